@@ -1,0 +1,229 @@
+// Types shared by the engine component (linked into every program) and the engine library.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+// ---- device access -------------------------------------------------------------------------
+
+enum TASPIType { atSPTI = 0, atWinASPI = 1 };  // atWinASPI: the alternative scan method
+
+struct TDeviceInfo {
+    QString VendorID;
+    QString ProductID;
+    QString Revision;
+    QChar DriveLetter;
+    QString DeviceNode;    // e.g. /dev/sr0, or the emulated drive's name
+    bool CanWrite = false;
+    int MaxWriteSpeed = 0;  // KB/s
+    int MaxReadSpeed = 0;   // KB/s
+};
+
+// ---- medium --------------------------------------------------------------------------------
+
+enum TMediumTypeCode {
+    mtcNone = 0,
+    mtcCD_ROM = 1,
+    mtcCD_R = 2,
+    mtcCD_RW = 3,
+    mtcDVD_ROM = 4,
+    mtcDVD_R = 5,
+    mtcDVD_RAM = 6,
+    mtcDVD_RW_RO = 7,
+    mtcDVD_RW = 8,
+    mtcDVD_RW_SR = 9,
+    mtcDVD_PLUS_RW = 10,
+    mtcDVD_PLUS_R = 11,
+    mtcDDCD_ROM = 12,
+    mtcDDCD_R = 13,
+    mtcDDCD_RW = 14,
+    mtcDVD_RDL_Plus = 15,
+    mtcDVD_RWDL_Plus = 16,
+    mtcDVD_MRDL = 17,
+    mtcBluray_R = 18,
+    mtcBluray_RE = 19,
+    mtcBluray_ROM = 20,
+    mtcBluray_R_RRM = 21,
+    mtcHDDVD_ROM = 22,
+    mtcHDDVD_R = 23,
+    mtcHDDVD_RAM = 24,
+    mtcHDDVD_RW = 25,
+    mtcHDDVD_R_DL = 26,
+    mtcHDDVD_RW_DL = 27,
+};
+
+enum TMediumStatus { mtEmptyDisk = 0, mtIncompleteDisk = 1, mtCompleteDisk = 2, mtOtherDisk = 3 };
+
+enum TExtendedMediumType { emtUnknown = 0, emtData = 1, emtAudioCD = 2, emtMixedMode = 3, emtEnhanced = 4, emtMultisession = 5 };
+
+struct TMediumInfo {
+    int MediumTypeCode = mtcNone;
+    QString MediumType;          // display text, e.g. "DVD+R"
+    int MediumStatus = mtEmptyDisk;
+    int ExtendedMediumType = emtUnknown;
+    qint64 MediumSize = 0;       // bytes
+    qint64 MediumUsedSize = 0;   // bytes
+    qint64 MediumFreeSize = 0;   // bytes
+    int FirstSession = 0;
+    int LastSession = 0;
+    int FirstTrack = 0;
+    int LastTrack = 0;
+};
+
+// Track file-system set: bit values.
+enum TFileSystemType { fstUnknown = 1, fstISO9660 = 2, fstJoliet = 4, fstUDF = 8, fstBootable = 16 };
+using TFileSystemTypes = int;
+
+enum TTrackFormat { tfUnknown = 0, tfAudio = 1, tfMode1 = 2, tfMode2 = 3, tfDVD = 4 };
+
+struct TSessionInfo {
+    int SessionSize = 0;   // sectors of 2048 bytes
+    int FirstTrack = 0;
+    int LastTrack = 0;
+    int StartAddress = 0;  // first sector of the session
+};
+
+struct TTrackInfo {
+    int Size = 0;          // sectors of 2048 bytes; 0 = empty track
+    int Format = tfUnknown;
+    TFileSystemTypes FileSystem = 0;
+    int StartAddress = 0;
+    int Session = 0;
+};
+
+struct TVolumeInfo {
+    QString VolumeLabel;
+};
+
+// ---- options -------------------------------------------------------------------------------
+
+enum TBurnOption : uint32_t {
+    osJolietFileSystem = 1u << 0,
+    osRockRidgeFileSystem = 1u << 1,
+    osFinalize = 1u << 2,
+    osUnderrunProtection = 1u << 3,
+    osPerformOPC = 1u << 4,
+    osBootable = 1u << 5,
+    osVerifyAfterBurn = 1u << 6,
+    osEjectAfterBurn = 1u << 7,
+    osTestWrite = 1u << 8,
+};
+
+// A set of TBurnOption values.
+class TBurnOptionSet {
+public:
+    constexpr TBurnOptionSet() = default;
+    constexpr TBurnOptionSet(std::initializer_list<TBurnOption> l) { for (auto o : l) bits_ |= o; }
+    constexpr bool contains(TBurnOption o) const { return (bits_ & o) != 0; }
+    constexpr void insert(TBurnOption o) { bits_ |= o; }
+    constexpr void remove(TBurnOption o) { bits_ &= ~uint32_t(o); }
+    constexpr void set(TBurnOption o, bool on) { on ? insert(o) : remove(o); }
+    constexpr void clear() { bits_ = 0; }
+    constexpr uint32_t bits() const { return bits_; }
+    constexpr bool operator==(const TBurnOptionSet &) const = default;
+private:
+    uint32_t bits_ = 0;
+};
+
+enum TWriteMethod { wmDefault = 0, wmTAO = 1, wmDAO = 2, wmDAO96 = 3 };
+
+struct TBurningOptions {
+    int CacheSize = 4194304;           // bytes
+    TBurnOptionSet Switches{osUnderrunProtection};
+    QString BootImage;
+    QString VolumeLabel;
+    int WriteMethod = wmDefault;
+    int Copies = 0;
+};
+
+enum TISOLevel { ilLevel1 = 0, ilLevel2 = 1, ilLevel3 = 2, ilLevelRomeo = 3 };
+
+struct TISOInfo {
+    int Level = ilLevel1;
+    bool AddSuffix = false;
+    bool AllowManyDirectories = false;
+    bool AllowLowercaseNames = false;
+    bool AllowLongISO9660Names = false;
+    QString AbstractFileIdentifier;
+    QString ApplicationIdentifier;
+    QString BiblioIdentifier;
+    QString CopyrightFileIdentifier;
+    QString DataPreparerIdentifier;
+    QString PublisherIdentifier;
+    QString SetIdentifier;
+    QString SystemIdentifier;
+};
+
+enum TBootPlatform { bp80x86 = 0, bpPowerPC = 1, bpMac = 2 };
+// El Torito emulation: 0 none, 1 1.2 MB floppy, 2 1.44 MB floppy, 3 2.88 MB floppy, 4 hard disk.
+enum TBootEmulation { beNoEmulation = 0, beFloppy12 = 1, beFloppy144 = 2, beFloppy288 = 3, beHardDisk = 4 };
+
+struct TBootInfo {
+    bool BootIndicator = true;
+    QString DeveloperID;
+    int LoadSegment = 0x7C0;   // 1984
+    int PlatformID = bp80x86;
+    int SectorCount = 1;
+    int Emulation = beFloppy144;
+};
+
+enum TUDFVersion { uv102 = 0, uv150 = 1, uv200 = 2, uv201 = 3, uv250 = 4, uv260 = 5 };
+enum TUDFPartitionType { upPhysical = 0, upVirtual = 1, upSparable = 2 };
+
+struct TUDFOptions {
+    int Version = uv102;
+    int PartitionType = upPhysical;
+    bool IsAvchdDisc = false;
+};
+
+struct TDVDVideoOptions {
+    bool ForceUppercase = true;
+};
+
+struct TReadErrorCorrectionParams {
+    bool ErrorCorrection = false;
+    bool BlankBadSectors = false;
+    int HardwareRetryCount = 1;
+    int SoftwareRetryCount = 1;
+};
+
+// ---- project -------------------------------------------------------------------------------
+
+enum TProjectType { ptNone = 0, ptData = 1, ptUDFDVD = 2, ptISOUDF = 3, ptVideoDVD = 4, ptAudio = 5 };
+enum TSavePath { spDontSavePath = 0, spSavePath = 1 };
+enum TFileAttribute : uint32_t { ftHidden = 1u << 0, ftDirectory = 1u << 1, ftReadOnly = 1u << 2 };
+using TFileAttributes = uint32_t;
+
+struct TFileEntry {
+    QString FileName;
+    QDateTime DateTime;
+    qint64 FileSize = 0;
+    TFileAttributes Attrib = 0;
+    qint64 UserParam = 0;
+    QString SourcePath;   // where the data comes from; empty for imported items and folders
+};
+using TFileEntries = QVector<TFileEntry>;
+
+// ---- reading -------------------------------------------------------------------------------
+
+enum TImageFormat { ffISO = 0, ffBin = 1 };
+
+struct TCDTextTags {
+    QString Title;
+    QString Performer;
+    QString Songwriter;
+    QString Composer;
+    QString Arranger;
+    QString Message;
+    QString UPC_EAN;   // disc: catalogue number; track: ISRC
+};
+
+// Error codes the programs interpret; every other failure has its own code and text.
+namespace EngineError {
+constexpr int None = 0;
+constexpr int AddFileFailed = 9;
+constexpr int NotEnoughSpace = 145;
+constexpr int FileTooLargeForIsoLevel = 175;
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the suite and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh build
+for prog in quellmore corvale; do
+  if [ -x "build/bin/$prog" ]; then
+    exec "build/bin/$prog" "$@"
+  fi
+done
+echo "no program was built" >&2
+exit 1
