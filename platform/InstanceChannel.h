@@ -1,0 +1,39 @@
+#pragma once
+// The per-user local channel named after the launcher. The running launcher listens on it; a
+// second launcher or a task program's "Return to Welcome Screen" sends it a message ("activate")
+// and the launcher brings its window forward.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace platform {
+
+// Full socket path of the channel: $XDG_RUNTIME_DIR (or the temp folder) + "/quellmore-<uid>".
+QString InstanceChannelName(const QString &base = QStringLiteral("quellmore"));
+
+// Connects to the channel and delivers `message`; true when a listener accepted it.
+bool SendInstanceMessage(const QString &name, const QString &message, int timeoutMs = 2000);
+
+// The listening end.
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QObject *parent = nullptr);
+    ~InstanceServer() override;
+    // Listens on `name`; a stale socket left by a crashed process is removed first. False when
+    // another process already listens there.
+    bool Listen(const QString &name);
+    bool IsListening() const;
+    void Close();
+
+signals:
+    void MessageReceived(const QString &message);
+
+private:
+    void OnNewConnection();
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace platform

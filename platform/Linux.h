@@ -1,0 +1,21 @@
+#pragma once
+// The Linux implementations of the platform services (installed by default).
+
+#include "platform/Services.h"
+
+namespace platform::linux_impl {
+
+std::shared_ptr<IMessages> MakeMessages();
+std::shared_ptr<IShell> MakeShell();
+std::shared_ptr<IPower> MakePower();
+std::shared_ptr<ITaskbar> MakeTaskbar();
+std::shared_ptr<IVolumes> MakeVolumes();
+std::shared_ptr<ISounds> MakeSounds();
+std::shared_ptr<IInstanceChannel> MakeInstanceChannel();
+std::shared_ptr<ISystemInfo> MakeSystemInfo();
+
+// The optical drives listed by the kernel text of /proc/sys/dev/cdrom/info ("drive name:" line),
+// as device nodes; exposed for tests.
+QStringList ParseCdromInfo(const QByteArray &text);
+
+} // namespace platform::linux_impl
