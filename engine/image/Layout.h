@@ -1,0 +1,282 @@
+// The layout engine: one sector map shared by every file-system writer of an image.
+//
+// An image is laid out in phases. The engine owns the project tree and the sector map; each
+// file-system writer (ISO 9660 with Joliet, Rock Ridge and El Torito in engine/image, UDF in
+// engine/udf) reserves the sectors it needs and later produces their bytes. Every file's data is
+// stored once, and every file system points at the same sectors (an ISO+UDF bridge holds each file
+// one time).
+//
+// Phases, run by the engine in this order, writer by writer in the order ISO, UDF:
+//
+//  1. reserveFixed()    - sectors at fixed positions or at the head of the session.
+//                         The cursor of the map starts at sessionStart() + 16. The ISO writer takes
+//                         its volume descriptors with reserve() (PVD, boot record, Joliet SVD,
+//                         terminator); the UDF writer then takes its volume recognition sequence
+//                         (BEA01, NSR02/NSR03, TEA01) with reserve(), so it follows the ISO
+//                         terminator (or starts at sector 16 when there is no ISO writer), and its
+//                         anchor with reserveAt(sessionStart() + 256, 1, ...).
+//  2. reserveMetadata() - directories, path tables, boot catalogue, UDF descriptor sequences,
+//                         file entries ... with reserve(). Sizes may depend on names and file sizes
+//                         only: the data positions are not known yet.
+//  3. (engine)          - the file data: every file with data gets one contiguous run of sectors,
+//                         in the order of the arrangement comparator (stable; tree order when none).
+//                         Node::dataLba is set. The ISO writer's boot image is also placed here.
+//  4. reserveTail()     - sectors after all data (UDF: reserve sequence copy, closing anchors).
+//                         After this phase map.end() is final; a writer that needs anchors at
+//                         "last sector" and "last sector - 256" reserves enough in one run.
+//  5. build()           - every position and the total size are known; fill in the bytes (most
+//                         writers build their metadata in memory here).
+//  6. emitSectors()     - called while the image is streamed, possibly on another thread and
+//                         possibly for several streams one after the other; must not change the
+//                         writer (const) and must produce exactly the bytes of the sectors asked
+//                         for, which always lie inside one of the writer's own reservations.
+//
+// Sectors nobody reserved (gaps before a fixed reservation, the system area 0-15) stream as zeros.
+// The stream yields the sectors from sessionStart() to end() in LBA order: metadata from the
+// writers, file data straight from the source files (no temporary copy of the image).
+//
+// Threads: phases 1-5 run on the thread that calls Project::prepare(); emitSectors() runs on the thread
+// reading the stream. The tree given to the writers is immutable from prepare() on (the project
+// copies its tree before it changes again), so a writer may keep the Tree reference it is given.
+#pragma once
+
+#include "engine/api/EngineTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tessamond::image {
+
+constexpr qint64 SectorSize = 2048;
+
+// Sectors needed for the given number of bytes.
+constexpr quint32 sectorsFor(qint64 bytes) { return quint32((bytes + SectorSize - 1) / SectorSize); }
+
+struct Error {
+    int code = 0;
+    QString text;
+    bool ok() const { return code == 0; }
+};
+
+// Error codes of the project and the layout. 9, 145 and 175 are the ones the programs interpret.
+namespace ErrorCode {
+constexpr int None = 0;
+constexpr int AddFileFailed = 9;            // AddFile: missing or unreadable source, bad destination
+constexpr int NotEnoughSpace = 145;         // prepare: the image does not fit the medium
+constexpr int FileTooLargeForIsoLevel = 175; // prepare: a file too large for the chosen ISO level
+constexpr int BadPath = 1001;               // a path or name that is empty, malformed or has "\" or "/"
+constexpr int NotFound = 1002;              // no item at that path
+constexpr int AlreadyExists = 1003;         // a file of that name (or a folder where a file is meant)
+constexpr int NotAFolder = 1004;            // the destination is a file
+constexpr int TooDeep = 1005;               // folders deeper than 8 levels without AllowManyDirectories
+constexpr int BootImageMissing = 1006;      // osBootable without a readable boot image
+constexpr int BootImageSize = 1007;         // boot image size does not match the emulation
+constexpr int BootSettings = 1008;          // platform, emulation, load segment or sector count invalid
+constexpr int NoProjectType = 1009;         // prepare with ptNone
+constexpr int UnsupportedProjectType = 1010; // a type this layout cannot build (ptAudio) or no UDF writer
+constexpr int NotPrepared = 1011;           // openStream/imageSize before a successful prepare
+constexpr int SourceChanged = 1012;         // a source file vanished or changed size since it was added
+constexpr int SourceUnreadable = 1013;      // a source file cannot be opened or read
+constexpr int ImageTooLarge = 1014;         // more sectors than a 32-bit sector address can hold
+constexpr int LayoutConflict = 1015;        // two writers want the same sectors (a program fault)
+constexpr int NameTooLong = 1016;           // a name longer than 255 UTF-16 units
+constexpr int Cancelled = 1017;             // stopped by the caller
+} // namespace ErrorCode
+
+// ---- the tree ---------------------------------------------------------------------------------
+
+using NodeId = quint32;
+constexpr NodeId RootNode = 0;
+constexpr NodeId NoNode = 0xFFFFFFFFu;
+
+// One item of the project. Times are milliseconds since the epoch (UTC); writers that record a
+// time-zone offset use the offset of the local zone at that instant (localOffsetMinutes()).
+struct Node {
+    QString name;                 // the item's own name (any Unicode); empty for the root
+    QByteArray source;            // local file path (UTF-8) for files added from disk; else empty
+    QByteArray linkTarget;        // for symbolic links: the target as read from the link
+    qint64 size = 0;              // bytes of data (0 for folders and for links stored as links)
+    qint64 created = 0;           // ms since epoch, UTC
+    qint64 modified = 0;
+    qint64 accessed = 0;
+    qint64 userParam = 0;         // arrangement priority set by SetFileUserParam
+    NodeId parent = NoNode;       // RootNode's parent is NoNode
+    quint32 dataLba = 0;          // first sector of the data (absolute); 0 when the item has no data
+    quint32 mode = 0;             // POSIX mode bits including the type (S_IFREG, S_IFDIR, S_IFLNK)
+    quint32 dirIndex = 0;         // internal: folder slot of a folder
+    quint8 flags = 0;
+
+    enum Flag : quint8 {
+        Directory = 1u << 0,
+        Hidden = 1u << 1,
+        Symlink = 1u << 2,        // stored as a link (Rock Ridge SL); has no data
+        Imported = 1u << 3,       // from an earlier session: data already on the disc at dataLba
+        VideoFile = 1u << 4,      // added with VideoFile = true
+        Removed = 1u << 5,        // internal: slot of a removed item
+    };
+    bool isDir() const { return flags & Directory; }
+    bool isHidden() const { return flags & Hidden; }
+    bool isSymlink() const { return flags & Symlink; }
+    bool isImported() const { return flags & Imported; }
+    // True when the item's bytes are part of the image or the disc (a file with size > 0).
+    bool hasData() const { return !isDir() && !isSymlink() && size > 0; }
+    // Sectors of the data run (files only).
+    quint32 dataSectors() const { return hasData() ? sectorsFor(size) : 0; }
+
+    static QDateTime toDateTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(); }
+};
+
+// Offset of the local time zone from UTC at the given instant, in minutes (east positive).
+int localOffsetMinutes(qint64 msSinceEpoch);
+
+// The project's folder tree. Node ids stay valid until the project changes.
+class Tree {
+public:
+    Tree();
+    const Node &node(NodeId id) const { return nodes_[id]; }
+    // Children of a folder in the order they were added (removed ones are not listed).
+    std::span<const NodeId> children(NodeId dir) const;
+    // Number of live items (folders and files, without the root).
+    qint64 itemCount() const { return live_ - 1; }
+    // Depth-first walk in tree order (folder, then its children in order); f(id, depth). The root
+    // has depth 0 and is visited first.
+    void walk(const std::function<void(NodeId, int)> &f) const;
+    // The path of an item with "\" separators ("\" for the root).
+    QString path(NodeId id) const;
+
+    // ---- editing (used by Project) ----
+    NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
+    NodeId add(NodeId dir, Node n);                        // the name must be free
+    void remove(NodeId id);                                // with everything below
+    void rename(NodeId id, const QString &newName);        // the new name must be free
+    void clear();
+    Node &mutableNode(NodeId id) { return nodes_[id]; }
+
+private:
+    struct Dir {
+        std::vector<NodeId> children;   // in insertion order (removed entries compacted lazily)
+        std::vector<NodeId> table;     // open-addressing index on the case-folded name
+        quint32 live = 0;
+    };
+    void index(Dir &d, NodeId id);
+    void rehash(Dir &d);
+    void compact(Dir &d);
+    std::vector<Node> nodes_;
+    std::vector<Dir> dirs_;
+    qint64 live_ = 0;
+};
+
+// ---- the sector map ---------------------------------------------------------------------------
+
+class FileSystemWriter;
+struct LayoutContext;
+
+// Made by the engine library for the project types that need UDF (ptUDFDVD, ptISOUDF,
+// ptVideoDVD). The context stays valid for the life of the writer.
+using WriterFactory = std::function<std::unique_ptr<FileSystemWriter>(const LayoutContext &ctx)>;
+
+// One reservation: count sectors from lba. Exactly one of owner (metadata) and fileNode / file
+// (data read from a source file) is set.
+struct Reservation {
+    quint32 lba = 0;
+    quint32 count = 0;
+    const FileSystemWriter *owner = nullptr;
+    int tag = 0;                  // the owner's own label for the run
+    NodeId fileNode = NoNode;     // file data of this tree node
+    QByteArray file;              // or: data of this local file (e.g. the boot image)
+    qint64 fileSize = 0;          // bytes expected from the file (the rest of the run is zeros)
+};
+
+class SectorMap {
+public:
+    explicit SectorMap(quint32 sessionStart);
+    quint32 sessionStart() const { return start_; }
+    // Next sector reserve() would consider.
+    quint32 cursor() const { return cursor_; }
+    // One past the highest reserved sector (at least sessionStart() + 16).
+    quint32 end() const;
+
+    // count sectors at exactly lba; fails (code ErrorCode::LayoutConflict) when any of them is taken.
+    bool reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Error &err);
+    // The first free run of count sectors at or after the cursor; the cursor moves past it.
+    // count 0 returns the cursor and reserves nothing.
+    quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
+    // A run holding the given file's data (used by the engine for the tree's files and by the ISO
+    // writer for the boot image).
+    quint32 reserveNodeData(NodeId node, qint64 size);
+    quint32 reserveFileData(const QByteArray &localPath, qint64 size);
+
+    // All reservations in LBA order.
+    const std::vector<Reservation> &reservations() const;
+
+private:
+    bool overlaps(quint32 lba, quint32 count) const;
+    quint32 start_;
+    quint32 cursor_;
+    mutable bool sorted_ = true;
+    mutable std::vector<Reservation> res_;
+};
+
+// ---- what a writer is given ------------------------------------------------------------------
+
+// What Project::prepare() is told.
+struct PrepareSettings {
+    TBurningOptions options;      // Switches (Joliet, Rock Ridge, bootable), BootImage, VolumeLabel
+    TISOInfo isoInfo;
+    TBootInfo bootInfo;
+    TUDFOptions udfOptions;
+    TDVDVideoOptions dvdVideoOptions;
+    qint64 capacityBytes = -1;    // free bytes of the medium; -1 = no limit (image file)
+    quint32 firstSector = 0;      // first sector of the new session (0 for a first session)
+    // Arrangement of the file data on the disc: true when a goes before b. Applied with a stable
+    // sort over the files in tree order; empty = tree order. Called on the preparing thread.
+    std::function<bool(const TFileEntry &a, const TFileEntry &b)> order;
+    WriterFactory udfWriter;      // needed for ptUDFDVD, ptISOUDF and ptVideoDVD
+};
+
+struct LayoutContext {
+    std::shared_ptr<const Tree> tree;
+    const PrepareSettings *settings = nullptr;   // valid during phases 1-5 only; copy what emitSectors() needs
+    QString volumeLabel;          // Options.VolumeLabel as set (each writer applies its own rules)
+    qint64 recordingTime = 0;     // ms since epoch: the volume's creation time, same for all writers
+    int projectType = ptData;
+};
+
+// Interface of a file-system writer. See the phases at the top of this file. Each phase returns
+// false with err set (code and clear text) to stop the preparation.
+class FileSystemWriter {
+public:
+    virtual ~FileSystemWriter() = default;
+    virtual QString name() const = 0;   // for messages, e.g. "ISO 9660", "UDF"
+    virtual bool reserveFixed(SectorMap &map, Error &err) = 0;
+    virtual bool reserveMetadata(SectorMap &map, Error &err) = 0;
+    virtual bool reserveTail(SectorMap &map, Error &err) = 0;
+    virtual bool build(const SectorMap &map, Error &err) = 0;
+    // Produces count sectors starting at the absolute lba into out (count * SectorSize bytes).
+    // The range lies inside the reservation r of this writer. Returns false with a clear text on
+    // failure.
+    virtual bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const = 0;
+};
+
+
+// ---- the image stream ------------------------------------------------------------------------
+
+// Produces the whole prepared image, from sessionStart() to the end, sequentially.
+class ImageStream {
+public:
+    virtual ~ImageStream() = default;
+    virtual qint64 sizeBytes() const = 0;
+    virtual qint64 position() const = 0;   // bytes produced so far
+    // Fills buf with up to maxBytes (got = 0 at the end). Returns false with a clear error text
+    // when a source file is missing, unreadable or no longer has the size it had when prepared
+    // (the text names the file); the stream is then finished.
+    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+};
+
+} // namespace tessamond::image
