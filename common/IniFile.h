@@ -24,9 +24,9 @@ public:
     // Windows-1252). A missing file gives an empty object bound to that path.
     explicit IniFile(const QString &path);
 
-    // Replaces the content with `bytes` decoded in Windows code page `codePage` (0 = automatic,
-    // see TextCodec::Decode). False (content left empty) when the code page is unknown or the
-    // bytes do not decode.
+    // Replaces the content with `bytes` decoded in Windows code page `codePage` (a byte-order mark
+    // wins; 0 = automatic, see TextCodec::DecodeAuto, which always succeeds). False (content left
+    // empty) when the code page is unknown or the bytes are not valid in it.
     bool LoadFromBytes(const QByteArray &bytes, int codePage = 0);
     void LoadFromText(const QString &text);
     // Re-reads FileName(). False when the file exists but cannot be read; a missing file gives
@@ -74,6 +74,7 @@ public:
 private:
     struct Line {
         QString text;        // the raw line, without line break
+        bool cr = false;     // the line ended with "\r\n"
         enum Kind { Other, Section, Key } kind = Other;
         QString name;        // section name or key name (trimmed)
         int valuePos = 0;    // Key: index of the first character after '='
@@ -83,7 +84,8 @@ private:
         QString section, key, value;
     };
 
-    static Line ParseLine(const QString &text);
+    static Line ParseLine(const QString &text, bool cr);
+    Line NewLine(const QString &text) const { return ParseLine(text, m_crlf); }
     std::optional<std::pair<int, int>> SectionRange(const QString &section) const;  // [header, end)
     int FindKey(const QString &section, const QString &key) const;
     void ApplyWrite(const QString &section, const QString &key, const QString &value);
@@ -96,5 +98,6 @@ private:
     std::vector<Change> m_changes;
     QString m_fileName;
     QString m_lastError;
-    bool m_crlf = false;
+    bool m_crlf = false;          // new lines end with "\r\n"
+    bool m_finalNewline = true;   // the last line had a line break
 };
