@@ -1,0 +1,401 @@
+#include "common/compilation/CompilationDocument.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <string>
+
+namespace compilation {
+
+namespace {
+
+const char *const kAttrOrder[] = {"name", "date", "parameter", "priority", "hidden", "size", "source"};
+
+QByteArray Utf8(const QString &s) { return s.toUtf8(); }
+
+struct StringWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+};
+
+bool ParseSize(const char *text, qint64 *out)
+{
+    bool ok = false;
+    const qint64 v = QByteArray(text).toLongLong(&ok);
+    if (!ok || v < 0)
+        return false;
+    *out = v;
+    return true;
+}
+
+void AddSubtree(pugi::xml_node node, Totals &t)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (!*c.attribute("parameter").value())
+            t.Size += c.attribute("size").as_llong();
+        if (IsDir(c)) {
+            ++t.Folders;
+            AddSubtree(c, t);
+        } else {
+            ++t.Files;
+        }
+    }
+}
+
+// Checks one element below the root and brings its attributes into the usual order.
+// Returns an error text, or empty when the element is usable.
+QString NormaliseItem(pugi::xml_node e)
+{
+    const bool dir = IsDir(e);
+    if (!dir && !IsFile(e))
+        return QStringLiteral("unexpected element <%1>").arg(QString::fromUtf8(e.name()));
+    const QString name = Attr(e, "name");
+    if (name.isEmpty())
+        return QStringLiteral("an item without a name");
+    if (name.contains(QLatin1Char('\\')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("the item name \"%1\" is not allowed").arg(name);
+    qint64 size = 0;
+    if (!dir && !ParseSize(e.attribute("size").value(), &size))
+        return QStringLiteral("the file \"%1\" has no valid size").arg(name);
+    if (!dir && e.first_child())
+        return QStringLiteral("the file \"%1\" has contents").arg(name);
+
+    // Already in order with every attribute present: leave it byte for byte.
+    const int count = dir ? 6 : 7;
+    pugi::xml_attribute a = e.first_attribute();
+    bool inOrder = true;
+    for (int i = 0; i < count; ++i, a = a.next_attribute()) {
+        if (!a || qstrcmp(a.name(), kAttrOrder[i]) != 0) { inOrder = false; break; }
+    }
+    if (inOrder && !a)
+        return {};
+
+    std::string values[7];
+    for (int i = 0; i < count; ++i)
+        values[i] = e.attribute(kAttrOrder[i]).value();
+    if (values[3].empty()) values[3] = "0";
+    if (values[4].empty()) values[4] = "0";
+    if (dir) values[5] = "0";
+    while (e.first_attribute())
+        e.remove_attribute(e.first_attribute());
+    for (int i = 0; i < count; ++i)
+        e.append_attribute(kAttrOrder[i]).set_value(values[i].c_str());
+    return {};
+}
+
+QString CheckTree(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() != pugi::node_element) {
+            node.remove_child(c);   // stray text between items carries nothing
+        } else {
+            QString err = NormaliseItem(c);
+            if (err.isEmpty() && IsDir(c))
+                err = CheckTree(c);
+            if (!err.isEmpty())
+                return err;
+        }
+        c = next;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString FoldName(const QString &name)
+{
+    QString out = name;
+    QChar *p = out.data();
+    for (qsizetype i = 0, n = out.size(); i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            p[i] = QChar(char16_t(c + 32));
+    }
+    return out;
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    return FoldName(a) == FoldName(b);
+}
+
+QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(node.attribute(name).value()); }
+
+QString CheckNewName(pugi::xml_node parent, const QString &name, const CompilationDocument &doc,
+                     pugi::xml_node self)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("The name must not be empty.");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("\"%1\" cannot be used as a name.").arg(name);
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')))
+        return QStringLiteral("A name cannot contain \\ or /.");
+    const pugi::xml_node existing = doc.GetNode(name, parent);
+    if (existing && existing != self)
+        return QStringLiteral("An item named \"%1\" already exists in this folder.").arg(Attr(existing, "name"));
+    return {};
+}
+
+CompilationDocument::CompilationDocument() { New(); }
+
+void CompilationDocument::New()
+{
+    index_.clear();
+    doc_.reset();
+    pugi::xml_node root = doc_.append_child("compilation");
+    root.append_attribute("name").set_value(DefaultDiscName);
+}
+
+QString CompilationDocument::Name() const { return Attr(RootElement(), "name"); }
+
+void CompilationDocument::SetName(const QString &name)
+{
+    pugi::xml_node root = RootElement();
+    pugi::xml_attribute a = root.attribute("name");
+    if (!a)
+        a = root.prepend_attribute("name");
+    a.set_value(Utf8(name).constData());
+}
+
+CompilationDocument::FolderIndex &CompilationDocument::IndexOf(pugi::xml_node parent) const
+{
+    auto it = index_.find(parent.internal_object());
+    if (it != index_.end())
+        return it->second;
+    FolderIndex &fi = index_[parent.internal_object()];
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (!fi.names.emplace(FoldName(Attr(c, "name")), c.internal_object()).second)
+            fi.duplicates = true;
+    }
+    return fi;
+}
+
+void CompilationDocument::IndexAdd(pugi::xml_node parent, pugi::xml_node child)
+{
+    auto it = index_.find(parent.internal_object());
+    if (it == index_.end())
+        return;   // built on the next lookup
+    if (!it->second.names.emplace(FoldName(Attr(child, "name")), child.internal_object()).second)
+        it->second.duplicates = true;
+}
+
+void CompilationDocument::IndexRemove(pugi::xml_node parent, pugi::xml_node child)
+{
+    auto it = index_.find(parent.internal_object());
+    if (it == index_.end())
+        return;
+    if (it->second.duplicates) {   // another item of that name may take its place: rebuild later
+        index_.erase(it);
+        return;
+    }
+    auto n = it->second.names.find(FoldName(Attr(child, "name")));
+    if (n != it->second.names.end() && n->second == child.internal_object())
+        it->second.names.erase(n);
+}
+
+void CompilationDocument::DropIndexesBelow(pugi::xml_node node)
+{
+    if (index_.empty())
+        return;
+    index_.erase(node.internal_object());
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (IsDir(c))
+            DropIndexesBelow(c);
+}
+
+pugi::xml_node CompilationDocument::GetNode(const QString &name, pugi::xml_node in) const
+{
+    if (!in)
+        return {};
+    const FolderIndex &fi = IndexOf(in);
+    auto it = fi.names.find(FoldName(name));
+    return it == fi.names.end() ? pugi::xml_node() : pugi::xml_node(it->second);
+}
+
+QString CompilationDocument::NodePath(pugi::xml_node node)
+{
+    QString path;
+    // The root is the element directly below the document node, whatever its name.
+    while (node && node.parent() && node.parent().type() != pugi::node_document) {
+        path.prepend(Attr(node, "name"));
+        path.prepend(QLatin1Char('\\'));
+        node = node.parent();
+    }
+    return path;
+}
+
+pugi::xml_node CompilationDocument::FindFolder(const QString &path) const
+{
+    pugi::xml_node node = RootElement();
+    if (path == QLatin1String("\\"))
+        return node;
+    if (!path.startsWith(QLatin1Char('\\')))
+        return {};
+    const QStringList parts = path.mid(1).split(QLatin1Char('\\'));
+    for (const QString &part : parts) {
+        // Exact (case-sensitive) match, as the path history compares exactly.
+        pugi::xml_node hit = GetNode(part, node);
+        if (hit && Attr(hit, "name") != part) {
+            hit = {};
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+                if (IsDir(c) && Attr(c, "name") == part) { hit = c; break; }
+        }
+        if (!hit || !IsDir(hit))
+            return {};
+        node = hit;
+    }
+    return node;
+}
+
+pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const char *kind, const NewItem &item,
+                                           bool withSource)
+{
+    pugi::xml_node e = parent.append_child(kind);
+    e.append_attribute("name").set_value(Utf8(item.Name).constData());
+    e.append_attribute("date").set_value(Utf8(item.Date).constData());
+    e.append_attribute("parameter").set_value(Utf8(item.Parameter).constData());
+    e.append_attribute("priority").set_value(item.Priority);
+    e.append_attribute("hidden").set_value(item.Hidden ? "1" : "0");
+    e.append_attribute("size").set_value(withSource ? static_cast<long long>(item.Size) : 0LL);
+    if (withSource)
+        e.append_attribute("source").set_value(Utf8(item.Source).constData());
+    IndexAdd(parent, e);
+    return e;
+}
+
+pugi::xml_node CompilationDocument::AppendDir(pugi::xml_node parent, const NewItem &item)
+{
+    return Append(parent, "dir", item, false);
+}
+
+pugi::xml_node CompilationDocument::AppendFile(pugi::xml_node parent, const NewItem &item)
+{
+    return Append(parent, "file", item, true);
+}
+
+Totals CompilationDocument::RemoveItem(pugi::xml_node node)
+{
+    const Totals t = ItemTotals(node);
+    pugi::xml_node parent = node.parent();
+    IndexRemove(parent, node);
+    if (IsDir(node))
+        DropIndexesBelow(node);
+    parent.remove_child(node);
+    return t;
+}
+
+void CompilationDocument::Rename(pugi::xml_node node, const QString &name)
+{
+    pugi::xml_node parent = node.parent();
+    IndexRemove(parent, node);
+    node.attribute("name").set_value(Utf8(name).constData());
+    IndexAdd(parent, node);
+}
+
+Totals CompilationDocument::CountTotals(pugi::xml_node node)
+{
+    Totals t;
+    AddSubtree(node, t);
+    return t;
+}
+
+Totals CompilationDocument::ItemTotals(pugi::xml_node node)
+{
+    Totals t;
+    if (!*node.attribute("parameter").value())
+        t.Size += node.attribute("size").as_llong();
+    if (IsDir(node)) {
+        ++t.Folders;
+        AddSubtree(node, t);
+    } else {
+        ++t.Files;
+    }
+    return t;
+}
+
+QByteArray CompilationDocument::Serialize() const
+{
+    StringWriter w;
+    doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return w.out;
+}
+
+bool CompilationDocument::SaveFileList(const QString &path, QString *error) const
+{
+    QSaveFile f(path);
+    const QByteArray bytes = Serialize();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CompilationDocument::LoadFileList(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The file list \"%1\" could not be opened: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("The file list \"%1\" could not be read: %2").arg(path, f.errorString());
+        return false;
+    }
+    QString why;
+    if (LoadFromBytes(bytes, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("\"%1\" is not a usable file list (%2). The compilation was left as it was.")
+                     .arg(path, why);
+    return false;
+}
+
+bool CompilationDocument::LoadFromBytes(const QByteArray &bytes, QString *error)
+{
+    pugi::xml_document fresh;
+    const pugi::xml_parse_result r =
+        fresh.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!r) {
+        if (error)
+            *error = QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(r.description())).arg(r.offset);
+        return false;
+    }
+    pugi::xml_node root = fresh.document_element();
+    if (!root) {
+        if (error)
+            *error = QStringLiteral("no root element");
+        return false;
+    }
+    const QString err = CheckTree(root);
+    if (!err.isEmpty()) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    // Keep only the root element: declarations, comments and processing instructions are dropped.
+    for (pugi::xml_node c = fresh.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c != root)
+            fresh.remove_child(c);
+        c = next;
+    }
+    if (!root.attribute("name"))
+        root.prepend_attribute("name");
+    index_.clear();
+    doc_ = std::move(fresh);
+    return true;
+}
+
+}  // namespace compilation

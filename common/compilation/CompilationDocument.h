@@ -1,0 +1,109 @@
+// The compilation: the tree of folders and files to be written to a disc, held as an XML document.
+// The same document, written without declaration and line breaks, is the file list (*.vrel).
+//
+// Elements: the root element (recognised by its position, named "compilation" when we create it)
+// with the attribute `name` (the disc name); below it nested `dir` and `file` elements whose
+// attributes are always, in this order: name, date, parameter, priority, hidden, size, and for a
+// file also source.
+//
+// Names in one folder are compared ignoring the case of A-Z only. GetNode answers through a
+// per-folder index, so every change of the tree must go through this class.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <unordered_map>
+
+namespace compilation {
+
+struct Totals {
+    qint64 Size = 0;     // bytes of items with an empty `parameter`
+    qint64 Files = 0;
+    qint64 Folders = 0;
+    Totals &operator+=(const Totals &o) { Size += o.Size; Files += o.Files; Folders += o.Folders; return *this; }
+    Totals &operator-=(const Totals &o) { Size -= o.Size; Files -= o.Files; Folders -= o.Folders; return *this; }
+    bool operator==(const Totals &) const = default;
+};
+
+// Folds A-Z to a-z and leaves every other character as it is.
+QString FoldName(const QString &name);
+bool SameName(const QString &a, const QString &b);
+
+QString Attr(pugi::xml_node node, const char *name);
+inline bool IsDir(pugi::xml_node n) { return qstrcmp(n.name(), "dir") == 0; }
+inline bool IsFile(pugi::xml_node n) { return qstrcmp(n.name(), "file") == 0; }
+
+// Why `name` cannot be given to a new or renamed item in `parent`; empty when it can. Refuses an
+// empty name, "." and "..", the separators \ and /, and the name of any item already there
+// (`self` excepted, for a rename that changes only the case).
+QString CheckNewName(pugi::xml_node parent, const QString &name, const class CompilationDocument &doc,
+                     pugi::xml_node self = {});
+
+struct NewItem {
+    QString Name;
+    QString Date;
+    QString Parameter;     // "" local, "m" imported from a continued session
+    int Priority = 0;
+    bool Hidden = false;
+    qint64 Size = 0;       // files only
+    QString Source;        // files only
+};
+
+class CompilationDocument {
+public:
+    static constexpr const char *DefaultDiscName = "MyISO";
+
+    CompilationDocument();
+    CompilationDocument(const CompilationDocument &) = delete;
+    CompilationDocument &operator=(const CompilationDocument &) = delete;
+
+    // Discards everything and starts an empty compilation named "MyISO".
+    void New();
+
+    pugi::xml_node RootElement() const { return doc_.document_element(); }
+    QString Name() const;
+    void SetName(const QString &name);
+
+    // First child of `in` whose name equals `name` ignoring the case of A-Z; null when none.
+    pugi::xml_node GetNode(const QString &name, pugi::xml_node in) const;
+    // "\a\b" for an element below the root; "" for the root itself.
+    static QString NodePath(pugi::xml_node node);
+    // The folder whose NodePath is exactly `path` ("\" is the root); null when there is none.
+    pugi::xml_node FindFolder(const QString &path) const;
+
+    pugi::xml_node AppendDir(pugi::xml_node parent, const NewItem &item);
+    pugi::xml_node AppendFile(pugi::xml_node parent, const NewItem &item);
+    // Removes the item with its subtree; returns what it counted (the item itself included).
+    Totals RemoveItem(pugi::xml_node node);
+    void Rename(pugi::xml_node node, const QString &name);
+
+    // Totals below `node` (the node itself not counted).
+    static Totals CountTotals(pugi::xml_node node);
+    // Totals of the item and its subtree.
+    static Totals ItemTotals(pugi::xml_node node);
+
+    QByteArray Serialize() const;
+    bool SaveFileList(const QString &path, QString *error) const;
+    // Parses and checks the whole file first; on any failure the compilation is unchanged.
+    bool LoadFileList(const QString &path, QString *error);
+    bool LoadFromBytes(const QByteArray &bytes, QString *error);
+
+private:
+    using NameIndex = std::unordered_map<QString, pugi::xml_node_struct *>;
+    struct FolderIndex { NameIndex names; bool duplicates = false; };
+    FolderIndex &IndexOf(pugi::xml_node parent) const;
+    void IndexAdd(pugi::xml_node parent, pugi::xml_node child);
+    void IndexRemove(pugi::xml_node parent, pugi::xml_node child);
+    void DropIndexesBelow(pugi::xml_node node);
+    pugi::xml_node Append(pugi::xml_node parent, const char *kind, const NewItem &item, bool withSource);
+
+    pugi::xml_document doc_;
+    mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;
+};
+
+}  // namespace compilation

@@ -1,0 +1,254 @@
+#include "common/ValueForms.h"
+#include "common/compilation/AddingScan.h"
+#include "common/compilation/CompilationDocument.h"
+#include "common/compilation/ItemDate.h"
+#include "common/compilation/TempList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace compilation;
+
+namespace {
+
+struct NoQuestions : AddingHost {
+    ClashAnswer AskOverwrite(const QString &) override { return ClashAnswer::No; }
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+class TestCompilationDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void getNodeFoldsOnlyAsciiLetters_data();
+    void getNodeFoldsOnlyAsciiLetters();
+    void getNodeFollowsChanges();
+    void nodePathFindsRootByPosition();
+    void newFolderNames_data();
+    void newFolderNames();
+    void savedNewCompilationIsOneLine();
+    void addedTreeSurvivesSaveAndOpen();
+    void damagedFileListKeepsCompilation_data();
+    void damagedFileListKeepsCompilation();
+    void foreignOrderIsNormalised();
+    void itemDatesUseSettingsForm();
+    void tempListReadsLinesAndDeletes_data();
+    void tempListReadsLinesAndDeletes();
+};
+
+void TestCompilationDocument::getNodeFoldsOnlyAsciiLetters_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("same") << "Readme.txt" << "Readme.txt" << true;
+    QTest::newRow("ascii case") << "Readme.TXT" << "rEADME.txt" << true;
+    QTest::newRow("accented case differs") << QString::fromUtf8("Über") << QString::fromUtf8("über") << false;
+    QTest::newRow("accented same") << QString::fromUtf8("Ärger") << QString::fromUtf8("äRGER") << false;
+    QTest::newRow("accented exact, ascii folded") << QString::fromUtf8("Ärger") << QString::fromUtf8("ÄrGER") << true;
+    QTest::newRow("other name") << "a" << "b" << false;
+}
+
+void TestCompilationDocument::getNodeFoldsOnlyAsciiLetters()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, sought);
+    QFETCH(bool, found);
+    CompilationDocument doc;
+    doc.AppendFile(doc.RootElement(), NewItem{QStringLiteral("other"), {}, {}, 0, false, 1, QStringLiteral("/x")});
+    doc.AppendFile(doc.RootElement(), NewItem{stored, {}, {}, 0, false, 1, QStringLiteral("/y")});
+    const pugi::xml_node n = doc.GetNode(sought, doc.RootElement());
+    QCOMPARE(bool(n), found);
+    if (found)
+        QCOMPARE(Attr(n, "name"), stored);
+}
+
+void TestCompilationDocument::getNodeFollowsChanges()
+{
+    CompilationDocument doc;
+    pugi::xml_node root = doc.RootElement();
+    pugi::xml_node dir = doc.AppendDir(root, NewItem{QStringLiteral("Docs")});
+    QCOMPARE(doc.GetNode(QStringLiteral("docs"), root), dir);   // index built here
+    pugi::xml_node f = doc.AppendFile(root, NewItem{QStringLiteral("a.txt"), {}, {}, 0, false, 5, QStringLiteral("/a")});
+    QCOMPARE(doc.GetNode(QStringLiteral("A.TXT"), root), f);
+    doc.Rename(f, QStringLiteral("b.txt"));
+    QVERIFY(!doc.GetNode(QStringLiteral("a.txt"), root));
+    QCOMPARE(doc.GetNode(QStringLiteral("B.txt"), root), f);
+    doc.AppendFile(dir, NewItem{QStringLiteral("inner"), {}, {}, 0, false, 7, QStringLiteral("/i")});
+    QVERIFY(doc.GetNode(QStringLiteral("INNER"), dir));
+    const Totals removed = doc.RemoveItem(dir);
+    QCOMPARE(removed, (Totals{7, 1, 1}));
+    QVERIFY(!doc.GetNode(QStringLiteral("docs"), root));
+    // A new folder may reuse the freed node memory: it must not inherit the old index.
+    pugi::xml_node again = doc.AppendDir(root, NewItem{QStringLiteral("Other")});
+    QVERIFY(!doc.GetNode(QStringLiteral("inner"), again));
+}
+
+void TestCompilationDocument::nodePathFindsRootByPosition()
+{
+    CompilationDocument doc;
+    QVERIFY(doc.LoadFromBytes(R"(<list name="X"><dir name="compilation" date="" parameter="" priority="0" hidden="0" size="0"><dir name="b" date="" parameter="" priority="0" hidden="0" size="0"/></dir></list>)", nullptr));
+    pugi::xml_node a = doc.GetNode(QStringLiteral("compilation"), doc.RootElement());
+    pugi::xml_node b = doc.GetNode(QStringLiteral("b"), a);
+    QCOMPARE(CompilationDocument::NodePath(doc.RootElement()), QString());
+    QCOMPARE(CompilationDocument::NodePath(b), QStringLiteral("\\compilation\\b"));
+    QCOMPARE(doc.FindFolder(QStringLiteral("\\compilation\\b")), b);
+    QVERIFY(!doc.FindFolder(QStringLiteral("\\Compilation\\b")));   // paths compare with case
+    QCOMPARE(doc.FindFolder(QStringLiteral("\\")), doc.RootElement());
+}
+
+void TestCompilationDocument::newFolderNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("fresh") << "New folder" << true;
+    QTest::newRow("existing folder, other case") << "PHOTOS" << false;
+    QTest::newRow("existing file") << "notes.TXT" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("separator") << "a\\b" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("blank") << "   " << false;
+}
+
+void TestCompilationDocument::newFolderNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    CompilationDocument doc;
+    doc.AppendDir(doc.RootElement(), NewItem{QStringLiteral("Photos")});
+    doc.AppendFile(doc.RootElement(), NewItem{QStringLiteral("notes.txt"), {}, {}, 0, false, 1, QStringLiteral("/n")});
+    QCOMPARE(CheckNewName(doc.RootElement(), name, doc).isEmpty(), accepted);
+}
+
+void TestCompilationDocument::savedNewCompilationIsOneLine()
+{
+    CompilationDocument doc;
+    doc.SetName(QStringLiteral("Holiday & <2026>"));
+    doc.AppendDir(doc.RootElement(), NewItem{QStringLiteral("d"), QStringLiteral("1/2/2026 10:00:00")});
+    const QByteArray bytes = doc.Serialize();
+    QVERIFY(bytes.startsWith("<compilation name=\"Holiday &amp; &lt;2026>\">"));
+    QVERIFY(!bytes.contains('\n'));
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(bytes, QByteArray("<compilation name=\"Holiday &amp; &lt;2026>\"><dir name=\"d\" date=\"1/2/2026 10:00:00\" "
+                               "parameter=\"\" priority=\"0\" hidden=\"0\" size=\"0\"/></compilation>"));
+}
+
+void TestCompilationDocument::addedTreeSurvivesSaveAndOpen()
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    WriteFile(src + QStringLiteral("/b.txt"), "bbb");
+    WriteFile(src + QStringLiteral("/a/.hidden"), "h");
+    WriteFile(src + QString::fromUtf8("/a/Ünïcode & <x>.dat"), QByteArray(1000, 'x'));
+    WriteFile(src + QStringLiteral("/a/deep/er/f"), "");
+    QDir().mkpath(src + QStringLiteral("/empty"));
+
+    CompilationDocument doc;
+    Totals totals;
+    NoQuestions host;
+    const ItemDateFormat dates;
+    AddingScan scan(doc, doc.RootElement(), totals, host, dates);
+    scan.AddPaths({src});
+    QVERIFY2(scan.Warnings().isEmpty(), qPrintable(scan.Warnings().join('\n')));
+    QCOMPARE(totals, (Totals{1004, 4, 5}));
+    QCOMPARE(CompilationDocument::CountTotals(doc.RootElement()), totals);
+
+    const QString list = tmp.filePath(QStringLiteral("list.vrel"));
+    QString error;
+    QVERIFY2(doc.SaveFileList(list, &error), qPrintable(error));
+    CompilationDocument reopened;
+    QVERIFY2(reopened.LoadFileList(list, &error), qPrintable(error));
+    QCOMPARE(reopened.Serialize(), doc.Serialize());
+    QFile f(list);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), doc.Serialize());
+    QCOMPARE(CompilationDocument::CountTotals(reopened.RootElement()), totals);
+}
+
+void TestCompilationDocument::damagedFileListKeepsCompilation_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not xml") << QByteArray("hello world");
+    QTest::newRow("truncated") << QByteArray(R"(<compilation name="x"><dir name="a" date="" parameter="" priority="0" hidden="0" size="0">)");
+    QTest::newRow("foreign document") << QByteArray(R"(<svg><rect width="3"/></svg>)");
+    QTest::newRow("file without size") << QByteArray(R"(<compilation name="x"><file name="a" source="/a"/></compilation>)");
+    QTest::newRow("negative size") << QByteArray(R"(<compilation name="x"><file name="a" size="-5" source="/a"/></compilation>)");
+    QTest::newRow("item without name") << QByteArray(R"(<compilation name="x"><dir size="0"/></compilation>)");
+    QTest::newRow("separator in name") << QByteArray(R"(<compilation name="x"><dir name="a\b" size="0"/></compilation>)");
+    QTest::newRow("file with children") << QByteArray(R"(<compilation name="x"><file name="a" size="1"><file name="b" size="1"/></file></compilation>)");
+}
+
+void TestCompilationDocument::damagedFileListKeepsCompilation()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("bad.vrel"));
+    WriteFile(path, bytes);
+    CompilationDocument doc;
+    doc.SetName(QStringLiteral("Kept"));
+    doc.AppendFile(doc.RootElement(), NewItem{QStringLiteral("keep.txt"), {}, {}, 0, false, 3, QStringLiteral("/k")});
+    const QByteArray before = doc.Serialize();
+    QString error;
+    QVERIFY(!doc.LoadFileList(path, &error));
+    QVERIFY(error.contains(path));
+    QCOMPARE(doc.Serialize(), before);
+    QVERIFY(doc.GetNode(QStringLiteral("KEEP.txt"), doc.RootElement()));
+}
+
+void TestCompilationDocument::foreignOrderIsNormalised()
+{
+    CompilationDocument doc;
+    QVERIFY(doc.LoadFromBytes("<?xml version=\"1.0\"?>\n<c name=\"n\">\n  <file size=\"3\" name=\"a\" source=\"/a\"/>\n</c>", nullptr));
+    QCOMPARE(doc.Serialize(), QByteArray("<c name=\"n\"><file name=\"a\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" "
+                                         "size=\"3\" source=\"/a\"/></c>"));
+}
+
+void TestCompilationDocument::itemDatesUseSettingsForm()
+{
+    const QDateTime t(QDate(2026, 3, 4), QTime(17, 5, 9));
+    QCOMPARE(ItemDateFormat().Format(t), ValueForms::DateTimeToStr(t));
+    QCOMPARE(ValueForms::StrToDateTimeDef(ItemDateFormat().Format(t), {}), t);
+    QCOMPARE(ItemDateFormat(QStringLiteral("dd.MM.yyyy h:mm:ss AP")).Format(t), QStringLiteral("04.03.2026 5:05:09 PM"));
+    // Before 2000 the time of adding stands in.
+    const QString old = FileTimeToLocalDate(QDateTime(QDate(1995, 6, 1), QTime(12, 0)).toSecsSinceEpoch(), ItemDateFormat());
+    QCOMPARE(ValueForms::StrToDateTimeDef(old, {}).date(), QDate::currentDate());
+}
+
+void TestCompilationDocument::tempListReadsLinesAndDeletes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("utf8 with empty line") << QByteArray("/a/b\r\n\r\n/c d\r\n") << QStringList{"/a/b", "", "/c d"};
+    QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF/x\xC3\xA9") << QStringList{QString::fromUtf8("/xé")};
+    QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE/\0y\0\n\0z\0", 10) << QStringList{"/y", "z"};
+    QTest::newRow("windows-1252") << QByteArray("/caf\xE9\n") << QStringList{QString::fromUtf8("/café")};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+}
+
+void TestCompilationDocument::tempListReadsLinesAndDeletes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir tmp;
+    WriteFile(tmp.filePath(QStringLiteral("templist.tmp")), bytes);
+    QString error;
+    QCOMPARE(LoadTempList(tmp.path(), &error), lines);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("templist.tmp"))));
+    QCOMPARE(LoadTempList(tmp.path(), &error), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestCompilationDocument)
+#include "tst_compilation_document.moc"
