@@ -61,8 +61,9 @@ public:
 class IVolumes {
 public:
     virtual ~IVolumes() = default;
-    // Unmounts the file system of the medium in `device`; with `eject` also locks the tray first
-    // and ejects the medium afterwards. True when every step succeeded.
+    // Unmounts the file system of the medium in `device` (nothing to unmount counts as done) and,
+    // with `eject`, ejects the medium afterwards. False when the device cannot be opened, holds
+    // no medium, or a step fails.
     virtual bool ReleaseVolume(const QString &device, bool eject) = 0;
     virtual bool EjectTray(const QString &device) = 0;
     virtual bool LockTray(const QString &device, bool lock) = 0;

@@ -27,8 +27,8 @@ public:
     void Terminate() { m_terminated = true; }
     bool Terminated() const { return m_terminated; }
     bool Running() const { return m_running; }
-    // Blocks until the execute handler has returned (OnTerminate is still delivered later via
-    // the owner's event loop). Must not be called while the handler waits in Synchronize.
+    // Blocks until the execute handler has returned; Synchronize calls of the handler are served
+    // meanwhile. OnTerminate is still delivered later through the owner's event loop.
     void WaitFor();
 
     // From the execute handler: runs `fn` on the owner's thread and waits for it. Called on the
