@@ -52,27 +52,20 @@ InstanceServer::~InstanceServer() { Close(); }
 bool InstanceServer::Listen(const QString &name)
 {
     Close();
+    // Listening replaces the socket file, so first ask whether somebody answers there.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500))
+            return false;
+    }
+    QLocalServer::removeServer(name);           // a socket left behind by a crashed process
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
-            qCWarning(lcInstance) << "cannot listen on" << name << m_server->errorString();
-            Close();
-            return false;
-        }
-        // Somebody listens, or a crashed process left its socket behind.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500)) {
-            Close();
-            return false;
-        }
-        QLocalServer::removeServer(name);
-        if (!m_server->listen(name)) {
-            qCWarning(lcInstance) << "cannot listen on" << name << m_server->errorString();
-            Close();
-            return false;
-        }
+        qCWarning(lcInstance) << "cannot listen on" << name << m_server->errorString();
+        Close();
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
     return true;
