@@ -1,0 +1,361 @@
+#include "engine/audio/AudioDecoder.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tessamond::audio {
+
+namespace {
+
+QString avText(int err)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return QString::fromUtf8(buf);
+}
+
+QString fileText(const QString &path) { return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName()); }
+
+}  // namespace
+
+bool isAudioFileExtension(const QString &path)
+{
+    static const QSet<QString> kExtensions{"wav", "wave", "mp3", "m4a", "flac", "wma", "ogg", "ape", "ac3", "aac"};
+    return kExtensions.contains(QFileInfo(path).suffix().toLower());
+}
+
+struct AudioDecoder::Private {
+    QString path;
+    QString error;
+    AVFormatContext *fmt = nullptr;
+    AVCodecContext *codec = nullptr;
+    SwrContext *swr = nullptr;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+    int stream = -1;
+    bool demuxEnded = false;
+    bool finished = false;
+    int damaged = 0;
+    // Input parameters the resampler was set up for.
+    int swrFormat = -1;
+    int swrRate = 0;
+    AVChannelLayout swrLayout{};
+    // Converted audio not yet handed out.
+    QByteArray pending;
+    qint64 pendingPos = 0;
+
+    ~Private()
+    {
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&fmt);
+    }
+
+    bool fail(const QString &what)
+    {
+        error = QStringLiteral("Cannot decode %1: %2").arg(fileText(path), what);
+        return false;
+    }
+
+    qint64 available() const { return pending.size() - pendingPos; }
+
+    // Appends resampled audio of frame (nullptr drains the resampler).
+    bool convert(const AVFrame *in)
+    {
+        if (in) {
+            AVChannelLayout layout{};
+            if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || in->ch_layout.nb_channels <= 0) {
+                av_channel_layout_default(&layout, in->ch_layout.nb_channels > 0 ? in->ch_layout.nb_channels : 2);
+            } else {
+                av_channel_layout_copy(&layout, &in->ch_layout);
+            }
+            const bool changed = !swr || swrFormat != in->format || swrRate != in->sample_rate
+                                 || av_channel_layout_compare(&layout, &swrLayout) != 0;
+            if (changed) {
+                if (swr && !convert(nullptr)) {   // keep what the old set-up still holds
+                    av_channel_layout_uninit(&layout);
+                    return false;
+                }
+                swr_free(&swr);
+                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kCdSampleRate, &layout,
+                                            AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
+                if (r >= 0) r = swr_init(swr);
+                if (r < 0) {
+                    av_channel_layout_uninit(&layout);
+                    return fail(QStringLiteral("cannot convert its audio format (%1)").arg(avText(r)));
+                }
+                swrFormat = in->format;
+                swrRate = in->sample_rate;
+                av_channel_layout_uninit(&swrLayout);
+                av_channel_layout_copy(&swrLayout, &layout);
+            }
+            av_channel_layout_uninit(&layout);
+        }
+        if (!swr) return true;
+        const int inSamples = in ? in->nb_samples : 0;
+        for (;;) {
+            const int room = swr_get_out_samples(swr, inSamples) + 32;
+            if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
+                pending.remove(0, pendingPos);
+                pendingPos = 0;
+            }
+            const qint64 oldSize = pending.size();
+            pending.resize(oldSize + qint64(room) * kCdBytesPerFrame);
+            auto *out = reinterpret_cast<uint8_t *>(pending.data() + oldSize);
+            const int got = swr_convert(swr, &out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
+                                        inSamples);
+            if (got < 0) {
+                pending.resize(oldSize);
+                return fail(QStringLiteral("audio conversion failed (%1)").arg(avText(got)));
+            }
+            pending.resize(oldSize + qint64(got) * kCdBytesPerFrame);
+            // When draining, repeat until the resampler has nothing left; with input, once suffices.
+            if (in || got == 0) return true;
+        }
+    }
+
+    // One step of the decode loop: yields more converted audio, or ends the stream.
+    bool step()
+    {
+        int r = avcodec_receive_frame(codec, frame);
+        if (r == 0) {
+            const bool ok = convert(frame);
+            av_frame_unref(frame);
+            return ok;
+        }
+        if (r == AVERROR_EOF) {
+            finished = true;
+            return convert(nullptr);
+        }
+        if (r == AVERROR_INVALIDDATA) {
+            ++damaged;
+            return true;
+        }
+        if (r != AVERROR(EAGAIN)) return fail(avText(r));
+        if (demuxEnded) return fail(QStringLiteral("the decoder did not finish"));
+        for (;;) {
+            r = av_read_frame(fmt, packet);
+            if (r == AVERROR_EOF) {
+                demuxEnded = true;
+                r = avcodec_send_packet(codec, nullptr);
+                return r >= 0 || r == AVERROR_EOF ? true : fail(avText(r));
+            }
+            if (r < 0) return fail(QStringLiteral("read error (%1)").arg(avText(r)));
+            if (packet->stream_index == stream) break;
+            av_packet_unref(packet);
+        }
+        r = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (r == AVERROR_INVALIDDATA) {
+            ++damaged;
+            return true;
+        }
+        return r >= 0 ? true : fail(avText(r));
+    }
+};
+
+AudioDecoder::AudioDecoder() : d(std::make_unique<Private>()) {}
+AudioDecoder::~AudioDecoder() = default;
+
+bool AudioDecoder::open(const QString &path)
+{
+    d = std::make_unique<Private>();
+    d->path = path;
+    QFileInfo info(path);
+    if (!info.isFile()) return d->fail(QStringLiteral("the file does not exist"));
+    if (!info.isReadable()) return d->fail(QStringLiteral("the file cannot be read"));
+    int r = avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
+    if (r < 0) return d->fail(QStringLiteral("not a known audio format (%1)").arg(avText(r)));
+    r = avformat_find_stream_info(d->fmt, nullptr);
+    if (r < 0) return d->fail(QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
+    const AVCodec *decoder = nullptr;
+    d->stream = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (d->stream == AVERROR_DECODER_NOT_FOUND) return d->fail(QStringLiteral("no decoder for its audio codec"));
+    if (d->stream < 0 || !decoder) return d->fail(QStringLiteral("the file holds no audio"));
+    AVStream *st = d->fmt->streams[d->stream];
+    d->codec = avcodec_alloc_context3(decoder);
+    if (!d->codec) return d->fail(QStringLiteral("out of memory"));
+    r = avcodec_parameters_to_context(d->codec, st->codecpar);
+    if (r >= 0) {
+        d->codec->pkt_timebase = st->time_base;
+        r = avcodec_open2(d->codec, decoder, nullptr);
+    }
+    if (r < 0) return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
+    for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
+        if (int(i) != d->stream) d->fmt->streams[i]->discard = AVDISCARD_ALL;
+    d->packet = av_packet_alloc();
+    d->frame = av_frame_alloc();
+    if (!d->packet || !d->frame) return d->fail(QStringLiteral("out of memory"));
+    return true;
+}
+
+qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
+{
+    if (!d->codec) {
+        if (d->error.isEmpty()) d->error = QStringLiteral("No audio file is open.");
+        return -1;
+    }
+    maxBytes -= maxBytes % kCdBytesPerFrame;
+    while (d->available() < maxBytes && !d->finished) {
+        if (!d->step()) return -1;
+    }
+    const qint64 n = qMin(maxBytes, d->available());
+    std::memcpy(dst, d->pending.constData() + d->pendingPos, size_t(n));
+    d->pendingPos += n;
+    return n;
+}
+
+QString AudioDecoder::errorText() const { return d->error; }
+int AudioDecoder::damagedPackets() const { return d->damaged; }
+
+qint64 AudioDecoder::containerFrames() const
+{
+    if (!d->fmt || d->stream < 0) return -1;
+    const AVStream *st = d->fmt->streams[d->stream];
+    double seconds = -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        seconds = st->duration * av_q2d(st->time_base);
+    } else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0) {
+        seconds = double(d->fmt->duration) / AV_TIME_BASE;
+    }
+    return seconds < 0 ? -1 : qint64(seconds * kCdSampleRate + 0.5);
+}
+
+bool AudioDecoder::containerLengthExact() const
+{
+    return d->fmt && containerFrames() >= 0 && d->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
+bool checkDecodable(const QString &path, QString *error)
+{
+    AudioDecoder dec;
+    if (!dec.open(path)) {
+        if (error) *error = dec.errorText();
+        return false;
+    }
+    char buf[4096];
+    const qint64 n = dec.read(buf, sizeof buf);
+    if (n > 0) return true;
+    if (error) {
+        *error = n < 0 ? dec.errorText()
+                       : QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path));
+    }
+    return false;
+}
+
+namespace {
+
+// Sum of the packet durations of the audio stream: exact for frame-based codecs, no decoding.
+qint64 framesFromPackets(const QString &path, QString *error)
+{
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
+    qint64 result = -1;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
+        const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        AVPacket *pkt = av_packet_alloc();
+        if (stream >= 0 && pkt) {
+            const AVRational tb = fmt->streams[stream]->time_base;
+            qint64 total = 0;
+            bool complete = true;
+            int r;
+            while ((r = av_read_frame(fmt, pkt)) >= 0) {
+                if (pkt->stream_index == stream) {
+                    if (pkt->duration <= 0) complete = false;
+                    total += pkt->duration;
+                }
+                av_packet_unref(pkt);
+                if (!complete) break;
+            }
+            if (r < 0 && r != AVERROR_EOF) {
+                if (error) *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
+                complete = false;
+            }
+            if (complete) result = qint64(total * av_q2d(tb) * kCdSampleRate + 0.5);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&fmt);
+    return result;
+}
+
+}  // namespace
+
+qint64 measureFrames(const QString &path, QString *error)
+{
+    AudioDecoder dec;
+    if (!dec.open(path)) {
+        if (error) *error = dec.errorText();
+        return -1;
+    }
+    if (dec.containerLengthExact()) return dec.containerFrames();
+    const qint64 fromPackets = framesFromPackets(path, error);
+    if (fromPackets > 0) return fromPackets;
+    qint64 frames = 0;
+    QByteArray buf(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = dec.read(buf.data(), buf.size());
+        if (n < 0) {
+            if (error) *error = dec.errorText();
+            return -1;
+        }
+        if (n == 0) break;
+        frames += n / kCdBytesPerFrame;
+    }
+    return frames;
+}
+
+int playTimeSeconds(const QString &path, QString *error)
+{
+    const qint64 frames = measureFrames(path, error);
+    return frames <= 0 ? 0 : int((frames + kCdSampleRate / 2) / kCdSampleRate);
+}
+
+qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, QString *error,
+                       const std::atomic_bool *abort)
+{
+    AudioDecoder dec;
+    if (!dec.open(path)) {
+        if (error) *error = dec.errorText();
+        return -1;
+    }
+    QByteArray buf(kCdSectorBytes * 64, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (abort && abort->load()) {
+            if (error) *error = QStringLiteral("Decoding of %1 was cancelled").arg(fileText(path));
+            return -1;
+        }
+        qint64 n = dec.read(buf.data(), buf.size());
+        if (n < 0) {
+            if (error) *error = dec.errorText();
+            return -1;
+        }
+        if (n == 0) {
+            const qint64 pad = (kCdSectorBytes - total % kCdSectorBytes) % kCdSectorBytes;
+            if (pad == 0) return total;
+            std::memset(buf.data(), 0, size_t(pad));
+            n = pad;
+        }
+        if (!sink(buf.constData(), n)) {
+            if (error) *error = QStringLiteral("Writing the audio of %1 failed").arg(fileText(path));
+            return -1;
+        }
+        total += n;
+    }
+}
+
+}  // namespace tessamond::audio

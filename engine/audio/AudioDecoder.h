@@ -1,0 +1,72 @@
+// Decoding of audio files to CD audio: 44.1 kHz, 16-bit signed little-endian, two channels.
+//
+// The decoder streams: it holds at most a few decoded frames at a time, never a whole file.
+// Every failure carries a text naming the file, suitable for the engine's LastErrorText.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tessamond::audio {
+
+constexpr int kCdSampleRate = 44100;
+constexpr int kCdBytesPerFrame = 4;          // one stereo sample pair
+constexpr int kCdSectorBytes = 2352;
+constexpr int kCdFramesPerSector = 588;
+constexpr int kCdSectorsPerSecond = 75;
+
+// True for the extensions the audio compiler accepts (.wav .wave .mp3 .m4a .flac .wma .ogg .ape .ac3 .aac),
+// compared without regard to case.
+bool isAudioFileExtension(const QString &path);
+
+// Sectors needed for a number of CD audio frames (the last sector padded with silence).
+constexpr qint64 sectorsForFrames(qint64 frames) { return (frames + kCdFramesPerSector - 1) / kCdFramesPerSector; }
+
+class AudioDecoder {
+public:
+    AudioDecoder();
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder &) = delete;
+    AudioDecoder &operator=(const AudioDecoder &) = delete;
+
+    // Opens the file and its first audio stream. False with errorText() when the file is missing,
+    // not an audio file or has no decoder on this system.
+    bool open(const QString &path);
+    // Reads up to maxBytes (rounded down to whole frames) of CD audio into dst.
+    // Returns the bytes read, 0 at the end of the stream, -1 on a failure (errorText()).
+    qint64 read(char *dst, qint64 maxBytes);
+    QString errorText() const;
+    // Packets the codec rejected as damaged and skipped so far; the caller reports them.
+    int damagedPackets() const;
+
+    // Length in CD frames as the container states it, and whether that statement is exact
+    // (a header or index that counts samples, not an estimate from the bit rate). -1 when unknown.
+    qint64 containerFrames() const;
+    bool containerLengthExact() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Opens the file and decodes until the first audio comes out. False with a message naming the file
+// when that is impossible: the test the audio compiler runs before it accepts a file.
+bool checkDecodable(const QString &path, QString *error);
+
+// Length of the file in CD frames: from the container when it states it exactly, otherwise by
+// walking the stream (packet durations, or decoding when packets carry none). -1 with error.
+qint64 measureFrames(const QString &path, QString *error);
+
+// Play time in whole seconds (rounded to the nearest second), 0 when unknown.
+int playTimeSeconds(const QString &path, QString *error = nullptr);
+
+// Decodes a whole file and hands CD audio to sink in chunks; sink returns false to stop.
+// The result is padded with silence to whole 2352-byte sectors. Returns the bytes delivered,
+// or -1 with error (also when aborted or when sink refused).
+qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink,
+                       QString *error, const std::atomic_bool *abort = nullptr);
+
+}  // namespace tessamond::audio

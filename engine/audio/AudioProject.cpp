@@ -1,0 +1,184 @@
+#include "engine/audio/AudioProject.h"
+
+#include "engine/audio/AudioDecoder.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace tessamond::audio {
+
+QString normalizedIsrc(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Z]{2}[A-Z0-9]{3}[0-9]{2}[0-9]{5}$"));
+    QString s = text.toUpper();
+    s.remove(QLatin1Char('-'));
+    s.remove(QLatin1Char(' '));
+    return re.match(s).hasMatch() ? s : QString();
+}
+
+QString normalizedCatalog(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{12,13}$"));
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(' '));
+    s.remove(QLatin1Char('-'));
+    if (!re.match(s).hasMatch()) return {};
+    return s.size() == 12 ? QLatin1Char('0') + s : s;
+}
+
+namespace {
+bool fail(AudioFailure *f, int code, const QString &text)
+{
+    if (f) *f = AudioFailure{code, text};
+    return false;
+}
+
+QString isrcError(const QString &track, const QString &isrc)
+{
+    return QStringLiteral("The ISRC \"%1\" of track %2 is not valid: it needs 12 characters, country (2 letters), "
+                          "owner (3 letters or digits), year (2 digits) and number (5 digits)").arg(isrc, track);
+}
+
+QString playTime(qint64 sectors)
+{
+    const qint64 seconds = sectors / kCdSectorsPerSecond;
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString catalogError(const QString &mcn)
+{
+    return QStringLiteral("The catalogue number \"%1\" is not valid: it needs 13 digits").arg(mcn);
+}
+}  // namespace
+
+void AudioProject::clear()
+{
+    tracks_.clear();
+    disc_ = CdTextFields{};
+}
+
+bool AudioProject::addTrack(const QString &path, QString *name, AudioFailure *failure)
+{
+    if (tracks_.size() >= kMaxAudioTracks)
+        return fail(failure, AudioError::TooManyTracks, QStringLiteral("An audio CD holds at most 99 tracks"));
+    QString error;
+    if (!checkDecodable(path, &error)) return fail(failure, EngineError::AddFileFailed, error);
+    const qint64 frames = measureFrames(path, &error);
+    if (frames <= 0) {
+        return fail(failure, EngineError::AddFileFailed,
+                    error.isEmpty() ? QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path) : error);
+    }
+    AudioTrack t;
+    t.name = QStringLiteral("%1").arg(tracks_.size() + 1, 2, 10, QLatin1Char('0'));
+    t.sourcePath = path;
+    t.frames = frames;
+    tracks_ << t;
+    if (name) *name = t.name;
+    return true;
+}
+
+TFileEntries AudioProject::directory() const
+{
+    TFileEntries out;
+    for (const AudioTrack &t : tracks_) {
+        TFileEntry e;
+        e.FileName = t.name;
+        e.FileSize = sectorsForFrames(t.frames) * kCdSectorBytes;
+        e.SourcePath = t.sourcePath;
+        out << e;
+    }
+    return out;
+}
+
+AudioTrack *AudioProject::find(const QString &name)
+{
+    QString n = name;
+    if (n.startsWith(QLatin1Char('\\'))) n.remove(0, 1);
+    for (AudioTrack &t : tracks_)
+        if (t.name == n) return &t;
+    return nullptr;
+}
+
+bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, AudioFailure *failure)
+{
+    if (name.isEmpty() || name == QLatin1String("\\")) {
+        disc_ = fields;
+        if (!fields[ctCode].isEmpty() && normalizedCatalog(fields[ctCode]).isEmpty())
+            return fail(failure, AudioError::InvalidCatalog, catalogError(fields[ctCode]));
+        return true;
+    }
+    AudioTrack *t = find(name);
+    if (!t) return fail(failure, AudioError::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
+    if (pauseSeconds < 0)
+        return fail(failure, AudioError::InvalidPause, QStringLiteral("The pause of track %1 cannot be negative").arg(t->name));
+    t->text = fields;
+    t->pauseSeconds = pauseSeconds;
+    if (!fields[ctCode].isEmpty() && normalizedIsrc(fields[ctCode]).isEmpty())
+        return fail(failure, AudioError::InvalidIsrc, isrcError(t->name, fields[ctCode]));
+    return true;
+}
+
+bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, AudioFailure *failure) const
+{
+    if (tracks_.isEmpty()) return fail(failure, AudioError::NoTracks, QStringLiteral("The compilation holds no tracks"));
+    AudioDiscLayout out;
+    if (!disc_[ctCode].isEmpty()) {
+        out.catalog = normalizedCatalog(disc_[ctCode]);
+        if (out.catalog.isEmpty()) return fail(failure, AudioError::InvalidCatalog, catalogError(disc_[ctCode]));
+    }
+    qint64 at = -kLeadInPregapSectors;
+    for (int i = 0; i < tracks_.size(); ++i) {
+        const AudioTrack &t = tracks_[i];
+        AudioTrackLayout l;
+        l.number = i + 1;
+        l.sourcePath = t.sourcePath;
+        l.frames = t.frames;
+        l.pregapSectors = qint64(t.pauseSeconds) * kCdSectorsPerSecond;
+        if (i == 0) l.pregapSectors = qMax<qint64>(l.pregapSectors, kLeadInPregapSectors);
+        l.index0 = at;
+        l.index1 = at + l.pregapSectors;
+        l.lengthSectors = sectorsForFrames(t.frames);
+        if (!t.text[ctCode].isEmpty()) {
+            l.isrc = normalizedIsrc(t.text[ctCode]);
+            if (l.isrc.isEmpty()) return fail(failure, AudioError::InvalidIsrc, isrcError(t.name, t.text[ctCode]));
+        }
+        at = l.index1 + l.lengthSectors;
+        out.tracks << l;
+    }
+    out.leadOut = at;
+    if (capacitySectors > 0 && out.totalSectors() > capacitySectors) {
+        return fail(failure, EngineError::NotEnoughSpace,
+                    QStringLiteral("There is not enough space on the disc: the tracks and pauses need %1 (%2 sectors), "
+                                   "the disc holds %3 (%4 sectors)")
+                        .arg(playTime(out.totalSectors())).arg(out.totalSectors())
+                        .arg(playTime(capacitySectors)).arg(capacitySectors));
+    }
+    // CD-Text: the six texts decide whether the disc carries any; the codes go with them.
+    CdTextData text;
+    text.disc = disc_;
+    text.disc[ctCode] = out.catalog;
+    for (int i = 0; i < tracks_.size(); ++i) {
+        CdTextFields f = tracks_[i].text;
+        f[ctCode] = out.tracks[i].isrc;
+        text.tracks << f;
+    }
+    auto hasText = [](const CdTextFields &f) {
+        return std::any_of(f.begin(), f.begin() + ctCode, [](const QString &s) { return !s.isEmpty(); });
+    };
+    const bool withText = hasText(text.disc) || std::any_of(text.tracks.begin(), text.tracks.end(), hasText);
+    if (withText) {
+        CdTextPacked packed = packCdText(text, unicode_);
+        out.cdTextPacks = packed.packs;
+        out.cdText = text;
+        out.notes << packed.notes;
+    }
+    out.writeMethod = writeMethod == wmDefault ? wmDAO : writeMethod;
+    if (out.writeMethod == wmTAO && withText) {
+        out.writeMethod = wmDAO;
+        out.notes << QStringLiteral("CD-Text can only be written disc-at-once: writing in DAO mode instead of TAO");
+    }
+    *layout = out;
+    return true;
+}
+
+}  // namespace tessamond::audio

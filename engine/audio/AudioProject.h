@@ -1,0 +1,111 @@
+// The audio CD project of the engine: the tracks added to the root "\" (named "01", "02", ... in the
+// order they were added), their pauses, ISRCs and CD-Text, the disc's catalogue number and CD-Text,
+// and the layout Prepare makes of them for the burn.
+//
+// How the component maps onto it (project type ptAudio):
+//   ClearAll                      -> clear()
+//   AddFile(path, "\", ...)       -> addTrack(path): fails (code 9) for a file that cannot be decoded
+//   LoadDirectory("\")            -> directory(); GetDirectoryCount -> its size
+//   SetAudioFileProperty(...)     -> setProperty(name, fields, pause)   ("\" = the disc)
+//   SetWriteCDTextInUnicode(on)   -> setUnicodeCdText(on != 0)
+//   Prepare                       -> prepare(capacity, Options.WriteMethod): 145 when it does not fit
+//   GetPlayTime(path)             -> playTimeSeconds(path) (AudioDecoder.h)
+//   LoadBassPlugin(name)          -> nothing to do: every decoder is built in (return true)
+#pragma once
+
+#include "engine/api/EngineTypes.h"
+#include "engine/audio/CdText.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace tessamond::audio {
+
+// Failure codes of the audio project besides EngineError::AddFileFailed (9) and NotEnoughSpace (145).
+namespace AudioError {
+constexpr int NoTracks = 301;
+constexpr int UnknownTrack = 302;
+constexpr int InvalidIsrc = 303;
+constexpr int InvalidCatalog = 304;
+constexpr int InvalidPause = 305;
+constexpr int TooManyTracks = 306;
+}
+
+constexpr int kMaxAudioTracks = 99;
+constexpr int kLeadInPregapSectors = 150;   // the two seconds before track 1 that every CD has
+
+struct AudioFailure {
+    int code = 0;
+    QString text;
+};
+
+// "CCOOOYYNNNNN" in upper case (hyphens and blanks removed), or empty when the text is not an ISRC.
+QString normalizedIsrc(const QString &text);
+// 13 digits (a 12-digit UPC gets a leading 0), or empty when the text is not a catalogue number.
+QString normalizedCatalog(const QString &text);
+
+struct AudioTrack {
+    QString name;             // "01" ...
+    QString sourcePath;
+    qint64 frames = 0;        // CD frames (1/44100 s) measured when added
+    int pauseSeconds = 0;     // the pause before the track
+    CdTextFields text;        // ctCode holds the ISRC as given
+};
+
+// One track as it lies on the disc. Addresses are logical block addresses: 0 is the start of
+// track 1 when its pause is the standard two seconds.
+struct AudioTrackLayout {
+    int number = 1;
+    QString sourcePath;
+    qint64 frames = 0;
+    qint64 pregapSectors = 0;   // silence before the track (track 1: includes the 150 before address 0)
+    qint64 index0 = 0;          // first sector of the pause (track 1: -150)
+    qint64 index1 = 0;          // first sector of the track's audio
+    qint64 lengthSectors = 0;   // audio sectors, the last one padded with silence
+    QString isrc;               // normalised, empty when none
+};
+
+struct AudioDiscLayout {
+    QVector<AudioTrackLayout> tracks;
+    qint64 leadOut = 0;         // first sector after the last track
+    QString catalog;            // normalised, empty when none
+    int writeMethod = wmDAO;    // wmTAO, wmDAO or wmDAO96 (wmDefault resolved)
+    QByteArray cdTextPacks;     // empty when the disc carries no CD-Text
+    CdTextData cdText;
+    QStringList notes;          // progress texts for the engine's log (write method changed, texts shortened)
+
+    // Sectors the disc needs, counting the 150 before address 0: what a medium's capacity is compared with.
+    qint64 totalSectors() const { return leadOut + kLeadInPregapSectors; }
+};
+
+class AudioProject {
+public:
+    void clear();
+    // Tests that the file decodes and measures it. The new track's name ("01", ...) goes to name.
+    bool addTrack(const QString &path, QString *name, AudioFailure *failure);
+    const QVector<AudioTrack> &tracks() const { return tracks_; }
+    // The root folder's entries as LoadDirectory("\") lists them: one per track, named by number,
+    // FileSize the bytes of its audio on the disc.
+    TFileEntries directory() const;
+
+    // name "\" (or empty) sets the disc's fields (ctCode = catalogue number; pause ignored), a track
+    // name ("01", "\01") that track's. An invalid ISRC or catalogue number is kept and reported
+    // here and again by prepare(), so it is never dropped without a word.
+    bool setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, AudioFailure *failure);
+    void setUnicodeCdText(bool on) { unicode_ = on; }
+    bool unicodeCdText() const { return unicode_; }
+    const CdTextFields &discFields() const { return disc_; }
+
+    // Lays the disc out. capacitySectors: the medium's capacity in sectors counted like
+    // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check.
+    bool prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, AudioFailure *failure) const;
+
+private:
+    AudioTrack *find(const QString &name);
+    QVector<AudioTrack> tracks_;
+    CdTextFields disc_;
+    bool unicode_ = false;
+};
+
+}  // namespace tessamond::audio

@@ -1,0 +1,43 @@
+// CUE sheets for single-file BIN images of 2352-byte sectors: writing and reading back.
+//
+// A position in the file is a sector count from the file's start, written as mm:ss:ff (75 frames a
+// second). The first sector of the file is the disc's address 0; the two seconds of silence before
+// track 1 that every CD has are implied and not stored.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace tessamond::audio {
+
+struct CueTrack {
+    int number = 1;
+    bool audio = true;        // false: a data track, MODE1/2352
+    int session = 1;
+    qint64 index0 = -1;       // file position of INDEX 00 (start of the pause), -1 when none
+    qint64 index1 = 0;        // file position of INDEX 01 (start of the track)
+    QString isrc;
+    QString title;            // TITLE / PERFORMER lines, read but never written by writeCueSheet
+    QString performer;
+};
+
+struct CueSheet {
+    QString binFile;          // FILE "<name>" BINARY, relative to the sheet's folder
+    QString catalog;          // CATALOG (13 digits), empty when none
+    QString cdTextFile;       // CDTEXTFILE "<name>": raw CD-Text packs beside the image, empty when none
+    QString title, performer; // disc TITLE / PERFORMER
+    QVector<CueTrack> tracks;
+};
+
+QString cueTime(qint64 sectors);           // "mm:ss:ff"
+qint64 parseCueTime(const QString &text);  // -1 when malformed
+
+// The sheet as text: FILE, CATALOG, CDTEXTFILE, then per track "  TRACK nn AUDIO|MODE1/2352",
+// "    ISRC ...", "    INDEX 00 ...", "    INDEX 01 ..."; "REM SESSION nn" before the first track
+// of each session when the disc has more than one. CRLF line ends.
+QString writeCueSheet(const CueSheet &sheet);
+
+// Reads a sheet of one BINARY file. False with error for anything else or for malformed lines.
+bool parseCueSheet(const QString &text, CueSheet *sheet, QString *error);
+
+}  // namespace tessamond::audio

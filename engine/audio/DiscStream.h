@@ -1,0 +1,50 @@
+// The whole program area of an audio CD as one stream of 2352-byte sectors, from address 0 to the
+// lead-out: each track's pause as silence, then its decoded audio. The engine feeds it to a device,
+// or writes it to a BIN image for an emulated drive.
+#pragma once
+
+#include "engine/audio/AudioProject.h"
+#include "engine/audio/TrackStream.h"
+
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tessamond::audio {
+
+class DiscStream {
+public:
+    explicit DiscStream(const AudioDiscLayout &layout);
+    ~DiscStream();
+    // Fills whole sectors into dst (maxSectors at most). Returns the sectors given, 0 at the
+    // lead-out, -1 on failure (errorText()).
+    qint64 readSectors(char *dst, qint64 maxSectors);
+    qint64 position() const { return lba_; }        // next address
+    qint64 totalSectors() const { return layout_.leadOut; }
+    // The track the next sector belongs to (1-based), for progress texts.
+    int currentTrack() const { return track_ + 1; }
+    QString errorText() const { return error_; }
+    QStringList notes() const { return notes_; }
+
+private:
+    const AudioDiscLayout layout_;
+    int track_ = 0;
+    qint64 lba_ = 0;
+    std::unique_ptr<TrackStream> stream_;
+    QString error_;
+    QStringList notes_;
+};
+
+// Writes the disc for an emulated drive: binPath (all sectors), a CUE sheet beside it (same name,
+// ".cue") with CATALOG, ISRC and INDEX 00/01 lines, and when the disc has CD-Text the raw packs
+// (".cdt", named in the sheet by CDTEXTFILE). Files are written under "<name>.part" and renamed at
+// the end; a failure or an abort removes them. progress(sectorsDone, sectorsTotal) after each batch.
+bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
+                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort,
+                         QString *error, QStringList *notes);
+
+// The CUE sheet text of a layout for a BIN named binFileName (and cdTextFileName when not empty).
+QString audioCueSheet(const AudioDiscLayout &layout, const QString &binFileName, const QString &cdTextFileName = {});
+
+}  // namespace tessamond::audio

@@ -1,0 +1,192 @@
+// Decoding every accepted audio format to CD audio, measured against the generated source tone.
+#include "engine/audio/AudioDecoder.h"
+#include "engine/audio/TrackStream.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+using namespace tessamond::audio;
+
+namespace {
+
+constexpr double kLeftHz = 440.0, kRightHz = 1000.0;
+
+// Power of one frequency in a channel (Goertzel), relative to the channel's whole power: 1 for a pure tone.
+double toneShare(const QVector<double> &x, double hz)
+{
+    const double w = 2 * M_PI * hz / kCdSampleRate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, total = 0;
+    for (double v : x) {
+        const double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+        total += v * v;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return total > 0 ? 2 * power / (x.size() * total) : 0;
+}
+
+struct Pcm {
+    QVector<double> left, right;
+    qint64 bytes = 0;
+};
+
+Pcm decodeAll(const QString &path, QString *error)
+{
+    QByteArray all;
+    Pcm pcm;
+    pcm.bytes = decodeToCdAudio(path, [&](const char *d, qint64 n) { all.append(d, n); return true; }, error);
+    const auto *s = reinterpret_cast<const qint16 *>(all.constData());
+    for (qsizetype i = 0; i + 1 < all.size() / 2; i += 2) {
+        pcm.left << s[i];
+        pcm.right << s[i + 1];
+    }
+    return pcm;
+}
+
+}  // namespace
+
+class TestAudioDecoder : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    // Three seconds of a stereo tone (440 Hz left, 1000 Hz right) encoded with the given ffmpeg options.
+    QString makeTone(const QString &name, int rate, const QStringList &codecArgs)
+    {
+        const QString out = dir.filePath(name);
+        if (QFile::exists(out)) return out;
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+                         QStringLiteral("sine=frequency=%1:duration=3:sample_rate=%2").arg(kLeftHz).arg(rate),
+                         "-f", "lavfi", "-i",
+                         QStringLiteral("sine=frequency=%1:duration=3:sample_rate=%2").arg(kRightHz).arg(rate),
+                         "-filter_complex", "[0:a][1:a]amerge=inputs=2[s]", "-map", "[s]"};
+        args << codecArgs << out;
+        QProcess p;
+        p.start("ffmpeg", args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void decodesEveryFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<double>("minShare");   // codec tolerance
+        QTest::newRow("wav") << "tone.wav" << 44100 << QStringList{"-c:a", "pcm_s16le"} << 0.999;
+        QTest::newRow("wave 48k") << "tone.wave" << 48000 << QStringList{"-f", "wav", "-c:a", "pcm_s24le"} << 0.999;
+        QTest::newRow("mp3 22k") << "tone.mp3" << 22050 << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"} << 0.98;
+        QTest::newRow("m4a aac") << "tone-aac.m4a" << 44100 << QStringList{"-c:a", "aac", "-b:a", "192k"} << 0.98;
+        QTest::newRow("m4a alac") << "tone-alac.m4a" << 44100 << QStringList{"-c:a", "alac"} << 0.999;
+        QTest::newRow("flac") << "tone.flac" << 44100 << QStringList{"-c:a", "flac"} << 0.999;
+        QTest::newRow("ogg 48k") << "tone.ogg" << 48000 << QStringList{"-c:a", "libvorbis", "-q:a", "5"} << 0.98;
+        QTest::newRow("wma") << "tone.wma" << 44100 << QStringList{"-c:a", "wmav2", "-b:a", "192k"} << 0.95;
+        QTest::newRow("ac3 48k") << "tone.ac3" << 48000 << QStringList{"-c:a", "ac3", "-b:a", "192k"} << 0.98;
+        QTest::newRow("aac adts") << "tone.aac" << 44100 << QStringList{"-f", "adts", "-c:a", "aac", "-b:a", "192k"} << 0.98;
+    }
+
+    void decodesEveryFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, rate);
+        QFETCH(QStringList, codec);
+        QFETCH(double, minShare);
+        const QString path = makeTone(file, rate, codec);
+        if (path.isEmpty()) QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
+        QVERIFY(isAudioFileExtension(path));
+
+        QString error;
+        QVERIFY2(checkDecodable(path, &error), qPrintable(error));
+        QCOMPARE(playTimeSeconds(path), 3);
+
+        const Pcm pcm = decodeAll(path, &error);
+        QVERIFY2(pcm.bytes > 0, qPrintable(error));
+        QCOMPARE(pcm.bytes % kCdSectorBytes, 0);
+        // Three seconds within the codecs' priming and padding, plus the sector padding.
+        QVERIFY2(std::abs(pcm.left.size() - 3 * kCdSampleRate) < kCdSampleRate / 10,
+                 qPrintable(QString::number(pcm.left.size())));
+        // Skip the codec's start-up and end before comparing the tones; channels must not be swapped.
+        const QVector<double> left = pcm.left.mid(kCdSampleRate / 4, kCdSampleRate * 2);
+        const QVector<double> right = pcm.right.mid(kCdSampleRate / 4, kCdSampleRate * 2);
+        QVERIFY2(toneShare(left, kLeftHz) > minShare, qPrintable(QString::number(toneShare(left, kLeftHz))));
+        QVERIFY2(toneShare(right, kRightHz) > minShare, qPrintable(QString::number(toneShare(right, kRightHz))));
+        // The generator's amplitude (1/8 of full scale) survives resampling and conversion.
+        double sum = 0;
+        for (double v : left) sum += v * v;
+        const double rms = std::sqrt(sum / left.size()), expected = 32768.0 / 8 / std::sqrt(2.0);
+        QVERIFY2(std::abs(rms - expected) < expected * 0.1, qPrintable(QString::number(rms)));
+
+        // The measured length fits the decoded audio, as the burn relies on it.
+        const qint64 frames = measureFrames(path, &error);
+        QVERIFY2(frames > 0, qPrintable(error));
+        QVERIFY(std::abs(frames - 3 * kCdSampleRate) < kCdSampleRate / 10);
+    }
+
+    void apeNeedsAFixture()
+    {
+        QSKIP("ffmpeg cannot write Monkey's Audio (.ape) and no free sample file is shipped; "
+              ".ape files are decoded by the same FFmpeg path as the other formats");
+    }
+
+    void refusesWhatCannotBeDecoded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");   // empty: the file is not created
+        QTest::newRow("missing") << "missing.mp3" << QByteArray();
+        QTest::newRow("text named mp3") << "notes.mp3" << QByteArray("these are not audio frames\n").repeated(40);
+        QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0);
+        // A valid header whose data chunk is empty: no audio at all.
+        QTest::newRow("wav header only") << "header.wav"
+            << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
+                                   "0400100064617461" "00000000");
+    }
+
+    void refusesWhatCannotBeDecoded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        const QString path = dir.filePath(file);
+        if (file != "missing.mp3") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QString error;
+        QVERIFY(!checkDecodable(path, &error));
+        QVERIFY2(error.contains(file), qPrintable(error));
+        QCOMPARE(playTimeSeconds(path), 0);
+    }
+
+    // The burn stream keeps exactly the measured length, padded to whole sectors.
+    void trackStreamKeepsMeasuredLength()
+    {
+        const QString path = makeTone("stream.flac", 44100, {"-c:a", "flac"});
+        QVERIFY(!path.isEmpty());
+        QString error;
+        const qint64 frames = measureFrames(path, &error);
+        TrackStream s;
+        QVERIFY2(s.open(path, frames), qPrintable(s.errorText()));
+        QByteArray buf(10000, Qt::Uninitialized);
+        qint64 total = 0, n;
+        while ((n = s.read(buf.data(), buf.size())) > 0) total += n;
+        QCOMPARE(n, qint64(0));
+        QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
+        QVERIFY(s.notes().isEmpty());
+
+        // Planned shorter than the file by more than a sector: the end is not cut off silently.
+        TrackStream shorter;
+        QVERIFY(shorter.open(path, frames / 2));
+        while ((n = shorter.read(buf.data(), buf.size())) > 0) {}
+        QCOMPARE(n, qint64(-1));
+        QVERIFY(shorter.errorText().contains("stream.flac"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioDecoder)
+#include "tst_audiodecoder.moc"
