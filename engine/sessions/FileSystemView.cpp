@@ -1,0 +1,104 @@
+#include "engine/sessions/FileSystemView.h"
+
+#include <cstring>
+
+namespace tessamond::sessions {
+
+bool FileSystemView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
+                               QString &error)
+{
+    if (partition != -1) {
+        error = QStringLiteral("Unknown partition %1.").arg(partition);
+        return false;
+    }
+    lba = block;
+    contiguous = count;
+    return true;
+}
+
+bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error)
+{
+    if (offset < 0 || len < 0 || offset > node.size || len > node.size - offset) {
+        error = QStringLiteral("Read of %1 bytes at %2 lies past the end of \"%3\" (%4 bytes).")
+                    .arg(len).arg(offset).arg(node.name).arg(node.size);
+        return false;
+    }
+    if (len == 0)
+        return true;
+    if (node.embedded) {
+        if (offset + len > node.inlineData.size()) {
+            error = QStringLiteral("The embedded data of \"%1\" is shorter than its size.").arg(node.name);
+            return false;
+        }
+        std::memcpy(buf, node.inlineData.constData() + offset, size_t(len));
+        return true;
+    }
+
+    const qint64 srcSectors = src_.sectorCount();
+    QByteArray sector(kSectorSize, Qt::Uninitialized);
+    qint64 runStart = 0;  // byte position of the current run within the node
+    for (const DataRun &run : node.runs) {
+        if (len == 0)
+            break;
+        const qint64 runEnd = runStart + run.bytes;
+        if (offset >= runEnd) {
+            runStart = runEnd;
+            continue;
+        }
+        qint64 inRun = offset - runStart;
+        while (len > 0 && inRun < run.bytes) {
+            const qint64 chunk = qMin(len, run.bytes - inRun);
+            if (run.sparse) {
+                std::memset(buf, 0, size_t(chunk));
+            } else {
+                // Map the sectors this chunk touches and copy them piece by piece.
+                const qint64 firstBlock = run.block + inRun / kSectorSize;
+                const qint64 blocks = (inRun % kSectorSize + chunk + kSectorSize - 1) / kSectorSize;
+                qint64 lba = 0, contiguous = 0;
+                if (!mapBlocks(run.partition, firstBlock, blocks, lba, contiguous, error))
+                    return false;
+                contiguous = qBound<qint64>(1, contiguous, blocks);
+                if (lba < 0 || lba >= srcSectors || contiguous > srcSectors - lba) {
+                    error = QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).")
+                                .arg(node.name).arg(lba);
+                    return false;
+                }
+                const qint64 skip = inRun % kSectorSize;
+                const qint64 piece = qMin(qMin(chunk, contiguous * kSectorSize - skip), qint64(256) * kSectorSize);
+                if (skip == 0 && piece % kSectorSize == 0) {
+                    if (!src_.read(lba, int(piece / kSectorSize), buf, error))
+                        return false;
+                } else {
+                    // Unaligned head or tail: go through one sector.
+                    if (!src_.read(lba, 1, sector.data(), error))
+                        return false;
+                    const qint64 n = qMin(piece, kSectorSize - skip);
+                    std::memcpy(buf, sector.constData() + skip, size_t(n));
+                    buf += n; len -= n; inRun += n; offset += n;
+                    continue;
+                }
+                buf += piece; len -= piece; inRun += piece; offset += piece;
+                continue;
+            }
+            buf += chunk; len -= chunk; inRun += chunk; offset += chunk;
+        }
+        runStart = runEnd;
+    }
+    if (len > 0) {
+        error = QStringLiteral("The recorded extents of \"%1\" end before its size.").arg(node.name);
+        return false;
+    }
+    return true;
+}
+
+bool FileSystemView::readAll(const Node &node, qint64 limit, QByteArray &out, QString &error)
+{
+    if (node.size > limit || node.size > src_.sectorCount() * kSectorSize + node.inlineData.size()) {
+        error = QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size);
+        return false;
+    }
+    out.resize(node.size);
+    return read(node, 0, out.data(), node.size, error);
+}
+
+}  // namespace tessamond::sessions

@@ -1,0 +1,67 @@
+// One file system of a session seen as a tree of nodes: list a folder, read a file's data.
+// The ISO 9660 family and UDF implement it; SessionVolume picks one of them.
+#pragma once
+
+#include "engine/sessions/SectorSource.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+namespace tessamond::sessions {
+
+// Safety limits against damaged or hostile media.
+constexpr int kMaxDepth = 64;                        // folder nesting
+constexpr qint64 kMaxDirectoryBytes = 64ll << 20;    // one folder's recorded data
+constexpr int kMaxRuns = 1 << 16;                    // data runs of one file
+
+// A stretch of a node's data. `partition` -1: `block` is an absolute sector address; otherwise a
+// block of that partition (mapped by the view). `sparse` runs read as zeros.
+struct DataRun {
+    int partition = -1;
+    qint64 block = 0;
+    qint64 bytes = 0;
+    bool sparse = false;
+};
+
+struct Node {
+    QString name;
+    bool directory = false;
+    bool hidden = false;
+    bool symlink = false;
+    QString linkTarget;
+    qint64 size = 0;
+    QDateTime modified;          // as recorded, with its offset from UTC; invalid when unknown
+    QVector<DataRun> runs;       // where the data is
+    bool embedded = false;       // data held in `inlineData` instead of runs
+    QByteArray inlineData;
+    quint64 id = 0;              // identifies the folder's recorded data (loop detection)
+    quint64 aux = 0;             // view-specific
+};
+
+class FileSystemView {
+public:
+    explicit FileSystemView(SectorSource &src) : src_(src) {}
+    virtual ~FileSystemView() = default;
+
+    virtual Node root() const = 0;
+    // The entries of a folder, without "." and "..".
+    virtual bool list(const Node &dir, QVector<Node> &out, QString &error) = 0;
+
+    // Reads `len` bytes of a node's data from `offset`. Refuses ranges past the node's size and
+    // data that lies outside the medium; never returns short data as success.
+    bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
+    // The whole data of a node of at most `limit` bytes.
+    bool readAll(const Node &node, qint64 limit, QByteArray &out, QString &error);
+
+protected:
+    // Maps `count` blocks of a partition starting at `block` to an absolute address; `contiguous`
+    // receives how many of them (at least 1, at most count) follow each other from `lba` on.
+    virtual bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
+                           QString &error);
+
+    SectorSource &src_;
+};
+
+}  // namespace tessamond::sessions

@@ -1,0 +1,48 @@
+// ISO 9660 (levels 1 to 3, multi-extent files), Joliet and Rock Ridge directory trees.
+#pragma once
+
+#include "engine/sessions/FileSystemView.h"
+
+namespace tessamond::sessions {
+
+// The volume descriptors found at the start of a session (sector 16 on).
+struct VolumeDescriptors {
+    QByteArray primary;        // primary volume descriptor, empty when none
+    QByteArray joliet;         // supplementary descriptor with a Joliet escape sequence
+    bool bootRecord = false;   // an El Torito boot record
+    bool udfRecognition = false;  // a UDF volume recognition sequence (NSR02 or NSR03)
+};
+
+// Reads the descriptors from `sessionStart` + 16. Unreadable sectors end the scan; false only when
+// not even the first one can be read.
+bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescriptors &out, QString &error);
+
+// The label of a primary or Joliet descriptor, trailing blanks removed.
+QString isoVolumeLabel(const QByteArray &descriptor, bool joliet);
+
+class IsoView : public FileSystemView {
+public:
+    enum class Names { Plain, Joliet, RockRidge };
+
+    IsoView(SectorSource &src, const QByteArray &descriptor, Names names);
+
+    // Whether the tree of this descriptor carries Rock Ridge entries (looked at the root folder).
+    bool detectRockRidge(QString &error);
+
+    Node root() const override { return root_; }
+    bool list(const Node &dir, QVector<Node> &out, QString &error) override;
+
+private:
+    struct Record;
+    bool parseRecord(const uchar *p, int len, Record &rec, QString &error);
+    bool systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, QString &error);
+    void applyRockRidge(const QVector<QByteArray> &entries, Record &rec);
+    Node nodeFromRecord(const uchar *p, int len, QString &error, bool &ok);
+
+    Names names_;
+    Node root_;
+    int suspSkip_ = 0;
+    bool rockRidge_ = false;
+};
+
+}  // namespace tessamond::sessions

@@ -1,0 +1,268 @@
+#include "engine/sessions/SessionVolume.h"
+
+#include "engine/sessions/IsoView.h"
+#include "engine/sessions/UdfView.h"
+
+#include <QSet>
+
+namespace tessamond::sessions {
+
+SessionVolume::SessionVolume() = default;
+SessionVolume::~SessionVolume() = default;
+
+bool SessionVolume::hasUdf() const { return udf_ != nullptr; }
+
+QString SessionVolume::isoVolumeLabel() const
+{
+    if (!descriptors_joliet_.isEmpty())
+        return sessions::isoVolumeLabel(descriptors_joliet_, true);
+    return sessions::isoVolumeLabel(descriptors_primary_, false);
+}
+
+QString SessionVolume::udfVolumeLabel() const { return udf_ ? udf_->label() : QString(); }
+
+bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error, qint64 lastSector, TreeKind kind)
+{
+    udf_.reset();
+    iso_.reset();
+    view_ = nullptr;
+    fileSystems_ = 0;
+    if (sessionStart < 0 || sessionStart >= src.sectorCount()) {
+        error = QStringLiteral("Session start %1 lies outside the medium of %2 sectors.").arg(sessionStart).arg(src.sectorCount());
+        return false;
+    }
+    VolumeDescriptors vd;
+    if (!scanVolumeDescriptors(src, sessionStart, vd, error))
+        return false;
+    descriptors_primary_ = vd.primary;
+    descriptors_joliet_ = vd.joliet;
+
+    QString udfError;
+    if (vd.udfRecognition) {
+        auto udf = std::make_unique<UdfView>(src);
+        if (udf->open(sessionStart, lastSector, udfError))
+            udf_ = std::move(udf);
+        fileSystems_ |= fstUDF;
+    }
+    if (!vd.primary.isEmpty())
+        fileSystems_ |= fstISO9660;
+    if (!vd.joliet.isEmpty())
+        fileSystems_ |= fstJoliet;
+    if (vd.bootRecord && !vd.primary.isEmpty())
+        fileSystems_ |= fstBootable;
+
+    // The preferred tree among those present (or the one asked for).
+    bool rockRidge = false;
+    std::unique_ptr<IsoView> rr;
+    if (!vd.primary.isEmpty() && (kind == TreeKind::Auto || kind == TreeKind::RockRidge)) {
+        rr = std::make_unique<IsoView>(src, vd.primary, IsoView::Names::RockRidge);
+        QString rrError;
+        rockRidge = rr->detectRockRidge(rrError);
+    }
+    auto pick = [&](TreeKind k) {
+        switch (k) {
+        case TreeKind::Udf:
+            if (!udf_)
+                return false;
+            view_ = udf_.get();
+            break;
+        case TreeKind::Joliet:
+            if (vd.joliet.isEmpty())
+                return false;
+            iso_ = std::make_unique<IsoView>(src, vd.joliet, IsoView::Names::Joliet);
+            view_ = iso_.get();
+            break;
+        case TreeKind::RockRidge:
+            if (!rockRidge)
+                return false;
+            iso_ = std::move(rr);
+            view_ = iso_.get();
+            break;
+        case TreeKind::Iso:
+            if (vd.primary.isEmpty())
+                return false;
+            iso_ = std::make_unique<IsoView>(src, vd.primary, IsoView::Names::Plain);
+            view_ = iso_.get();
+            break;
+        case TreeKind::Auto:
+            return false;
+        }
+        tree_ = k;
+        return true;
+    };
+    if (kind != TreeKind::Auto) {
+        if (pick(kind))
+            return true;
+        error = kind == TreeKind::Udf && !udfError.isEmpty()
+                    ? udfError
+                    : QStringLiteral("The session holds no such file system.");
+        return false;
+    }
+    for (TreeKind k : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
+        if (pick(k))
+            return true;
+    error = !udfError.isEmpty() ? udfError
+                                : QStringLiteral("No ISO 9660 or UDF file system found at sector %1.").arg(sessionStart);
+    return false;
+}
+
+Node SessionVolume::root() const { return view_ ? view_->root() : Node(); }
+
+bool SessionVolume::findNode(const QString &path, Node &node, QString &error)
+{
+    if (!view_) {
+        error = QStringLiteral("No session is open.");
+        return false;
+    }
+    node = view_->root();
+    const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (parts.size() > kMaxDepth) {
+        error = QStringLiteral("Path \"%1\" is too deep.").arg(path);
+        return false;
+    }
+    QVector<Node> entries;
+    for (const QString &part : parts) {
+        if (!node.directory) {
+            error = QStringLiteral("\"%1\" is not a folder.").arg(node.name);
+            return false;
+        }
+        if (!view_->list(node, entries, error))
+            return false;
+        const Node *found = nullptr;
+        for (const Node &e : entries)
+            if (e.name == part) {
+                found = &e;
+                break;
+            }
+        if (!found)
+            for (const Node &e : entries)
+                if (e.name.compare(part, Qt::CaseInsensitive) == 0) {
+                    found = &e;
+                    break;
+                }
+        if (!found) {
+            error = QStringLiteral("\"%1\" not found in the session.").arg(path);
+            return false;
+        }
+        node = *found;
+    }
+    return true;
+}
+
+bool SessionVolume::loadDirectory(const QString &path, TFileEntries &out, QString &error)
+{
+    out.clear();
+    Node dir;
+    if (!findNode(path, dir, error))
+        return false;
+    if (!dir.directory) {
+        error = QStringLiteral("\"%1\" is not a folder.").arg(path);
+        return false;
+    }
+    QVector<Node> entries;
+    if (!view_->list(dir, entries, error))
+        return false;
+    out.reserve(entries.size());
+    for (const Node &n : entries) {
+        TFileEntry e;
+        e.FileName = n.name;
+        e.DateTime = n.modified;
+        e.FileSize = n.directory ? 0 : n.size;
+        e.Attrib = (n.directory ? TFileAttributes(ftDirectory) : 0u) | (n.hidden ? TFileAttributes(ftHidden) : 0u);
+        out.append(e);
+    }
+    return true;
+}
+
+bool SessionVolume::read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error)
+{
+    if (!view_) {
+        error = QStringLiteral("No session is open.");
+        return false;
+    }
+    return view_->read(node, offset, buf, len, error);
+}
+
+TFileSystemTypes detectFileSystems(SectorSource &src, qint64 trackStart, qint64 lastSector)
+{
+    VolumeDescriptors vd;
+    QString error;
+    if (trackStart < 0 || !scanVolumeDescriptors(src, trackStart, vd, error))
+        return 0;
+    TFileSystemTypes fs = 0;
+    if (!vd.primary.isEmpty())
+        fs |= fstISO9660;
+    if (!vd.joliet.isEmpty())
+        fs |= fstJoliet;
+    if (vd.bootRecord && !vd.primary.isEmpty())
+        fs |= fstBootable;
+    if (vd.udfRecognition) {
+        fs |= fstUDF;
+    } else {
+        // Some writers leave the recognition sequence out; an anchor still marks UDF.
+        UdfView udf(src);
+        if (udf.open(trackStart, lastSector, error))
+            fs |= fstUDF;
+    }
+    return fs ? fs : fstUnknown;
+}
+
+namespace {
+struct Walker {
+    FileSystemView &view;
+    const TreeVisitor &visit;
+    const FolderErrorHandler &onError;
+    QString &error;
+    QVector<quint64> ancestors;
+    QSet<quint64> visited;   // every folder is walked once, so a damaged tree cannot multiply the work
+
+    // False: stop the whole walk.
+    bool folderFailed(const QString &path, const QString &message)
+    {
+        if (onError) {
+            onError(path, message);
+            return true;
+        }
+        error = message;
+        return false;
+    }
+
+    bool walk(const Node &dir, const QString &path)
+    {
+        if (ancestors.size() >= kMaxDepth)
+            return folderFailed(path, QStringLiteral("Folder \"%1\" is nested too deeply.").arg(path));
+        if (ancestors.contains(dir.id))
+            return folderFailed(path, QStringLiteral("Folder \"%1\" loops back to a folder above it.").arg(path));
+        if (visited.contains(dir.id))
+            return folderFailed(path, QStringLiteral("Folder \"%1\" shares its contents with another folder.").arg(path));
+        visited.insert(dir.id);
+        QVector<Node> entries;
+        QString listError;
+        if (!view.list(dir, entries, listError))
+            return folderFailed(path, listError);
+        ancestors.append(dir.id);
+        const QString prefix = path == QLatin1String("\\") ? QString() : path;
+        for (const Node &n : std::as_const(entries)) {
+            const QString childPath = prefix + QLatin1Char('\\') + n.name;
+            if (!visit(childPath, n)) {
+                ancestors.removeLast();
+                return false;
+            }
+            if (n.directory && !walk(n, childPath)) {
+                ancestors.removeLast();
+                return false;
+            }
+        }
+        ancestors.removeLast();
+        return true;
+    }
+};
+}  // namespace
+
+bool walkTree(FileSystemView &view, const TreeVisitor &visit, QString &error, const FolderErrorHandler &onFolderError)
+{
+    Walker w{view, visit, onFolderError, error, {}, {}};
+    return w.walk(view.root(), QStringLiteral("\\"));
+}
+
+}  // namespace tessamond::sessions

@@ -1,0 +1,81 @@
+// The file systems of one session of a disc or image: detection, volume labels, folder listings
+// in the engine's "\" path form, and file data.
+//
+//   FileSectorSource src;  src.open(path, error);
+//   SessionVolume vol;
+//   if (vol.open(src, sessionStart, error)) {
+//       TFileEntries entries;  vol.loadDirectory("\\DOCS", entries, error);
+//       Node file;  vol.findNode("\\DOCS\\A.TXT", file, error);  vol.read(file, 0, buf, n, error);
+//   }
+//
+// The tree shown is UDF when present, else Joliet, else Rock Ridge, else plain ISO 9660.
+#pragma once
+
+#include "engine/api/EngineTypes.h"
+#include "engine/sessions/FileSystemView.h"
+
+#include <functional>
+#include <memory>
+
+namespace tessamond::sessions {
+
+class IsoView;
+class UdfView;
+
+enum class TreeKind { Auto, Udf, Joliet, RockRidge, Iso };
+
+class SessionVolume {
+public:
+    SessionVolume();
+    ~SessionVolume();
+
+    // Reads the session that starts at `sessionStart` (its volume descriptors are at +16);
+    // `lastSector` is its last written sector (-1: the last sector of the source). `kind` forces
+    // one tree (Auto: the preferred one present). False with a clear error when no readable file
+    // system is found.
+    bool open(SectorSource &src, qint64 sessionStart, QString &error, qint64 lastSector = -1,
+              TreeKind kind = TreeKind::Auto);
+
+    TFileSystemTypes fileSystems() const { return fileSystems_; }
+    TreeKind tree() const { return tree_; }
+    bool hasIso() const { return !descriptors_primary_.isEmpty(); }
+    bool hasUdf() const;
+    QString isoVolumeLabel() const;   // the Joliet label when there is one, else the primary one
+    QString udfVolumeLabel() const;
+
+    FileSystemView &view() { return *view_; }
+    const UdfView *udfView() const { return udf_.get(); }   // null without a readable UDF volume
+    Node root() const;
+    // Finds an item by its path ("\", "\DIR", "\DIR\FILE"); names match exactly, or else without
+    // regard to case.
+    bool findNode(const QString &path, Node &node, QString &error);
+    // The entries of a folder as the engine lists them.
+    bool loadDirectory(const QString &path, TFileEntries &out, QString &error);
+    bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
+
+private:
+    QByteArray descriptors_primary_;
+    QByteArray descriptors_joliet_;
+    TFileSystemTypes fileSystems_ = 0;
+    TreeKind tree_ = TreeKind::Auto;
+    std::unique_ptr<UdfView> udf_;
+    std::unique_ptr<IsoView> iso_;
+    FileSystemView *view_ = nullptr;
+};
+
+// The file-system set of a track starting at `trackStart` (fstISO9660, fstJoliet, fstUDF,
+// fstBootable; fstUnknown when its sectors carry none; 0 when they cannot be read).
+TFileSystemTypes detectFileSystems(SectorSource &src, qint64 trackStart, qint64 lastSector = -1);
+
+using TreeVisitor = std::function<bool(const QString &path, const Node &node)>;
+using FolderErrorHandler = std::function<void(const QString &path, const QString &error)>;
+
+// Walks the whole tree depth first (each folder before its contents), calling `visit` with each
+// item's path and node; stops (returning false) when `visit` returns false. A folder that cannot
+// be read, that loops back to one of its ancestors or that nests deeper than kMaxDepth is an
+// error: with `onFolderError` it is reported there and the walk goes on with the other folders;
+// without it the walk ends with false and `error`.
+bool walkTree(FileSystemView &view, const TreeVisitor &visit, QString &error,
+              const FolderErrorHandler &onFolderError = {});
+
+}  // namespace tessamond::sessions

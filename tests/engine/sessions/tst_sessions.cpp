@@ -1,0 +1,441 @@
+// Reads back images made by independent tools (genisoimage, xorriso, mkudffs): every tree lists
+// exactly what was put in, every file reads back byte for byte, and damaged images are refused
+// with a clear error.
+#include "engine/sessions/SessionVolume.h"
+#include "engine/sessions/UdfView.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace tessamond::sessions;
+
+Q_DECLARE_METATYPE(TreeKind)
+
+namespace {
+
+struct SourceFile {
+    QString path;        // relative, '/' separated
+    QByteArray data;     // empty for folders marked by a trailing '/'
+    QDateTime modified;
+};
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+QByteArray pseudoRandom(int size, quint32 seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator g(seed);
+    for (char &c : b)
+        c = char(g.generate() & 0xFF);
+    return b;
+}
+
+// The small tree every image of the listing tests holds.
+QVector<SourceFile> sampleTree()
+{
+    return {
+        {"Readme.txt", "hello world\n", utc(2021, 3, 4, 5, 6, 7)},
+        {"Long name with spaces.dat", pseudoRandom(100000, 1), utc(2019, 12, 31, 23, 59, 58)},
+        {"hidden.txt", "secret\n", utc(2020, 1, 2, 3, 4, 6)},
+        {"sub/", {}, utc(2018, 6, 7, 8, 9, 10)},
+        {"sub/empty.txt", {}, utc(2022, 2, 2, 2, 2, 2)},
+        {"sub/deep/", {}, utc(2017, 7, 7, 7, 7, 8)},
+        {"sub/deep/nested.bin", pseudoRandom(5000, 2), utc(2016, 5, 5, 5, 5, 6)},
+    };
+}
+
+bool setModified(const QString &path, const QDateTime &t)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = t.toSecsSinceEpoch();
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool writeTree(const QString &root, const QVector<SourceFile> &files)
+{
+    // Files first, then folders deepest first, so that writing a file does not touch a folder's time.
+    for (const SourceFile &f : files) {
+        const QString p = root + '/' + f.path;
+        if (f.path.endsWith('/')) {
+            if (!QDir().mkpath(p))
+                return false;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(p).path());
+        QFile out(p);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.data) != f.data.size())
+            return false;
+        out.close();
+        if (!setModified(p, f.modified))
+            return false;
+    }
+    for (int i = files.size() - 1; i >= 0; --i) {
+        if (!files[i].path.endsWith('/'))
+            continue;
+        if (!setModified(root + '/' + files[i].path, files[i].modified))
+            return false;
+    }
+    return true;
+}
+
+bool run(const QString &program, const QStringList &args, const QString &workDir = {}, QString *output = nullptr)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return false;
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    if (output)
+        *output = out;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning().noquote() << program << args.join(' ') << "failed:" << out;
+        return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// "path|size|d|h" lines of a whole session, listed through loadDirectory.
+bool listAll(SessionVolume &vol, const QString &path, QStringList &lines, QMap<QString, QDateTime> &dates, QString &error)
+{
+    TFileEntries entries;
+    if (!vol.loadDirectory(path, entries, error))
+        return false;
+    for (const TFileEntry &e : entries) {
+        const QString p = (path == "\\" ? QString() : path) + '\\' + e.FileName;
+        lines << QStringLiteral("%1|%2|%3|%4").arg(p).arg(e.FileSize).arg((e.Attrib & ftDirectory) ? "d" : "-")
+                     .arg((e.Attrib & ftHidden) ? "h" : "-");
+        dates.insert(p, e.DateTime);
+        if ((e.Attrib & ftDirectory) && !listAll(vol, p, lines, dates, error))
+            return false;
+    }
+    return true;
+}
+
+bool readNode(SessionVolume &vol, const QString &path, QByteArray &data, QString &error)
+{
+    Node node;
+    if (!vol.findNode(path, node, error))
+        return false;
+    data.resize(node.size);
+    return vol.read(node, 0, data.data(), node.size, error);
+}
+
+}  // namespace
+
+class TestSessions : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp_;
+    QString src_;
+
+    QString image(const QString &name) const { return tmp_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tmp_.isValid());
+        src_ = tmp_.filePath("src");
+        QVERIFY(writeTree(src_, sampleTree()));
+    }
+
+    // Each tool's image lists exactly the source tree (names, sizes, folders, hidden flags and
+    // times) in the preferred tree, and every file reads back unchanged.
+    void listsAndReadsTrees_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<TreeKind>("kind");
+        QTest::addColumn<int>("fileSystems");
+        QTest::addColumn<bool>("isoNames");    // 8.3 upper-case names of the plain tree
+        QTest::addColumn<bool>("hiddenFlag");  // the tool marks hidden.txt hidden
+
+        const QStringList hide{"-hidden", "hidden.txt"};
+        QTest::newRow("iso9660") << "genisoimage" << QStringList{"-quiet"} + hide << TreeKind::Iso << int(fstISO9660) << true << true;
+        QTest::newRow("joliet") << "genisoimage" << QStringList{"-quiet", "-J"} + hide << TreeKind::Joliet
+                                << int(fstISO9660 | fstJoliet) << false << true;
+        QTest::newRow("rock ridge") << "genisoimage" << QStringList{"-quiet", "-R"} + hide << TreeKind::RockRidge
+                                    << int(fstISO9660) << false << true;
+        QTest::newRow("xorriso rock ridge") << "xorriso" << QStringList{"-as", "mkisofs", "-R"} << TreeKind::RockRidge
+                                            << int(fstISO9660) << false << false;
+        QTest::newRow("xorriso joliet+rr") << "xorriso" << QStringList{"-as", "mkisofs", "-R", "-J"} << TreeKind::Joliet
+                                           << int(fstISO9660 | fstJoliet) << false << false;
+        QTest::newRow("udf 1.02 bridge") << "genisoimage" << QStringList{"-quiet", "-udf", "-R", "-J"} + hide << TreeKind::Udf
+                                         << int(fstISO9660 | fstJoliet | fstUDF) << false << false;
+    }
+    void listsAndReadsTrees()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(TreeKind, kind);
+        QFETCH(int, fileSystems);
+        QFETCH(bool, isoNames);
+        QFETCH(bool, hiddenFlag);
+
+        const QString iso = image(QString(QTest::currentDataTag()).replace(' ', '_') + ".iso");
+        QVERIFY(run(program, args + QStringList{"-o", iso, src_}));
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY2(src.open(iso, error), qPrintable(error));
+        QCOMPARE(detectFileSystems(src, 0), fileSystems);
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QCOMPARE(vol.tree(), kind);
+        QCOMPARE(vol.fileSystems(), fileSystems);
+
+        const QMap<QString, QString> isoName{{"Readme.txt", "README.TXT"}, {"Long name with spaces.dat", "LONG_NAM.DAT"},
+                                             {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"}, {"empty.txt", "EMPTY.TXT"},
+                                             {"deep", "DEEP"}, {"nested.bin", "NESTED.BIN"}};
+        QStringList expected;
+        QMap<QString, const SourceFile *> byPath;
+        const QVector<SourceFile> tree = sampleTree();
+        for (const SourceFile &f : tree) {
+            const bool dir = f.path.endsWith('/');
+            QStringList parts = f.path.split('/', Qt::SkipEmptyParts);
+            if (isoNames)
+                for (QString &p : parts)
+                    p = isoName.value(p);
+            const QString path = '\\' + parts.join('\\');
+            const bool hidden = hiddenFlag && f.path == "hidden.txt";
+            expected << QStringLiteral("%1|%2|%3|%4").arg(path).arg(dir ? 0 : f.data.size()).arg(dir ? "d" : "-").arg(hidden ? "h" : "-");
+            byPath.insert(path, &f);
+        }
+        QStringList lines;
+        QMap<QString, QDateTime> dates;
+        QVERIFY2(listAll(vol, "\\", lines, dates, error), qPrintable(error));
+        lines.sort();
+        expected.sort();
+        QCOMPARE(lines, expected);
+
+        for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
+            QVERIFY2(dates.value(it.key()).isValid(), qPrintable(it.key()));
+            // Folder times are not kept by every tool; file times are.
+            if (!it.value()->path.endsWith('/'))
+                QCOMPARE(dates.value(it.key()).toSecsSinceEpoch(), it.value()->modified.toSecsSinceEpoch());
+            if (it.value()->path.endsWith('/'))
+                continue;
+            QByteArray data;
+            QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
+            QCOMPARE(data, it.value()->data);
+        }
+    }
+
+    // Labels of the primary, Joliet and UDF descriptors.
+    void readsVolumeLabels()
+    {
+        const QString iso = image("labels.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-J", "-V", "My Disc 2024", "-o", iso, src_}));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QCOMPARE(vol.isoVolumeLabel(), QString("My Disc 2024"));
+        QCOMPARE(vol.udfVolumeLabel(), QString("My Disc 2024"));
+    }
+
+    void detectsElToritoBoot()
+    {
+        const QString dir = tmp_.filePath("bootsrc");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(writeFile(dir + "/boot.img", pseudoRandom(2048 * 4, 3)));
+        const QString iso = image("boot.iso");
+        QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4",
+                                "-o", iso, dir}));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        QCOMPARE(detectFileSystems(src, 0), int(fstISO9660 | fstJoliet | fstBootable));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QByteArray data;
+        QVERIFY2(readNode(vol, "\\boot.img", data, error), qPrintable(error));
+        QCOMPARE(data, readFile(dir + "/boot.img"));
+    }
+
+    // A file recorded in several extents (directory records flagged "not final") reads as one.
+    void readsMultiExtentFile()
+    {
+        const QString dir = tmp_.filePath("mxsrc");
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray a = pseudoRandom(2048 * 3, 4), b = pseudoRandom(3001, 5);
+        QVERIFY(writeFile(dir + "/PARTA.BIN", a));
+        QVERIFY(writeFile(dir + "/PARTB.BIN", b));
+        const QString iso = image("multiextent.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-iso-level", "3", "-o", iso, dir}));
+        QByteArray img = readFile(iso);
+        // Turn the two records into two extents of one file "PARTA.BIN".
+        const int first = img.indexOf("PARTA.BIN;1") - 33, second = img.indexOf("PARTB.BIN;1") - 33;
+        QVERIFY(first > 0 && second > first);
+        img[first + 25] = char(img[first + 25] | 0x80);
+        img[second + 33 + 4] = 'A';
+        QVERIFY(writeFile(iso, img));
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].FileName, QString("PARTA.BIN"));
+        QCOMPARE(entries[0].FileSize, qint64(a.size() + b.size()));
+        QByteArray data;
+        QVERIFY2(readNode(vol, "\\PARTA.BIN", data, error), qPrintable(error));
+        QCOMPARE(data, a + b);
+        // Reads across the extent boundary.
+        Node node;
+        QVERIFY(vol.findNode("\\PARTA.BIN", node, error));
+        QByteArray middle(100, 0);
+        QVERIFY2(vol.read(node, a.size() - 50, middle.data(), 100, error), qPrintable(error));
+        QCOMPARE(middle, (a + b).mid(a.size() - 50, 100));
+    }
+
+    // Two sessions appended by xorriso: each session lists its own tree, and the second one
+    // reads the file it took over from the first.
+    void listsEachSession()
+    {
+        const QString ms = image("multi.iso");
+        const QString dir = tmp_.filePath("mssrc");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(writeFile(dir + "/first.txt", "first session\n"));
+        QVERIFY(writeFile(dir + "/second.txt", pseudoRandom(7000, 6)));
+        QVERIFY(run("xorriso", {"-dev", ms, "-joliet", "on", "-add", "first.txt", "--", "-commit"}, dir));
+        QVERIFY(run("xorriso", {"-dev", ms, "-add", "second.txt", "--", "-commit"}, dir));
+        QString toc;
+        QVERIFY(run("xorriso", {"-indev", ms, "-toc"}, dir, &toc));
+        QVector<qint64> starts;
+        const QRegularExpression re("ISO session\\s*:\\s*\\d+\\s*,\\s*(\\d+)");
+        for (auto it = re.globalMatch(toc); it.hasNext();)
+            starts << it.next().captured(1).toLongLong();
+        QCOMPARE(starts.size(), 2);
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(ms, error));
+        const QStringList expected[2] = {{"first.txt"}, {"first.txt", "second.txt"}};
+        for (int s = 0; s < 2; ++s) {
+            SessionVolume vol;
+            QVERIFY2(vol.open(src, starts[s], error), qPrintable(error));
+            TFileEntries entries;
+            QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+            QStringList names;
+            for (const TFileEntry &e : entries)
+                names << e.FileName;
+            names.sort();
+            QCOMPARE(names, expected[s]);
+            QByteArray data;
+            QVERIFY2(readNode(vol, "\\first.txt", data, error), qPrintable(error));
+            QCOMPARE(data, QByteArray("first session\n"));
+        }
+    }
+
+    // A session kept on its own (the track written after sector N of a disc) is addressed through
+    // an offset; data it takes over from earlier sessions is refused, not invented.
+    void readsSessionTrackThroughOffset()
+    {
+        const QString dir = tmp_.filePath("cdsrc"), dir2 = tmp_.filePath("cdsrc2");
+        QVERIFY(QDir().mkpath(dir) && QDir().mkpath(dir2));
+        QVERIFY(writeFile(dir + "/old.txt", "old data\n"));
+        QVERIFY(writeFile(dir2 + "/new.txt", "new data\n"));
+        const QString s1 = image("s1.iso"), s2 = image("s2.track");
+        QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-o", s1, dir}));
+        const qint64 next = QFileInfo(s1).size() / 2048 + 150;
+        QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-C", QString("0,%1").arg(next), "-M", s1, "-o", s2, dir2}));
+
+        FileSectorSource track;
+        QString error;
+        QVERIFY(track.open(s2, error));
+        OffsetSectorSource src(track, next);
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, next, error), qPrintable(error));
+        QByteArray data;
+        QVERIFY2(readNode(vol, "\\new.txt", data, error), qPrintable(error));
+        QCOMPARE(data, QByteArray("new data\n"));
+        QVERIFY(!readNode(vol, "\\old.txt", data, error));
+        QVERIFY2(error.contains("before the session start"), qPrintable(error));
+    }
+
+    // Empty UDF volumes of every partition kind mkudffs makes.
+    void opensUdfPartitionKinds_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("partition");   // "physical", "virtual", "sparable"
+        QTest::newRow("hd 2.01") << QStringList{"--media-type=hd"} << 0x0201 << "physical";
+        QTest::newRow("hd 1.02") << QStringList{"--media-type=hd", "--udfrev=0x0102"} << 0x0102 << "physical";
+        QTest::newRow("cdr vat") << QStringList{"--media-type=cdr"} << 0x0201 << "virtual";
+        QTest::newRow("cdrw sparable") << QStringList{"--media-type=cdrw"} << 0x0201 << "sparable";
+        QTest::newRow("bdr 2.50 vat") << QStringList{"--media-type=bdr", "--udfrev=0x0250"} << 0x0250 << "virtual";
+    }
+    void opensUdfPartitionKinds()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, revision);
+        QFETCH(QString, partition);
+        const QString img = image(QString(QTest::currentDataTag()).replace(' ', '_') + ".udf");
+        QFile f(img);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(16 << 20));
+        f.close();
+        QVERIFY(run("mkudffs", args + QStringList{"--blocksize=2048", "--label=Quell Label", img}));
+        // Keep what a disc holds: the image ends with the last written sector.
+        QByteArray data = readFile(img);
+        int end = data.size();
+        while (end > 0 && data.at(end - 1) == 0)
+            --end;
+        data.truncate((end + 2047) / 2048 * 2048);
+        QVERIFY(writeFile(img, data));
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(img, error));
+        QCOMPARE(detectFileSystems(src, 0), int(fstUDF));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QCOMPARE(vol.tree(), TreeKind::Udf);
+        QCOMPARE(vol.udfVolumeLabel(), QString("Quell Label"));
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY(entries.isEmpty() || (entries.size() == 1 && entries[0].FileName == "lost+found"));
+        const UdfView *udf = vol.udfView();
+        QVERIFY(udf);
+        QCOMPARE(udf->revision(), revision);
+        QCOMPARE(udf->hasVirtualPartition(), partition.contains("virtual"));
+        QCOMPARE(udf->hasSparablePartition(), partition.contains("sparable"));
+        QCOMPARE(udf->hasMetadataPartition(), partition.contains("metadata"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessions)
+#include "tst_sessions.moc"
