@@ -45,6 +45,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,7 @@ constexpr int ImageTooLarge = 1014;         // more sectors than a 32-bit sector
 constexpr int LayoutConflict = 1015;        // two writers want the same sectors (a program fault)
 constexpr int NameTooLong = 1016;           // a name longer than 255 UTF-16 units
 constexpr int Cancelled = 1017;             // stopped by the caller
+constexpr int TooManyFolders = 1018;        // more folders than an ISO 9660 path table can number
 } // namespace ErrorCode
 
 // ---- the tree ---------------------------------------------------------------------------------
@@ -155,18 +157,19 @@ public:
     NodeId add(NodeId dir, Node n);                        // the name must be free
     void remove(NodeId id);                                // with everything below
     void rename(NodeId id, const QString &newName);        // the new name must be free
+    void move(NodeId id, NodeId newParent, const QString &newName);   // the new name must be free
+    bool isAncestor(NodeId a, NodeId b) const;             // a is b or lies above it
     void clear();
     Node &mutableNode(NodeId id) { return nodes_[id]; }
 
 private:
     struct Dir {
-        std::vector<NodeId> children;   // in insertion order (removed entries compacted lazily)
+        std::vector<NodeId> children;   // in insertion order
         std::vector<NodeId> table;     // open-addressing index on the case-folded name
         quint32 live = 0;
     };
     void index(Dir &d, NodeId id);
     void rehash(Dir &d);
-    void compact(Dir &d);
     std::vector<Node> nodes_;
     std::vector<Dir> dirs_;
     qint64 live_ = 0;
@@ -214,11 +217,17 @@ public:
 
     // All reservations in LBA order.
     const std::vector<Reservation> &reservations() const;
+    // True when a reservation went past the last 32-bit sector address (the image is too large).
+    bool overflowed() const { return overflow_; }
 
 private:
     bool overlaps(quint32 lba, quint32 count) const;
+    quint32 take(quint32 count);
+    quint32 reserveData(NodeId node, const QByteArray &file, qint64 size);
     quint32 start_;
     quint32 cursor_;
+    bool overflow_ = false;
+    std::vector<Reservation> fixed_;
     mutable bool sorted_ = true;
     mutable std::vector<Reservation> res_;
 };
@@ -246,6 +255,7 @@ struct LayoutContext {
     QString volumeLabel;          // Options.VolumeLabel as set (each writer applies its own rules)
     qint64 recordingTime = 0;     // ms since epoch: the volume's creation time, same for all writers
     int projectType = ptData;
+    const std::atomic<bool> *cancel = nullptr;   // set when the preparation is to stop (check in long loops)
 };
 
 // Interface of a file-system writer. See the phases at the top of this file. Each phase returns

@@ -31,6 +31,9 @@ namespace tessamond::image {
 
 class PreparedImage;
 
+// The entry LoadDirectory lists (and the arrangement comparator is given) for an item.
+TFileEntry entryOf(const Tree &tree, NodeId id);
+
 class Project {
 public:
     Project();
@@ -107,6 +110,9 @@ private:
     NodeId resolve(const QString &path, bool create, QString *badPart = nullptr);
     NodeId resolveItem(const QString &path);
     bool checkName(const QString &name);
+    bool renameItem(const QString &from, const QString &to, bool dir);
+    bool addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
+                     const QDateTime &time, bool hidden);
 
     std::shared_ptr<Tree> tree_;
     std::shared_ptr<const PreparedImage> prepared_;

@@ -1,0 +1,100 @@
+#include "engine/image/ElTorito.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tessamond::image {
+
+qint64 ElTorito::floppyBytes(int emulation)
+{
+    switch (emulation) {
+    case beFloppy12: return 1228800;
+    case beFloppy144: return 1474560;
+    case beFloppy288: return 2949120;
+    default: return 0;
+    }
+}
+
+bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
+{
+    info_ = info;
+    auto fail = [&](int code, const QString &text) {
+        err = {code, text};
+        return false;
+    };
+    if (info.PlatformID < bp80x86 || info.PlatformID > bpMac)
+        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot platform %1.").arg(info.PlatformID));
+    if (info.Emulation < beNoEmulation || info.Emulation > beHardDisk)
+        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot emulation %1.").arg(info.Emulation));
+    if (info.LoadSegment < 0 || info.LoadSegment > 0xFFFF)
+        return fail(ErrorCode::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
+    if (info.SectorCount < 1 || info.SectorCount > 0xFFFF)
+        return fail(ErrorCode::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
+    if (imagePath.isEmpty())
+        return fail(ErrorCode::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
+    QFile f(imagePath);
+    const QFileInfo fi(imagePath);
+    if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
+        return fail(ErrorCode::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
+    path_ = QFile::encodeName(fi.absoluteFilePath());
+    size_ = f.size();
+    if (size_ <= 0)
+        return fail(ErrorCode::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
+    if (const qint64 floppy = floppyBytes(info.Emulation); floppy && size_ != floppy)
+        return fail(ErrorCode::BootImageSize,
+                    QStringLiteral("The boot image \"%1\" has %2 bytes; the chosen floppy emulation needs exactly %3 bytes.")
+                        .arg(imagePath).arg(size_).arg(floppy));
+    if (info.Emulation == beHardDisk) {
+        const QByteArray mbr = f.read(512);
+        if (mbr.size() < 512 || quint8(mbr[510]) != 0x55 || quint8(mbr[511]) != 0xAA)
+            return fail(ErrorCode::BootImageSize,
+                        QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.").arg(imagePath));
+        int used = 0;
+        for (int i = 0; i < 4; ++i) {
+            const quint8 type = quint8(mbr[446 + 16 * i + 4]);
+            if (type) {
+                ++used;
+                systemType_ = type;
+            }
+        }
+        if (used != 1)
+            return fail(ErrorCode::BootImageSize,
+                        QStringLiteral("The boot image \"%1\" has %2 partitions; hard disk emulation needs exactly one.").arg(imagePath).arg(used));
+    }
+    return true;
+}
+
+QByteArray ElTorito::catalog(quint32 imageLba) const
+{
+    QByteArray s(int(SectorSize), '\0');
+    auto *b = reinterpret_cast<quint8 *>(s.data());
+    // Validation entry.
+    b[0] = 1;
+    b[1] = quint8(info_.PlatformID);
+    const QByteArray id = info_.DeveloperID.toLatin1().left(24);
+    memcpy(b + 4, id.constData(), size_t(id.size()));
+    b[30] = 0x55;
+    b[31] = 0xAA;
+    quint16 sum = 0;
+    for (int i = 0; i < 32; i += 2)
+        sum = quint16(sum + (b[i] | (b[i + 1] << 8)));
+    const quint16 check = quint16(-sum);
+    b[28] = quint8(check & 0xFF);
+    b[29] = quint8(check >> 8);
+    // Initial (default) entry.
+    quint8 *e = b + 32;
+    e[0] = info_.BootIndicator ? 0x88 : 0x00;
+    e[1] = quint8(info_.Emulation);
+    e[2] = quint8(info_.LoadSegment & 0xFF);
+    e[3] = quint8((info_.LoadSegment >> 8) & 0xFF);
+    e[4] = info_.Emulation == beHardDisk ? systemType_ : 0;
+    e[6] = quint8(info_.SectorCount & 0xFF);
+    e[7] = quint8((info_.SectorCount >> 8) & 0xFF);
+    e[8] = quint8(imageLba & 0xFF);
+    e[9] = quint8((imageLba >> 8) & 0xFF);
+    e[10] = quint8((imageLba >> 16) & 0xFF);
+    e[11] = quint8(imageLba >> 24);
+    return s;
+}
+
+} // namespace tessamond::image

@@ -1,0 +1,171 @@
+#include "engine/image/IsoNames.h"
+
+namespace tessamond::image {
+
+namespace {
+
+// A Latin letter with a mark (é, Ä, ...) becomes its base letter; anything else non-ASCII is 0.
+char16_t asciiBase(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode();
+    const QString d = QString(c).normalized(QString::NormalizationForm_D);
+    if (!d.isEmpty() && d.at(0).unicode() < 0x80 && d.at(0).isLetter())
+        return d.at(0).unicode();
+    return 0;
+}
+
+QChar isoChar(QChar qc, const IsoNameRules &r)
+{
+    char16_t c = asciiBase(qc);
+    if (c >= u'a' && c <= u'z')
+        return r.lowercase ? QChar(c) : QChar(char16_t(c - 32));
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
+        return QChar(c);
+    if (r.relaxed && c && QStringLiteral(" !#$%&'()+,-=@[]^`{}~").contains(QChar(c)))
+        return QChar(c);
+    return QLatin1Char('_');
+}
+
+QString mapChars(const QString &s, const IsoNameRules &r)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (r.kind == IsoNameRules::Joliet) {
+            if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+                ++i;   // a character outside UCS-2
+                out += QLatin1Char('_');
+            } else if (c.isSurrogate() || c.unicode() < 0x20 || QStringLiteral("*/:;?\\").contains(c)) {
+                out += QLatin1Char('_');
+            } else {
+                out += c;
+            }
+        } else {
+            out += isoChar(c, r);
+        }
+    }
+    return out;
+}
+
+void splitExt(const QString &name, QString &base, QString &ext)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        base = name;
+        ext.clear();
+    } else {
+        base = name.left(dot);
+        ext = name.mid(dot + 1);
+    }
+}
+
+// Cuts base and extension so that they fit the limits; reserve characters are kept free in the base.
+QString fit(QString base, QString ext, bool dir, const IsoNameRules &r, int reserve = 0)
+{
+    if (dir)
+        return base.left(std::max(1, r.dirMax - reserve));
+    ext = ext.left(r.extMax);
+    const int roomForBase = std::min(r.baseMax, r.totalMax - int(ext.size()) - (ext.isEmpty() ? 0 : 1)) - reserve;
+    base = base.left(std::max(0, roomForBase));
+    return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
+}
+
+} // namespace
+
+IsoNameRules IsoNameRules::iso(int level, bool allowLowercase, bool allowLong)
+{
+    IsoNameRules r;
+    r.kind = Iso;
+    r.lowercase = allowLowercase;
+    if (allowLong || level >= 2 /* ilLevel3, ilLevelRomeo */) {
+        r.baseMax = r.totalMax = r.dirMax = 128;
+        r.extMax = 16;
+        r.relaxed = true;
+    } else if (level == 1 /* ilLevel2 */) {
+        r.baseMax = 30;
+        r.extMax = 29;
+        r.totalMax = 31;
+        r.dirMax = 31;
+    }
+    return r;
+}
+
+IsoNameRules IsoNameRules::joliet()
+{
+    IsoNameRules r;
+    r.kind = Joliet;
+    r.baseMax = r.totalMax = r.dirMax = 64;
+    r.extMax = 16;
+    return r;
+}
+
+QString convertName(const QString &name, bool dir, const IsoNameRules &rules)
+{
+    QString base, ext;
+    if (dir) {
+        base = name;
+    } else {
+        splitExt(name, base, ext);
+        if (ext.size() > rules.extMax) {   // an over-long "extension" is part of the name
+            base = name;
+            ext.clear();
+        }
+    }
+    base = mapChars(base, rules);
+    ext = mapChars(ext, rules);
+    if (rules.kind == IsoNameRules::Iso)
+        base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    QString out = fit(base, ext, dir, rules);
+    if (out.isEmpty() || out == QLatin1String("."))
+        out = QStringLiteral("_");
+    return out;
+}
+
+QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules, QSet<QString> &used)
+{
+    QString key = converted.toUpper();
+    if (!used.contains(key)) {
+        used.insert(key);
+        return converted;
+    }
+    QString base, ext;
+    if (dir)
+        base = converted;
+    else
+        splitExt(converted, base, ext);
+    for (int n = 1;; ++n) {
+        const QString tag = QLatin1Char('~') + QString::number(n);
+        QString cand = fit(base, ext, dir, rules, int(tag.size()));
+        if (dir) {
+            cand += tag;
+        } else {
+            const qsizetype dot = ext.isEmpty() ? cand.size() : cand.lastIndexOf(QLatin1Char('.'));
+            cand.insert(dot, tag);
+        }
+        key = cand.toUpper();
+        if (!used.contains(key)) {
+            used.insert(key);
+            return cand;
+        }
+    }
+}
+
+QByteArray isoFieldText(const QString &text, bool dChars, int max)
+{
+    QByteArray out;
+    for (QChar qc : text) {
+        if (out.size() >= max)
+            break;
+        char16_t c = asciiBase(qc);
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        const bool d = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        const bool a = d || (c && QStringLiteral(" !\"%&'()*+,-./:;<=>?").contains(QChar(c)));
+        out += (dChars ? d : a) ? char(c) : '_';
+    }
+    return out;
+}
+
+} // namespace tessamond::image

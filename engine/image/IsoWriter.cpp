@@ -1,0 +1,567 @@
+#include "engine/image/IsoWriter.h"
+
+#include <QTimeZone>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace tessamond::image {
+
+namespace {
+
+void put731(quint8 *p, quint32 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); p[2] = quint8(v >> 16); p[3] = quint8(v >> 24); }
+void put732(quint8 *p, quint32 v) { p[3] = quint8(v); p[2] = quint8(v >> 8); p[1] = quint8(v >> 16); p[0] = quint8(v >> 24); }
+void put733(quint8 *p, quint32 v) { put731(p, v); put732(p + 4, v); }
+void put721(quint8 *p, quint16 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); }
+void put722(quint8 *p, quint16 v) { p[1] = quint8(v); p[0] = quint8(v >> 8); }
+void put723(quint8 *p, quint16 v) { put721(p, v); put722(p + 2, v); }
+
+QDateTime localTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()); }
+
+// The 7-byte time of directory records and Rock Ridge TF entries.
+void putRecordTime(quint8 *p, qint64 ms)
+{
+    const QDateTime t = localTime(ms);
+    const QDate d = t.date();
+    const QTime c = t.time();
+    p[0] = quint8(std::clamp(d.year() - 1900, 0, 255));
+    p[1] = quint8(d.month());
+    p[2] = quint8(d.day());
+    p[3] = quint8(c.hour());
+    p[4] = quint8(c.minute());
+    p[5] = quint8(c.second());
+    p[6] = quint8(qint8(std::clamp(t.offsetFromUtc() / 900, -48, 52)));
+}
+
+// The 17-byte time of volume descriptors.
+void putVolumeTime(quint8 *p, qint64 ms)
+{
+    const QDateTime t = localTime(ms);
+    const QByteArray s = t.toString(QStringLiteral("yyyyMMddHHmmsszzz")).left(16).toLatin1();
+    memcpy(p, s.constData(), 16);
+    p[16] = quint8(qint8(std::clamp(t.offsetFromUtc() / 900, -48, 52)));
+}
+
+void putNoTime(quint8 *p)
+{
+    memset(p, '0', 16);
+    p[16] = 0;
+}
+
+QByteArray ucs2(const QString &s)
+{
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (QChar c : s) {
+        out += char(c.unicode() >> 8);
+        out += char(c.unicode() & 0xFF);
+    }
+    return out;
+}
+
+QByteArray entry(const char *sig, const QByteArray &body)
+{
+    QByteArray e;
+    e += sig[0];
+    e += sig[1];
+    e += char(4 + body.size());
+    e += char(1);
+    e += body;
+    return e;
+}
+
+QByteArray both32(quint32 v)
+{
+    QByteArray b(8, '\0');
+    put733(reinterpret_cast<quint8 *>(b.data()), v);
+    return b;
+}
+
+// Rock Ridge SL entries for a link target.
+std::vector<QByteArray> symlinkEntries(const QByteArray &target)
+{
+    std::vector<QByteArray> comps;
+    if (target.startsWith('/'))
+        comps.push_back(QByteArray("\x08\x00", 2));
+    for (const QByteArray &part : target.split('/')) {
+        if (part.isEmpty())
+            continue;
+        if (part == ".") {
+            comps.push_back(QByteArray("\x02\x00", 2));
+        } else if (part == "..") {
+            comps.push_back(QByteArray("\x04\x00", 2));
+        } else {
+            for (int at = 0; at < part.size(); at += 240) {
+                const QByteArray piece = part.mid(at, 240);
+                QByteArray c;
+                c += char(at + 240 < part.size() ? 1 : 0);
+                c += char(piece.size());
+                c += piece;
+                comps.push_back(c);
+            }
+        }
+    }
+    std::vector<QByteArray> out;
+    QByteArray body;
+    for (const QByteArray &c : comps) {
+        if (5 + body.size() + c.size() > 255) {
+            out.push_back(entry("SL", char(1) + body));
+            body.clear();
+        }
+        body += c;
+    }
+    out.push_back(entry("SL", char(0) + body));
+    return out;
+}
+
+const char ErId[] = "RRIP_1991A";
+const char ErDescriptor[] = "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
+const char ErSource[] = "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN PRIMARY "
+                        "VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
+
+} // namespace
+
+quint32 IsoWriter::CePool::alloc(quint32 n)
+{
+    if ((used % SectorSize) + n > SectorSize)
+        used = quint32((used + SectorSize - 1) / SectorSize * SectorSize);
+    const quint32 at = used;
+    used += n;
+    return at;
+}
+
+IsoWriter::IsoWriter(const LayoutContext &ctx) : ctx_(ctx), tree_(*ctx.tree)
+{
+    const PrepareSettings &s = *ctx.settings;
+    info_ = s.isoInfo;
+    const bool forceUpper = ctx.projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
+    isoRules_ = IsoNameRules::iso(info_.Level, info_.AllowLowercaseNames && !forceUpper, info_.AllowLongISO9660Names);
+    joliet_ = s.options.Switches.contains(osJolietFileSystem);
+    rockRidge_ = s.options.Switches.contains(osRockRidgeFileSystem);
+    bootable_ = s.options.Switches.contains(osBootable);
+    suffix_ = info_.AddSuffix;
+    allowDeep_ = info_.AllowManyDirectories;
+    multiExtent_ = info_.Level == ilLevel3;
+    label_ = ctx.volumeLabel;
+    jol_.joliet = true;
+}
+
+bool IsoWriter::reserveFixed(SectorMap &map, Error &err)
+{
+    if (bootable_ && !boot_.load(ctx_.settings->bootInfo, ctx_.settings->options.BootImage, err))
+        return false;
+    pvd_ = map.reserve(1, this, 0);
+    if (bootable_)
+        bootRecord_ = map.reserve(1, this, 0);
+    if (joliet_)
+        svd_ = map.reserve(1, this, 0);
+    term_ = map.reserve(1, this, 0);
+    return true;
+}
+
+bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
+{
+    if (!n.isDir() && !multiExtent_ && n.size > 0xFFFFFFFFll && !n.isSymlink()) {
+        err = {ErrorCode::FileTooLargeForIsoLevel,
+               QStringLiteral("ISO file system cannot handle the file \"%1\" (%2 bytes) at this ISO level: files of 4 GB and more "
+                              "need ISO level 3 or UDF, and some systems read no file over 2GB from ISO 9660.")
+                   .arg(tree_.path(id))
+                   .arg(n.size)};
+        return false;
+    }
+    return true;
+}
+
+bool IsoWriter::makeView(View &v, Error &err)
+{
+    const IsoNameRules rules = v.joliet ? IsoNameRules::joliet() : isoRules_;
+    v.dirs.clear();
+    v.dirs.push_back(Dir{RootNode, 0, QByteArray(1, '\0'), {}, 0, 0, 0});
+    std::vector<int> depth{1};
+    for (size_t i = 0; i < v.dirs.size(); ++i) {
+        if (ctx_.cancel && ctx_.cancel->load()) {
+            err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+            return false;
+        }
+        const NodeId dn = v.dirs[i].node;
+        QSet<QString> used;
+        std::vector<Entry> ents;
+        const auto kids = tree_.children(dn);
+        ents.reserve(kids.size());
+        for (NodeId child : kids) {
+            const Node &c = tree_.node(child);
+            if (!v.joliet && !checkFile(c, child, err))
+                return false;
+            const QString name = uniqueName(convertName(c.name, c.isDir(), rules), c.isDir(), rules, used);
+            QByteArray id;
+            if (v.joliet) {
+                id = ucs2(name);
+                if (suffix_ && !c.isDir())
+                    id += QByteArray("\0;\0001", 4);
+            } else {
+                id = name.toLatin1();
+                if (suffix_ && !c.isDir())
+                    id += name.contains(QLatin1Char('.')) ? ";1" : ".;1";
+            }
+            ents.push_back(Entry{child, id, 0});
+        }
+        std::sort(ents.begin(), ents.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
+        quint32 subdirs = 0;
+        for (Entry &e : ents) {
+            if (!tree_.node(e.node).isDir())
+                continue;
+            const int d = depth[i] + 1;
+            if (!v.joliet && d > 8 && !allowDeep_) {
+                err = {ErrorCode::TooDeep,
+                       QStringLiteral("The folder \"%1\" lies %2 levels deep; ISO 9660 allows 8. Allow more than 8 folder levels "
+                                      "in the ISO options or move the folder higher up.")
+                           .arg(tree_.path(e.node))
+                           .arg(d)};
+                return false;
+            }
+            e.subdir = quint32(v.dirs.size());
+            v.dirs.push_back(Dir{e.node, quint32(i), e.id, {}, 0, 0, 0});
+            depth.push_back(d);
+            ++subdirs;
+        }
+        v.dirs[i].entries = std::move(ents);
+        v.dirs[i].subdirs = subdirs;
+    }
+    if (v.dirs.size() > 0xFFFF) {
+        err = {ErrorCode::TooManyFolders,
+               QStringLiteral("The compilation has %1 folders; an ISO 9660 file system holds at most 65535.").arg(v.dirs.size())};
+        return false;
+    }
+    v.pathTableBytes = 0;
+    for (const Dir &d : v.dirs)
+        v.pathTableBytes += quint32(8 + d.id.size() + (d.id.size() & 1));
+    return true;
+}
+
+QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, bool final, quint32 room)
+{
+    std::vector<QByteArray> es;
+    if (dotOfRoot)
+        es.push_back(entry("SP", QByteArray("\xBE\xEF\x00", 3)));
+    quint32 mode;
+    if (n.isDir())
+        mode = S_IFDIR | (n.mode & 07777 ? n.mode & 07777 : 0555);
+    else if (n.isSymlink())
+        mode = S_IFLNK | 0777;
+    else
+        mode = S_IFREG | (n.mode & 07777);
+    es.push_back(entry("PX", both32(mode) + both32(n.isDir() ? 2 + (dirOf ? dirOf->subdirs : 0) : 1) + both32(0) + both32(0)));
+    QByteArray tf(22, '\0');
+    tf[0] = 0x07;   // creation, modification, access
+    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 1, n.created);
+    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 8, n.modified);
+    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 15, n.accessed);
+    es.push_back(entry("TF", tf));
+    if (id != NoNode) {
+        const QByteArray name = n.name.toUtf8();
+        for (int at = 0; at < name.size(); at += 250)
+            es.push_back(entry("NM", char(at + 250 < name.size() ? 1 : 0) + name.mid(at, 250)));
+        if (n.isSymlink())
+            for (QByteArray &sl : symlinkEntries(n.linkTarget))
+                es.push_back(std::move(sl));
+    }
+    if (dotOfRoot) {
+        QByteArray er;
+        er += char(sizeof ErId - 1);
+        er += char(sizeof ErDescriptor - 1);
+        er += char(sizeof ErSource - 1);
+        er += char(1);
+        er += ErId;
+        er += ErDescriptor;
+        er += ErSource;
+        es.push_back(entry("ER", er));
+    }
+
+    // Lay the entries out: in the record while they fit, the rest in continuation areas.
+    auto restSize = [&](size_t from) {
+        quint32 s = 0;
+        for (size_t k = from; k < es.size(); ++k)
+            s += quint32(es[k].size());
+        return s;
+    };
+    QByteArray inRecord;
+    qint64 areaAt = -1;   // pool offset of the area being filled; -1 = the record itself
+    quint32 cap = room;
+    size_t i = 0;
+    for (;;) {
+        QByteArray buf;
+        const bool last = restSize(i) <= cap;
+        if (last) {
+            for (; i < es.size(); ++i)
+                buf += es[i];
+        } else {
+            while (i < es.size() && quint32(buf.size() + es[i].size()) + 28 <= cap)
+                buf += es[i++];
+            quint32 next = 0;
+            if (restSize(i) <= SectorSize) {
+                next = restSize(i);
+            } else {
+                for (size_t k = i; k < es.size() && next + es[k].size() + 28 <= SectorSize; ++k)
+                    next += quint32(es[k].size());
+                next += 28;
+            }
+            const quint32 off = ce_.alloc(next);
+            const quint32 block = ce_.lba + off / SectorSize;
+            buf += entry("CE", both32(block) + both32(off % SectorSize) + both32(next));
+            if (areaAt < 0)
+                inRecord = buf;
+            else if (final)
+                memcpy(ce_.bytes.data() + areaAt, buf.constData(), size_t(buf.size()));
+            areaAt = off;
+            cap = next;
+            continue;
+        }
+        if (areaAt < 0)
+            inRecord = buf;
+        else if (final)
+            memcpy(ce_.bytes.data() + areaAt, buf.constData(), size_t(buf.size()));
+        break;
+    }
+    return inRecord;
+}
+
+void IsoWriter::appendRecord(QByteArray &out, const View &, quint32 lba, quint64 length, qint64 time, quint8 flags,
+                             const QByteArray &id, const QByteArray &susp)
+{
+    const int base = 33 + int(id.size()) + ((id.size() & 1) ? 0 : 1);
+    int len = base + int(susp.size());
+    len += len & 1;
+    const qsizetype inSector = out.size() % SectorSize;
+    if (inSector + len > SectorSize)
+        out.append(int(SectorSize - inSector), '\0');
+    const qsizetype at = out.size();
+    out.append(len, '\0');
+    auto *p = reinterpret_cast<quint8 *>(out.data() + at);
+    p[0] = quint8(len);
+    put733(p + 2, lba);
+    put733(p + 10, quint32(length));
+    putRecordTime(p + 18, time);
+    p[25] = flags;
+    put723(p + 28, 1);
+    p[32] = quint8(id.size());
+    memcpy(p + 33, id.constData(), size_t(id.size()));
+    memcpy(p + base, susp.constData(), size_t(susp.size()));
+}
+
+QByteArray IsoWriter::directoryBytes(const View &v, const Dir &d, bool final)
+{
+    const bool rr = rockRidge_ && !v.joliet;
+    QByteArray out;
+    const QByteArray dot(1, '\0'), dotdot(1, '\1');
+    auto roomFor = [](const QByteArray &id) { return quint32(255 - (33 + id.size() + ((id.size() & 1) ? 0 : 1))); };
+    const Node &self = tree_.node(d.node);
+    const Dir &parent = v.dirs[d.parent];
+    const Node &pn = tree_.node(parent.node);
+    appendRecord(out, v, d.lba, d.bytes, self.modified, 0x02, dot,
+                 rr ? suspFor(self, NoNode, &d, d.node == RootNode, final, roomFor(dot)) : QByteArray());
+    appendRecord(out, v, parent.lba, parent.bytes, pn.modified, 0x02, dotdot,
+                 rr ? suspFor(pn, NoNode, &parent, false, final, roomFor(dotdot)) : QByteArray());
+    for (const Entry &e : d.entries) {
+        const Node &n = tree_.node(e.node);
+        const quint8 hidden = n.isHidden() ? 0x01 : 0x00;
+        if (n.isDir()) {
+            const Dir &sub = v.dirs[e.subdir];
+            appendRecord(out, v, sub.lba, sub.bytes, n.modified, 0x02 | hidden, e.id,
+                         rr ? suspFor(n, e.node, &sub, false, final, roomFor(e.id)) : QByteArray());
+            continue;
+        }
+        const quint64 size = n.isSymlink() ? 0 : quint64(n.size);
+        quint32 lba = n.hasData() ? n.dataLba : 0;
+        quint64 rest = size;
+        // Files over one extent (ISO level 3) get several records of the same name.
+        while (multiExtent_ && rest > quint64(MaxExtent)) {
+            appendRecord(out, v, lba, MaxExtent, n.modified, 0x80 | hidden, e.id,
+                         rr ? suspFor(n, e.node, nullptr, false, final, roomFor(e.id)) : QByteArray());
+            lba += quint32(MaxExtent / SectorSize);
+            rest -= quint64(MaxExtent);
+        }
+        appendRecord(out, v, lba, rest, n.modified, hidden, e.id,
+                     rr ? suspFor(n, e.node, nullptr, false, final, roomFor(e.id)) : QByteArray());
+    }
+    const qsizetype pad = (SectorSize - out.size() % SectorSize) % SectorSize;
+    out.append(int(pad), '\0');
+    return out;
+}
+
+QByteArray IsoWriter::pathTable(const View &v, bool msb) const
+{
+    QByteArray out;
+    out.reserve(int(v.pathTableBytes));
+    for (const Dir &d : v.dirs) {
+        QByteArray r(8, '\0');
+        auto *p = reinterpret_cast<quint8 *>(r.data());
+        p[0] = quint8(d.id.size());
+        const quint16 parentNumber = quint16(d.parent + 1);
+        if (msb) {
+            put732(p + 2, d.lba);
+            put722(p + 6, parentNumber);
+        } else {
+            put731(p + 2, d.lba);
+            put721(p + 6, parentNumber);
+        }
+        r += d.id;
+        if (d.id.size() & 1)
+            r += '\0';
+        out += r;
+    }
+    return out;
+}
+
+QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
+{
+    QByteArray s(int(SectorSize), '\0');
+    auto *b = reinterpret_cast<quint8 *>(s.data());
+    b[0] = joliet ? 2 : 1;
+    memcpy(b + 1, "CD001", 5);
+    b[6] = 1;
+    auto field = [&](int off, int len, const QString &text, bool dChars) {
+        if (joliet) {
+            QByteArray t = ucs2(text.left(len / 2));
+            while (t.size() + 2 <= len)
+                t += QByteArray("\0 ", 2);
+            memcpy(b + off, t.constData(), size_t(t.size()));
+        } else {
+            QByteArray t = isoFieldText(text, dChars, len);
+            t += QByteArray(len - int(t.size()), ' ');
+            memcpy(b + off, t.constData(), size_t(len));
+        }
+    };
+    field(8, 32, info_.SystemIdentifier, false);
+    field(40, 32, label_, true);
+    put733(b + 80, volumeEnd_);
+    if (joliet) {
+        b[88] = 0x25;
+        b[89] = 0x2F;
+        b[90] = 0x45;
+    }
+    put723(b + 120, 1);
+    put723(b + 124, 1);
+    put723(b + 128, quint16(SectorSize));
+    put733(b + 132, v.pathTableBytes);
+    put731(b + 140, v.ptL);
+    put732(b + 148, v.ptM);
+    const Dir &root = v.dirs[0];
+    b[156] = 34;
+    put733(b + 156 + 2, root.lba);
+    put733(b + 156 + 10, root.bytes);
+    putRecordTime(b + 156 + 18, tree_.node(RootNode).modified);
+    b[156 + 25] = 0x02;
+    put723(b + 156 + 28, 1);
+    b[156 + 32] = 1;
+    field(190, 128, info_.SetIdentifier, true);
+    field(318, 128, info_.PublisherIdentifier, false);
+    field(446, 128, info_.DataPreparerIdentifier, false);
+    field(574, 128, info_.ApplicationIdentifier, false);
+    field(702, 37, info_.CopyrightFileIdentifier, true);
+    field(739, 37, info_.AbstractFileIdentifier, true);
+    field(776, 37, info_.BiblioIdentifier, true);
+    putVolumeTime(b + 813, ctx_.recordingTime);
+    putVolumeTime(b + 830, ctx_.recordingTime);
+    putNoTime(b + 847);
+    putNoTime(b + 864);
+    b[881] = 1;
+    return s;
+}
+
+bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
+{
+    if (!makeView(iso_, err))
+        return false;
+    if (joliet_ && !makeView(jol_, err))
+        return false;
+    ce_ = CePool{};
+    for (View *v : {&iso_, &jol_}) {
+        if (v->dirs.empty())
+            continue;
+        const quint32 pt = sectorsFor(v->pathTableBytes);
+        v->ptL = map.reserve(pt, this, 0);
+        v->ptM = map.reserve(pt, this, 0);
+    }
+    if (bootable_)
+        catalog_ = map.reserve(1, this, 0);
+    for (View *v : {&iso_, &jol_}) {
+        for (Dir &d : v->dirs) {
+            d.bytes = quint32(directoryBytes(*v, d, false).size());
+            d.lba = map.reserve(d.bytes / SectorSize, this, 0);
+        }
+    }
+    if (ce_.used) {
+        const quint32 n = sectorsFor(ce_.used);
+        ce_.lba = map.reserve(n, this, 0);
+    }
+    if (bootable_)
+        bootImage_ = map.reserveFileData(boot_.localPath(), boot_.imageSize());
+    return true;
+}
+
+bool IsoWriter::build(const SectorMap &map, Error &err)
+{
+    volumeEnd_ = map.end();
+    const quint32 ceLba = ce_.lba;
+    const quint32 ceBytes = sectorsFor(ce_.used) * quint32(SectorSize);
+    ce_ = CePool{};
+    ce_.lba = ceLba;
+    ce_.bytes = QByteArray(int(ceBytes), '\0');
+    for (View *v : {&iso_, &jol_}) {
+        if (v->dirs.empty())
+            continue;
+        for (const Dir &d : v->dirs) {
+            if (ctx_.cancel && ctx_.cancel->load()) {
+                err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+                return false;
+            }
+            blocks_[d.lba] = directoryBytes(*v, d, true);
+        }
+        blocks_[v->ptL] = pathTable(*v, false);
+        blocks_[v->ptM] = pathTable(*v, true);
+    }
+    if (ceBytes)
+        blocks_[ce_.lba] = ce_.bytes;
+    ce_.bytes.clear();
+    blocks_[pvd_] = primaryDescriptor(iso_, false);
+    if (joliet_)
+        blocks_[svd_] = primaryDescriptor(jol_, true);
+    if (bootable_) {
+        QByteArray br(int(SectorSize), '\0');
+        br[0] = 0;
+        memcpy(br.data() + 1, "CD001", 5);
+        br[6] = 1;
+        memcpy(br.data() + 7, "EL TORITO SPECIFICATION", 23);
+        put731(reinterpret_cast<quint8 *>(br.data()) + 0x47, catalog_);
+        blocks_[bootRecord_] = br;
+        blocks_[catalog_] = boot_.catalog(bootImage_);
+    }
+    QByteArray term(int(SectorSize), '\0');
+    term[0] = char(0xFF);
+    memcpy(term.data() + 1, "CD001", 5);
+    term[6] = 1;
+    blocks_[term_] = term;
+    // Each view's entries are no longer needed once their bytes exist.
+    for (View *v : {&iso_, &jol_})
+        for (Dir &d : v->dirs)
+            std::vector<Entry>().swap(d.entries);
+    return true;
+}
+
+bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const
+{
+    const auto it = blocks_.find(r.lba);
+    const qint64 want = qint64(count) * SectorSize;
+    if (it == blocks_.end()) {
+        error = QStringLiteral("ISO 9660: no data for sector %1.").arg(lba);
+        return false;
+    }
+    const qint64 from = qint64(lba - r.lba) * SectorSize;
+    const qint64 have = std::clamp<qint64>(it->second.size() - from, 0, want);
+    if (have > 0)
+        memcpy(out, it->second.constData() + from, size_t(have));
+    if (have < want)
+        memset(out + have, 0, size_t(want - have));
+    return true;
+}
+
+} // namespace tessamond::image

@@ -1,0 +1,79 @@
+// ISO 9660 file system with optional Joliet and Rock Ridge trees and an El Torito boot catalogue.
+#pragma once
+
+#include "engine/image/ElTorito.h"
+#include "engine/image/IsoNames.h"
+#include "engine/image/Layout.h"
+
+#include <unordered_map>
+
+namespace tessamond::image {
+
+class IsoWriter : public FileSystemWriter {
+public:
+    explicit IsoWriter(const LayoutContext &ctx);
+    QString name() const override { return QStringLiteral("ISO 9660"); }
+    bool reserveFixed(SectorMap &map, Error &err) override;
+    bool reserveMetadata(SectorMap &map, Error &err) override;
+    bool reserveTail(SectorMap &, Error &) override { return true; }
+    bool build(const SectorMap &map, Error &err) override;
+    bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
+
+    // Largest extent of a multi-extent file (ISO level 3).
+    static constexpr qint64 MaxExtent = 0xFFFFF800ll;
+
+private:
+    struct Entry {
+        NodeId node;
+        QByteArray id;              // identifier as recorded (ISO bytes or UCS-2 big-endian), with ";1"
+        quint32 subdir = 0;         // index of the folder in View::dirs for folders
+    };
+    struct Dir {
+        NodeId node;
+        quint32 parent;             // index in View::dirs (the root is its own parent)
+        QByteArray id;              // identifier in the parent (root: "\0")
+        std::vector<Entry> entries; // sorted by identifier
+        quint32 lba = 0;
+        quint32 bytes = 0;          // size of the directory extent (whole sectors)
+        quint32 subdirs = 0;
+    };
+    struct View {
+        bool joliet = false;
+        std::vector<Dir> dirs;      // path table order
+        quint32 pathTableBytes = 0;
+        quint32 ptL = 0, ptM = 0;   // path table sectors
+    };
+    // Continuation areas of Rock Ridge entries that do not fit their directory record.
+    struct CePool {
+        quint32 lba = 0;
+        quint32 used = 0;           // bytes used (areas never cross a sector)
+        QByteArray bytes;           // filled only when building
+        quint32 alloc(quint32 n);
+    };
+
+    bool makeView(View &v, Error &err);
+    QByteArray directoryBytes(const View &v, const Dir &d, bool final);
+    void appendRecord(QByteArray &out, const View &v, quint32 lba, quint64 length, qint64 time, quint8 flags,
+                      const QByteArray &id, const QByteArray &susp);
+    QByteArray suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, bool final, quint32 room);
+    QByteArray pathTable(const View &v, bool msb) const;
+    QByteArray primaryDescriptor(const View &v, bool joliet) const;
+    QByteArray dirRecordOfRoot(const View &v) const;
+    quint32 dirSize(const View &v, quint32 index) const { return v.dirs[index].bytes; }
+    bool checkFile(const Node &n, NodeId id, Error &err) const;
+
+    const LayoutContext &ctx_;
+    const Tree &tree_;
+    IsoNameRules isoRules_;
+    bool joliet_, rockRidge_, bootable_, suffix_, allowDeep_, multiExtent_;
+    QString label_;
+    TISOInfo info_;
+    View iso_, jol_;
+    CePool ce_;
+    ElTorito boot_;
+    quint32 pvd_ = 0, bootRecord_ = 0, svd_ = 0, term_ = 0, catalog_ = 0, bootImage_ = 0;
+    quint32 volumeEnd_ = 0;
+    std::unordered_map<quint32, QByteArray> blocks_;   // bytes of each reservation, by its first sector
+};
+
+} // namespace tessamond::image

@@ -1,0 +1,186 @@
+// Project::prepare: runs the writers' phases over one sector map and places the file data.
+#include "engine/image/IsoWriter.h"
+#include "engine/image/PreparedImage.h"
+#include "engine/image/Project.h"
+
+#include <QFile>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace tessamond::image {
+
+namespace {
+
+// DVD players expect the VIDEO_TS files first, each title set as IFO, VOBs in order, BUP.
+int videoTsRank(const QString &name)
+{
+    const QString n = name.toUpper();
+    auto extRank = [&](int vobPart) {
+        if (n.endsWith(QLatin1String(".IFO")))
+            return 0;
+        if (n.endsWith(QLatin1String(".VOB")))
+            return 1 + vobPart;
+        if (n.endsWith(QLatin1String(".BUP")))
+            return 99;
+        return 100;
+    };
+    if (n.startsWith(QLatin1String("VIDEO_TS.")))
+        return extRank(0);
+    if (n.size() == 12 && n.startsWith(QLatin1String("VTS_")) && n.at(6) == QLatin1Char('_')) {
+        bool okSet = false, okPart = false;
+        const int set = n.mid(4, 2).toInt(&okSet);
+        const int part = n.mid(7, 1).toInt(&okPart);
+        if (okSet && okPart)
+            return set * 1000 + extRank(part);
+    }
+    return 1000000;
+}
+
+} // namespace
+
+bool Project::prepare(const PrepareSettings &s)
+{
+    cancel_ = false;
+    prepared_.reset();
+    if (tree_.use_count() > 1)
+        tree_ = std::make_shared<Tree>(*tree_);
+    if (type_ == ptNone)
+        return fail(ErrorCode::NoProjectType, QStringLiteral("No project type is set."));
+    if (type_ == ptAudio)
+        return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("An audio project has no file system to lay out."));
+    const bool iso = type_ != ptUDFDVD;
+    const bool udf = type_ == ptUDFDVD || type_ == ptISOUDF || type_ == ptVideoDVD;
+    if (udf && !s.udfWriter)
+        return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("This project type needs UDF, which is not available."));
+    const bool linksAsLinks = iso && s.options.Switches.contains(osRockRidgeFileSystem);
+
+    // The sources as they are now: the data laid out is the data streamed later.
+    Tree &t = *tree_;
+    std::vector<NodeId> files;
+    Error walkErr;
+    t.walk([&](NodeId id, int) {
+        Node &n = t.mutableNode(id);
+        if (n.isDir() || !walkErr.ok())
+            return;
+        if (n.isImported()) {
+            return;
+        }
+        n.dataLba = 0;
+        n.flags &= ~Node::Symlink;
+        if (!n.linkTarget.isEmpty() && linksAsLinks) {
+            n.flags |= Node::Symlink;
+            n.size = 0;
+            return;
+        }
+        struct stat st{};
+        if (::stat(n.source.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            walkErr = {ErrorCode::SourceChanged,
+                       QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(n.source))};
+            return;
+        }
+        n.size = st.st_size;
+        if (n.hasData())
+            files.push_back(id);
+    });
+    if (!walkErr.ok())
+        return fail(walkErr.code, walkErr.text);
+
+    auto img = std::make_shared<PreparedImage>();
+    img->tree = tree_;
+    img->ctx = std::make_unique<LayoutContext>();
+    LayoutContext &ctx = *img->ctx;
+    ctx.tree = tree_;
+    ctx.settings = &s;
+    ctx.volumeLabel = s.options.VolumeLabel;
+    ctx.recordingTime = QDateTime::currentMSecsSinceEpoch();
+    ctx.projectType = type_;
+    ctx.cancel = &cancel_;
+    if (iso)
+        img->writers.push_back(std::make_unique<IsoWriter>(ctx));
+    if (udf) {
+        auto w = s.udfWriter(ctx);
+        if (!w)
+            return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("The UDF file system could not be set up."));
+        img->writers.push_back(std::move(w));
+    }
+
+    SectorMap map(s.firstSector);
+    Error err;
+    auto stopped = [&]() {
+        if (cancel_)
+            err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+        return cancel_.load();
+    };
+    for (auto &w : img->writers)
+        if (!w->reserveFixed(map, err))
+            return fail(err.code, err.text);
+    for (auto &w : img->writers)
+        if (stopped() || !w->reserveMetadata(map, err))
+            return fail(err.code, err.text);
+
+    // File data, in the order asked for (stable: equal files keep the tree order).
+    if (type_ == ptVideoDVD) {
+        std::stable_sort(files.begin(), files.end(), [&](NodeId a, NodeId b) {
+            auto key = [&](NodeId id) {
+                const Node &n = t.node(id);
+                const Node &p = t.node(n.parent);
+                const bool inVideoTs = p.parent == RootNode && p.name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0;
+                return inVideoTs ? videoTsRank(n.name) : 2000000;
+            };
+            return key(a) < key(b);
+        });
+    } else if (s.order) {
+        std::vector<std::pair<TFileEntry, NodeId>> entries;
+        entries.reserve(files.size());
+        for (NodeId id : files)
+            entries.emplace_back(entryOf(t, id), id);
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const auto &a, const auto &b) { return s.order(a.first, b.first); });
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i] = entries[i].second;
+    }
+    for (NodeId id : files) {
+        Node &n = t.mutableNode(id);
+        n.dataLba = map.reserveNodeData(id, n.size);
+    }
+    if (stopped())
+        return fail(err.code, err.text);
+    for (auto &w : img->writers)
+        if (!w->reserveTail(map, err))
+            return fail(err.code, err.text);
+    if (map.overflowed())
+        return fail(ErrorCode::ImageTooLarge, QStringLiteral("The image would exceed the largest size a disc address can reach (8 TB)."));
+
+    img->first = s.firstSector;
+    img->end = map.end();
+    const qint64 bytes = img->sizeBytes();
+    if (s.capacityBytes >= 0 && bytes > s.capacityBytes)
+        return fail(ErrorCode::NotEnoughSpace,
+                    QStringLiteral("There is not enough space on the disc: the compilation needs %1 bytes, the disc has %2 bytes free.")
+                        .arg(bytes)
+                        .arg(s.capacityBytes));
+    for (auto &w : img->writers)
+        if (stopped() || !w->build(map, err))
+            return fail(err.code, err.text);
+    img->reservations = map.reservations();
+    ctx.settings = nullptr;
+    ctx.cancel = nullptr;
+    prepared_ = std::move(img);
+    return ok();
+}
+
+qint64 Project::imageSizeBytes() const { return prepared_ ? prepared_->sizeBytes() : 0; }
+quint32 Project::firstSector() const { return prepared_ ? prepared_->first : 0; }
+quint32 Project::endSector() const { return prepared_ ? prepared_->end : 0; }
+
+std::unique_ptr<ImageStream> Project::openStream()
+{
+    if (!prepared_) {
+        fail(ErrorCode::NotPrepared, QStringLiteral("The compilation has not been prepared."));
+        return nullptr;
+    }
+    ok();
+    return makeImageStream(prepared_);
+}
+
+} // namespace tessamond::image

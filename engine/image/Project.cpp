@@ -1,0 +1,379 @@
+#include "engine/image/Project.h"
+
+#include "engine/image/PreparedImage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessamond::image {
+
+namespace {
+
+QStringList splitPath(const QString &path)
+{
+    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+qint64 msOf(const struct timespec &ts) { return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000; }
+
+QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+} // namespace
+
+Project::Project() : tree_(std::make_shared<Tree>()) {}
+Project::~Project() = default;
+
+bool Project::fail(int code, const QString &text)
+{
+    err_ = {code, text};
+    return false;
+}
+
+bool Project::ok()
+{
+    err_ = {};
+    return true;
+}
+
+void Project::changed()
+{
+    prepared_.reset();
+    if (tree_.use_count() > 1)
+        tree_ = std::make_shared<Tree>(*tree_);
+}
+
+bool Project::checkName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid name.").arg(q(name)));
+    for (QChar c : name)
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20)
+            return fail(ErrorCode::BadPath, QStringLiteral("The name %1 holds a character a disc cannot store in a name.").arg(q(name)));
+    if (name.size() > 255)
+        return fail(ErrorCode::NameTooLong, QStringLiteral("The name %1 is longer than 255 characters.").arg(q(name)));
+    return true;
+}
+
+NodeId Project::resolve(const QString &path, bool create, QString *badPart)
+{
+    NodeId cur = RootNode;
+    const QStringList parts = splitPath(path);
+    for (const QString &p : parts) {
+        NodeId next = tree_->find(cur, p);
+        if (next == NoNode) {
+            if (!create) {
+                fail(ErrorCode::NotFound, QStringLiteral("The folder %1 does not exist in the compilation.").arg(q(path)));
+                return NoNode;
+            }
+            if (!checkName(p))
+                return NoNode;
+            Node n;
+            n.flags = Node::Directory;
+            n.mode = 040555;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            n.created = n.modified = n.accessed = now;
+            next = tree_->add(cur, std::move(n));
+        } else if (!tree_->node(next).isDir()) {
+            if (badPart)
+                *badPart = p;
+            fail(ErrorCode::NotAFolder, QStringLiteral("%1 in %2 is a file, not a folder.").arg(q(p), q(path)));
+            return NoNode;
+        }
+        cur = next;
+    }
+    return cur;
+}
+
+NodeId Project::resolveItem(const QString &path)
+{
+    QStringList parts = splitPath(path);
+    if (parts.isEmpty()) {
+        fail(ErrorCode::BadPath, QStringLiteral("%1 does not name an item of the compilation.").arg(q(path)));
+        return NoNode;
+    }
+    const QString name = parts.takeLast();
+    NodeId dir = resolve(parts.join(QLatin1Char('\\')), false);
+    if (dir == NoNode)
+        return NoNode;
+    NodeId id = tree_->find(dir, name);
+    if (id == NoNode)
+        fail(ErrorCode::NotFound, QStringLiteral("%1 does not exist in the compilation.").arg(q(path)));
+    return id;
+}
+
+bool Project::ClearAll()
+{
+    prepared_.reset();
+    tree_ = std::make_shared<Tree>();
+    lastListCount_ = 0;
+    return ok();
+}
+
+bool Project::CreateDir(const QString &Dir, const QString &DestinationPath)
+{
+    changed();
+    const QStringList parts = splitPath(Dir);
+    if (parts.isEmpty())
+        return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid folder name.").arg(q(Dir)));
+    for (const QString &p : parts)
+        if (!checkName(p))
+            return false;
+    const QString full = DestinationPath + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+    QString clash;
+    if (resolve(full, true, &clash) == NoNode) {
+        if (err_.code == ErrorCode::NotAFolder)
+            err_ = {ErrorCode::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.").arg(q(clash), q(full))};
+        return false;
+    }
+    return ok();
+}
+
+bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
+                      bool VideoFile, TSavePath SavePath)
+{
+    changed();
+    const QByteArray local = QFile::encodeName(SourceFilePath);
+    struct stat lst{}, st{};
+    if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
+        return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
+    const bool isLink = S_ISLNK(lst.st_mode);
+    const bool targetOk = ::stat(local.constData(), &st) == 0;
+    if (!isLink || targetOk) {
+        if (!targetOk)
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read.").arg(q(SourceFilePath)));
+        if (S_ISDIR(st.st_mode))
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is a folder, not a file.").arg(q(SourceFilePath)));
+        if (!S_ISREG(st.st_mode))
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is not a regular file.").arg(q(SourceFilePath)));
+        if (::access(local.constData(), R_OK) != 0)
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
+    }
+    const QString name = FileName.isEmpty() ? QFileInfo(SourceFilePath).fileName() : FileName;
+    if (!checkName(name)) {
+        err_.code = ErrorCode::AddFileFailed;
+        return false;
+    }
+    QString dest = DestinationPath;
+    if (SavePath == spSavePath) {
+        const QString folder = QFileInfo(SourceFilePath).absolutePath();
+        for (const QString &p : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            dest += QLatin1Char('\\') + p;
+    }
+    NodeId dir = resolve(dest, true);
+    if (dir == NoNode) {
+        err_ = {ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: %2").arg(q(SourceFilePath), err_.text)};
+        return false;
+    }
+    NodeId existing = tree_->find(dir, name);
+    if (existing != NoNode) {
+        if (tree_->node(existing).isDir())
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.").arg(q(SourceFilePath), q(name), q(dest)));
+        tree_->remove(existing);
+    }
+    Node n;
+    n.name = name;
+    n.source = local;
+    if (isLink) {
+        char buf[4096];
+        const ssize_t len = ::readlink(local.constData(), buf, sizeof buf);
+        if (len <= 0 || len >= ssize_t(sizeof buf))
+            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the link cannot be read.").arg(q(SourceFilePath)));
+        n.linkTarget = QByteArray(buf, int(len));
+    }
+    const struct stat &s = targetOk ? st : lst;
+    n.size = targetOk ? qint64(st.st_size) : 0;
+    n.mode = (s.st_mode & 07777) | S_IFREG;
+    n.modified = msOf(s.st_mtim);
+    n.accessed = msOf(s.st_atim);
+    n.created = msOf(s.st_ctim) < n.modified ? msOf(s.st_ctim) : n.modified;
+    if (VideoFile)
+        n.flags |= Node::VideoFile;
+    tree_->add(dir, std::move(n));
+    return ok();
+}
+
+bool Project::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
+{
+    changed();
+    NodeId id = resolveItem(FilePath);
+    if (id == NoNode)
+        return false;
+    Node &n = tree_->mutableNode(id);
+    if (bool(Attributes & ftDirectory) != n.isDir())
+        return fail(ErrorCode::NotFound, n.isDir() ? QStringLiteral("%1 is a folder, not a file.").arg(q(FilePath))
+                                                   : QStringLiteral("%1 is a file, not a folder.").arg(q(FilePath)));
+    n.flags = (Attributes & ftHidden) ? (n.flags | Node::Hidden) : (n.flags & ~Node::Hidden);
+    n.mode = (Attributes & ftReadOnly) ? (n.mode & ~0222u) : n.mode;
+    return ok();
+}
+
+bool Project::SetFileTimes(const QString &FilePath, const QDateTime &CreationTime, const QDateTime &ModificationTime,
+                           const QDateTime &AccessTime)
+{
+    changed();
+    NodeId id = resolveItem(FilePath);
+    if (id == NoNode)
+        return false;
+    Node &n = tree_->mutableNode(id);
+    if (CreationTime.isValid())
+        n.created = CreationTime.toMSecsSinceEpoch();
+    if (ModificationTime.isValid())
+        n.modified = ModificationTime.toMSecsSinceEpoch();
+    if (AccessTime.isValid())
+        n.accessed = AccessTime.toMSecsSinceEpoch();
+    return ok();
+}
+
+bool Project::SetFileUserParam(const QString &FilePath, qint64 UserParam)
+{
+    changed();
+    NodeId id = resolveItem(FilePath);
+    if (id == NoNode)
+        return false;
+    tree_->mutableNode(id).userParam = UserParam;
+    return ok();
+}
+
+bool Project::RemoveFile(const QString &_File, const QString &DestinationPath)
+{
+    changed();
+    const QString path = _File.startsWith(QLatin1Char('\\')) ? _File : DestinationPath + QLatin1Char('\\') + _File;
+    NodeId id = resolveItem(path);
+    if (id == NoNode)
+        return false;
+    if (tree_->node(id).isDir())
+        return fail(ErrorCode::NotFound, QStringLiteral("%1 is a folder, not a file.").arg(q(path)));
+    tree_->remove(id);
+    return ok();
+}
+
+bool Project::RemoveDir(const QString &DestinationPath)
+{
+    changed();
+    if (splitPath(DestinationPath).isEmpty())
+        return fail(ErrorCode::BadPath, QStringLiteral("The root folder cannot be removed."));
+    NodeId id = resolveItem(DestinationPath);
+    if (id == NoNode)
+        return false;
+    if (!tree_->node(id).isDir())
+        return fail(ErrorCode::NotAFolder, QStringLiteral("%1 is a file, not a folder.").arg(q(DestinationPath)));
+    tree_->remove(id);
+    return ok();
+}
+
+bool Project::renameItem(const QString &from, const QString &to, bool dir)
+{
+    changed();
+    NodeId id = resolveItem(from);
+    if (id == NoNode)
+        return false;
+    if (tree_->node(id).isDir() != dir)
+        return fail(dir ? ErrorCode::NotAFolder : ErrorCode::NotFound,
+                    dir ? QStringLiteral("%1 is a file, not a folder.").arg(q(from)) : QStringLiteral("%1 is a folder, not a file.").arg(q(from)));
+    NodeId parent = tree_->node(id).parent;
+    QString name;
+    if (!to.contains(QLatin1Char('\\'))) {
+        name = to;
+    } else {
+        QStringList parts = splitPath(to);
+        if (parts.isEmpty())
+            return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid new name.").arg(q(to)));
+        name = parts.takeLast();
+        parent = resolve(parts.join(QLatin1Char('\\')), false);
+        if (parent == NoNode)
+            return false;
+    }
+    if (!checkName(name))
+        return false;
+    if (dir && tree_->isAncestor(id, parent))
+        return fail(ErrorCode::BadPath, QStringLiteral("The folder %1 cannot be moved into itself.").arg(q(from)));
+    NodeId clash = tree_->find(parent, name);
+    if (clash != NoNode && clash != id)
+        return fail(ErrorCode::AlreadyExists, QStringLiteral("%1 already exists in the compilation.").arg(q(to)));
+    if (parent == tree_->node(id).parent)
+        tree_->rename(id, name);
+    else
+        tree_->move(id, parent, name);
+    return ok();
+}
+
+bool Project::RenameFile(const QString &SourcePath, const QString &DestinationPath)
+{
+    return renameItem(SourcePath, DestinationPath, false);
+}
+
+bool Project::RenameDir(const QString &SourcePath, const QString &DestinationPath)
+{
+    return renameItem(SourcePath, DestinationPath, true);
+}
+
+bool Project::LoadDirectory(const QString &DirectoryName, TFileEntries &Contents)
+{
+    Contents.clear();
+    lastListCount_ = 0;
+    NodeId dir = resolve(DirectoryName, false);
+    if (dir == NoNode)
+        return false;
+    const auto kids = tree_->children(dir);
+    Contents.reserve(qsizetype(kids.size()));
+    for (NodeId id : kids)
+        Contents.push_back(entryOf(*tree_, id));
+    lastListCount_ = int(Contents.size());
+    return ok();
+}
+
+bool Project::addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
+                          const QDateTime &time, bool hidden)
+{
+    changed();
+    if (!checkName(name))
+        return false;
+    NodeId parent = resolve(DestinationPath, true);
+    if (parent == NoNode)
+        return false;
+    NodeId existing = tree_->find(parent, name);
+    if (existing != NoNode) {
+        if (dir && tree_->node(existing).isDir())
+            return ok();
+        tree_->remove(existing);
+    }
+    Node n;
+    n.name = name;
+    n.flags = Node::Imported | (dir ? Node::Directory : 0) | (hidden ? Node::Hidden : 0);
+    n.mode = dir ? 040555 : 0100444;
+    n.size = dir ? 0 : size;
+    n.dataLba = dir ? 0 : lba;
+    const qint64 t = time.isValid() ? time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    n.created = n.modified = n.accessed = t;
+    tree_->add(parent, std::move(n));
+    return ok();
+}
+
+bool Project::addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden)
+{
+    return addImported(DestinationPath, name, true, 0, 0, time, hidden);
+}
+
+bool Project::addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size,
+                              const QDateTime &time, bool hidden)
+{
+    return addImported(DestinationPath, name, false, lba, size, time, hidden);
+}
+
+TFileEntry entryOf(const Tree &tree, NodeId id)
+{
+    const Node &n = tree.node(id);
+    TFileEntry e;
+    e.FileName = n.name;
+    e.DateTime = Node::toDateTime(n.modified);
+    e.FileSize = n.isDir() ? 0 : n.size;
+    e.Attrib = (n.isDir() ? TFileAttributes(ftDirectory) : 0u) | (n.isHidden() ? TFileAttributes(ftHidden) : 0u);
+    e.UserParam = n.userParam;
+    if (!n.isImported() && !n.isDir())
+        e.SourcePath = QFile::decodeName(n.source);
+    return e;
+}
+
+} // namespace tessamond::image

@@ -1,0 +1,111 @@
+#include "engine/image/Layout.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace tessamond::image {
+
+SectorMap::SectorMap(quint32 sessionStart) : start_(sessionStart), cursor_(sessionStart + 16) {}
+
+quint32 SectorMap::end() const
+{
+    quint32 e = start_ + 16;
+    for (const Reservation &r : fixed_)
+        e = std::max(e, r.lba + r.count);
+    return std::max(e, cursor_);
+}
+
+bool SectorMap::overlaps(quint32 lba, quint32 count) const
+{
+    const quint64 b = quint64(lba) + count;
+    auto hit = [&](const Reservation &r) { return r.count && r.lba < b && quint64(r.lba) + r.count > lba; };
+    return std::any_of(res_.begin(), res_.end(), hit);
+}
+
+bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Error &err)
+{
+    if (lba < start_ || quint64(lba) + count > 0xFFFFFFFFull || overlaps(lba, count)) {
+        err = {ErrorCode::LayoutConflict,
+               QStringLiteral("Sectors %1 to %2 are already taken in the image layout.").arg(lba).arg(quint64(lba) + count - 1)};
+        return false;
+    }
+    Reservation r;
+    r.lba = lba;
+    r.count = count;
+    r.owner = owner;
+    r.tag = tag;
+    res_.push_back(r);
+    fixed_.push_back(r);
+    sorted_ = false;
+    return true;
+}
+
+quint32 SectorMap::take(quint32 count)
+{
+    quint64 s = cursor_;
+    if (count) {
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (const Reservation &f : fixed_) {
+                if (f.count && f.lba < s + count && quint64(f.lba) + f.count > s) {
+                    s = quint64(f.lba) + f.count;
+                    moved = true;
+                }
+            }
+        }
+    }
+    if (s + count > 0xFFFFFFFFull) {
+        overflow_ = true;
+        return quint32(s);
+    }
+    cursor_ = quint32(s + count);
+    return quint32(s);
+}
+
+quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag)
+{
+    const quint32 lba = take(count);
+    if (count && !overflow_) {
+        Reservation r;
+        r.lba = lba;
+        r.count = count;
+        r.owner = owner;
+        r.tag = tag;
+        res_.push_back(r);
+        sorted_ = sorted_ && (res_.size() < 2 || res_[res_.size() - 2].lba < lba);
+    }
+    return lba;
+}
+
+quint32 SectorMap::reserveData(NodeId node, const QByteArray &file, qint64 size)
+{
+    const quint32 count = sectorsFor(size);
+    const quint32 lba = take(count);
+    if (count && !overflow_) {
+        Reservation r;
+        r.lba = lba;
+        r.count = count;
+        r.fileNode = node;
+        r.file = file;
+        r.fileSize = size;
+        res_.push_back(std::move(r));
+        sorted_ = sorted_ && (res_.size() < 2 || res_[res_.size() - 2].lba < lba);
+    }
+    return lba;
+}
+
+quint32 SectorMap::reserveNodeData(NodeId node, qint64 size) { return reserveData(node, {}, size); }
+
+quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size) { return reserveData(NoNode, localPath, size); }
+
+const std::vector<Reservation> &SectorMap::reservations() const
+{
+    if (!sorted_) {
+        std::stable_sort(res_.begin(), res_.end(), [](const Reservation &a, const Reservation &b) { return a.lba < b.lba; });
+        sorted_ = true;
+    }
+    return res_;
+}
+
+} // namespace tessamond::image

@@ -1,0 +1,213 @@
+#include "engine/image/Layout.h"
+
+#include <QTimeZone>
+#include <algorithm>
+
+namespace tessamond::image {
+
+namespace {
+
+constexpr NodeId Tombstone = 0xFFFFFFFEu;
+
+inline char16_t foldAZ(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+size_t foldedHash(const QString &s)
+{
+    size_t h = 1469598103934665603ull;
+    for (QChar qc : s) {
+        h ^= foldAZ(qc.unicode());
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool foldedEqual(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar *pa = a.constData(), *pb = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (foldAZ(pa[i].unicode()) != foldAZ(pb[i].unicode()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int localOffsetMinutes(qint64 msSinceEpoch)
+{
+    return QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc())) / 60;
+}
+
+Tree::Tree() { clear(); }
+
+void Tree::clear()
+{
+    nodes_.clear();
+    dirs_.clear();
+    Node root;
+    root.flags = Node::Directory;
+    root.mode = 040555;
+    root.dirIndex = 0;
+    nodes_.push_back(root);
+    dirs_.emplace_back();
+    live_ = 1;
+}
+
+std::span<const NodeId> Tree::children(NodeId dir) const
+{
+    const Node &n = nodes_[dir];
+    if (!n.isDir())
+        return {};
+    return dirs_[n.dirIndex].children;
+}
+
+void Tree::walk(const std::function<void(NodeId, int)> &f) const
+{
+    struct Frame { NodeId dir; size_t next; };
+    std::vector<Frame> stack;
+    f(RootNode, 0);
+    stack.push_back({RootNode, 0});
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        const auto &kids = dirs_[nodes_[top.dir].dirIndex].children;
+        if (top.next >= kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        NodeId id = kids[top.next++];
+        f(id, int(stack.size()));
+        if (nodes_[id].isDir())
+            stack.push_back({id, 0});
+    }
+}
+
+QString Tree::path(NodeId id) const
+{
+    if (id == RootNode)
+        return QStringLiteral("\\");
+    QStringList parts;
+    for (NodeId n = id; n != RootNode && n != NoNode; n = nodes_[n].parent)
+        parts.prepend(nodes_[n].name);
+    return QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+}
+
+NodeId Tree::find(NodeId dir, const QString &name) const
+{
+    const Node &dn = nodes_[dir];
+    if (!dn.isDir())
+        return NoNode;
+    const Dir &d = dirs_[dn.dirIndex];
+    if (d.table.empty())
+        return NoNode;
+    const size_t mask = d.table.size() - 1;
+    for (size_t i = foldedHash(name) & mask;; i = (i + 1) & mask) {
+        NodeId e = d.table[i];
+        if (e == NoNode)
+            return NoNode;
+        if (e != Tombstone && foldedEqual(nodes_[e].name, name))
+            return e;
+    }
+}
+
+void Tree::index(Dir &d, NodeId id)
+{
+    const size_t mask = d.table.size() - 1;
+    for (size_t i = foldedHash(nodes_[id].name) & mask;; i = (i + 1) & mask) {
+        if (d.table[i] == NoNode || d.table[i] == Tombstone) {
+            d.table[i] = id;
+            return;
+        }
+    }
+}
+
+void Tree::rehash(Dir &d)
+{
+    size_t cap = 8;
+    while (cap < size_t(d.live) * 2 + 2)
+        cap *= 2;
+    d.table.assign(cap, NoNode);
+    for (NodeId c : d.children)
+        index(d, c);
+}
+
+NodeId Tree::add(NodeId dir, Node n)
+{
+    NodeId id = NodeId(nodes_.size());
+    n.parent = dir;
+    if (n.isDir()) {
+        n.dirIndex = quint32(dirs_.size());
+        dirs_.emplace_back();
+    }
+    nodes_.push_back(std::move(n));
+    Dir &d = dirs_[nodes_[dir].dirIndex];
+    d.children.push_back(id);
+    ++d.live;
+    // Keep the table at most half full (tombstones included, counted through the children).
+    if (d.table.size() < size_t(d.live) * 2 + 2)
+        rehash(d);
+    else
+        index(d, id);
+    ++live_;
+    return id;
+}
+
+void Tree::remove(NodeId id)
+{
+    if (id == RootNode)
+        return;
+    Node &n = nodes_[id];
+    Dir &pd = dirs_[nodes_[n.parent].dirIndex];
+    pd.children.erase(std::find(pd.children.begin(), pd.children.end(), id));
+    --pd.live;
+    rehash(pd);
+    // Mark the whole subtree removed (slots are not reused; ids stay stable).
+    std::vector<NodeId> stack{id};
+    while (!stack.empty()) {
+        NodeId x = stack.back();
+        stack.pop_back();
+        Node &xn = nodes_[x];
+        if (xn.isDir()) {
+            Dir &xd = dirs_[xn.dirIndex];
+            stack.insert(stack.end(), xd.children.begin(), xd.children.end());
+            xd = Dir{};
+        }
+        xn.flags |= Node::Removed;
+        xn.name.clear();
+        xn.source.clear();
+        xn.linkTarget.clear();
+        --live_;
+    }
+}
+
+void Tree::rename(NodeId id, const QString &newName)
+{
+    Node &n = nodes_[id];
+    n.name = newName;
+    rehash(dirs_[nodes_[n.parent].dirIndex]);
+}
+
+void Tree::move(NodeId id, NodeId newParent, const QString &newName)
+{
+    Node &n = nodes_[id];
+    Dir &od = dirs_[nodes_[n.parent].dirIndex];
+    od.children.erase(std::find(od.children.begin(), od.children.end(), id));
+    --od.live;
+    rehash(od);
+    n.name = newName;
+    n.parent = newParent;
+    Dir &nd = dirs_[nodes_[newParent].dirIndex];
+    nd.children.push_back(id);
+    ++nd.live;
+    rehash(nd);
+}
+
+bool Tree::isAncestor(NodeId a, NodeId b) const
+{
+    for (NodeId x = b; x != NoNode; x = nodes_[x].parent)
+        if (x == a)
+            return true;
+    return false;
+}
+
+} // namespace tessamond::image
