@@ -167,6 +167,22 @@ private slots:
         QVERIFY(volumes->MountPoint("/dev/quellmore-no-such-drive").isEmpty());
     }
 
+    // Without a session bus (as here) the real services do nothing and say so.
+    void realServicesWithoutADesktopAreHarmless()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("runs only without a desktop session (tests/run-isolated.sh)");
+        auto taskbar = platform::linux_impl::MakeTaskbar();
+        taskbar->SetProgressState(platform::TaskbarState::Normal);
+        taskbar->SetProgressValue(50, 100);
+        taskbar->SetProgressValue(1, 0);
+        taskbar->SetProgressState(platform::TaskbarState::None);
+        auto power = platform::linux_impl::MakePower();
+        QVERIFY(power->SetSleepPrevented(false));
+        QVERIFY(!power->SleepPrevented());
+        QVERIFY(!platform::linux_impl::MakeInstanceChannel()->SendToLauncher("activate"));   // nobody listens
+    }
+
     // ---- fakes and the registry ----
     void fakesRecordAndAnswerFromAScript()
     {
