@@ -61,10 +61,17 @@ bool checkDescriptorTag(const uchar *p, int size, quint16 &ident, QString &error
         return false;
     }
     quint8 sum = 0;
-    for (int i = 0; i < 16; ++i)
+    bool blank = true;
+    for (int i = 0; i < 16; ++i) {
+        blank = blank && p[i] == 0;
         if (i != 4)
             sum = quint8(sum + p[i]);
+    }
     ident = le16(p);
+    if (blank) {
+        error = QStringLiteral("No descriptor (blank sector).");
+        return false;
+    }
     if (sum != p[4]) {
         error = QStringLiteral("Descriptor %1 has a bad tag checksum.").arg(ident);
         return false;
@@ -138,7 +145,7 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
 
     // Anchor: at 256 of the session, at the last written sector, or 256 before it.
     QByteArray sector(kSectorSize, Qt::Uninitialized);
-    QString anchorError = QStringLiteral("No UDF anchor found.");
+    QString anchorError, sequenceError;
     bool anchored = false;
     for (qint64 lba : {sessionStart + 256, lastSector, lastSector - 256}) {
         if (lba < sessionStart || lba > lastSector)
@@ -147,8 +154,8 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
         QString e;
         if (!src_.read(lba, 1, sector.data(), e) || !checkDescriptorTag(bytes(sector), kSectorSize, ident, e, lba)
             || ident != kTagAnchor) {
-            if (!e.isEmpty())
-                anchorError = QStringLiteral("UDF anchor at sector %1: %2").arg(lba).arg(e);
+            if (anchorError.isEmpty())
+                anchorError = QStringLiteral("UDF anchor at sector %1: %2").arg(lba).arg(e.isEmpty() ? QStringLiteral("not an anchor") : e);
             continue;
         }
         const uchar *p = bytes(sector);
@@ -158,10 +165,13 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
             anchored = true;
             break;
         }
-        anchorError = mainError;
+        if (sequenceError.isEmpty())
+            sequenceError = mainError;
     }
     if (!anchored) {
-        error = anchorError;
+        error = !sequenceError.isEmpty() ? sequenceError
+                : !anchorError.isEmpty() ? anchorError
+                                         : QStringLiteral("No UDF anchor found.");
         return false;
     }
 

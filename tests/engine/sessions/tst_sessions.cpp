@@ -149,6 +149,96 @@ bool readNode(SessionVolume &vol, const QString &path, QByteArray &data, QString
     return vol.read(node, 0, data.data(), node.size, error);
 }
 
+
+quint32 le32At(const QByteArray &b, int off)
+{
+    return quint32(quint8(b[off])) | quint32(quint8(b[off + 1])) << 8 | quint32(quint8(b[off + 2])) << 16
+           | quint32(quint8(b[off + 3])) << 24;
+}
+
+// Sets a both-endian 32-bit field of a directory record.
+void setBoth32(QByteArray &b, int off, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) {
+        b[off + i] = char((v >> (8 * i)) & 0xFF);
+        b[off + 7 - i] = char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// Start of the directory record whose identifier is `ident` (name length byte, then the name).
+int recordOf(const QByteArray &img, const QByteArray &ident)
+{
+    const int at = img.indexOf(char(ident.size()) + ident);
+    return at < 0 ? -1 : at - 32;
+}
+
+// Damages an image in one way; false when the structure to damage was not found.
+using Damage = std::function<bool(QByteArray &img)>;
+
+QMap<QString, Damage> damages()
+{
+    QMap<QString, Damage> d;
+    d["truncate"] = [](QByteArray &img) { img.truncate(30 * 2048); return true; };
+    d["folder loop"] = [](QByteArray &img) {
+        const int deep = recordOf(img, "DEEP");
+        if (deep < 0)
+            return false;
+        setBoth32(img, deep + 2, le32At(img, 16 * 2048 + 156 + 2));  // DEEP -> the root's extent
+        return true;
+    };
+    d["folder outside"] = [](QByteArray &img) {
+        const int sub = recordOf(img, "SUB");
+        if (sub < 0)
+            return false;
+        setBoth32(img, sub + 2, 0x00FFFFF0);
+        return true;
+    };
+    d["absurd folder size"] = [](QByteArray &img) {
+        const int sub = recordOf(img, "SUB");
+        if (sub < 0)
+            return false;
+        setBoth32(img, sub + 10, 0xFFFFF800);
+        return true;
+    };
+    d["absurd file size"] = [](QByteArray &img) {
+        const int f = recordOf(img, "README.TXT;1");
+        if (f < 0)
+            return false;
+        setBoth32(img, f + 10, 0xFFFFF000);
+        return true;
+    };
+    d["udf anchor checksum"] = [](QByteArray &img) {
+        bool any = false;
+        for (int lba = 256; lba < img.size() / 2048; ++lba) {
+            const int at = lba * 2048;
+            if (img[at] == 2 && img[at + 1] == 0 && le32At(img, at + 12) == quint32(lba)) {
+                img[at + 5] = char(img[at + 5] ^ 0x5A);
+                any = true;
+            }
+        }
+        return any;
+    };
+    d["udf logical volume crc"] = [](QByteArray &img) {
+        bool any = false;
+        for (int lba = 17; lba < 256; ++lba) {
+            const int at = lba * 2048;
+            if (img[at] == 6 && img[at + 1] == 0) {
+                img[at + 100] = char(img[at + 100] ^ 0x01);
+                any = true;
+            }
+        }
+        return any;
+    };
+    d["udf identifier crc"] = [](QByteArray &img) {
+        const int at = img.indexOf(QByteArray("\x08Readme.txt"));
+        if (at < 0)
+            return false;
+        img[at + 1] = 'X';
+        return true;
+    };
+    return d;
+}
+
 }  // namespace
 
 class TestSessions : public QObject {
@@ -385,6 +475,80 @@ private slots:
         QCOMPARE(data, QByteArray("new data\n"));
         QVERIFY(!readNode(vol, "\\old.txt", data, error));
         QVERIFY2(error.contains("before the session start"), qPrintable(error));
+    }
+
+    // Damaged images: each damage is refused with a clear error when it is met (opening, listing
+    // or reading), nothing crashes, and no file reads back short as if complete.
+    void refusesDamagedImages_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<TreeKind>("kind");
+        QTest::addColumn<QString>("message");
+        const QStringList plain{"-quiet"}, udf{"-quiet", "-udf", "-J"};
+        QTest::newRow("truncated image") << plain << "truncate" << TreeKind::Iso << "outside the medium";
+        QTest::newRow("folder loop") << plain << "folder loop" << TreeKind::Iso << "loops back";
+        QTest::newRow("folder extent outside") << plain << "folder outside" << TreeKind::Iso << "outside the medium";
+        QTest::newRow("absurd folder size") << plain << "absurd folder size" << TreeKind::Iso << "more than the medium";
+        QTest::newRow("absurd file size") << plain << "absurd file size" << TreeKind::Iso << "outside the medium";
+        QTest::newRow("udf anchor checksum") << udf << "udf anchor checksum" << TreeKind::Udf << "checksum";
+        QTest::newRow("udf logical volume crc") << udf << "udf logical volume crc" << TreeKind::Udf << "bad CRC";
+        QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "Damaged file identifier";
+    }
+    void refusesDamagedImages()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, damage);
+        QFETCH(TreeKind, kind);
+        QFETCH(QString, message);
+        const QString iso = image("damaged.iso");
+        QVERIFY(run("genisoimage", args + QStringList{"-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        QVERIFY(damages().value(damage)(img));
+        QVERIFY(writeFile(iso, img));
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        detectFileSystems(src, 0);
+        SessionVolume vol;
+        QStringList errors;
+        if (!vol.open(src, 0, error, -1, kind)) {
+            errors << error;
+        } else {
+            walkTree(
+                vol.view(),
+                [&](const QString &path, const Node &node) {
+                    if (node.directory)
+                        return true;
+                    QByteArray data(qMin<qint64>(node.size, 1 << 20), Qt::Uninitialized);
+                    QString e;
+                    if (!vol.read(node, 0, data.data(), data.size(), e))
+                        errors << path + ": " + e;
+                    return true;
+                },
+                error, [&](const QString &path, const QString &e) { errors << path + ": " + e; });
+        }
+        QVERIFY2(!errors.isEmpty(), "the damage went unnoticed");
+        QVERIFY2(errors.join('\n').contains(message), qPrintable(errors.join('\n')));
+    }
+
+    // With its UDF anchor damaged, a bridge disc still shows its Joliet tree and still counts as UDF.
+    void fallsBackWhenUdfIsDamaged()
+    {
+        const QString iso = image("bridge.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-J", "-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        QVERIFY(damages().value("udf anchor checksum")(img));
+        QVERIFY(writeFile(iso, img));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QCOMPARE(vol.tree(), TreeKind::Joliet);
+        QVERIFY(vol.fileSystems() & fstUDF);
+        QVERIFY(!vol.udfView());
     }
 
     // Empty UDF volumes of every partition kind mkudffs makes.
