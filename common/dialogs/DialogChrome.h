@@ -1,0 +1,62 @@
+#pragma once
+// Pieces shared by the common dialogs: the icon font, message pumping, centring on the owner,
+// the guard that keeps a dialog open while its work runs, and the small framed status window.
+
+#include <QDialog>
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace DialogChrome {
+
+// The font the dialogs take: the system's font for icon captions.
+QFont IconFont();
+
+// Handles pending events so that a window is drawn before long work starts.
+void PumpMessages();
+
+// Moves a dialog to the centre of its owner's window (or the screen when there is none).
+void CenterOnOwner(QWidget *dialog);
+
+// Text looked up in the language file with its English default.
+QString Text(const char *section, const char *key, const char *englishDefault);
+
+} // namespace DialogChrome
+
+// A modal dialog that cannot be closed by the user while its work runs: Escape and the window
+// manager's close request are ignored until SetUserClosable(true). Closing from code (close(),
+// done(), accept(), reject()) always works, so the end of the work can close it.
+class TGuardedDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TGuardedDialog(QWidget *owner);
+    bool UserClosable() const { return m_userClosable; }
+    void SetUserClosable(bool on) { m_userClosable = on; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_userClosable = false;
+};
+
+// The white status panel of the 350 x 64 borderless wait windows: an icon at its left and a
+// centred text, inside a one-pixel frame in the button-shadow colour.
+class TStatusPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget *parent);
+    void setCaption(const QString &text);
+    QString caption() const;
+    QLabel *captionLabel() const { return m_text; }
+
+private:
+    QLabel *m_icon;
+    QLabel *m_text;
+};
+
+// Lays out `dialog` as a borderless 350 x 64 wait window around a new status panel.
+TStatusPanel *MakeWaitWindow(QDialog *dialog, const QString &objectName);

@@ -1,0 +1,168 @@
+#include "common/dialogs/unit_Properties.h"
+
+#include "common/dialogs/DialogChrome.h"
+#include "common/dialogs/ItemPriority.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace unit_Properties {
+
+static QChar AsciiLower(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
+}
+
+bool SameItemName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+pugi::xml_node FindItem(pugi::xml_node folder, const QString &name)
+{
+    for (pugi::xml_node child : folder.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (SameItemName(QString::fromUtf8(child.attribute("name").value()), name))
+            return child;
+    }
+    return {};
+}
+
+static void SetAttribute(pugi::xml_node node, const char *name, const QString &value)
+{
+    pugi::xml_attribute attr = node.attribute(name);
+    if (!attr)
+        attr = node.append_attribute(name);
+    attr.set_value(value.toUtf8().constData());
+}
+
+bool WriteItemProperties(pugi::xml_node folder, const QString &name, int priorityIndex, bool hidden)
+{
+    pugi::xml_node item = FindItem(folder, name);
+    if (!item)
+        return false;
+    const QString priority = ItemPriority::StoredValue(priorityIndex);
+    if (!priority.isEmpty())
+        SetAttribute(item, "priority", priority);
+    SetAttribute(item, "hidden", hidden ? QStringLiteral("1") : QStringLiteral("0"));
+    return true;
+}
+
+QIcon ItemIcon(bool isFolder, const QString &sourcePath, const QString &itemName)
+{
+    QFileIconProvider provider;
+    if (isFolder)
+        return provider.icon(QFileIconProvider::Folder);
+    if (!sourcePath.isEmpty() && QFileInfo::exists(sourcePath))
+        return provider.icon(QFileInfo(sourcePath));
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(itemName, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), provider.icon(QFileIconProvider::File));
+}
+
+} // namespace unit_Properties
+
+static QLineEdit *ValueBox(QWidget *parent, const char *objectName)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setReadOnly(true);
+    box->setFrame(false);
+    return box;
+}
+
+Tfrm_Properties::Tfrm_Properties(QWidget *owner, IHostProperties &host) : QDialog(owner), m_host(host)
+{
+    using DialogChrome::Text;
+    setObjectName(QStringLiteral("frm_Properties"));
+    setWindowFlags(Qt::Tool);
+    setFont(DialogChrome::IconFont());
+    setFixedSize(314, 306);
+    setWindowTitle(Text("v2.1.2", "Properties2", "Properties"));
+
+    img_Icon = new QLabel(this);
+    img_Icon->setObjectName(QStringLiteral("img_Icon"));
+    img_Icon->setFixedSize(32, 32);
+    txt_Name = ValueBox(this, "txt_Name");
+    txt_Type = ValueBox(this, "txt_Type");
+    txt_Source = ValueBox(this, "txt_Source");
+    txt_Size = ValueBox(this, "txt_Size");
+    txt_Modified = ValueBox(this, "txt_Modified");
+    cb_Priority = new QComboBox(this);
+    cb_Priority->setObjectName(QStringLiteral("cb_Priority"));
+    cb_Priority->addItems(ItemPriority::Texts());
+    chk_Hidden = new QCheckBox(Text("v2.1.2", "Hidden", "Hidden"), this);
+    chk_Hidden->setObjectName(QStringLiteral("chk_Hidden"));
+    btn_OK = new QPushButton(Text("Buttons", "OK", "OK"), this);
+    btn_OK->setObjectName(QStringLiteral("btn_OK"));
+    btn_OK->setDefault(true);
+    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Properties::btn_OKClick);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(img_Icon);
+    top->addWidget(txt_Name, 1);
+    auto *form = new QFormLayout;
+    form->addRow(Text("Captions2", "DataColumn3", "Type") + QLatin1Char(':'), txt_Type);
+    form->addRow(Text("Strings2", "Source", "Source:"), txt_Source);
+    form->addRow(Text("Captions2", "DataColumn2", "Size") + QLatin1Char(':'), txt_Size);
+    form->addRow(Text("v5.2", "Modified", "Modified:"), txt_Modified);
+    form->addRow(Text("v6.2", "Priority", "Priority") + QLatin1Char(':'), cb_Priority);
+    form->addRow(QString(), chk_Hidden);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_OK);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void Tfrm_Properties::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DialogChrome::CenterOnOwner(this);
+    DialogChrome::PumpMessages();
+    img_Icon->setPixmap(unit_Properties::ItemIcon(IsFolder, txt_Source->text(), txt_Name->text()).pixmap(32, 32));
+}
+
+void Tfrm_Properties::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btn_OKClick();   // the OK button is also the cancel button
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tfrm_Properties::btn_OKClick()
+{
+    QString selected;
+    if (QTreeWidget *files = m_host.lw_Files()) {
+        const auto items = files->selectedItems();
+        if (!items.isEmpty())
+            selected = items.first()->text(0);
+        else if (files->currentItem())
+            selected = files->currentItem()->text(0);
+    }
+    if (!selected.isEmpty())
+        unit_Properties::WriteItemProperties(m_host.GlobalNode(), selected, cb_Priority->currentIndex(),
+                                             chk_Hidden->isChecked());
+    accept();
+}
