@@ -1,0 +1,95 @@
+#include "engine/reading/CueDiscReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+
+namespace tessamond::reading {
+
+bool CueDiscReader::open(const QString &cuePath, QString *error)
+{
+    QFile cue(cuePath);
+    if (!cue.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read \"%1\": %2").arg(cuePath, cue.errorString());
+        return false;
+    }
+    if (!audio::parseCueSheet(QString::fromUtf8(cue.readAll()), &sheet_, error)) return false;
+    folder_ = QFileInfo(cuePath).absolutePath();
+    bin_.setFileName(QDir(folder_).filePath(sheet_.binFile));
+    if (!bin_.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read \"%1\": %2").arg(bin_.fileName(), bin_.errorString());
+        return false;
+    }
+    sectors_ = bin_.size() / kRawSectorSize;
+    return true;
+}
+
+bool CueDiscReader::readToc(DiscToc &toc, QString &error)
+{
+    toc = DiscToc{};
+    toc.catalog = sheet_.catalog;
+    toc.capacity = sectors_;
+    const auto &tracks = sheet_.tracks;
+    for (int i = 0; i < tracks.size(); ++i) {
+        DiscTrack t;
+        t.number = tracks[i].number;
+        t.session = tracks[i].session;
+        t.audio = tracks[i].audio;
+        t.start = tracks[i].index1;
+        t.length = (i + 1 < tracks.size() ? tracks[i + 1].index1 : sectors_) - t.start;
+        t.pregap = tracks[i].index0 >= 0 ? tracks[i].index1 - tracks[i].index0 : 0;
+        t.isrc = tracks[i].isrc;
+        if (t.length <= 0) {
+            error = QStringLiteral("Track %1 of the CUE sheet lies outside its BIN file").arg(t.number);
+            return false;
+        }
+        toc.tracks << t;
+    }
+    return true;
+}
+
+bool CueDiscReader::readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+{
+    if (lba < 0 || count < 0 || lba + count > sectors_) {
+        error = QStringLiteral("Sectors %1 to %2 lie beyond the end of the disc").arg(lba).arg(lba + count - 1);
+        return false;
+    }
+    if (sectorSize != kRawSectorSize) {
+        for (const audio::CueTrack &t : sheet_.tracks) {
+            const qint64 end = &t == &sheet_.tracks.last() ? sectors_ : (&t + 1)->index1;
+            if (t.audio && lba < end && lba + count > t.index1) {
+                error = QStringLiteral("Sector %1 is audio and has no 2048-byte user data").arg(qMax(lba, t.index1));
+                return false;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        char raw[kRawSectorSize];
+        if (!bin_.seek((lba + i) * kRawSectorSize) || bin_.read(raw, kRawSectorSize) != kRawSectorSize) {
+            error = QStringLiteral("Cannot read sector %1: %2").arg(lba + i).arg(bin_.errorString());
+            return false;
+        }
+        if (sectorSize == kRawSectorSize) {
+            std::memcpy(buf + qint64(i) * kRawSectorSize, raw, kRawSectorSize);
+        } else {
+            // User data of a Mode 1 sector follows its 16 bytes of sync and header.
+            std::memcpy(buf + qint64(i) * kDataSectorSize, raw + 16, kDataSectorSize);
+        }
+    }
+    return true;
+}
+
+bool CueDiscReader::readCdText(QByteArray &packs, QString &error)
+{
+    packs.clear();
+    if (sheet_.cdTextFile.isEmpty()) return true;
+    QFile f(QDir(folder_).filePath(sheet_.cdTextFile));
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read the CD-Text of the disc: %1").arg(f.errorString());
+        return false;
+    }
+    packs = f.readAll();
+    return true;
+}
+
+}  // namespace tessamond::reading

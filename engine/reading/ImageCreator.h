@@ -1,0 +1,71 @@
+// CreateImage: a disc read into an ISO image (2048-byte sectors of the data tracks) or a BIN image
+// (every track in 2352-byte sectors on CD media) with a CUE sheet of the same name beside it.
+//
+// How the component maps onto it:
+//   CreateImage(path, "", format, {1}, 8, FullCapacity) -> ImageCreator(reader).create(path, options)
+//     options.format = format, options.fullCapacity = FullCapacity,
+//     options.errors = ReadErrorCorrectionParams, options.readSpeed = ReadSpeed
+//     progress(percent, done, total) -> OnProcess(percent, 0, 0, done, total): sectors, not bytes
+//     the error text (empty on success) -> OnBurnDone
+//   Abort -> abort() (from any thread; checked between batches of sectors)
+//   MaxReadSpeed -> reader.maxReadSpeed()
+//   GetCDTextTags / GetCDTextTagsContents -> cdTextTags() (CdTextTags.h) on reader.readCdText()
+//
+// The image is written to "<path>.part" and renamed at the end: a failed or cancelled copy leaves no
+// file that looks complete, and an existing file of that name stays until the copy has succeeded.
+#pragma once
+
+#include "engine/api/EngineTypes.h"
+#include "engine/reading/DiscReader.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace tessamond::reading {
+
+struct ReadOptions {
+    TImageFormat format = ffISO;
+    bool fullCapacity = false;
+    TReadErrorCorrectionParams errors;
+    int readSpeed = -1;          // KB/s; 1 lowest, -1 or 0 the highest
+};
+
+class ImageCreator {
+public:
+    explicit ImageCreator(DiscReader &reader) : reader_(reader) {}
+    using Progress = std::function<void(float percent, qint64 doneSectors, qint64 totalSectors)>;
+    void setProgress(Progress p) { progress_ = std::move(p); }
+    void abort() { abort_ = true; }
+
+    // Reads the disc into imagePath. False with error (never empty) on failure or abort; unreadable
+    // sectors that were blanked are named in notes().
+    bool create(const QString &imagePath, const ReadOptions &options, QString *error);
+    QStringList notes() const { return notes_; }
+    // Sectors the copy reads (known after the table of contents was read).
+    qint64 totalSectors() const { return total_; }
+
+private:
+    struct Extent {
+        qint64 start = 0;
+        qint64 length = 0;
+        int sectorSize = kDataSectorSize;
+        bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
+    };
+    bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, QString *error);
+    bool readExtent(const Extent &e, QIODevice &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
+    bool readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, QString *lastError);
+
+    DiscReader &reader_;
+    Progress progress_;
+    std::atomic_bool abort_{false};
+    QStringList notes_;
+    qint64 total_ = 0;
+    qint64 done_ = 0;
+};
+
+// "12, 40-45, 99": sorted sector numbers with runs joined.
+QString sectorRanges(QVector<qint64> sectors);
+
+}  // namespace tessamond::reading

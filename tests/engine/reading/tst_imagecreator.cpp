@@ -1,0 +1,305 @@
+// Reading discs into images: retries and blanking of bad sectors, the failure that lists them, abort,
+// ISO and BIN layouts with their CUE sheet, and a burnt emulated audio disc read back.
+#include "engine/audio/AudioProject.h"
+#include "engine/audio/CueSheet.h"
+#include "engine/audio/DiscStream.h"
+#include "engine/reading/CdTextTags.h"
+#include "engine/reading/CueDiscReader.h"
+#include "engine/reading/ImageCreator.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessamond;
+using namespace tessamond::reading;
+
+namespace {
+
+char pattern(qint64 lba, int i) { return char((lba * 7 + i) & 0xFF); }
+
+// An in-memory disc. A bad sector fails a read command that covers it; a single-sector command
+// tries 1 + hardware retries times, each try counted, and the sector reads after failuresLeft tries
+// (-1: never). Commands of several sectors fail on a bad sector without counting a try.
+class FakeDisc : public DiscReader {
+public:
+    DiscToc toc;
+    QMap<qint64, int> failuresLeft;
+    QMap<qint64, int> tries;
+    int hardwareRetries = -1;
+    int readSpeed = 0;
+    std::function<void()> onRead;
+
+    bool readToc(DiscToc &t, QString &) override { t = toc; return true; }
+    void setHardwareRetries(int n) override { hardwareRetries = n; }
+    void setReadSpeed(int kbs) override { readSpeed = kbs; }
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
+    {
+        if (onRead) onRead();
+        for (qint64 s = lba; s < lba + count; ++s) {
+            if (!failuresLeft.contains(s)) continue;
+            if (count > 1) {
+                if (failuresLeft[s] == 0) continue;
+                error = QStringLiteral("read error at %1").arg(s);
+                return false;
+            }
+            bool ok = false;
+            for (int k = 0; k <= qMax(0, hardwareRetries) && !ok; ++k) {
+                ++tries[s];
+                if (failuresLeft[s] == 0) ok = true;
+                else if (failuresLeft[s] > 0) --failuresLeft[s];
+            }
+            if (!ok) {
+                error = QStringLiteral("read error at %1").arg(s);
+                return false;
+            }
+        }
+        for (int i = 0; i < count * sectorSize; ++i) buf[i] = pattern(lba + i / sectorSize, i % sectorSize);
+        return true;
+    }
+};
+
+DiscToc dataDisc(qint64 sectors)
+{
+    DiscToc toc;
+    toc.tracks << DiscTrack{1, 1, false, 0, sectors, 0, {}};
+    return toc;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestImageCreator : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void badSectors_data()
+    {
+        QTest::addColumn<int>("failures");   // tries that fail before the sector reads; -1 never
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<int>("hardware");
+        QTest::addColumn<int>("software");
+        QTest::addColumn<bool>("blank");
+        QTest::addColumn<int>("expectedTries");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("read on the last software retry") << 2 << true << 0 << 2 << false << 3 << true;
+        QTest::newRow("hardware retries multiply") << 3 << true << 1 << 1 << false << 4 << true;
+        QTest::newRow("counts spent, blanked") << 3 << true << 0 << 2 << true << 3 << false;
+        QTest::newRow("counts spent, reported") << 3 << true << 0 << 2 << false << 3 << false;
+        QTest::newRow("no correction: one try") << 1 << false << 4 << 4 << true << 1 << false;
+        QTest::newRow("never readable") << -1 << true << 2 << 1 << false << 6 << false;
+    }
+    void badSectors()
+    {
+        QFETCH(int, failures);
+        QFETCH(bool, correction);
+        QFETCH(int, hardware);
+        QFETCH(int, software);
+        QFETCH(bool, blank);
+        QFETCH(int, expectedTries);
+        QFETCH(bool, readable);
+        FakeDisc disc;
+        disc.toc = dataDisc(100);
+        disc.failuresLeft[50] = failures;
+        ReadOptions o;
+        o.errors = {correction, blank, hardware, software};
+        const QString path = dir.filePath(QStringLiteral("bad-%1.iso").arg(QTest::currentDataTag()));
+        ImageCreator creator(disc);
+        QString error;
+        const bool ok = creator.create(path, o, &error);
+        QCOMPARE(disc.tries.value(50), expectedTries);
+        QCOMPARE(disc.hardwareRetries, correction ? hardware : 0);
+        QVERIFY(!QFile::exists(path + ".part"));
+        QCOMPARE(ok, readable || blank);
+        if (!ok) {
+            QVERIFY2(error.contains("50"), qPrintable(error));
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        const QByteArray image = fileBytes(path);
+        QCOMPARE(image.size(), 100 * 2048);
+        const QByteArray sector = image.mid(50 * 2048, 2048);
+        if (readable) {
+            QCOMPARE(sector[5], pattern(50, 5));
+            QVERIFY(creator.notes().isEmpty());
+        } else {
+            QCOMPARE(sector.count('\0'), 2048);
+            QVERIFY(creator.notes().join(' ').contains("50"));
+        }
+        QCOMPARE(image[49 * 2048 + 7], pattern(49, 7));   // the neighbours of the batch are kept
+        QCOMPARE(image[51 * 2048 + 7], pattern(51, 7));
+    }
+
+    void failureListsEveryUnreadableSector()
+    {
+        FakeDisc disc;
+        disc.toc = dataDisc(120);
+        for (qint64 s : {10, 40, 41, 42, 99}) disc.failuresLeft[s] = -1;
+        const QString path = dir.filePath("list.iso");
+        QFile old(path);   // an earlier image of that name stays as it was
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier image");
+        old.close();
+        ReadOptions o;
+        o.errors = {true, false, 1, 1};
+        QString error;
+        QVERIFY(!ImageCreator(disc).create(path, o, &error));
+        QVERIFY2(error.contains("5 sectors") && error.contains("10, 40-42, 99"), qPrintable(error));
+        QCOMPARE(fileBytes(path), QByteArray("earlier image"));
+        QVERIFY(!QFile::exists(path + ".part"));
+    }
+
+    void abortLeavesNoImage()
+    {
+        FakeDisc disc;
+        disc.toc = dataDisc(1000);
+        ImageCreator creator(disc);
+        int batches = 0;
+        creator.setProgress([&](float, qint64 done, qint64) {
+            if (done > 0 && ++batches == 2) creator.abort();
+        });
+        const QString path = dir.filePath("aborted.bin");
+        QString error;
+        QVERIFY(!creator.create(path, ReadOptions{ffBin, false, {}, -1}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+        QVERIFY(!QFile::exists(dir.filePath("aborted.cue")));
+    }
+
+    // A multisession data disc: addresses hold in the image, the gap between sessions is zeros and is
+    // not read; the full capacity adds the rest of the medium. Progress counts sectors.
+    void isoKeepsAddresses_data()
+    {
+        QTest::addColumn<bool>("fullCapacity");
+        QTest::addColumn<int>("sectors");
+        QTest::newRow("used part") << false << 250;
+        QTest::newRow("full capacity") << true << 300;
+    }
+    void isoKeepsAddresses()
+    {
+        QFETCH(bool, fullCapacity);
+        QFETCH(int, sectors);
+        FakeDisc disc;
+        disc.toc.cd = false;
+        disc.toc.capacity = 300;
+        disc.toc.tracks << DiscTrack{1, 1, false, 0, 100, 0, {}} << DiscTrack{2, 2, false, 200, 50, 0, {}};
+        for (qint64 s = 100; s < 200; ++s) disc.failuresLeft[s] = -1;   // the gap cannot be read
+        ImageCreator creator(disc);
+        qint64 lastDone = -1, lastTotal = -1;
+        float lastPercent = -1;
+        creator.setProgress([&](float p, qint64 done, qint64 total) {
+            QVERIFY(done >= lastDone);
+            lastPercent = p;
+            lastDone = done;
+            lastTotal = total;
+        });
+        const QString path = dir.filePath(QStringLiteral("multi-%1.bin").arg(sectors));
+        QString error;
+        QVERIFY2(creator.create(path, ReadOptions{ffBin, fullCapacity, {}, 1}, &error), qPrintable(error));
+        QCOMPARE(disc.readSpeed, 1);
+        QCOMPARE(lastDone, qint64(sectors));
+        QCOMPARE(lastTotal, qint64(sectors));
+        QCOMPARE(lastPercent, 100.0f);
+        const QByteArray image = fileBytes(path);
+        QCOMPARE(image.size(), sectors * 2048);
+        QCOMPARE(image.mid(150 * 2048, 2048).count('\0'), 2048);
+        QCOMPARE(image[210 * 2048 + 3], pattern(210, 3));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("multi-%1.cue").arg(sectors))));   // no sheet for a DVD
+    }
+
+    void audioDiscHasNoIsoImage()
+    {
+        FakeDisc disc;
+        disc.toc.tracks << DiscTrack{1, 1, true, 0, 300, 0, {}};
+        QString error;
+        QVERIFY(!ImageCreator(disc).create(dir.filePath("audio.iso"), ReadOptions{}, &error));
+        QVERIFY2(error.contains("BIN"), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.filePath("audio.iso")));
+    }
+
+    // A mixed-mode CD: a data track and two audio tracks, the second with a pause; the sheet names
+    // the BIN relatively and an independent reader accepts it.
+    void binOfMixedDisc()
+    {
+        FakeDisc disc;
+        disc.toc.tracks << DiscTrack{1, 1, false, 0, 400, 0, {}} << DiscTrack{2, 1, true, 400, 300, 150, {}}
+                        << DiscTrack{3, 1, true, 700, 225, 75, "USABC9900003"};
+        const QString path = dir.filePath("mixed.bin");
+        QString error;
+        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(path).size(), qint64(925) * 2352);
+        const QString cue = QString::fromUtf8(fileBytes(dir.filePath("mixed.cue")));
+        QCOMPARE(cue, QString("FILE \"mixed.bin\" BINARY\r\n"
+                              "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                              "  TRACK 02 AUDIO\r\n    INDEX 00 00:03:25\r\n    INDEX 01 00:05:25\r\n"
+                              "  TRACK 03 AUDIO\r\n    ISRC USABC9900003\r\n    INDEX 00 00:08:25\r\n    INDEX 01 00:09:25\r\n"));
+        if (QStandardPaths::findExecutable("cd-info").isEmpty()) QSKIP("cd-info (libcdio-utils) is not installed");
+        QProcess info;
+        info.start("cd-info", {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file", dir.filePath("mixed.cue")});
+        QVERIFY(info.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
+        QVERIFY2(info.exitCode() == 0 && out.contains("data") && out.contains("audio"), qPrintable(out));
+    }
+
+    // An audio CD burnt to an emulated drive reads back into the same sectors, the same track
+    // places, and its CD-Text.
+    void burntAudioDiscReadsBack()
+    {
+        const QString tone = dir.filePath("tone.wav");
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-ac", "2", tone});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        audio::AudioProject project;
+        audio::AudioFailure f;
+        QString name;
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(project.addTrack(tone, &name, &f));
+            QVERIFY(project.setProperty(name, {QStringLiteral("Song %1").arg(i), "Band", {}, {}, {}, {}, {}}, i == 3 ? 4 : 0, &f));
+        }
+        QVERIFY(project.setProperty("\\", {"Album", "Band", {}, {}, {}, {}, {}}, 0, &f));
+        audio::AudioDiscLayout layout;
+        QVERIFY(project.prepare(360000, wmDAO, &layout, &f));
+        QString error;
+        QVERIFY2(audio::writeAudioDiscImage(layout, dir.filePath("burnt.bin"), {}, nullptr, &error, nullptr), qPrintable(error));
+
+        CueDiscReader disc;
+        QVERIFY2(disc.open(dir.filePath("burnt.cue"), &error), qPrintable(error));
+        const QString copy = dir.filePath("copy.bin");
+        QVERIFY2(ImageCreator(disc).create(copy, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
+        QCOMPARE(fileBytes(copy), fileBytes(dir.filePath("burnt.bin")));
+        audio::CueSheet sheet;
+        QVERIFY(audio::parseCueSheet(QString::fromUtf8(fileBytes(dir.filePath("copy.cue"))), &sheet, &error));
+        QCOMPARE(sheet.tracks.size(), 3);
+        QCOMPARE(sheet.tracks[2].index0, layout.tracks[2].index0);
+        QCOMPARE(sheet.tracks[2].index1, layout.tracks[2].index1);
+        QVERIFY(sheet.title.isEmpty());   // the sheet carries no CD-Text of its own
+
+        QByteArray packs;
+        QVERIFY(disc.readCdText(packs, error));
+        const QVector<TCDTextTags> tags = cdTextTags(packs);
+        QCOMPARE(tags.size(), 4);
+        QCOMPARE(tags[0].Title, QString("Album"));
+        QCOMPARE(tags[3].Title, QString("Song 3"));
+        QCOMPARE(tags[3].Performer, QString("Band"));
+    }
+
+    void sectorRangesJoinRuns()
+    {
+        QCOMPARE(sectorRanges({7, 3, 4, 5, 9, 10, 3}), QString("3-5, 7, 9-10"));
+        QCOMPARE(sectorRanges({}), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageCreator)
+#include "tst_imagecreator.moc"
