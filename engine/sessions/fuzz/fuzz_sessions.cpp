@@ -1,29 +1,65 @@
 // Feeds arbitrary bytes to the session readers as a disc image: every tree (UDF, Joliet, Rock
-// Ridge, ISO 9660) is opened, walked completely, and every file is read to its end.
+// Ridge, ISO 9660) is opened, walked completely, and every file is read (its first megabyte).
 //
-// Inputs are small, so the fuzzer's bytes are laid out sparsely: the first 2048 bytes go to
-// sector 16 (the volume descriptors), the rest from sector 17 on; sectors 0-15 are zero. Inputs
-// starting with "IMG!" are taken as a whole image instead (seed images from real tools).
+// Input format (a sparse image, so that real images make small seeds):
+//   u32 LE  sector count of the medium (at most 4,194,304)
+//   then records of  u32 LE address + 2048 bytes of that sector  (the last one may be short);
+// sectors not given read as zeros. make_corpus.py turns image files into this form.
 #include "engine/sessions/SessionVolume.h"
+
+#include <QHash>
 
 #include <cstdint>
 #include <cstring>
 
 using namespace tessamond::sessions;
 
+namespace {
+
+class SparseSource : public SectorSource {
+public:
+    SparseSource(const uint8_t *data, size_t size)
+    {
+        if (size < 4)
+            return;
+        count_ = qMin<qint64>(le(data), 1 << 22);
+        for (size_t pos = 4; pos + 4 < size; pos += 4 + kSectorSize) {
+            QByteArray sector(kSectorSize, '\0');
+            const size_t n = qMin<size_t>(kSectorSize, size - pos - 4);
+            std::memcpy(sector.data(), data + pos + 4, n);
+            sectors_.insert(le(data + pos), sector);
+        }
+    }
+    bool read(qint64 lba, int count, char *buf, QString &error) override
+    {
+        if (lba < 0 || count < 0 || lba > count_ || count > count_ - lba) {
+            error = QStringLiteral("outside");
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto it = sectors_.constFind(quint32(lba + i));
+            if (it == sectors_.constEnd())
+                std::memset(buf + qint64(i) * kSectorSize, 0, kSectorSize);
+            else
+                std::memcpy(buf + qint64(i) * kSectorSize, it->constData(), kSectorSize);
+        }
+        return true;
+    }
+    qint64 sectorCount() override { return count_; }
+
+private:
+    static quint32 le(const uint8_t *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+    qint64 count_ = 0;
+    QHash<quint32, QByteArray> sectors_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (8u << 20))
+    if (size > (4u << 20))
         return 0;
-    QByteArray image;
-    if (size >= 4 && std::memcmp(data, "IMG!", 4) == 0) {
-        image = QByteArray(reinterpret_cast<const char *>(data + 4), int(size - 4));
-    } else {
-        image = QByteArray(16 * kSectorSize, '\0');
-        image.append(reinterpret_cast<const char *>(data), int(size));
-    }
-    image.append(QByteArray((kSectorSize - image.size() % kSectorSize) % kSectorSize, '\0'));
-    MemorySectorSource src(image);
+    SparseSource src(data, size);
     detectFileSystems(src, 0);
     for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso}) {
         SessionVolume vol;
@@ -41,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (node.directory)
                     return true;
                 QString e;
-                for (qint64 off = 0; off < qMin<qint64>(node.size, 1 << 20); off += buf.size()) {
+                for (qint64 off = 0; off < qMin<qint64>(node.size, 1 << 20); off += buf.size())
                     if (!vol.read(node, off, buf.data(), qMin<qint64>(buf.size(), node.size - off), e))
                         break;
-                }
                 return true;
             },
             error, [](const QString &, const QString &) {});

@@ -3,6 +3,7 @@
 // with a clear error.
 #include "engine/sessions/SessionVolume.h"
 #include "engine/sessions/UdfView.h"
+#include "engine/sessions/Verify.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -238,6 +239,27 @@ QMap<QString, Damage> damages()
     };
     return d;
 }
+
+
+// A medium with unreadable sectors.
+class FaultySource : public SectorSource {
+public:
+    FaultySource(SectorSource &base, QSet<qint64> bad) : base_(base), bad_(std::move(bad)) {}
+    bool read(qint64 lba, int count, char *buf, QString &error) override
+    {
+        for (qint64 i = lba; i < lba + count; ++i)
+            if (bad_.contains(i)) {
+                error = QStringLiteral("Unreadable sector %1.").arg(i);
+                return false;
+            }
+        return base_.read(lba, count, buf, error);
+    }
+    qint64 sectorCount() override { return base_.sectorCount(); }
+
+private:
+    SectorSource &base_;
+    QSet<qint64> bad_;
+};
 
 }  // namespace
 
@@ -549,6 +571,81 @@ private slots:
         QCOMPARE(vol.tree(), TreeKind::Joliet);
         QVERIFY(vol.fileSystems() & fstUDF);
         QVERIFY(!vol.udfView());
+    }
+
+    // Verification reads every file to its end; unreadable sectors, unreadable folders and a
+    // cancel in the middle of a file are reported, never counted as checked.
+    void verifiesSession_data()
+    {
+        QTest::addColumn<QString>("badItem");        // its first sector becomes unreadable
+        QTest::addColumn<int>("cancelAfterBlocks");  // -1: no cancel
+        QTest::addColumn<int>("checked");
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::addColumn<int>("folderErrors");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("all readable") << QString() << -1 << 5 << QStringList() << 0 << true;
+        QTest::newRow("unreadable file") << "\\Long name with spaces.dat" << -1 << 4
+                                         << QStringList{"\\Long name with spaces.dat"} << 0 << false;
+        QTest::newRow("unreadable folder") << "\\sub\\deep" << -1 << 4 << QStringList() << 1 << false;
+        QTest::newRow("cancel inside a file") << QString() << 1 << 0 << QStringList{"\\Long name with spaces.dat"} << 0 << false;
+    }
+    void verifiesSession()
+    {
+        QFETCH(QString, badItem);
+        QFETCH(int, cancelAfterBlocks);
+        QFETCH(int, checked);
+        QFETCH(QStringList, unreadable);
+        QFETCH(int, folderErrors);
+        QFETCH(bool, ok);
+        const QString iso = image("verify.iso");
+        if (!QFile::exists(iso))
+            QVERIFY(run("genisoimage", {"-quiet", "-J", "-o", iso, src_}));
+        FileSectorSource file;
+        QString error;
+        QVERIFY(file.open(iso, error));
+        QSet<qint64> bad;
+        if (!badItem.isEmpty()) {
+            SessionVolume probe;
+            Node node;
+            QVERIFY(probe.open(file, 0, error));
+            QVERIFY2(probe.findNode(badItem, node, error), qPrintable(error));
+            bad.insert(node.runs[0].block);
+        }
+        FaultySource src(file, bad);
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        int blocks = 0;
+        VerifyCallbacks cb;
+        cb.progress = [&](const QString &, qint64, qint64) { ++blocks; };
+        cb.cancelRequested = [&] { return cancelAfterBlocks >= 0 && blocks >= cancelAfterBlocks; };
+        // Files are visited in the listing order, so the large file comes first.
+        const VerifyReport report = verifySession(vol, cb);
+        QCOMPARE(report.filesChecked, checked);
+        QStringList failed;
+        for (const QString &line : report.unreadable)
+            failed << line.section(':', 0, 0);
+        QCOMPARE(failed, unreadable);
+        QCOMPARE(report.folderErrors.size(), folderErrors);
+        QCOMPARE(report.cancelled, cancelAfterBlocks >= 0);
+        QCOMPARE(report.ok(), ok);
+    }
+
+    // A session without files fails verification: nothing was checked.
+    void verificationOfEmptySessionFails()
+    {
+        const QString dir = tmp_.filePath("emptysrc");
+        QVERIFY(QDir().mkpath(dir + "/only folder"));
+        const QString iso = image("empty.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-J", "-o", iso, dir}));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        const VerifyReport report = verifySession(vol);
+        QCOMPARE(report.filesChecked, 0);
+        QVERIFY(report.unreadable.isEmpty());
+        QVERIFY(!report.ok());
     }
 
     // Empty UDF volumes of every partition kind mkudffs makes.

@@ -1,0 +1,58 @@
+#include "engine/sessions/Verify.h"
+
+namespace tessamond::sessions {
+
+bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb,
+               QString &error, int blockSize)
+{
+    if (cb.fileStarted)
+        cb.fileStarted(path);
+    QByteArray buf(qMax(kSectorSize, blockSize), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < node.size) {
+        if (cb.cancelRequested && cb.cancelRequested()) {
+            error = QStringLiteral("Cancelled after %1 of %2 bytes.").arg(done).arg(node.size);
+            return false;
+        }
+        const qint64 n = qMin<qint64>(buf.size(), node.size - done);
+        if (!view.read(node, done, buf.data(), n, error))
+            return false;
+        done += n;
+        if (cb.progress)
+            cb.progress(path, done, node.size);
+    }
+    return true;
+}
+
+VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
+{
+    VerifyReport report;
+    QString error;
+    const bool finished = walkTree(
+        volume.view(),
+        [&](const QString &path, const Node &node) {
+            if (node.directory)
+                return true;
+            if (cb.cancelRequested && cb.cancelRequested()) {
+                report.cancelled = true;
+                return false;
+            }
+            QString fileError;
+            if (checkFile(volume.view(), path, node, cb, fileError)) {
+                ++report.filesChecked;
+            } else {
+                report.unreadable << path + QStringLiteral(": ") + fileError;
+                if (cb.cancelRequested && cb.cancelRequested()) {
+                    report.cancelled = true;
+                    return false;
+                }
+            }
+            return true;
+        },
+        error, [&](const QString &path, const QString &e) { report.folderErrors << path + QStringLiteral(": ") + e; });
+    if (!finished && !report.cancelled && !error.isEmpty())
+        report.folderErrors << error;
+    return report;
+}
+
+}  // namespace tessamond::sessions
