@@ -45,7 +45,12 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
     }
     if (isCdBin(toc, options)) {
         // Every track in disc order, each whole; the gap between sessions is not part of any track.
-        for (const DiscTrack &t : toc.tracks) extents->append({t.start, t.length, kRawSectorSize, false});
+        // A pause of track 1 longer than the standard two seconds (or audio hidden before it) lies
+        // before its start from address 0 on and is kept.
+        for (const DiscTrack &t : toc.tracks) {
+            const qint64 from = &t == &toc.tracks.first() ? qMin<qint64>(0, t.start) : t.start;
+            extents->append({from, t.start + t.length - from, kRawSectorSize, false});
+        }
         return true;
     }
     // ISO (or BIN of a DVD or Blu-ray): the user data from address 0 to the end of the last data
@@ -167,17 +172,20 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
         audio::CueSheet sheet;
         sheet.binFile = QFileInfo(imagePath).fileName();
         sheet.catalog = toc.catalog;
-        qint64 offset = 0;
-        for (const DiscTrack &t : toc.tracks) {
+        qint64 offset = 0;   // file position of the current extent's first sector
+        for (int i = 0; i < toc.tracks.size(); ++i) {
+            const DiscTrack &t = toc.tracks[i];
+            const Extent &e = extents[i];
             audio::CueTrack c;
             c.number = t.number;
             c.audio = t.audio;
             c.session = t.session;
             c.isrc = t.isrc;
-            c.index1 = offset;
-            if (t.pregap > 0 && offset - t.pregap >= 0 && t.number != toc.tracks.first().number) c.index0 = offset - t.pregap;
+            c.index1 = offset + (t.start - e.start);
+            if (i == 0 && t.start > 0) c.index0 = 0;
+            else if (i > 0 && t.pregap > 0 && toc.tracks[i - 1].session == t.session) c.index0 = c.index1 - t.pregap;
             sheet.tracks << c;
-            offset += t.length;
+            offset += e.length;
         }
         cuePart = cuePathFor(imagePath) + QStringLiteral(".part");
         QFile cue(cuePart);

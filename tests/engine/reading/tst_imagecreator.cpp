@@ -253,7 +253,7 @@ private slots:
     }
 
     // An audio CD burnt to an emulated drive reads back into the same sectors, the same track
-    // places, and its CD-Text.
+    // places (track 1 with a pause longer than the standard two seconds), and its CD-Text.
     void burntAudioDiscReadsBack()
     {
         const QString tone = dir.filePath("tone.wav");
@@ -265,7 +265,7 @@ private slots:
         QString name;
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(project.addTrack(tone, &name, &f));
-            QVERIFY(project.setProperty(name, {QStringLiteral("Song %1").arg(i), "Band", {}, {}, {}, {}, {}}, i == 3 ? 4 : 0, &f));
+            QVERIFY(project.setProperty(name, {QStringLiteral("Song %1").arg(i), "Band", {}, {}, {}, {}, {}}, i == 2 ? 0 : 4, &f));
         }
         QVERIFY(project.setProperty("\\", {"Album", "Band", {}, {}, {}, {}, {}}, 0, &f));
         audio::AudioDiscLayout layout;
@@ -281,6 +281,8 @@ private slots:
         audio::CueSheet sheet;
         QVERIFY(audio::parseCueSheet(QString::fromUtf8(fileBytes(dir.filePath("copy.cue"))), &sheet, &error));
         QCOMPARE(sheet.tracks.size(), 3);
+        QCOMPARE(sheet.tracks[0].index0, qint64(0));
+        QCOMPARE(sheet.tracks[0].index1, qint64(150));
         QCOMPARE(sheet.tracks[2].index0, layout.tracks[2].index0);
         QCOMPARE(sheet.tracks[2].index1, layout.tracks[2].index1);
         QVERIFY(sheet.title.isEmpty());   // the sheet carries no CD-Text of its own
