@@ -1,0 +1,51 @@
+// The adding dialog: scans the paths of the main window's drop list into the current compilation
+// folder, shows the item in hand and the count, asks about name clashes and can be cancelled.
+#pragma once
+
+#include "common/compilation/AddingScan.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+class QLabel;
+class QPushButton;
+
+class Tfrm_Adding : public QDialog, private compilation::AddingHost {
+    Q_OBJECT
+public:
+    Tfrm_Adding(QWidget *owner, compilation::CompilationDocument &doc, pugi::xml_node target,
+                compilation::Totals &totals, const QStringList &paths);
+
+    QLabel *lbl_NameValue;
+    QLabel *lbl_PathValue;
+    QLabel *lbl_FilesCount;
+    QLabel *lbl_WarningsCount;
+    QPushButton *btn_Cancel;
+    QTimer tmr_Scan;
+
+    int int_YesNo = 0;   // last answer to the clash question (compilation::ClashAnswer)
+    const QStringList &Warnings() const { return m_warnings; }
+    qint64 FilesAdded() const { return m_files; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void reject() override;   // Esc and Cancel request the stop
+
+private:
+    void ProcessDroppedFiles();
+    compilation::ClashAnswer AskOverwrite(const QString &name) override;
+    void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) override;
+    bool StopRequested() override;
+
+    compilation::CompilationDocument &m_doc;
+    pugi::xml_node m_target;
+    compilation::Totals &m_totals;
+    QStringList m_paths;
+    QStringList m_warnings;
+    qint64 m_files = 0;
+    bool m_stop = false;
+    bool m_done = false;
+    QElapsedTimer m_pump;
+    compilation::ItemDateFormat m_dates;
+};

@@ -1,0 +1,166 @@
+// Corvale's main window: the project panel (compilation list, capacity wheel, disc size and file
+// system), the process panel (log and progress, used by the burn road), the menus and toolbar, the
+// start-up with the engine dialog, the command-line road and the close with the save question.
+#pragma once
+
+#include "common/HostContract.h"
+#include "common/compilation/Capacity.h"
+#include "common/compilation/CompilationDocument.h"
+#include "datacompiler/CommandLine.h"
+#include "datacompiler/Settings.h"
+#include "engine/component/TFoxBurnerSDK.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ProgressWheel;
+
+class Tfrm_Main : public QMainWindow,
+                  public IHostLanguage,
+                  public IHostInit,
+                  public IHostReadDisc,
+                  public IHostInsert,
+                  public IHostErase,
+                  public IHostFennaway,
+                  public IHostProperties,
+                  public IHostMultiProperties {
+    Q_OBJECT
+public:
+    explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
+    ~Tfrm_Main() override;
+
+    // ---- command-line fields ----
+    QString CompilationType, ParamPath, ParamDrive, ParamBurn, ParamName, ParamExit;
+
+    // Tests clear this before showing the window to keep the engine start-up from running.
+    bool AutoStart = true;
+    // Chooses a file-list name: `save` for the save dialog. Replaceable for tests.
+    std::function<QString(bool save)> ChooseFileList;
+
+    // ---- host contract ----
+    QString &str_LangFile() override { return m_langFile; }
+    int &int_CodePage() override { return m_codePage; }
+    TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
+    QComboBox *cb_Drive() override { return m_cbDrive; }
+    QString &str_InitMessage() override { return m_initMessage; }
+    int &IsItDVD() override { return m_isItDVD; }
+    bool &sdk_NoDisc() override { return m_noDisc; }
+    bool &ModalOK() override { return m_modalOK; }
+    void sdk_BurnerEraseDone(const QString &Error) override;
+    void DiscType(QString &Text) override;
+    QTreeWidget *lw_Files() override { return m_lwFiles; }
+    pugi::xml_node GlobalNode() override { return m_globalNode; }
+    bool &b_SelHidden() override { return m_selHidden; }
+    int &int_SelPriority() override { return m_selPriority; }
+
+    // ---- controls ----
+    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *pnl_Note, *Panel2, *pnl_Process;
+    QComboBox *cb_WriteSpeed, *cb_Path, *cb_Disc, *cb_FS;
+    QPushButton *btn_NewFolder, *btn_Remove, *btn_Add, *btn_Paste, *btn_Burn, *btn_options, *btn_Properties,
+        *btn_Info, *btn_Erase, *btn_Advance, *btn_Cancel;
+    QLineEdit *txt_DiscName;
+    QLabel *lbl_Note, *lbl_Total, *lbl_Free, *lbl_Current, *pnl_Action, *lbl_Buffer, *lbl_DiscProgress,
+        *lbl_TimeElapsed, *lbl_TimeRemaining, *lbl_Verify, *lbl_Shutdown;
+    ProgressWheel *prg_Data;
+    QTextEdit *mem_MainLog;
+    QProgressBar *prg_Buffer, *prg_Disc;
+    QCheckBox *chk_Verify, *chk_ShutDown;
+    QMenu *Compilation1, *Edit1, *Recorder1, *Help1, *mnu_Popup;
+    QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
+    QAction *AddFiles2, *Paste1, *SelectAll1, *NewFolder1, *Rename1, *Properties1, *Remove1;
+    QAction *AddFiles1, *Paste2, *SelectAll2, *NewFolder2, *Rename2, *Properties2, *Remove2;
+    QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Closesession1, *Help2, *About1;
+    QTimer tmr_Start, tmr_Add;
+
+    // ---- compilation ----
+    compilation::CompilationDocument xml_Compilation;
+    QString str_GlobalPath = QStringLiteral("\\");
+    qint64 int_TotalSize = 0, int_TotalFiles = 0, int_TotalFolders = 0;
+    QStringList drop_List;
+    qint64 SessionUsedSize = 0;
+    int int_SessionToImport = -1;
+    int int_Copies = 1, int_Copy = 0;
+    QDateTime date_Compilation;
+    quint32 DiscColor = corvale::kDefaultDiscColor;
+    corvale::BurnSettings Burn;     // the settings fields the options and burn road use
+    bool bool_LowSpeed = false;
+    int SavedDevice = 0;
+    bool SkipDriveRefresh = false;
+    bool JobRunning = false;
+    QString MainCaption;
+    QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
+    QStringList LastWarnings;       // what the last adding skipped or renamed
+
+    pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
+    static QString NodePath(pugi::xml_node Node) { return compilation::CompilationDocument::NodePath(Node); }
+    void FindGlobalNode(const QString &Dir);
+    void FillList(const QString &Dir);
+    void NewEmptyCompilation();
+    void UpdateCapacityMeter();
+    void AddFiles();
+    bool LoadFileList(const QString &FileName);
+    void LoadFileList1Click();
+    void SaveFileList1Click();
+    void Paste1Click();
+    void PrepareDiscLabel();
+    void LoadWindowSettings();
+    void LoadBurnSettings();
+    void SaveWindowSettings();
+    void StartUp();
+    void EnableMainControls(bool Value);
+    void AddToLog(const QString &Line, const QColor &Color);
+    bool SaveLogFile();
+    bool ApplyTheme(const QString &Name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void FormShow();
+    bool FormCloseQuery();
+    void CommandLineRoad();
+    void btn_AddClick();
+    void lw_FilesDblClick(QTreeWidgetItem *item);
+    void cb_PathSelect(int index);
+    void prg_DataClick();
+    void TranslateMainWindow();
+    compilation::CapacityWords Words() const;
+    compilation::Totals TotalsNow() const { return {int_TotalSize, int_TotalFiles, int_TotalFolders}; }
+    void SetTotals(const compilation::Totals &t);
+
+    TFoxBurnerSDK *m_sdk;
+    QComboBox *m_cbDrive;
+    QTreeWidget *m_lwFiles;
+    pugi::xml_node m_globalNode;
+    QString m_langFile;
+    int m_codePage = 0;
+    QString m_initMessage;
+    int m_isItDVD = 1;
+    bool m_noDisc = true;
+    bool m_modalOK = false;
+    bool m_selHidden = false;
+    int m_selPriority = -1;
+    bool m_shown = false;
+    bool m_closing = false;
+    QString m_eraseError;
+};

@@ -1,0 +1,181 @@
+#include "common/IniFile.h"
+#include "datacompiler/CommandLine.h"
+#include "datacompiler/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvale;
+
+class TestCorvaleLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void pathPlan();
+    void firstStartDefaults();
+    void windowKeysWrittenInOrder();
+    void maximizedKeepsSize();
+    void foreignKeysSurvive();
+    void unreadableValuesGiveDefaults_data();
+    void unreadableValuesGiveDefaults();
+    void discLabel();
+};
+
+void TestCorvaleLogic::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("fields");   // type, path, drive, burn, name, exit
+    QTest::newRow("none") << QStringList{} << QStringList{"DATA", "", "", "", "", ""};
+    QTest::newRow("mode word") << QStringList{"boot"} << QStringList{"BOOT", "", "", "", "", ""};
+    QTest::newRow("empty first ignores the rest") << QStringList{"", "/x", "d", "-b", "N", "-x"}
+                                                  << QStringList{"DATA", "", "", "", "", ""};
+    QTest::newRow("all six") << QStringList{"data", "/home/u/Pics", "e", "-bm", "My Disc", "-x"}
+                             << QStringList{"DATA", "/home/u/Pics", "E", "-BM", "My Disc", "-X"};
+    QTest::newRow("trailing delimiter removed") << QStringList{"UDF", "/home/u/Pics/"}
+                                                << QStringList{"UDF", "/home/u/Pics", "", "", "", ""};
+    QTest::newRow("star path kept") << QStringList{"iso", "/home/u/Pics/*", "d"}
+                                    << QStringList{"ISO", "/home/u/Pics/*", "D", "", "", ""};
+    QTest::newRow("file list, case kept") << QStringList{"DATA", "/tmp/My.VREL", "d", "-b"}
+                                          << QStringList{"DATA", "/tmp/My.VREL", "D", "-B", "", ""};
+    QTest::newRow("temporary list") << QStringList{"DATA", "/any/where/templist.tmp"}
+                                    << QStringList{"DATA", "/any/where/templist.tmp", "", "", "", ""};
+}
+
+void TestCorvaleLogic::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, fields);
+    const CommandLine c = ParseCommandLine(args);
+    QCOMPARE((QStringList{c.CompilationType, c.ParamPath, c.ParamDrive, c.ParamBurn, c.ParamName, c.ParamExit}), fields);
+}
+
+void TestCorvaleLogic::pathPlan()
+{
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    QDir().mkpath(d + "/folder/sub");
+    for (const char *n : {"/folder/b.txt", "/folder/A.txt", "/folder/.h", "/list.vrel", "/plain.bin"}) {
+        QFile f(d + n);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(PlanPath(d + "/folder").kind, PathPlan::Folder);
+    QCOMPARE(PlanPath(d + "/folder").paths, QStringList{d + "/folder"});
+    QCOMPARE(PlanPath(d + "/list.vrel").kind, PathPlan::FileList);
+    QCOMPARE(PlanPath(d + "/nothing/templist.tmp").kind, PathPlan::TempList);
+    QCOMPARE(PlanPath(d + "/TEMPLIST.TMP").kind, PathPlan::File);
+    QCOMPARE(PlanPath(d + "/missing.bin").kind, PathPlan::File);
+    const PathPlan star = PlanPath(d + "/folder/*");
+    QCOMPARE(star.kind, PathPlan::FolderContents);
+    QCOMPARE(star.paths, (QStringList{d + "/folder/.h", d + "/folder/A.txt", d + "/folder/b.txt", d + "/folder/sub"}));
+    QVERIFY(PlanPath(d + "/gone/*").paths.isEmpty());
+}
+
+void TestCorvaleLogic::firstStartDefaults()
+{
+    const IniFile none;
+    const BurnSettings b = ReadBurnSettings(none, "/opt/q");
+    QCOMPARE(b.Verify, false);
+    QCOMPARE(b.Eject, true);
+    QCOMPARE(b.Finalize, false);
+    QCOMPARE(b.Cache, 128);
+    QCOMPARE(b.DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
+    QCOMPARE(b.BootImage, QStringLiteral("/opt/q/Dos622.img"));
+    QCOMPARE(b.App, QStringLiteral("Quellmore"));
+    QCOMPARE(b.Confirm, true);
+    const WindowSettings w = ReadWindowSettings(none);
+    QCOMPARE(w.FS, 0);
+    QCOMPARE(w.DiscColor, 0x00ABA601u);
+    QVERIFY(!w.Height && !w.Width && !w.Columns[0]);
+    QCOMPARE(w.Device, 0);
+}
+
+void TestCorvaleLogic::windowKeysWrittenInOrder()
+{
+    QTemporaryDir tmp;
+    IniFile ini(tmp.filePath("quellmore.ini"));
+    WindowState s;
+    s.Device = -1;   // a start that found no drive
+    WriteWindowSettings(ini, s);
+    QVERIFY(ini.UpdateFile());
+    QFile f(tmp.filePath("quellmore.ini"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QCOMPARE(text, QStringLiteral("[DataCD]\nMaximized=0\nHeight=680\nWidth=880\nColumn1=360\nColumn2=140\nColumn3=200\n"
+                                  "Column4=140\n[Quellmore]\nDevice=-1\nFS=0\nDiscColor=$00ABA601\n"));
+}
+
+void TestCorvaleLogic::maximizedKeepsSize()
+{
+    QTemporaryDir tmp;
+    IniFile ini(tmp.filePath("quellmore.ini"));
+    WindowState s;
+    s.Height = 500;
+    s.Width = 600;
+    WriteWindowSettings(ini, s);
+    s.Maximized = true;
+    s.Height = 1000;
+    s.Width = 1900;
+    WriteWindowSettings(ini, s);
+    QVERIFY(ini.UpdateFile());
+    const WindowSettings w = ReadWindowSettings(IniFile(tmp.filePath("quellmore.ini")));
+    QVERIFY(w.Maximized);
+    QCOMPARE(*w.Height, 500);
+    QCOMPARE(*w.Width, 600);
+}
+
+void TestCorvaleLogic::foreignKeysSurvive()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("quellmore.ini");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Quellmore]\nAutoClose=1\nFS=1\n[Sonvell]\nHeight=300\n; a note\n[DataCD]\nColumn2=99\n");
+    }
+    IniFile ini(path);
+    QCOMPARE(ReadWindowSettings(ini).FS, 1);
+    QCOMPARE(*ReadWindowSettings(ini).Columns[1], 99);
+    WriteWindowSettings(ini, WindowState{});
+    QVERIFY(ini.UpdateFile());
+    const IniFile back(path);
+    QCOMPARE(back.ReadString("Quellmore", "AutoClose", ""), QStringLiteral("1"));
+    QCOMPARE(back.ReadString("Sonvell", "Height", ""), QStringLiteral("300"));
+    QCOMPARE(back.ReadInteger("Quellmore", "FS", -5), 0);
+    QCOMPARE(back.ReadInteger("DataCD", "Column2", -5), 140);
+    QVERIFY(back.ToText().contains("; a note"));
+}
+
+void TestCorvaleLogic::unreadableValuesGiveDefaults_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("colour text") << QByteArray("[Quellmore]\nDiscColor=teal\nFS=7\nDevice=x\nCache=lots\n");
+    QTest::newRow("colour too wide") << QByteArray("[Quellmore]\nDiscColor=$1FFFFFFFF\nFS=-1\nDevice=\nCache=\n");
+    QTest::newRow("empty values") << QByteArray("[Quellmore]\nDiscColor=\nFS=\n[DataCD]\nHeight=abc\n");
+}
+
+void TestCorvaleLogic::unreadableValuesGiveDefaults()
+{
+    QFETCH(QByteArray, file);
+    IniFile ini;
+    ini.LoadFromBytes(file);
+    const WindowSettings w = ReadWindowSettings(ini);
+    QCOMPARE(w.DiscColor, 0x00ABA601u);
+    QCOMPARE(w.FS, 0);
+    QCOMPARE(w.Device, 0);
+    QCOMPARE(ReadBurnSettings(ini, "/p").Cache, 128);
+    if (w.Height)
+        QCOMPARE(*w.Height, 680);   // present but not a number
+}
+
+void TestCorvaleLogic::discLabel()
+{
+    const QDateTime at(QDate(2026, 2, 3), QTime(14, 5));
+    QCOMPARE(ExpandDiscLabel("%time%_%dd%%mm%%yyyy%", at, 0), QStringLiteral("1405_03022026"));
+    QCOMPARE(ExpandDiscLabel("%YY%-%Disc%", at, 2), QStringLiteral("26-3"));
+}
+
+QTEST_GUILESS_MAIN(TestCorvaleLogic)
+#include "tst_corvale_logic.moc"

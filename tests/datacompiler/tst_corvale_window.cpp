@@ -1,0 +1,267 @@
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/dialogs/LogColors.h"
+#include "common/services/MainServices.h"
+#include "common/services/ProgressWheel.h"
+#include "common/unit_Translate.h"
+#include "datacompiler/unit_Main.h"
+#include "platform/Fakes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct Window {
+    std::unique_ptr<Tfrm_Main> w;
+    explicit Window(const QStringList &args = {})
+    {
+        w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        w->AutoStart = false;   // the engine start-up has its own tests
+        w->show();
+    }
+};
+
+}  // namespace
+
+class TestCorvaleWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void modesSetTitleDiscAndFileSystem_data();
+    void modesSetTitleDiscAndFileSystem();
+    void firstStartWritesWindowKeys();
+    void languageFileChangesTexts();
+    void addSaveOpenAndCapacity();
+    void damagedFileListKeepsCompilation();
+    void closeQuestionAndSharedTempFolder();
+    void logColoursAndLogFile();
+
+private:
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    std::unique_ptr<QTemporaryDir> m_programFolder;
+};
+
+void TestCorvaleWindow::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fake = std::make_unique<platform::FakePlatform>();
+    m_programFolder = std::make_unique<QTemporaryDir>();
+    unit_Translate::SetProgramFolderOverride(m_programFolder->path());
+    unit_Translate::ClearCache();
+    QFile::remove(SettingsPaths::SettingsFile());
+}
+
+void TestCorvaleWindow::cleanup()
+{
+    qApp->setStyleSheet({});
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    unit_Translate::SetProgramFolderOverride({});
+    m_fake.reset();
+}
+
+void TestCorvaleWindow::modesSetTitleDiscAndFileSystem_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("disc");
+    QTest::addColumn<bool>("fsVisible");
+    QTest::newRow("no parameters") << QStringList{} << "Corvale - Quellmore" << "DVD 4.7GB" << true;
+    QTest::newRow("boot") << QStringList{"BOOT"} << "Boot Disc - Quellmore" << "CD 700MB" << false;
+    QTest::newRow("iso word from the launcher") << QStringList{"ISO"} << "Corvale - Quellmore" << "DVD 4.7GB" << true;
+}
+
+void TestCorvaleWindow::modesSetTitleDiscAndFileSystem()
+{
+    QFETCH(QStringList, args);
+    Window win(args);
+    QTEST(win.w->windowTitle(), "title");
+    QTEST(win.w->cb_Disc->currentText(), "disc");
+    QTEST(win.w->cb_FS->isVisibleTo(win.w.get()), "fsVisible");
+    QCOMPARE(win.w->cb_Disc->count(), 7);
+    QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 0 MB (Files: 0, Folders: 0)"));
+    // Commands that come with later work do not pretend to work.
+    QVERIFY(!win.w->btn_Burn->isEnabled());
+    QVERIFY(!win.w->Options1->isEnabled());
+    QVERIFY(win.w->Open1->isEnabled());
+}
+
+void TestCorvaleWindow::firstStartWritesWindowKeys()
+{
+    {
+        Window win;
+        QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("UDF"));
+        QCOMPARE(win.w->Burn.Cache, 128);
+        QVERIFY(QDir(SettingsPaths::TempFolder()).exists());
+        win.w->resize(880, 680);
+        QVERIFY(win.w->close());
+    }
+    QVERIFY(m_fake->messages->shown.isEmpty());   // nothing to save
+    QVERIFY(!QDir(SettingsPaths::TempFolder()).exists());
+    QCOMPARE(ReadAll(SettingsPaths::SettingsFile()),
+             QStringLiteral("[DataCD]\nMaximized=0\nHeight=680\nWidth=880\nColumn1=360\nColumn2=140\nColumn3=200\n"
+                            "Column4=140\n[Quellmore]\nDevice=-1\nFS=0\nDiscColor=$00ABA601\n"));
+}
+
+void TestCorvaleWindow::languageFileChangesTexts()
+{
+    Write(m_programFolder->filePath("deutsch.lng"),
+          "[Language]\nCodepage=1252\n[Menus]\nExit=Beenden\nCompilation=Zusammenstellung\n[v3.0]\nCorvale=Daten\n"
+          "ClickFiles=Hier klicken\n[Captions2]\nDataColumn1=Dateiname\n[v11.1]\nSizeonDisc=Gr\xF6\xDF""e:\n");
+    Window win;
+    QCOMPARE(win.w->windowTitle(), QStringLiteral("Daten - Quellmore"));
+    QCOMPARE(win.w->Exit1->text(), QStringLiteral("Beenden"));
+    QCOMPARE(win.w->Compilation1->title(), QStringLiteral("Zusammenstellung"));
+    QCOMPARE(win.w->lbl_Note->text(), QStringLiteral("Hier klicken"));
+    QCOMPARE(win.w->lw_Files()->headerItem()->text(0), QStringLiteral("Dateiname"));
+    QVERIFY(win.w->lbl_Total->text().startsWith(QString::fromUtf8("Größe: 0 MB")));
+    QCOMPARE(win.w->About1->text(), QStringLiteral("About"));   // not in the file: the default
+}
+
+void TestCorvaleWindow::addSaveOpenAndCapacity()
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath("Photos");
+    Write(src + "/a.jpg", QByteArray(3 * 1048576, 'a'));
+    Write(src + "/trip/b.jpg", QByteArray(1048576, 'b'));
+    Window win;
+    win.w->drop_List = {src};
+    win.w->AddFiles();
+    QCOMPARE(win.w->int_TotalFiles, 2);
+    QCOMPARE(win.w->int_TotalFolders, 2);
+    QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
+    QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 1);
+    QCOMPARE(win.w->lw_Files()->topLevelItem(0)->text(1), QStringLiteral("4,194,304"));
+    // UDF: 4 entries x 3247 bytes on top of 4 MB.
+    QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 4 MB (Files: 2, Folders: 2)"));
+    QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 4,484 MB"));
+    QCOMPARE(win.w->prg_Data->Position(), 0);
+    QVERIFY(!win.w->pnl_Note->isVisibleTo(win.w.get()));
+    win.w->cb_Disc->setCurrentIndex(0);
+    QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 699 MB"));
+
+    const QString list = tmp.filePath("photos.vrel");
+    win.w->ChooseFileList = [&](bool) { return list; };
+    win.w->txt_DiscName->setText(QStringLiteral("HOLIDAY"));
+    win.w->SaveFileList1Click();
+    const QByteArray saved = win.w->xml_Compilation.Serialize();
+    QVERIFY(saved.startsWith("<compilation name=\"HOLIDAY\"><dir name=\"Photos\""));
+    win.w->NewEmptyCompilation();
+    QCOMPARE(win.w->int_TotalFiles, 0);
+    QVERIFY(win.w->pnl_Note->isVisibleTo(win.w.get()));
+    win.w->LoadFileList1Click();
+    QCOMPARE(win.w->xml_Compilation.Serialize(), saved);
+    QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
+    QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("HOLIDAY"));
+    // Entering the folder and leaving it again keeps the path history.
+    win.w->FillList(QStringLiteral("\\Photos"));
+    QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 3);   // "..", a.jpg, trip
+    win.w->FillList(QStringLiteral("\\"));
+    win.w->FillList(QStringLiteral("\\Photos"));
+    QCOMPARE(win.w->cb_Path->count(), 2);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\Photos"));
+}
+
+void TestCorvaleWindow::damagedFileListKeepsCompilation()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("keep.txt"), "k");
+    Write(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
+    Window win;
+    win.w->drop_List = {tmp.filePath("keep.txt")};
+    win.w->AddFiles();
+    const QByteArray before = win.w->xml_Compilation.Serialize();
+    QVERIFY(!win.w->LoadFileList(tmp.filePath("bad.vrel")));
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QVERIFY(m_fake->messages->shown[0].text.contains("bad.vrel"));
+    QCOMPARE(win.w->xml_Compilation.Serialize(), before);
+    QCOMPARE(win.w->int_TotalFiles, 1);
+    QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 1);
+}
+
+void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("f.txt"), "x");
+    Window win;
+    win.w->drop_List = {tmp.filePath("f.txt")};
+    win.w->AddFiles();
+    const QString other = SettingsPaths::TempFolder() + "converted.mpg";
+    Write(other, "another program's file");
+    m_fake->messages->answers << QMessageBox::Cancel;
+    QVERIFY(!win.w->close());
+    QVERIFY(win.w->isVisible());
+    m_fake->messages->answers << QMessageBox::No;
+    QVERIFY(win.w->close());
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown[0].text, QStringLiteral("Do you want to save your compilation?"));
+    QVERIFY(QFile::exists(other));
+
+    // With the exit switch the question is never asked.
+    Window quiet({"DATA", "", "", "", "", "-x"});
+    quiet.w->ParamExit = QStringLiteral("-X");
+    quiet.w->drop_List = {tmp.filePath("f.txt")};
+    quiet.w->AddFiles();
+    QVERIFY(quiet.w->close());
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+}
+
+void TestCorvaleWindow::logColoursAndLogFile()
+{
+    Write(m_programFolder->filePath("themes/Carbon.vsf"), ReadAll(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
+    Window win;
+    const struct { const char *text; QColor color; } lines[] = {
+        {"[10:00:00] Burn process started", LogColors::Normal}, {"Total time: 00:01:02", LogColors::Totals},
+        {"[10:01:02] Done", LogColors::Success}, {"", LogColors::Error}, {"(Error 5) broken", LogColors::Error},
+        {"navy stays", LogColors::Navy}};
+    for (const auto &l : lines)
+        win.w->AddToLog(QString::fromLatin1(l.text), l.color);
+    QVERIFY(win.w->ApplyTheme(QStringLiteral("Carbon")));
+    QVERIFY(!win.w->ApplyTheme(QStringLiteral("Missing")));
+    win.w->AddToLog(QStringLiteral("styled black"), LogColors::Normal);
+    win.w->AddToLog(QStringLiteral("styled green"), LogColors::Success);
+
+    const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success, LogColors::Error, LogColors::Error,
+                               LogColors::Navy, QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
+    QTextBlock block = win.w->mem_MainLog->document()->begin();
+    for (const QColor &c : expected) {
+        QVERIFY(block.isValid());
+        if (!block.text().isEmpty())
+            QCOMPARE(block.begin().fragment().charFormat().foreground().color().rgb(), c.rgb());
+        block = block.next();
+    }
+    QVERIFY(win.w->SaveLogFile());
+    QCOMPARE(ReadAll(SettingsPaths::LogFile()),
+             QStringLiteral("[10:00:00] Burn process started\nTotal time: 00:01:02\n[10:01:02] Done\n\n(Error 5) broken\n"
+                            "navy stays\nstyled black\nstyled green\n"));
+    QCOMPARE(services::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
+    QCOMPARE(services::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
+}
+
+QTEST_MAIN(TestCorvaleWindow)
+#include "tst_corvale_window.moc"
