@@ -402,7 +402,25 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
     for (Node &n : out)
         if (n.directory)
             n.size = n.runs.value(0).bytes;
+    if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
+        dropRelocationFolder(out);
     return true;
+}
+
+// Deep folders moved aside for plain ISO 9660 readers are shown where they belong (child links),
+// so the folder that holds them is hidden once nothing else is left in it.
+void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
+{
+    for (int i = 0; i < rootEntries.size(); ++i) {
+        const Node &n = rootEntries[i];
+        if (!n.directory || (n.name != QLatin1String("rr_moved") && n.name != QLatin1String(".rr_moved")))
+            continue;
+        QVector<Node> inside;
+        QString ignored;
+        if (list(n, inside, ignored) && inside.isEmpty())
+            rootEntries.removeAt(i);
+        return;
+    }
 }
 
 }  // namespace tessamond::sessions

@@ -37,7 +37,7 @@ private:
     bool parseRecord(const uchar *p, int len, Record &rec, QString &error);
     bool systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, QString &error);
     void applyRockRidge(const QVector<QByteArray> &entries, Record &rec);
-    Node nodeFromRecord(const uchar *p, int len, QString &error, bool &ok);
+    void dropRelocationFolder(QVector<Node> &rootEntries);
 
     Names names_;
     Node root_;

@@ -261,6 +261,26 @@ private:
     QSet<qint64> bad_;
 };
 
+
+// Recomputes the CRC and checksum of the descriptor tag at `at` after its body was changed.
+void resealTag(QByteArray &b, int at)
+{
+    const int length = quint8(b[at + 10]) | quint8(b[at + 11]) << 8;
+    quint16 crc = 0;
+    for (int i = 0; i < length; ++i) {
+        crc ^= quint16(quint8(b[at + 16 + i])) << 8;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    b[at + 8] = char(crc & 0xFF);
+    b[at + 9] = char(crc >> 8);
+    quint8 sum = 0;
+    for (int i = 0; i < 16; ++i)
+        if (i != 4)
+            sum = quint8(sum + quint8(b[at + i]));
+    b[at + 4] = char(sum);
+}
+
 }  // namespace
 
 class TestSessions : public QObject {
@@ -360,6 +380,68 @@ private slots:
             QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
             QCOMPARE(data, it.value()->data);
         }
+    }
+
+    // Rock Ridge beyond plain names: a name too long for the directory record (continuation
+    // area), a symbolic link, and folders nested deeper than ISO 9660 allows (relocated).
+    void readsRockRidgeExtras()
+    {
+        const QString dir = tmp_.filePath("rrsrc");
+        const QString deepPath = "a/b/c/d/e/f/g/h/i/j";
+        QVERIFY(QDir().mkpath(dir + '/' + deepPath));
+        QVERIFY(writeFile(dir + '/' + deepPath + "/deep.txt", "deep down\n"));
+        const QString longName = QString(200, 'n') + QStringLiteral("-\u00e9t\u00e9.txt");
+        QVERIFY(writeFile(dir + '/' + longName, "long\n"));
+        QVERIFY(QFile::link("a/b", dir + "/link"));
+        const QString iso = image("rrextras.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-R", "-input-charset", "utf-8", "-o", iso, dir}));
+
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QCOMPARE(vol.tree(), TreeKind::RockRidge);
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QStringList names;
+        for (const TFileEntry &e : entries)
+            names << e.FileName + ((e.Attrib & ftDirectory) ? "/" : "") + QString::number(e.FileSize);
+        names.sort();
+        QCOMPARE(names, (QStringList{"a/0", "link0", longName + "5"}));
+        Node link;
+        QVERIFY(vol.findNode("\\link", link, error));
+        QVERIFY(link.symlink);
+        QCOMPARE(link.linkTarget, QString("a/b"));
+        QByteArray data;
+        QVERIFY2(readNode(vol, "\\" + QString(deepPath).replace('/', '\\') + "\\deep.txt", data, error), qPrintable(error));
+        QCOMPARE(data, QByteArray("deep down\n"));
+        QVERIFY2(readNode(vol, "\\" + longName, data, error), qPrintable(error));
+        QCOMPARE(data, QByteArray("long\n"));
+    }
+
+    // The hidden characteristic of a UDF file identifier reaches the listing.
+    void readsUdfHiddenFlag()
+    {
+        const QString iso = image("udfhidden.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        const int name = img.indexOf(QByteArray("\x08hidden.txt"));
+        QVERIFY(name > 0);
+        const int fid = name - 38;   // no implementation use in these identifiers
+        QCOMPARE(int(img[fid]), 1);  // tag identifier 257
+        img[fid + 18] = char(img[fid + 18] | 0x01);
+        resealTag(img, fid);
+        QVERIFY(writeFile(iso, img));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        for (const TFileEntry &e : entries)
+            QCOMPARE(bool(e.Attrib & ftHidden), e.FileName == "hidden.txt");
     }
 
     // Labels of the primary, Joliet and UDF descriptors.
