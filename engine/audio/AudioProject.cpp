@@ -7,6 +7,24 @@
 
 namespace tessamond::audio {
 
+CdTextFields cdTextFields(const TCDTextTags &t)
+{
+    return {t.Title, t.Performer, t.Songwriter, t.Composer, t.Arranger, t.Message, t.UPC_EAN};
+}
+
+TCDTextTags cdTextRecord(const CdTextFields &f)
+{
+    TCDTextTags t;
+    t.Title = f[ctTitle];
+    t.Performer = f[ctPerformer];
+    t.Songwriter = f[ctSongwriter];
+    t.Composer = f[ctComposer];
+    t.Arranger = f[ctArranger];
+    t.Message = f[ctMessage];
+    t.UPC_EAN = f[ctCode];
+    return t;
+}
+
 QString normalizedIsrc(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z]{2}[A-Z0-9]{3}[0-9]{2}[0-9]{5}$"));

@@ -6,7 +6,9 @@
 //   ClearAll                      -> clear()
 //   AddFile(path, "\", ...)       -> addTrack(path): fails (code 9) for a file that cannot be decoded
 //   LoadDirectory("\")            -> directory(); GetDirectoryCount -> its size
-//   SetAudioFileProperty(...)     -> setProperty(name, fields, pause)   ("\" = the disc)
+//   SetAudioFileProperty(...)     -> setProperty(name, cdTextFields(tags), pause)   ("\" = the disc);
+//                                    the Indexes argument is not used (no caller passes any)
+//   SetDiskSession(0)             -> nothing: an audio CD is written as one session
 //   SetWriteCDTextInUnicode(on)   -> setUnicodeCdText(on != 0)
 //   Prepare                       -> prepare(capacity, Options.WriteMethod): 145 when it does not fit
 //   GetPlayTime(path)             -> playTimeSeconds(path) (AudioDecoder.h)
@@ -39,6 +41,11 @@ struct AudioFailure {
     int code = 0;
     QString text;
 };
+
+// The component's CD-Text record and the project's fields: UPC_EAN is the code (catalogue number
+// for the disc, ISRC for a track).
+CdTextFields cdTextFields(const TCDTextTags &tags);
+TCDTextTags cdTextRecord(const CdTextFields &fields);
 
 // "CCOOOYYNNNNN" in upper case (hyphens and blanks removed), or empty when the text is not an ISRC.
 QString normalizedIsrc(const QString &text);
