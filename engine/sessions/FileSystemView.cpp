@@ -91,6 +91,50 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
     return true;
 }
 
+bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, QString &error)
+{
+    out.clear();
+    if (node.embedded) {
+        error = QStringLiteral("The data of \"%1\" is embedded in its entry.").arg(node.name);
+        return false;
+    }
+    const qint64 srcSectors = src_.sectorCount();
+    for (const DataRun &run : node.runs) {
+        if (run.sparse) {
+            out.append(run);
+            continue;
+        }
+        qint64 block = run.block;
+        qint64 left = run.bytes;
+        while (left > 0) {
+            const qint64 blocks = (left + kSectorSize - 1) / kSectorSize;
+            qint64 lba = 0, contiguous = 0;
+            if (!mapBlocks(run.partition, block, blocks, lba, contiguous, error))
+                return false;
+            contiguous = qBound<qint64>(1, contiguous, blocks);
+            if (lba < 0 || lba >= srcSectors || contiguous > srcSectors - lba) {
+                error = QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).").arg(node.name).arg(lba);
+                return false;
+            }
+            const qint64 bytes = qMin(left, contiguous * kSectorSize);
+            DataRun *last = out.isEmpty() ? nullptr : &out.last();
+            if (last && !last->sparse && last->bytes % kSectorSize == 0
+                && last->block + last->bytes / kSectorSize == lba) {
+                last->bytes += bytes;
+            } else {
+                if (out.size() >= kMaxRuns) {
+                    error = QStringLiteral("\"%1\" is split into too many pieces.").arg(node.name);
+                    return false;
+                }
+                out.append(DataRun{-1, lba, bytes, false});
+            }
+            block += contiguous;
+            left -= bytes;
+        }
+    }
+    return true;
+}
+
 bool FileSystemView::readAll(const Node &node, qint64 limit, QByteArray &out, QString &error)
 {
     if (node.size > limit || node.size > src_.sectorCount() * kSectorSize + node.inlineData.size()) {

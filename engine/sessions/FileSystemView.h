@@ -54,6 +54,10 @@ public:
     bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
     // The whole data of a node of at most `limit` bytes.
     bool readAll(const Node &node, qint64 limit, QByteArray &out, QString &error);
+    // Where a node's data lies on the medium: its runs translated to absolute sector addresses
+    // (partition -1), adjacent pieces joined; sparse runs stay sparse. Embedded data has no
+    // extent (false). A new session that keeps an old file points at these sectors.
+    bool absoluteExtents(const Node &node, QVector<DataRun> &out, QString &error);
 
 protected:
     // Maps `count` blocks of a partition starting at `block` to an absolute address; `contiguous`

@@ -379,6 +379,18 @@ private slots:
             QByteArray data;
             QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
             QCOMPARE(data, it.value()->data);
+            // The same bytes straight from the sectors the file's extents name.
+            Node node;
+            QVERIFY(vol.findNode(it.key(), node, error));
+            QVector<DataRun> extents;
+            QVERIFY2(vol.view().absoluteExtents(node, extents, error), qPrintable(error));
+            QByteArray direct;
+            for (const DataRun &r : extents) {
+                QByteArray piece((r.bytes + 2047) / 2048 * 2048, Qt::Uninitialized);
+                QVERIFY2(src.read(r.block, int(piece.size() / 2048), piece.data(), error), qPrintable(error));
+                direct += piece.left(r.bytes);
+            }
+            QCOMPARE(direct, it.value()->data);
         }
     }
 
