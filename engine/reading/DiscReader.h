@@ -2,6 +2,9 @@
 // (a real drive through libburn, an emulated drive, or a BIN/CUE pair through CueDiscReader).
 #pragma once
 
+#include "engine/api/EngineTypes.h"
+#include "engine/reading/CdTextTags.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -48,6 +51,16 @@ public:
     {
         Q_UNUSED(error);
         packs.clear();
+        return true;
+    }
+    // The disc's CD-Text as GetCDTextTags hands it out (index 0 the disc, n track n); empty without
+    // error when the disc has none. The default parses readCdText().
+    virtual bool readCdTextTags(QVector<TCDTextTags> &tags, QString &error)
+    {
+        QByteArray packs;
+        tags.clear();
+        if (!readCdText(packs, error)) return false;
+        tags = cdTextTags(packs);
         return true;
     }
 };

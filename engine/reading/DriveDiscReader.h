@@ -1,0 +1,76 @@
+// A drive of the device layer seen as a DiscReader, for CreateImage and GetCDTextTags:
+//   devices::Drive &drive = ...;            // the selected burn device
+//   reading::DriveDiscReader disc(drive);
+//   reading::ImageCreator creator(disc);
+// Header only: whoever includes it links the device layer (tsm_devices).
+#pragma once
+
+#include "engine/devices/Drive.h"
+#include "engine/reading/DiscReader.h"
+
+namespace tessamond::reading {
+
+class DriveDiscReader : public DiscReader {
+public:
+    explicit DriveDiscReader(devices::Drive &drive) : drive_(drive) {}
+
+    bool readToc(DiscToc &toc, QString &error) override
+    {
+        toc = DiscToc{};
+        TMediumInfo m;
+        Status st;
+        if (!drive_.mediumInfo(m, st)) return failed(st, error);
+        if (m.MediumTypeCode == mtcNone) {
+            error = QStringLiteral("There is no disc in the drive");
+            return false;
+        }
+        toc.cd = devices::isCdMedium(m.MediumTypeCode);
+        // Only overwritable media hold readable sectors beyond what was written; on others the
+        // full capacity is the written part.
+        if (devices::isOverwritableMedium(m.MediumTypeCode)) toc.capacity = m.MediumSize / kDataSectorSize;
+        for (int s = qMax(1, m.FirstSession); s <= m.LastSession; ++s) {
+            TSessionInfo si;
+            if (!drive_.sessionInfo(s, si, st)) return failed(st, error);
+            for (int n = si.FirstTrack; n >= 1 && n <= si.LastTrack; ++n) {
+                TTrackInfo ti;
+                if (!drive_.trackInfo(n, ti, st)) return failed(st, error);
+                if (ti.Size <= 0) continue;   // an empty (reserved or open) track
+                DiscTrack t;
+                t.number = n;
+                t.session = ti.Session > 0 ? ti.Session : s;
+                t.audio = ti.Format == tfAudio;
+                t.start = ti.StartAddress;
+                t.length = ti.Size;
+                toc.tracks << t;
+            }
+        }
+        return true;
+    }
+
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
+    {
+        return drive_.readSectors(lba, count, buf, sectorSize, error);
+    }
+
+    int maxReadSpeed() override { return drive_.readSpeeds().value(0); }
+
+    bool readCdTextTags(QVector<TCDTextTags> &tags, QString &error) override
+    {
+        Status st;
+        tags.clear();
+        if (drive_.cdText(tags, st)) return true;
+        tags.clear();   // a disc without CD-Text is no failure
+        Q_UNUSED(error);
+        return true;
+    }
+
+private:
+    static bool failed(const Status &st, QString &error)
+    {
+        error = st.text.isEmpty() ? QStringLiteral("The drive did not answer (error %1)").arg(st.code) : st.text;
+        return false;
+    }
+    devices::Drive &drive_;
+};
+
+}  // namespace tessamond::reading
