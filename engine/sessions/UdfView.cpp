@@ -20,7 +20,7 @@ constexpr int kMaxVatSearch = 32;          // sectors searched back from the las
 constexpr qint64 kMaxVatBytes = 16ll << 20;
 constexpr int kMaxMapDepth = 3;
 
-quint16 crcItu(const uchar *p, int n)
+[[maybe_unused]] quint16 crcItu(const uchar *p, int n)
 {
     quint16 crc = 0;
     for (int i = 0; i < n; ++i) {
@@ -60,7 +60,7 @@ bool checkDescriptorTag(const uchar *p, int size, quint16 &ident, QString &error
         error = QStringLiteral("Descriptor too short.");
         return false;
     }
-    quint8 sum = 0;
+    [[maybe_unused]] quint8 sum = 0;
     bool blank = true;
     for (int i = 0; i < 16; ++i) {
         blank = blank && p[i] == 0;
@@ -72,6 +72,7 @@ bool checkDescriptorTag(const uchar *p, int size, quint16 &ident, QString &error
         error = QStringLiteral("No descriptor (blank sector).");
         return false;
     }
+#ifndef TESSAMOND_SESSIONS_FUZZING  // the fuzz build skips the sums to reach the structures behind them
     if (sum != p[4]) {
         error = QStringLiteral("Descriptor %1 has a bad tag checksum.").arg(ident);
         return false;
@@ -85,6 +86,7 @@ bool checkDescriptorTag(const uchar *p, int size, quint16 &ident, QString &error
         error = QStringLiteral("Descriptor %1 has a bad CRC.").arg(ident);
         return false;
     }
+#endif
     if (location >= 0 && le32(p + 12) != quint32(location)) {
         error = QStringLiteral("Descriptor %1 records location %2 but lies at %3.").arg(ident).arg(le32(p + 12)).arg(location);
         return false;
