@@ -92,6 +92,11 @@ struct AudioDecoder::Private {
                 AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
                 int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kCdSampleRate, &layout,
                                             AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
+                if (r >= 0 && layout.nb_channels == 1) {
+                    // A mono source goes to both channels at its own level (the default mix lowers it by 3 dB).
+                    const double toBoth[2] = {1.0, 1.0};
+                    r = swr_set_matrix(swr, toBoth, 1);
+                }
                 if (r >= 0) r = swr_init(swr);
                 if (r < 0) {
                     av_channel_layout_uninit(&layout);

@@ -128,6 +128,21 @@ private slots:
         QVERIFY(std::abs(frames - 3 * kCdSampleRate) < kCdSampleRate / 10);
     }
 
+    // A mono file plays on both channels at its own level.
+    void monoGoesToBothChannels()
+    {
+        const QString path = dir.filePath("mono.flac");
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "flac", path});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QString error;
+        const Pcm pcm = decodeAll(path, &error);
+        QVERIFY2(pcm.bytes > 0, qPrintable(error));
+        QCOMPARE(pcm.left, pcm.right);
+        const double peak = *std::max_element(pcm.left.begin(), pcm.left.end());
+        QVERIFY2(std::abs(peak - 32768.0 / 8) < 5, qPrintable(QString::number(peak)));
+    }
+
     void apeNeedsAFixture()
     {
         QSKIP("ffmpeg cannot write Monkey's Audio (.ape) and no free sample file is shipped; "
