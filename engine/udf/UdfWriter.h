@@ -1,0 +1,68 @@
+// The UDF file-system writer of the layout engine (see engine/image/Layout.h for the phases).
+//
+// It writes UDF 1.02 to 2.60 volumes on a physical, virtual (VAT) or sparable partition; from
+// UDF 2.50 on, the file entries and folders live in a metadata partition with a duplicate
+// (mirror). File data is not copied: the engine places each file once and the UDF entries point
+// at those sectors, so an ISO 9660 writer in the same image shares them (ISO+UDF bridge).
+//
+// Choices made from the options:
+//  - TUDFOptions.Version gives the revision. A virtual or sparable partition needs type 2
+//    partition maps, which UDF 1.02 lacks: those volumes are written as UDF 1.50.
+//  - IsAvchdDisc: at least UDF 2.50 (metadata partition), as BDMV/AVCHD players expect.
+//  - ptVideoDVD: UDF 1.02 on a physical partition (the DVD-Video bridge); the compilation must
+//    hold VIDEO_TS\VIDEO_TS.IFO.
+//  - Virtual partitions are written as an open session of write-once media: one anchor at 256
+//    and the VAT file entry in the last sector. The other volumes are closed with an anchor in
+//    the last sector.
+#pragma once
+
+#include "engine/image/Layout.h"
+#include "engine/udf/UdfStructures.h"
+
+#include <QVector>
+#include <memory>
+
+namespace tessamond::udf {
+
+namespace ErrorCode {
+constexpr int MissingVideoTs = 1101;      // ptVideoDVD without VIDEO_TS\VIDEO_TS.IFO
+constexpr int NameTooLong = 1102;         // a name that does not fit a UDF file identifier
+constexpr int FileTooLarge = 1103;        // more extents than one file entry can list
+constexpr int LinkTooLong = 1104;         // a symbolic link target that does not fit its entry
+}  // namespace ErrorCode
+
+// How the volume is built, resolved from the options and the project type.
+struct VolumeKind {
+    quint16 revision = Rev102;
+    int partition = upPhysical;       // TUDFPartitionType
+    bool metadata = false;            // metadata partition (2.50 and later, not with a VAT)
+    bool extendedEntries = false;     // Extended File Entries (2.00 and later)
+    bool upperCaseNames = false;      // DVD-Video with ForceUppercase
+};
+VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool forceUppercase);
+quint16 revisionOf(int version);     // TUDFVersion -> BCD revision
+
+class UdfWriter final : public image::FileSystemWriter {
+public:
+    explicit UdfWriter(const image::LayoutContext &ctx);
+    ~UdfWriter() override;
+
+    QString name() const override { return QStringLiteral("UDF"); }
+    bool reserveFixed(image::SectorMap &map, image::Error &err) override;
+    bool reserveMetadata(image::SectorMap &map, image::Error &err) override;
+    bool reserveTail(image::SectorMap &map, image::Error &err) override;
+    bool build(const image::SectorMap &map, image::Error &err) override;
+    bool emitSectors(const image::Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
+
+    const VolumeKind &kind() const { return kind_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    VolumeKind kind_;
+};
+
+// The factory the engine library puts into PrepareSettings::udfWriter.
+image::WriterFactory writerFactory();
+
+}  // namespace tessamond::udf

@@ -1,0 +1,68 @@
+// Shared pieces of the UDF image tests: a source tree on disk mirrored into an engine project,
+// the image written through the layout engine, and the independent readers that check it.
+#pragma once
+
+#include "engine/image/Project.h"
+#include "engine/udf/UdfWriter.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace udftest {
+
+// Files and folders created under a temporary folder and added to a project at the same time.
+// Paths are relative with "/" separators ("docs/a.txt").
+class SourceTree {
+public:
+    explicit SourceTree(tessamond::image::Project &p);
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+    QString root() const { return dir_.path(); }
+
+    void dir(const QString &path, bool hidden = false);
+    void file(const QString &path, const QByteArray &content, bool hidden = false);
+    // A sparse file of `size` bytes with `patches` (offset, bytes) written into it.
+    void sparseFile(const QString &path, qint64 size, const QList<QPair<qint64, QByteArray>> &patches);
+
+    // The listing every reader must give: "D /path" and "F /path size md5", sorted.
+    QStringList expected() const;
+
+private:
+    void fail(const QString &what);
+    tessamond::image::Project &p_;
+    QTemporaryDir dir_;
+    QStringList dirs_, files_;
+    bool ok_ = true;
+    QString error_;
+};
+
+QString md5OfFile(const QString &path, qint64 *size = nullptr);
+
+// Prepares the project with the given UDF options and writes the image (zero runs as holes).
+bool writeImage(tessamond::image::Project &p, TProjectType type, const TUDFOptions &udf, const QString &label,
+                const QString &path, QString &error, bool forceUppercase = true);
+
+// The listing of a folder extracted by a reader, in the form of SourceTree::expected().
+QStringList listFolder(const QString &root);
+
+struct ToolResult { bool ok = false; QString output; };
+ToolResult run(const QString &program, const QStringList &args, const QByteArray &input = {}, int timeoutMs = 300000);
+bool haveTool(const QString &program);
+
+// Readers. Each returns the listing or sets error.
+QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error);
+QStringList readWith7z(const QString &image, QString &error);
+// udfclient with 2048-byte sectors: copies the given top-level items out with scripted commands.
+// Its "ls" leaves out hidden items; it shows non-ASCII names in a form of its own.
+// rootListing receives the output of "ls" in the volume's root.
+QStringList readWithUdfclient(const QString &image, const QStringList &topLevel, QString &error, QString *rootListing = nullptr);
+// Lines of a listing whose names are plain ASCII; `others` counts the rest.
+QStringList asciiOnly(const QStringList &listing, int *others);
+// udfinfo's key=value lines.
+QMap<QString, QString> udfinfo(const QString &image, QString &error);
+
+}  // namespace udftest
