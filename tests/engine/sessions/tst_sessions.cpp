@@ -281,6 +281,163 @@ void resealTag(QByteArray &b, int at)
     b[at + 4] = char(sum);
 }
 
+// Lists the whole session and reads every file: the sample tree exactly (names, sizes, folders,
+// hidden flags, times), the data both through the file system and from the sectors its extents
+// name. `isoNames`: the 8.3 upper-case names of a plain ISO 9660 tree.
+void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool hiddenFlag)
+{
+    QString error;
+    const QMap<QString, QString> isoName{{"Readme.txt", "README.TXT"}, {"Long name with spaces.dat", "LONG_NAM.DAT"},
+                                         {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"}, {"empty.txt", "EMPTY.TXT"},
+                                         {"deep", "DEEP"}, {"nested.bin", "NESTED.BIN"}};
+    QStringList expected;
+    QMap<QString, const SourceFile *> byPath;
+    const QVector<SourceFile> tree = sampleTree();
+    for (const SourceFile &f : tree) {
+        const bool dir = f.path.endsWith('/');
+        QStringList parts = f.path.split('/', Qt::SkipEmptyParts);
+        if (isoNames)
+            for (QString &p : parts)
+                p = isoName.value(p);
+        const QString path = '\\' + parts.join('\\');
+        const bool hidden = hiddenFlag && f.path == "hidden.txt";
+        expected << QStringLiteral("%1|%2|%3|%4").arg(path).arg(dir ? 0 : f.data.size()).arg(dir ? "d" : "-").arg(hidden ? "h" : "-");
+        byPath.insert(path, &f);
+    }
+    QStringList lines;
+    QMap<QString, QDateTime> dates;
+    QVERIFY2(listAll(vol, "\\", lines, dates, error), qPrintable(error));
+    lines.sort();
+    expected.sort();
+    QCOMPARE(lines, expected);
+
+    for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
+        QVERIFY2(dates.value(it.key()).isValid(), qPrintable(it.key()));
+        QCOMPARE(dates.value(it.key()).toSecsSinceEpoch(), it.value()->modified.toSecsSinceEpoch());
+        if (it.value()->path.endsWith('/'))
+            continue;
+        QByteArray data;
+        QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
+        QCOMPARE(data, it.value()->data);
+        // The same bytes straight from the sectors the file's extents name.
+        Node node;
+        QVERIFY(vol.findNode(it.key(), node, error));
+        QVector<DataRun> extents;
+        QVERIFY2(vol.view().absoluteExtents(node, extents, error), qPrintable(error));
+        QByteArray direct;
+        for (const DataRun &r : extents) {
+            QByteArray piece((r.bytes + 2047) / 2048 * 2048, Qt::Uninitialized);
+            QVERIFY2(src.read(r.block, int(piece.size() / 2048), piece.data(), error), qPrintable(error));
+            direct += piece.left(r.bytes);
+        }
+        QCOMPARE(direct, it.value()->data);
+    }
+}
+
+
+void put16(QByteArray &b, int off, quint16 v)
+{
+    b[off] = char(v & 0xFF);
+    b[off + 1] = char(v >> 8);
+}
+void put32(QByteArray &b, int off, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[off + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// Sector offsets of the descriptors with tag identifier `id` and a valid checksum, at 4-byte steps
+// inside sectors [first, last).
+QVector<int> findTags(const QByteArray &img, quint16 id, int first, int last, bool aligned = true)
+{
+    QVector<int> found;
+    for (int at = first * 2048; at + 16 <= last * 2048 && at + 16 <= img.size(); at += aligned ? 2048 : 4) {
+        if (quint8(img[at]) != (id & 0xFF) || quint8(img[at + 1]) != (id >> 8))
+            continue;
+        quint8 sum = 0;
+        for (int i = 0; i < 16; ++i)
+            if (i != 4)
+                sum = quint8(sum + quint8(img[at + i]));
+        if (sum == quint8(img[at + 4]) && sum != 0)
+            found << at;
+    }
+    return found;
+}
+
+// Moves the file entries and folders of a UDF 1.02 volume on a physical partition into a metadata
+// partition, as UDF 2.50 records them: a metadata file (and its mirror) mapping the whole
+// partition one to one, a second partition map, and every ICB reference pointed at that map.
+// With `damageMain` the metadata file itself is damaged, so only the mirror can serve.
+bool moveToMetadataPartition(QByteArray &img, bool damageMain)
+{
+    const QVector<int> pds = findTags(img, 5, 16, 256);
+    if (pds.isEmpty())
+        return false;
+    const quint32 start = le32At(img, pds[0] + 188), length = le32At(img, pds[0] + 192);
+    const quint16 number = quint16(quint8(img[pds[0] + 22]) | quint8(img[pds[0] + 23]) << 8);
+    // Two free blocks at the end of the partition for the metadata file and its mirror.
+    QVector<quint32> free;
+    for (quint32 b = length; b-- > 0 && free.size() < 2;) {
+        const QByteArray sector = img.mid(int((start + b) * 2048), 2048);
+        if (sector.size() == 2048 && sector.count('\0') == 2048)
+            free << b;
+    }
+    if (free.size() < 2)
+        return false;
+    for (quint32 b : free) {
+        const int at = int((start + b) * 2048);
+        QByteArray fe(2048, '\0');
+        put16(fe, 0, 261);
+        put16(fe, 2, 2);
+        put32(fe, 12, b);
+        put16(fe, 16 + 4, 4);        // strategy 4
+        fe[16 + 11] = char(250);     // metadata file
+        put32(fe, 56, length * 2048);
+        put32(fe, 56 + 4, 0);
+        put32(fe, 172, 8);           // one short allocation descriptor
+        put32(fe, 176, length * 2048);
+        put32(fe, 180, 0);
+        put16(fe, 10, 176 + 8 - 16);
+        img.replace(at, 2048, fe);
+        resealTag(img, at);
+    }
+    if (damageMain)
+        img[int((start + free[0]) * 2048) + 100] = 1;   // breaks the CRC
+
+    for (int lvd : findTags(img, 6, 16, 256)) {
+        const int maps = lvd + 440 + 6;   // after the type 1 map
+        QByteArray m(64, '\0');
+        m[0] = 2;
+        m[1] = 64;
+        m.replace(5, 23, "*UDF Metadata Partition");
+        put16(m, 4 + 24, 0x0250);
+        put16(m, 36, 1);
+        put16(m, 38, number);
+        put32(m, 40, free[0]);
+        put32(m, 44, free[1]);
+        put32(m, 48, 0xFFFFFFFF);
+        put32(m, 52, 32);
+        put16(m, 56, 1);
+        img.replace(maps, 64, m);
+        put32(img, lvd + 264, 70);
+        put32(img, lvd + 268, 2);
+        put16(img, lvd + 248 + 8, 1);     // the file set lies in the metadata partition
+        put16(img, lvd + 10, 440 + 70 - 16);
+        resealTag(img, lvd);
+    }
+    const int partFirst = int(start), partLast = int(start + length);
+    for (int fsd : findTags(img, 256, partFirst, partLast)) {
+        put16(img, fsd + 400 + 8, 1);
+        resealTag(img, fsd);
+    }
+    const QVector<int> fids = findTags(img, 257, partFirst, partLast, false);
+    for (int fid : fids) {
+        put16(img, fid + 20 + 8, 1);
+        resealTag(img, fid);
+    }
+    return fids.size() >= 7;   // the sample tree's entries and the parent entries
+}
+
 }  // namespace
 
 class TestSessions : public QObject {
@@ -345,53 +502,7 @@ private slots:
         QCOMPARE(vol.tree(), kind);
         QCOMPARE(vol.fileSystems(), fileSystems);
 
-        const QMap<QString, QString> isoName{{"Readme.txt", "README.TXT"}, {"Long name with spaces.dat", "LONG_NAM.DAT"},
-                                             {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"}, {"empty.txt", "EMPTY.TXT"},
-                                             {"deep", "DEEP"}, {"nested.bin", "NESTED.BIN"}};
-        QStringList expected;
-        QMap<QString, const SourceFile *> byPath;
-        const QVector<SourceFile> tree = sampleTree();
-        for (const SourceFile &f : tree) {
-            const bool dir = f.path.endsWith('/');
-            QStringList parts = f.path.split('/', Qt::SkipEmptyParts);
-            if (isoNames)
-                for (QString &p : parts)
-                    p = isoName.value(p);
-            const QString path = '\\' + parts.join('\\');
-            const bool hidden = hiddenFlag && f.path == "hidden.txt";
-            expected << QStringLiteral("%1|%2|%3|%4").arg(path).arg(dir ? 0 : f.data.size()).arg(dir ? "d" : "-").arg(hidden ? "h" : "-");
-            byPath.insert(path, &f);
-        }
-        QStringList lines;
-        QMap<QString, QDateTime> dates;
-        QVERIFY2(listAll(vol, "\\", lines, dates, error), qPrintable(error));
-        lines.sort();
-        expected.sort();
-        QCOMPARE(lines, expected);
-
-        for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
-            QVERIFY2(dates.value(it.key()).isValid(), qPrintable(it.key()));
-            // Folder times are not kept by every tool; file times are.
-            if (!it.value()->path.endsWith('/'))
-                QCOMPARE(dates.value(it.key()).toSecsSinceEpoch(), it.value()->modified.toSecsSinceEpoch());
-            if (it.value()->path.endsWith('/'))
-                continue;
-            QByteArray data;
-            QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
-            QCOMPARE(data, it.value()->data);
-            // The same bytes straight from the sectors the file's extents name.
-            Node node;
-            QVERIFY(vol.findNode(it.key(), node, error));
-            QVector<DataRun> extents;
-            QVERIFY2(vol.view().absoluteExtents(node, extents, error), qPrintable(error));
-            QByteArray direct;
-            for (const DataRun &r : extents) {
-                QByteArray piece((r.bytes + 2047) / 2048 * 2048, Qt::Uninitialized);
-                QVERIFY2(src.read(r.block, int(piece.size() / 2048), piece.data(), error), qPrintable(error));
-                direct += piece.left(r.bytes);
-            }
-            QCOMPARE(direct, it.value()->data);
-        }
+        checkSampleTree(vol, src, isoNames, hiddenFlag);
     }
 
     // Rock Ridge beyond plain names: a name too long for the directory record (continuation
@@ -740,6 +851,31 @@ private slots:
         QCOMPARE(report.filesChecked, 0);
         QVERIFY(report.unreadable.isEmpty());
         QVERIFY(!report.ok());
+    }
+
+    // A metadata partition (UDF 2.50 and later): entries and folders are found through the
+    // metadata file, or through its mirror when the metadata file is damaged.
+    void readsMetadataPartition_data()
+    {
+        QTest::addColumn<bool>("damageMain");
+        QTest::newRow("metadata file") << false;
+        QTest::newRow("mirror") << true;
+    }
+    void readsMetadataPartition()
+    {
+        QFETCH(bool, damageMain);
+        const QString iso = image("metadata.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        QVERIFY(moveToMetadataPartition(img, damageMain));
+        QVERIFY(writeFile(iso, img));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        QVERIFY(vol.udfView()->hasMetadataPartition());
+        checkSampleTree(vol, src, false, false);
     }
 
     // Empty UDF volumes of every partition kind mkudffs makes.
