@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace LogColors {
@@ -37,13 +39,14 @@ void AddToLog(QTextEdit *log, const QString &line, const QColor &color)
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format = log->currentCharFormat();
     format.setForeground(shown);
-    const bool first = log->document()->isEmpty() && log->document()->blockCount() == 1
-                       && !log->property("qm_hasLines").toBool();
-    if (!first)
+    // The log's first line goes into the document's initial empty block; every block written
+    // here is marked, so that an empty first line still counts as a line.
+    const bool untouched = log->document()->isEmpty() && cursor.block().userState() == -1;
+    if (!untouched)
         cursor.insertBlock(cursor.blockFormat(), format);
     cursor.setCharFormat(format);
     cursor.insertText(line, format);
-    log->setProperty("qm_hasLines", true);
+    cursor.block().setUserState(1);
     if (QScrollBar *bar = log->verticalScrollBar())
         bar->setValue(bar->maximum());
     QCoreApplication::processEvents();

@@ -219,6 +219,7 @@ void tst_Startup::logColours()
 
     DialogTestHost host;
     Tfrm_InitFix advice(&host);
+    advice.AddToLog(QString(), passed);   // an empty first line is a line of its own
     advice.AddToLog(QStringLiteral("plain"), passed);
     QPalette dark = advice.mem_MainLog->palette();
     dark.setColor(QPalette::Base, QColor(30, 30, 30));
@@ -226,7 +227,7 @@ void tst_Startup::logColours()
     advice.mem_MainLog->setPalette(dark);
     advice.AddToLog(QString(), passed);
     advice.AddToLog(QStringLiteral("styled"), passed);
-    const QList<ColouredLine> expected{{"plain", plain.name()}, {"", ""}, {"styled", styled.name()}};
+    const QList<ColouredLine> expected{{"", ""}, {"plain", plain.name()}, {"", ""}, {"styled", styled.name()}};
     QCOMPARE(ColouredLines(advice.mem_MainLog), expected);
 }
 
