@@ -136,7 +136,9 @@ QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules
     else
         splitExt(converted, base, ext);
     for (int n = 1;; ++n) {
-        const QString tag = QLatin1Char('~') + QString::number(n);
+        // Strict ISO names have no "~" among their d-characters.
+        const QChar sep = rules.kind == IsoNameRules::Iso && !rules.relaxed ? QLatin1Char('_') : QLatin1Char('~');
+        const QString tag = sep + QString::number(n);
         QString cand = fit(base, ext, dir, rules, int(tag.size()));
         if (dir) {
             cand += tag;

@@ -24,7 +24,7 @@ struct IsoNameRules {
 QString convertName(const QString &name, bool dir, const IsoNameRules &rules);
 
 // Makes a converted name unique in its folder: the first holder keeps it, later ones get "~N"
-// before the extension (cut so the limits still hold). used holds the names given out so far,
+// ("_N" for strict ISO names) before the extension (cut so the limits still hold). used holds the names given out so far,
 // upper-cased; the result is added to it.
 QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules, QSet<QString> &used);
 

@@ -70,6 +70,7 @@ NodeId Project::resolve(const QString &path, bool create, QString *badPart)
             if (!checkName(p))
                 return NoNode;
             Node n;
+            n.name = p;
             n.flags = Node::Directory;
             n.mode = 040555;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();

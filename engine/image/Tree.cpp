@@ -49,6 +49,7 @@ void Tree::clear()
     root.flags = Node::Directory;
     root.mode = 040555;
     root.dirIndex = 0;
+    root.created = root.modified = root.accessed = QDateTime::currentMSecsSinceEpoch();
     nodes_.push_back(root);
     dirs_.emplace_back();
     live_ = 1;

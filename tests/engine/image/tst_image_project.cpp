@@ -1,0 +1,265 @@
+// The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
+#include "engine/image/Project.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTest>
+
+using namespace tessamond::image;
+
+class TstImageProject : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+    QString file(const QString &name, const QByteArray &content = "x")
+    {
+        const QString p = tmp_.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return p;
+    }
+    static QStringList names(Project &p, const QString &dir)
+    {
+        TFileEntries e;
+        if (!p.LoadDirectory(dir, e))
+            return {QStringLiteral("<error %1>").arg(p.lastError().code)};
+        QStringList out;
+        for (const auto &x : e)
+            out << x.FileName + ((x.Attrib & ftDirectory) ? "\\" : "");
+        return out;
+    }
+
+private slots:
+    void lookupIgnoresCaseOfAtoZOnly()
+    {
+        Project p;
+        QVERIFY(p.CreateDir("Docs", "\\"));
+        QVERIFY(p.CreateDir("DOCS", "\\"));   // the same folder: succeeds, adds nothing
+        QVERIFY(p.AddFile(file("a.txt"), "\\docs", "Ärger.txt"));
+        QVERIFY(p.AddFile(file("b.txt"), "\\docs\\", "ärger.txt"));   // Ä and ä differ
+        QVERIFY(p.AddFile(file("c.txt"), "\\DOCS", "ÄRGER.TXT"));     // same as the first: replaces it
+        QCOMPARE(names(p, "\\"), QStringList{"Docs\\"});
+        QCOMPARE(names(p, "\\docs"), (QStringList{"ärger.txt", "ÄRGER.TXT"}));
+        QCOMPARE(p.GetDirectoryCount(), 2);
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\Docs", e));
+        QCOMPARE(e[1].SourcePath, file("c.txt"));
+    }
+
+    void editingErrors_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("code");
+        QTest::newRow("add missing source") << "addMissing" << ErrorCode::AddFileFailed;
+        QTest::newRow("add a folder as file") << "addFolder" << ErrorCode::AddFileFailed;
+        QTest::newRow("add below a file") << "addBelowFile" << ErrorCode::AddFileFailed;
+        QTest::newRow("add with a bad name") << "addBadName" << ErrorCode::AddFileFailed;
+        QTest::newRow("folder where a file is") << "dirOverFile" << ErrorCode::AlreadyExists;
+        QTest::newRow("file over a folder") << "fileOverDir" << ErrorCode::AddFileFailed;
+        QTest::newRow("remove missing file") << "removeMissing" << ErrorCode::NotFound;
+        QTest::newRow("remove the root") << "removeRoot" << ErrorCode::BadPath;
+        QTest::newRow("rename onto an existing name") << "renameClash" << ErrorCode::AlreadyExists;
+        QTest::newRow("move a folder into itself") << "moveIntoSelf" << ErrorCode::BadPath;
+        QTest::newRow("attributes of a missing item") << "attrMissing" << ErrorCode::NotFound;
+        QTest::newRow("list a missing folder") << "listMissing" << ErrorCode::NotFound;
+    }
+    void editingErrors()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, code);
+        Project p;
+        QVERIFY(p.CreateDir("d", "\\"));
+        QVERIFY(p.CreateDir("e", "\\d"));
+        QVERIFY(p.AddFile(file("f.txt"), "\\d", ""));
+        QVERIFY(p.AddFile(file("g.txt"), "\\d", ""));
+        const qint64 before = p.tree().itemCount();
+        TFileEntries e;
+        bool r = true;
+        if (op == "addMissing") r = p.AddFile(tmp_.filePath("nope"), "\\", "");
+        if (op == "addFolder") r = p.AddFile(tmp_.path(), "\\", "");
+        if (op == "addBelowFile") r = p.AddFile(file("h.txt"), "\\d\\f.txt", "");
+        if (op == "addBadName") r = p.AddFile(file("h.txt"), "\\", "a/b");
+        if (op == "dirOverFile") r = p.CreateDir("F.TXT", "\\d");
+        if (op == "fileOverDir") r = p.AddFile(file("h.txt"), "\\d", "E");
+        if (op == "removeMissing") r = p.RemoveFile("x.txt", "\\d");
+        if (op == "removeRoot") r = p.RemoveDir("\\");
+        if (op == "renameClash") r = p.RenameFile("\\d\\f.txt", "\\d\\G.TXT");
+        if (op == "moveIntoSelf") r = p.RenameDir("\\d", "\\d\\e\\d2");
+        if (op == "attrMissing") r = p.SetFileAttr("\\d\\x.txt", ftHidden);
+        if (op == "listMissing") r = p.LoadDirectory("\\zz", e);
+        QVERIFY(!r);
+        QCOMPARE(p.lastError().code, code);
+        QVERIFY(!p.lastError().text.isEmpty());
+        QCOMPARE(p.tree().itemCount(), before);
+    }
+
+    void renameRemoveAndClear()
+    {
+        Project p;
+        p.setProjectType(ptISOUDF);
+        QVERIFY(p.AddFile(file("a.txt"), "\\x\\y", ""));   // folders made on the way
+        QVERIFY(p.RenameFile("\\x\\y\\a.txt", "b.txt"));
+        QVERIFY(p.RenameDir("\\x\\y", "\\z"));            // moved to the root
+        QCOMPARE(names(p, "\\"), (QStringList{"x\\", "z\\"}));
+        QCOMPARE(names(p, "\\z"), QStringList{"b.txt"});
+        QVERIFY(p.RemoveFile("b.txt", "\\Z"));
+        QVERIFY(p.RemoveDir("\\X"));
+        QCOMPARE(names(p, "\\"), QStringList{"z\\"});
+        QVERIFY(p.ClearAll());
+        QCOMPARE(p.tree().itemCount(), 0);
+        QCOMPARE(p.projectType(), ptISOUDF);
+    }
+
+    void attributesTimesAndParams()
+    {
+        Project p;
+        QVERIFY(p.AddFile(file("a.txt", "12345"), "\\", ""));
+        QVERIFY(p.CreateDir("d", "\\"));
+        QVERIFY(p.SetFileAttr("\\a.txt", ftHidden));
+        QVERIFY(!p.SetFileAttr("\\a.txt", ftHidden | ftDirectory));   // a file is not a folder
+        QVERIFY(p.SetFileAttr("\\d", ftHidden | ftDirectory));
+        const QDateTime t(QDate(2021, 6, 7), QTime(8, 9, 10), QTimeZone::utc());
+        QVERIFY(p.SetFileTimes("\\a.txt", t, t.addSecs(60), QDateTime()));
+        QVERIFY(p.SetFileUserParam("\\a.txt", 75));
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\", e));
+        QCOMPARE(e.size(), 2);
+        QCOMPARE(e[0].Attrib, TFileAttributes(ftHidden));
+        QCOMPARE(e[0].FileSize, 5);
+        QCOMPARE(e[0].UserParam, 75);
+        QCOMPARE(e[0].DateTime.toUTC(), t.addSecs(60));
+        QCOMPARE(e[1].Attrib, TFileAttributes(ftHidden | ftDirectory));
+    }
+
+    void arrangementOrdersTheData()
+    {
+        Project p;
+        p.setProjectType(ptData);
+        const int prio[] = {0, 50, 100, 50, 25};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(p.AddFile(file(QString("o%1").arg(i), QByteArray(3000, char('a' + i))), "\\", ""));
+            QVERIFY(p.SetFileUserParam(QString("\\o%1").arg(i), prio[i]));
+        }
+        PrepareSettings s;
+        s.order = [](const TFileEntry &a, const TFileEntry &b) { return a.UserParam > b.UserParam; };
+        QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
+        QStringList byLba;
+        std::vector<std::pair<quint32, QString>> v;
+        for (NodeId id : p.tree().children(RootNode))
+            v.emplace_back(p.tree().node(id).dataLba, p.tree().node(id).name);
+        std::sort(v.begin(), v.end());
+        for (auto &x : v)
+            byLba << x.second;
+        QCOMPARE(byLba, (QStringList{"o2", "o1", "o3", "o4", "o0"}));   // stable among equals
+    }
+
+    void prepareErrors_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("capacity");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no project type") << int(ptNone) << qint64(-1) << ErrorCode::NoProjectType;
+        QTest::newRow("audio has no file system") << int(ptAudio) << qint64(-1) << ErrorCode::UnsupportedProjectType;
+        QTest::newRow("UDF without its writer") << int(ptUDFDVD) << qint64(-1) << ErrorCode::UnsupportedProjectType;
+        QTest::newRow("one byte too little") << int(ptData) << qint64(-2) << ErrorCode::NotEnoughSpace;
+        QTest::newRow("exactly fits") << int(ptData) << qint64(-3) << 0;
+    }
+    void prepareErrors()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, capacity);
+        QFETCH(int, code);
+        Project p;
+        QVERIFY(p.AddFile(file("cap.bin", QByteArray(10000, 'c')), "\\", ""));
+        PrepareSettings s;
+        p.setProjectType(ptData);
+        QVERIFY(p.prepare(s));
+        const qint64 exact = p.imageSizeBytes();
+        s.capacityBytes = capacity == -2 ? exact - 1 : capacity == -3 ? exact : capacity;
+        p.setProjectType(TProjectType(type));
+        QCOMPARE(p.prepare(s), code == 0);
+        QCOMPARE(p.lastError().code, code);
+        QCOMPARE(p.openStream() != nullptr, code == 0);
+    }
+
+    void streamFailsWhenASourceChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("shorter") << "shrink";
+        QTest::newRow("longer") << "grow";
+    }
+    void streamFailsWhenASourceChanges()
+    {
+        QFETCH(QString, change);
+        Project p;
+        p.setProjectType(ptData);
+        const QString src = file("vanish-" + change, QByteArray(9000, 'v'));
+        QVERIFY(p.AddFile(src, "\\dir", "victim.bin"));
+        QVERIFY(p.prepare({}));
+        if (change == "remove")
+            QFile::remove(src);
+        else
+            QFile(src).resize(change == "shrink" ? 100 : 20000);
+        auto s = p.openStream();
+        QByteArray buf(1 << 20, '\0');
+        qint64 got = 0, total = 0;
+        QString err;
+        bool ok = true;
+        while ((ok = s->read(buf.data(), buf.size(), got, err)) && got > 0)
+            total += got;
+        QVERIFY(!ok);
+        QVERIFY2(err.contains("\\dir\\victim.bin"), qPrintable(err));
+        QVERIFY(total < p.imageSizeBytes());
+        QVERIFY(!s->read(buf.data(), buf.size(), got, err));   // stays failed
+    }
+
+    void missingSourceFailsPrepare()
+    {
+        Project p;
+        p.setProjectType(ptData);
+        const QString src = file("gone.bin");
+        QVERIFY(p.AddFile(src, "\\", ""));
+        QFile::remove(src);
+        QVERIFY(!p.prepare({}));
+        QCOMPARE(p.lastError().code, ErrorCode::SourceChanged);
+        QVERIFY(p.lastError().text.contains("gone.bin"));
+    }
+
+    void streamOutlivesTheProject()
+    {
+        auto p = std::make_unique<Project>();
+        p->setProjectType(ptData);
+        QVERIFY(p->AddFile(file("keep.bin", QByteArray(5000, 'k')), "\\", ""));
+        QVERIFY(p->prepare({}));
+        auto s = p->openStream();
+        const qint64 size = p->imageSizeBytes();
+        QVERIFY(p->ClearAll());
+        QVERIFY(!p->openStream());
+        p.reset();
+        QByteArray all;
+        QByteArray buf(777, '\0');   // odd reads cross sector borders
+        qint64 got = 0;
+        QString err;
+        while (s->read(buf.data(), buf.size(), got, err) && got > 0)
+            all += buf.left(int(got));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(all.size(), size);
+        QVERIFY(all.contains(QByteArray(5000, 'k')));
+        QCOMPARE(all.mid(16 * 2048 + 1, 5), QByteArray("CD001"));
+    }
+
+    void manyItemsStayFast()
+    {
+        // 100,000 items in one folder: lookups must not degrade to a linear search.
+        Project p;
+        const QString src = file("many.txt");
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(p.AddFile(src, "\\big", QString("file%1.txt").arg(i)));
+        QVERIFY(p.SetFileUserParam("\\BIG\\FILE99999.TXT", 1));
+        QCOMPARE(p.tree().itemCount(), 100001);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImageProject)
+#include "tst_image_project.moc"
