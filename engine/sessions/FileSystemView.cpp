@@ -25,6 +25,12 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
     }
     if (len == 0)
         return true;
+    // A size beyond the whole medium is damage (it would also make a read-back run for ever
+    // through unrecorded extents).
+    if (!node.embedded && node.size > src_.sectorCount() * kSectorSize) {
+        error = QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size);
+        return false;
+    }
     if (node.embedded) {
         if (offset + len > node.inlineData.size()) {
             error = QStringLiteral("The embedded data of \"%1\" is shorter than its size.").arg(node.name);
