@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -71,16 +72,16 @@ void AddingScan::AddPaths(const QStringList &paths)
     }
 }
 
-QString AddingScan::UniqueName(pugi::xml_node parent, const QString &name) const
+QString AddingScan::UniqueName(const std::unordered_set<QString> &taken, const QString &name)
 {
-    if (!doc_.GetNode(name, parent))
+    if (!taken.count(FoldName(name)))
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        if (!doc_.GetNode(candidate, parent))
+        if (!taken.count(FoldName(candidate)))
             return candidate;
     }
 }
@@ -175,6 +176,10 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
 
     const QString folder = Display(path);
+    // Names taken in this new folder so far, folded: the folder's own index is left unbuilt, which
+    // keeps a large scan small; GetNode builds it when somebody asks.
+    std::unordered_set<QString> taken;
+    taken.reserve(entries.size());
     for (const Entry &e : entries) {
         if (host_.StopRequested()) {
             stopped_ = true;
@@ -210,13 +215,14 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             discName.replace(QLatin1Char('\\'), QLatin1Char('_'));
             reason = QStringLiteral("\\ cannot be part of a name on the disc.");
         }
-        if (const QString unique = UniqueName(parent, discName); unique != discName) {
+        if (const QString unique = UniqueName(taken, discName); unique != discName) {
             discName = unique;
             reason = QStringLiteral("another item of the folder has the same name apart from letter case.");
         }
         if (!reason.isEmpty())
             Warn(QStringLiteral("Renamed \"%1\" to \"%2\" in \"%3\": %4").arg(name, discName, folder, reason));
 
+        taken.insert(FoldName(discName));
         NewItem item;
         item.Name = discName;
         item.Date = FileTimeToLocalDate(e.st.st_mtime, dates_);

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <sys/types.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,7 @@ private:
     using DirId = std::pair<dev_t, ino_t>;
     void AddOne(const QString &path);
     void ScanFolder(const QByteArray &path, pugi::xml_node parent, std::vector<DirId> &ancestors);
-    QString UniqueName(pugi::xml_node parent, const QString &name) const;
+    static QString UniqueName(const std::unordered_set<QString> &taken, const QString &name);
     void Warn(const QString &text) { warnings_ << text; }
 
     CompilationDocument &doc_;

@@ -329,14 +329,26 @@ QByteArray CompilationDocument::Serialize() const
 
 bool CompilationDocument::SaveFileList(const QString &path, QString *error) const
 {
+    // Written straight into the file: no second copy of a large compilation in memory.
+    struct FileWriter : pugi::xml_writer {
+        QSaveFile *file;
+        bool ok = true;
+        void write(const void *data, size_t size) override
+        {
+            ok = ok && file->write(static_cast<const char *>(data), qint64(size)) == qint64(size);
+        }
+    };
     QSaveFile f(path);
-    const QByteArray bytes = Serialize();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.errorString());
-        return false;
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        FileWriter w;
+        w.file = &f;
+        doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        ok = w.ok && f.commit();
     }
-    return true;
+    if (!ok && error)
+        *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.errorString());
+    return ok;
 }
 
 bool CompilationDocument::LoadFileList(const QString &path, QString *error)
