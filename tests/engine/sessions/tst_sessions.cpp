@@ -567,6 +567,26 @@ private slots:
             QCOMPARE(bool(e.Attrib & ftHidden), e.FileName == "hidden.txt");
     }
 
+    // A blank track carries no file system; a track too short to hold descriptors cannot be read.
+    void detectsNothingOnBlankMedia_data()
+    {
+        QTest::addColumn<int>("sectors");
+        QTest::addColumn<int>("fileSystems");
+        QTest::newRow("blank") << 600 << int(fstUnknown);
+        QTest::newRow("too short") << 10 << 0;
+    }
+    void detectsNothingOnBlankMedia()
+    {
+        QFETCH(int, sectors);
+        QFETCH(int, fileSystems);
+        MemorySectorSource src(QByteArray(sectors * 2048, '\0'));
+        QCOMPARE(detectFileSystems(src, 0), fileSystems);
+        SessionVolume vol;
+        QString error;
+        QVERIFY(!vol.open(src, 0, error));
+        QVERIFY(!error.isEmpty());
+    }
+
     // Labels of the primary, Joliet and UDF descriptors.
     void readsVolumeLabels()
     {
