@@ -126,6 +126,13 @@ private slots:
         const qint64 frames = measureFrames(path, &error);
         QVERIFY2(frames > 0, qPrintable(error));
         QVERIFY(std::abs(frames - 3 * kCdSampleRate) < kCdSampleRate / 10);
+        TrackStream stream;
+        QVERIFY(stream.open(path, frames));
+        QByteArray buf(65536, Qt::Uninitialized);
+        qint64 n, total = 0;
+        while ((n = stream.read(buf.data(), buf.size())) > 0) total += n;
+        QVERIFY2(n == 0, qPrintable(stream.errorText()));
+        QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
     }
 
     // A mono file plays on both channels at its own level.
@@ -194,11 +201,25 @@ private slots:
         QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
         QVERIFY(s.notes().isEmpty());
 
-        // Planned shorter than the file by more than a sector: the end is not cut off silently.
+        // A file cut off after it was measured: the track keeps its length and the engine is told.
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString cut = dir.filePath("cut.flac");
+        QFile part(cut);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 3));
+        part.close();
+        TrackStream damaged;
+        QVERIFY(damaged.open(cut, frames));
+        total = 0;
+        while ((n = damaged.read(buf.data(), buf.size())) > 0) total += n;
+        QCOMPARE(n, qint64(0));
+        QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
+        QVERIFY2(damaged.notes().join(' ').contains("cut.flac"), qPrintable(damaged.notes().join(' ')));
+
+        // A file that is no longer the one measured is refused rather than cut short.
         TrackStream shorter;
-        QVERIFY(shorter.open(path, frames / 2));
-        while ((n = shorter.read(buf.data(), buf.size())) > 0) {}
-        QCOMPARE(n, qint64(-1));
+        QVERIFY(!shorter.open(path, frames / 2));
         QVERIFY(shorter.errorText().contains("stream.flac"));
     }
 };
