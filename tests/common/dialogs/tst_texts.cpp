@@ -97,6 +97,10 @@ class tst_Texts : public QObject {
 private slots:
     void dialogTexts_data();
     void dialogTexts();
+    void aboutShortDate_data();
+    void aboutShortDate();
+    void aboutCloses_data();
+    void aboutCloses();
 };
 
 void tst_Texts::dialogTexts_data()
@@ -199,6 +203,49 @@ void tst_Texts::dialogTexts()
     texts.sort();
     QCOMPARE(VisibleTexts(d.get()), texts);
     d->close();
+}
+
+void tst_Texts::aboutShortDate_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "02.06.2026";
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "6/2/2026";
+    QTest::newRow("ISO-like Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden) << "2026-06-02";
+}
+
+void tst_Texts::aboutShortDate()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QCOMPARE(unit_About::ShortDate(QDate(2026, 6, 2), locale), text);
+}
+
+void tst_Texts::aboutCloses_data()
+{
+    QTest::addColumn<QString>("target");   // object clicked, or "key"
+    QTest::newRow("key press") << "key";
+    QTest::newRow("click on the panel") << "pnl_Top";
+    QTest::newRow("click on the logo") << "Image1";
+    QTest::newRow("click on the product name") << "lbl_Quellmore";
+    QTest::newRow("click on the version") << "lbl_VersionNumber";
+    QTest::newRow("click below the panel") << "frm_About";
+}
+
+void tst_Texts::aboutCloses()
+{
+    QFETCH(QString, target);
+    DialogTestHost host;
+    Tfrm_About about(&host);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    if (target == "key")
+        QTest::keyClick(&about, Qt::Key_A);
+    else if (target == "frm_About")
+        QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(about.width() / 2, about.height() - 10));
+    else
+        QTest::mouseClick(about.findChild<QWidget *>(target), Qt::LeftButton);
+    QVERIFY(!about.isVisible());
 }
 
 QTEST_MAIN(tst_Texts)
