@@ -886,15 +886,17 @@ void Tfrm_Main::LoadFileList1Click()
         LoadFileList(name);
 }
 
-void Tfrm_Main::SaveFileList1Click()
+bool Tfrm_Main::SaveFileList1Click()
 {
     const QString name = ChooseFileList(true);
     if (name.isEmpty())
-        return;
+        return true;
     xml_Compilation.SetName(txt_DiscName->text());
     QString error;
-    if (!xml_Compilation.SaveFileList(name, &error))
-        platform::Messages().Show(this, QMessageBox::Warning, error);
+    if (xml_Compilation.SaveFileList(name, &error))
+        return true;
+    platform::Messages().Show(this, QMessageBox::Warning, error);
+    return false;
 }
 
 void Tfrm_Main::EnableMainControls(bool Value)
@@ -941,8 +943,9 @@ bool Tfrm_Main::FormCloseQuery()
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
-        if (answer == QMessageBox::Yes)
-            SaveFileList1Click();
+        // A save that fails keeps the window open, so the compilation is not lost with it.
+        if (answer == QMessageBox::Yes && !SaveFileList1Click())
+            return false;
     }
     // The temporary folder is shared with the other programs: remove it only when it is empty.
     QDir().rmdir(SettingsPaths::TempFolder());

@@ -115,7 +115,8 @@ public:
     void AddFiles();
     bool LoadFileList(const QString &FileName);
     void LoadFileList1Click();
-    void SaveFileList1Click();
+    // False when the file list could not be written (cancelling the dialog is no failure).
+    bool SaveFileList1Click();
     void Paste1Click();
     void PrepareDiscLabel();
     void LoadWindowSettings();

@@ -216,9 +216,16 @@ void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
     m_fake->messages->answers << QMessageBox::Cancel;
     QVERIFY(!win.w->close());
     QVERIFY(win.w->isVisible());
-    m_fake->messages->answers << QMessageBox::No;
+    // Yes with a save that fails (no such folder) keeps the window and its compilation.
+    win.w->ChooseFileList = [&](bool) { return tmp.filePath("missing/folder/list.vrel"); };
+    m_fake->messages->answers << QMessageBox::Yes << QMessageBox::Ok;
+    QVERIFY(!win.w->close());
+    QVERIFY(m_fake->messages->shown.last().text.contains("missing/folder/list.vrel"));
+    // Yes with a cancelled save dialog closes all the same.
+    win.w->ChooseFileList = [](bool) { return QString(); };
+    m_fake->messages->answers << QMessageBox::Yes;
     QVERIFY(win.w->close());
-    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown.size(), 4);
     QCOMPARE(m_fake->messages->shown[0].text, QStringLiteral("Do you want to save your compilation?"));
     QVERIFY(QFile::exists(other));
 
@@ -228,7 +235,7 @@ void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
     quiet.w->drop_List = {tmp.filePath("f.txt")};
     quiet.w->AddFiles();
     QVERIFY(quiet.w->close());
-    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown.size(), 4);
 }
 
 void TestCorvaleWindow::logColoursAndLogFile()
