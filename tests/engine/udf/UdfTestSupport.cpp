@@ -36,10 +36,17 @@ void SourceTree::fail(const QString &what) {
     ok_ = false;
 }
 
+// Folders that AddFile creates on the way are part of the expected listing too.
+void SourceTree::noteParents(const QString &path) {
+    for (int i = path.indexOf(QLatin1Char('/')); i > 0; i = path.indexOf(QLatin1Char('/'), i + 1))
+        if (!dirs_.contains(path.left(i))) dirs_ << path.left(i);
+}
+
 void SourceTree::dir(const QString &path, bool hidden) {
     if (!p_.CreateDir(nameOf(path), parentOf(path))) return fail(QStringLiteral("CreateDir %1: %2").arg(path, p_.lastError().text));
     if (hidden && !p_.SetFileAttr(enginePath(path), ftHidden | ftDirectory)) return fail(QStringLiteral("SetFileAttr %1").arg(path));
-    dirs_ << path;
+    noteParents(path);
+    if (!dirs_.contains(path)) dirs_ << path;
 }
 
 void SourceTree::file(const QString &path, const QByteArray &content, bool hidden) {
@@ -48,6 +55,7 @@ void SourceTree::file(const QString &path, const QByteArray &content, bool hidde
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return fail(QStringLiteral("cannot write %1").arg(local));
     f.close();
     if (!p_.AddFile(local, parentOf(path), nameOf(path))) return fail(QStringLiteral("AddFile %1: %2").arg(path, p_.lastError().text));
+    noteParents(path);
     if (hidden && !p_.SetFileAttr(enginePath(path), ftHidden)) return fail(QStringLiteral("SetFileAttr %1").arg(path));
     files_ << path + QLatin1Char('\n') + local;
 }
@@ -60,6 +68,7 @@ void SourceTree::sparseFile(const QString &path, qint64 size, const QList<QPair<
         if (!f.seek(pt.first) || f.write(pt.second) != pt.second.size()) return fail(QStringLiteral("cannot patch %1").arg(local));
     f.close();
     if (!p_.AddFile(local, parentOf(path), nameOf(path))) return fail(QStringLiteral("AddFile %1: %2").arg(path, p_.lastError().text));
+    noteParents(path);
     files_ << path + QLatin1Char('\n') + local;
 }
 

@@ -33,6 +33,7 @@ public:
 
 private:
     void fail(const QString &what);
+    void noteParents(const QString &path);
     tessamond::image::Project &p_;
     QTemporaryDir dir_;
     QStringList dirs_, files_;

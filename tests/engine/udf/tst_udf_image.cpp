@@ -1,6 +1,9 @@
 // UDF images made through the layout engine, read back by independent readers.
 #include "UdfTestSupport.h"
+#include "engine/sessions/SectorSource.h"
+#include "engine/sessions/UdfView.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace tessamond;
@@ -54,6 +57,15 @@ private slots:
     void initTestCase();
     void readersSeeEveryFile_data();
     void readersSeeEveryFile();
+    void filesOver4GiB_data();
+    void filesOver4GiB();
+    void sessionReaderSeesAttributes_data();
+    void sessionReaderSeesAttributes();
+    void bridgeStoresEachFileOnce();
+    void videoDvdOpensInPlayerLibrary();
+    void avchdUsesMetadataPartition();
+    void preparationRefuses_data();
+    void preparationRefuses();
 
 private:
     QTemporaryDir work_;
@@ -121,6 +133,239 @@ void tst_UdfImage::readersSeeEveryFile() {
     QVERIFY2(rootListing.contains(QLatin1String(" readme.txt")) && rootListing.contains(QLatin1String(" many")), qPrintable(rootListing));
     QVERIFY2(!rootListing.contains(QLatin1String(".hidden-file")) && !rootListing.contains(QLatin1String("Hidden Folder")), qPrintable(rootListing));
     QCOMPARE(gotOthers, expectedOthers);
+}
+
+void tst_UdfImage::filesOver4GiB_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("partition");
+    QTest::newRow("1.02 file entry, short extents") << int(uv102) << int(upPhysical);
+    QTest::newRow("2.50 extended entry in a metadata partition, long extents") << int(uv250) << int(upPhysical);
+}
+
+// A sparse 4 GiB + 3 bytes file with marks around every extent boundary: a wrong extent split
+// or position moves a mark and changes the checksum.
+void tst_UdfImage::filesOver4GiB() {
+    QFETCH(int, version);
+    QFETCH(int, partition);
+    image::Project project;
+    SourceTree tree(project);
+    const qint64 size = (qint64(4) << 30) + 3;
+    QList<QPair<qint64, QByteArray>> marks = {{0, "start"}, {size - 1, "e"}};
+    for (qint64 b = udf::MaxExtentBytes; b < size; b += udf::MaxExtentBytes) marks.append({b - 4, "edge"});
+    tree.sparseFile(QStringLiteral("big/huge.bin"), size, marks);
+    tree.file(QStringLiteral("big/after.txt"), "placed after the big file");
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    const QString img = work_.filePath(QStringLiteral("big.img"));
+    QString error;
+    TUDFOptions o;
+    o.Version = version;
+    o.PartitionType = partition;
+    QVERIFY2(writeImage(project, ptUDFDVD, o, QStringLiteral("BIG"), img, error), qPrintable(error));
+    QString volumeId;
+    QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile::remove(img);
+}
+
+void tst_UdfImage::sessionReaderSeesAttributes_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("partition");
+    QTest::newRow("1.02 physical") << int(uv102) << int(upPhysical);
+    QTest::newRow("1.50 virtual") << int(uv150) << int(upVirtual);
+    QTest::newRow("2.01 sparable") << int(uv201) << int(upSparable);
+    QTest::newRow("2.50 metadata") << int(uv250) << int(upPhysical);
+    QTest::newRow("2.60 sparable with metadata") << int(uv260) << int(upSparable);
+    QTest::newRow("2.60 virtual") << int(uv260) << int(upVirtual);
+}
+
+// The engine's own session reader (used to continue discs) sees the label, the partition kind,
+// the hidden flags and the file times with their zone offsets.
+void tst_UdfImage::sessionReaderSeesAttributes() {
+    QFETCH(int, version);
+    QFETCH(int, partition);
+    image::Project project;
+    SourceTree tree(project);
+    tree.file(QStringLiteral("shown.txt"), "shown");
+    tree.file(QStringLiteral("secret.txt"), "secret", true);
+    tree.dir(QStringLiteral("private"), true);
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    const QDateTime when(QDate(2024, 7, 14), QTime(9, 30, 15), Qt::OffsetFromUTC, -4 * 3600);
+    QVERIFY(project.SetFileTimes(QStringLiteral("\\shown.txt"), when.addDays(-1), when, when.addDays(1)));
+    const QString img = work_.filePath(QStringLiteral("attrs.img"));
+    QString error;
+    TUDFOptions o;
+    o.Version = version;
+    o.PartitionType = partition;
+    QVERIFY2(writeImage(project, ptUDFDVD, o, QStringLiteral("ATTRS"), img, error), qPrintable(error));
+
+    sessions::FileSectorSource src;
+    QVERIFY2(src.open(img, error), qPrintable(error));
+    sessions::UdfView view(src);
+    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QCOMPARE(view.label(), QStringLiteral("ATTRS"));
+    QCOMPARE(view.hasVirtualPartition(), partition == upVirtual);
+    QCOMPARE(view.hasSparablePartition(), partition == upSparable);
+    QCOMPARE(view.hasMetadataPartition(), version >= uv250 && partition != upVirtual);
+    QVector<sessions::Node> items;
+    QVERIFY2(view.list(view.root(), items, error), qPrintable(error));
+    QMap<QString, sessions::Node> byName;
+    for (const auto &n : items) byName.insert(n.name, n);
+    QCOMPARE(byName.keys(), (QStringList{QStringLiteral("private"), QStringLiteral("secret.txt"), QStringLiteral("shown.txt")}));
+    QVERIFY(!byName[QStringLiteral("shown.txt")].hidden);
+    QVERIFY(byName[QStringLiteral("secret.txt")].hidden);
+    QVERIFY(byName[QStringLiteral("private")].hidden && byName[QStringLiteral("private")].directory);
+    const QDateTime m = byName[QStringLiteral("shown.txt")].modified;
+    QCOMPARE(m.toMSecsSinceEpoch(), when.toMSecsSinceEpoch());
+    // Recorded with the local zone's offset at that instant.
+    QCOMPARE(m.offsetFromUtc(), when.toLocalTime().offsetFromUtc());
+    QByteArray data;
+    QVERIFY2(view.readAll(byName[QStringLiteral("secret.txt")], 1 << 20, data, error), qPrintable(error));
+    QCOMPARE(data, QByteArray("secret"));
+}
+
+// ISO 9660 and UDF in one image: both trees list every file and point at the same data.
+void tst_UdfImage::bridgeStoresEachFileOnce() {
+    if (!haveTool(QStringLiteral("xorriso")) || !haveTool(QStringLiteral("isoinfo"))) QSKIP("xorriso or isoinfo missing");
+    image::Project project;
+    SourceTree tree(project);
+    QByteArray big(3 << 20, '\0');
+    QRandomGenerator rng(7);
+    for (int i = 0; i < big.size(); i += 4) { const quint32 v = rng.generate(); std::memcpy(big.data() + i, &v, 4); }
+    tree.file(QStringLiteral("random.bin"), big);
+    tree.file(QStringLiteral("docs/notes.txt"), "bridge notes");
+    tree.file(QStringLiteral("docs/empty.txt"), QByteArray());
+    tree.dir(QStringLiteral("docs/sub"));
+    tree.file(QStringLiteral("docs/sub/deep.txt"), "deep");
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    const QString img = work_.filePath(QStringLiteral("bridge.img"));
+    QString error;
+    TUDFOptions o;
+    o.Version = uv201;
+    QVERIFY2(writeImage(project, ptISOUDF, o, QStringLiteral("BRIDGE"), img, error), qPrintable(error));
+    const QStringList expected = tree.expected();
+    // One copy of the 3 MB: far less than two copies plus structures.
+    QVERIFY2(QFileInfo(img).size() < big.size() + (1 << 20), qPrintable(QString::number(QFileInfo(img).size())));
+
+    QMap<QString, QString> info = udfinfo(img, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("2.01"));
+    QString volumeId;
+    QCOMPARE(readWithUdfread(img, volumeId, error), expected);
+
+    QTemporaryDir iso;
+    const ToolResult x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
+                                                          QStringLiteral("-indev"), img, QStringLiteral("-extract"), QStringLiteral("/"), iso.path()});
+    QVERIFY2(x.ok, qPrintable(x.output));
+    QCOMPARE(listFolder(iso.path()), expected);
+    const ToolResult i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
+    QVERIFY2(i.ok, qPrintable(i.output));
+    QStringList paths = i.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    paths.sort();
+    QStringList expectedPaths;
+    for (const QString &l : expected) expectedPaths << l.section(QLatin1Char(' '), 1, 1);
+    expectedPaths.sort();
+    QCOMPARE(paths, expectedPaths);
+}
+
+// A VIDEO_TS folder made by dvdauthor from a generated clip, written as the DVD-Video bridge,
+// opens in libdvdread the way players open discs.
+void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
+#ifndef DVD_LISTING_PATH
+    QSKIP("libdvdread is not available");
+#else
+    if (!haveTool(QStringLiteral("ffmpeg")) || !haveTool(QStringLiteral("dvdauthor"))) QSKIP("ffmpeg or dvdauthor missing");
+    QTemporaryDir src;
+    const QString clip = src.filePath(QStringLiteral("clip.mpg"));
+    ToolResult r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                  QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=720x576:rate=25"),
+                                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+                                                  QStringLiteral("-target"), QStringLiteral("pal-dvd"), clip});
+    QVERIFY2(r.ok, qPrintable(r.output));
+    qputenv("VIDEO_FORMAT", "PAL");
+    const QString out = src.filePath(QStringLiteral("dvd"));
+    r = run(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), out, QStringLiteral("-t"), clip});
+    QVERIFY2(r.ok, qPrintable(r.output));
+    r = run(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), out, QStringLiteral("-T")});
+    QVERIFY2(r.ok, qPrintable(r.output));
+
+    // The compilation holds the folder as Pellamy adds it, with lower-case names to show that
+    // they are upper-cased on the disc.
+    image::Project project;
+    QVERIFY(project.CreateDir(QStringLiteral("VIDEO_TS"), QStringLiteral("\\")));
+    const QDir vts(out + QStringLiteral("/VIDEO_TS"));
+    for (const QString &f : vts.entryList(QDir::Files))
+        QVERIFY2(project.AddFile(vts.filePath(f), QStringLiteral("\\VIDEO_TS"), f.toLower()), qPrintable(project.lastError().text));
+    const QString img = work_.filePath(QStringLiteral("video.img"));
+    QString error;
+    TUDFOptions o;
+    o.Version = uv250;   // ignored: DVD-Video is UDF 1.02
+    QVERIFY2(writeImage(project, ptVideoDVD, o, QStringLiteral("MY_MOVIE"), img, error, true), qPrintable(error));
+    QMap<QString, QString> info = udfinfo(img, error);
+    QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("1.02"));
+    QString volumeId;
+    const QStringList udfFiles = readWithUdfread(img, volumeId, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(udfFiles.filter(QStringLiteral("F /VIDEO_TS/VIDEO_TS.IFO ")).size() == 1, qPrintable(udfFiles.join(QLatin1Char('\n'))));
+    QVERIFY(udfFiles.filter(QStringLiteral("F /VIDEO_TS/VTS_01_1.VOB ")).size() == 1);
+    r = run(QStringLiteral(DVD_LISTING_PATH), {img});
+    QVERIFY2(r.ok, qPrintable(r.output));
+    QVERIFY2(r.output.contains(QLatin1String("titles 1")), qPrintable(r.output));
+#endif
+}
+
+void tst_UdfImage::avchdUsesMetadataPartition() {
+    image::Project project;
+    SourceTree tree(project);
+    tree.file(QStringLiteral("BDMV/index.bdmv"), QByteArray("INDX0200") + QByteArray(100, '\1'));
+    tree.file(QStringLiteral("BDMV/MovieObject.bdmv"), QByteArray("MOBJ0200") + QByteArray(100, '\2'));
+    tree.file(QStringLiteral("BDMV/STREAM/00000.m2ts"), QByteArray(192 * 5000, '\x47'));
+    tree.dir(QStringLiteral("BDMV/PLAYLIST"));
+    tree.dir(QStringLiteral("CERTIFICATE"));
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    const QString img = work_.filePath(QStringLiteral("avchd.img"));
+    QString error;
+    TUDFOptions o;
+    o.Version = uv102;
+    o.IsAvchdDisc = true;
+    QVERIFY2(writeImage(project, ptUDFDVD, o, QStringLiteral("AVCHD"), img, error), qPrintable(error));
+    QMap<QString, QString> info = udfinfo(img, error);
+    QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("2.50"));
+    QString volumeId;
+    QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());
+    sessions::FileSectorSource src;
+    QVERIFY2(src.open(img, error), qPrintable(error));
+    sessions::UdfView view(src);
+    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QVERIFY(view.hasMetadataPartition());
+}
+
+void tst_UdfImage::preparationRefuses_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("DVD-Video without VIDEO_TS.IFO") << int(ptVideoDVD) << QStringLiteral("VIDEO_TS/VTS_01_1.VOB") << udf::ErrorCode::MissingVideoTs
+                                                 << QStringLiteral("VIDEO_TS.IFO");
+    QTest::newRow("DVD-Video with the IFO elsewhere") << int(ptVideoDVD) << QStringLiteral("MOVIE/VIDEO_TS.IFO") << udf::ErrorCode::MissingVideoTs
+                                                   << QStringLiteral("VIDEO_TS.IFO");
+    QTest::newRow("name over 127 characters outside Latin-1") << int(ptUDFDVD) << QString(128, QChar(0x540D)) << udf::ErrorCode::NameTooLong
+                                                             << QString(20, QChar(0x540D));
+}
+
+// What UDF cannot hold stops the preparation with a clear message instead of a damaged image.
+void tst_UdfImage::preparationRefuses() {
+    QFETCH(int, type);
+    QFETCH(QString, path);
+    QFETCH(int, code);
+    QFETCH(QString, mention);
+    image::Project project;
+    SourceTree tree(project);
+    tree.file(path, "content");
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    QString error;
+    QVERIFY(!writeImage(project, TProjectType(type), TUDFOptions{}, QStringLiteral("X"), work_.filePath(QStringLiteral("refused.img")), error));
+    QCOMPARE(project.lastError().code, code);
+    QVERIFY2(project.lastError().text.contains(mention), qPrintable(project.lastError().text));
 }
 
 QTEST_GUILESS_MAIN(tst_UdfImage)
