@@ -369,7 +369,8 @@ void Tfrm_Main::BuildMenus()
         connect(a, &QAction::triggered, this, &Tfrm_Main::Paste1Click);
     connect(btn_Paste, &QPushButton::clicked, this, &Tfrm_Main::Paste1Click);
     for (QAction *a : {SelectAll1, SelectAll2})
-        connect(a, &QAction::triggered, m_lwFiles, &QTreeWidget::selectAll);
+        connect(a, &QAction::triggered, this, &Tfrm_Main::SelectAll1Click);
+    connect(txt_DiscName, &QLineEdit::textChanged, this, &Tfrm_Main::txt_DiscNameChange);
 }
 
 void Tfrm_Main::TranslateMainWindow()
@@ -514,6 +515,14 @@ void Tfrm_Main::LoadWindowSettings()
         const QSignalBlocker block(cb_FS);
         cb_FS->setCurrentIndex(w.FS);
     }
+    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
+    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
+    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
+    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase}) {
+        b->setIconSize(QSize(iconSize, iconSize));
+        if (b != btn_Burn)
+            b->setFixedSize(iconSize + 12, iconSize + 12);
+    }
     DiscColor = w.DiscColor;
     prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
     if (!w.Theme.isEmpty())
@@ -551,8 +560,8 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::PrepareDiscLabel()
 {
-    const QSignalBlocker block(txt_DiscName);
-    txt_DiscName->setText(corvale::ExpandDiscLabel(Burn.DiscTitle, QDateTime::currentDateTime(), int_Copy));
+    DiscLabel = corvale::ExpandDiscLabel(Burn.DiscTitle, QDateTime::currentDateTime(), int_Copy);
+    txt_DiscName->setText(DiscLabel);
 }
 
 void Tfrm_Main::StartUp()
@@ -615,10 +624,8 @@ void Tfrm_Main::CommandLineRoad()
     }
     if (!drop_List.isEmpty())
         AddFiles();
-    if (!ParamName.isEmpty()) {
-        Burn.DiscTitle = ParamName;
-        txt_DiscName->setText(ParamName);
-    }
+    if (!ParamName.isEmpty())
+        txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
     if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))
         qWarning("corvale: burning from the command line is not available in this version; the switch %s was ignored.",
                  qPrintable(ParamBurn));
@@ -806,25 +813,39 @@ void Tfrm_Main::btn_AddClick()
     add.exec();
 }
 
-void Tfrm_Main::Paste1Click()
+QStringList Tfrm_Main::GetClipboardFiles(const QMimeData *mime)
 {
-    const QMimeData *mime = QApplication::clipboard()->mimeData();
-    QStringList paths;
-    if (mime && mime->hasUrls()) {
+    // Only a list of files (as file managers copy them) counts; plain text is no file list.
+    QStringList files;
+    if (mime && mime->hasUrls())
         for (const QUrl &u : mime->urls())
             if (u.isLocalFile())
-                paths << u.toLocalFile();
-    } else if (mime && mime->hasText()) {
-        for (const QString &line : mime->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString p = line.trimmed();
-            if (p.startsWith(QLatin1Char('/')))
-                paths << p;
-        }
-    }
-    if (paths.isEmpty())
+                files << u.toLocalFile();
+    return files;
+}
+
+void Tfrm_Main::Paste1Click()
+{
+    if (txt_DiscName->hasFocus()) {
+        txt_DiscName->paste();
         return;
-    drop_List = paths;
+    }
+    drop_List = GetClipboardFiles(QApplication::clipboard()->mimeData());
     AddFiles();
+}
+
+void Tfrm_Main::SelectAll1Click()
+{
+    if (txt_DiscName->hasFocus())
+        txt_DiscName->selectAll();
+    else
+        m_lwFiles->selectAll();
+}
+
+void Tfrm_Main::txt_DiscNameChange(const QString &text)
+{
+    if (text != DiscLabel)
+        Burn.DiscTitle = text;
 }
 
 bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
@@ -872,7 +893,6 @@ bool Tfrm_Main::LoadFileList(const QString &FileName)
     cb_Path->addItem(QStringLiteral("\\"));
     cb_Path->setCurrentIndex(0);
     txt_DiscName->setText(xml_Compilation.Name());
-    Burn.DiscTitle = xml_Compilation.Name();
     m_globalNode = xml_Compilation.RootElement();
     FillList(QStringLiteral("\\"));
     UpdateCapacityMeter();

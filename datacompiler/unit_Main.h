@@ -23,6 +23,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -104,6 +105,7 @@ public:
     bool JobRunning = false;
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
+    QString DiscLabel;              // the label last expanded from the template
     QStringList LastWarnings;       // what the last adding skipped or renamed
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
@@ -118,6 +120,9 @@ public:
     // False when the file list could not be written (cancelling the dialog is no failure).
     bool SaveFileList1Click();
     void Paste1Click();
+    void SelectAll1Click();
+    void txt_DiscNameChange(const QString &text);
+    static QStringList GetClipboardFiles(const QMimeData *mime);
     void PrepareDiscLabel();
     void LoadWindowSettings();
     void LoadBurnSettings();

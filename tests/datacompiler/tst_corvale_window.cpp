@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -61,6 +63,7 @@ private slots:
     void damagedFileListKeepsCompilation();
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
+    void discNameAndPaste();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -268,6 +271,34 @@ void TestCorvaleWindow::logColoursAndLogFile()
                             "navy stays\nstyled black\nstyled green\n"));
     QCOMPARE(services::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
     QCOMPARE(services::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
+}
+
+void TestCorvaleWindow::discNameAndPaste()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("clip/one.txt"), "1");
+    Write(tmp.filePath("clip/two.txt"), "22");
+    Window win;
+    // The expanded label leaves the template alone; typed text becomes the template.
+    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
+    QCOMPARE(win.w->txt_DiscName->text(), win.w->DiscLabel);
+    win.w->txt_DiscName->setText(QStringLiteral("Backup %yyyy%"));
+    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("Backup %yyyy%"));
+    win.w->PrepareDiscLabel();
+    QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("Backup ") + QString::number(QDate::currentDate().year()));
+    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("Backup %yyyy%"));
+
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(tmp.filePath("clip/one.txt")), QUrl::fromLocalFile(tmp.filePath("clip/two.txt")),
+                   QUrl(QStringLiteral("https://example.org/x"))});
+    QCOMPARE(Tfrm_Main::GetClipboardFiles(mime), (QStringList{tmp.filePath("clip/one.txt"), tmp.filePath("clip/two.txt")}));
+    QApplication::clipboard()->setMimeData(mime);
+    if (!QApplication::clipboard()->mimeData()->hasUrls())
+        QSKIP("this platform plugin keeps no clipboard");
+    win.w->lw_Files()->setFocus();
+    win.w->Paste1Click();
+    QCOMPARE(win.w->int_TotalFiles, 2);
+    QCOMPARE(win.w->int_TotalSize, 3);
 }
 
 QTEST_MAIN(TestCorvaleWindow)
