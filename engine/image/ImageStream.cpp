@@ -29,22 +29,31 @@ public:
             return false;
         }
         const auto &res = img_->reservations;
+        const auto &runs = img_->runs;
         const qint64 size = sizeBytes();
         while (got < maxBytes && pos_ < size) {
             const quint32 lba = img_->first + quint32(pos_ / SectorSize);
-            while (next_ < res.size() && res[next_].lba + res[next_].count <= lba) {
-                closeFile();
-                ++next_;
-            }
+            while (nextRes_ < res.size() && res[nextRes_].lba + res[nextRes_].count <= lba)
+                ++nextRes_;
+            while (nextRun_ < runs.size() && runs[nextRun_].lba + runs[nextRun_].count <= lba)
+                ++nextRun_;
+            const Reservation *r = nextRes_ < res.size() && res[nextRes_].lba <= lba ? &res[nextRes_] : nullptr;
+            const DataRun *d = nextRun_ < runs.size() && runs[nextRun_].lba <= lba ? &runs[nextRun_] : nullptr;
             qint64 n = 0;
-            if (next_ >= res.size() || res[next_].lba > lba) {
-                const qint64 gapEnd = qint64((next_ < res.size() ? res[next_].lba : img_->end) - img_->first) * SectorSize;
-                n = std::min(maxBytes - got, gapEnd - pos_);
-                memset(buf + got, 0, size_t(n));
-            } else if (res[next_].owner) {
-                n = writerBytes(res[next_], lba, buf + got, maxBytes - got);
+            if (r && r->owner) {
+                n = writerBytes(*r, lba, buf + got, maxBytes - got);
+            } else if (r) {
+                n = fileBytes(Segment{r->lba, r->count, r->fileSize, NoNode, &r->file}, buf + got, maxBytes - got);
+            } else if (d) {
+                n = fileBytes(Segment{d->lba, d->count, img_->tree->node(d->node).size, d->node, nullptr}, buf + got, maxBytes - got);
             } else {
-                n = fileBytes(res[next_], buf + got, maxBytes - got);
+                quint32 gapEnd = img_->end;
+                if (nextRes_ < res.size())
+                    gapEnd = std::min(gapEnd, res[nextRes_].lba);
+                if (nextRun_ < runs.size())
+                    gapEnd = std::min(gapEnd, runs[nextRun_].lba);
+                n = std::min(maxBytes - got, qint64(gapEnd - img_->first) * SectorSize - pos_);
+                memset(buf + got, 0, size_t(n));
             }
             if (n < 0) {
                 failed_ = true;
@@ -59,6 +68,15 @@ public:
     }
 
 private:
+    // File data: of a tree file (node set) or of a local file (file set).
+    struct Segment {
+        quint32 lba;
+        quint32 count;
+        qint64 size;
+        NodeId node;
+        const QByteArray *file;
+    };
+
     qint64 writerBytes(const Reservation &r, quint32 lba, char *out, qint64 room)
     {
         const qint64 inSector = pos_ % SectorSize;
@@ -80,43 +98,44 @@ private:
         return n;
     }
 
-    QString sourceName(const Reservation &r) const
+    QByteArray localPath(const Segment &s) const { return s.node != NoNode ? img_->tree->sourcePath(s.node) : *s.file; }
+
+    QString sourceName(const Segment &s) const
     {
-        if (r.fileNode != NoNode)
-            return QStringLiteral("\"%1\" (%2)").arg(img_->tree->path(r.fileNode), QFile::decodeName(img_->tree->node(r.fileNode).source));
-        return QStringLiteral("\"%1\"").arg(QFile::decodeName(r.file));
+        if (s.node != NoNode)
+            return QStringLiteral("\"%1\" (%2)").arg(img_->tree->path(s.node), QFile::decodeName(localPath(s)));
+        return QStringLiteral("\"%1\"").arg(QFile::decodeName(localPath(s)));
     }
 
-    qint64 fileBytes(const Reservation &r, char *out, qint64 room)
+    qint64 fileBytes(const Segment &r, char *out, qint64 room)
     {
         const qint64 runStart = qint64(r.lba - img_->first) * SectorSize;
         const qint64 off = pos_ - runStart;
         const qint64 runBytes = qint64(r.count) * SectorSize;
-        if (off >= r.fileSize) {   // the tail of the last sector
+        if (off >= r.size) {   // the tail of the last sector
             const qint64 n = std::min(room, runBytes - off);
             memset(out, 0, size_t(n));
             return n;
         }
-        if (fd_ < 0 || openRes_ != &r) {
+        if (fd_ < 0 || openLba_ != r.lba) {
             closeFile();
-            const QByteArray &path = r.fileNode != NoNode ? img_->tree->node(r.fileNode).source : r.file;
-            fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(localPath(r).constData(), O_RDONLY | O_CLOEXEC);
             if (fd_ < 0) {
                 error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return -1;
             }
-            openRes_ = &r;
+            openLba_ = r.lba;
             struct stat st{};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.fileSize) {
+            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
                              .arg(sourceName(r))
-                             .arg(r.fileSize)
+                             .arg(r.size)
                              .arg(qint64(st.st_size));
                 return -1;
             }
             ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         }
-        const qint64 want = std::min(room, r.fileSize - off);
+        const qint64 want = std::min(room, r.size - off);
         qint64 done = 0;
         while (done < want) {
             const ssize_t k = ::pread(fd_, out + done, size_t(want - done), off + done);
@@ -130,17 +149,17 @@ private:
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
                              .arg(sourceName(r))
                              .arg(off + done)
-                             .arg(r.fileSize);
+                             .arg(r.size);
                 return -1;
             }
             done += k;
         }
-        if (off + done == r.fileSize) {
+        if (off + done == r.size) {
             struct stat st{};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.fileSize) {
+            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
                 error_ = QStringLiteral("The file %1 changed while it was being written: it had %2 bytes and now has %3.")
                              .arg(sourceName(r))
-                             .arg(r.fileSize)
+                             .arg(r.size)
                              .arg(qint64(st.st_size));
                 return -1;
             }
@@ -154,14 +173,15 @@ private:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        openRes_ = nullptr;
+        openLba_ = 0xFFFFFFFFu;
     }
 
     std::shared_ptr<const PreparedImage> img_;
     qint64 pos_ = 0;
-    size_t next_ = 0;
+    size_t nextRes_ = 0;
+    size_t nextRun_ = 0;
     int fd_ = -1;
-    const Reservation *openRes_ = nullptr;
+    quint32 openLba_ = 0xFFFFFFFFu;
     QByteArray scratch_;
     quint32 scratchLba_ = 0xFFFFFFFFu;
     bool failed_ = false;

@@ -171,11 +171,38 @@ bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
     return true;
 }
 
-bool IsoWriter::makeView(View &v, Error &err)
+std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) const
 {
     const IsoNameRules rules = v.joliet ? IsoNameRules::joliet() : isoRules_;
+    QSet<QString> used;
+    std::vector<Entry> ents;
+    const auto kids = tree_.children(dir);
+    ents.reserve(kids.size());
+    for (NodeId child : kids) {
+        const Node &c = tree_.node(child);
+        const QString name = uniqueName(convertName(c.name, c.isDir(), rules), c.isDir(), rules, used);
+        QByteArray id;
+        if (v.joliet) {
+            id = ucs2(name);
+            if (suffix_ && !c.isDir())
+                id += QByteArray("\0;\0001", 4);
+        } else {
+            id = name.toLatin1();
+            if (suffix_ && !c.isDir())
+                id += name.contains(QLatin1Char('.')) ? ";1" : ".;1";
+        }
+        const quint32 sub = c.isDir() && c.dirIndex < v.ofTreeDir.size() ? v.ofTreeDir[c.dirIndex] : 0;
+        ents.push_back(Entry{child, id, sub});
+    }
+    std::sort(ents.begin(), ents.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
+    return ents;
+}
+
+bool IsoWriter::makeView(View &v, Error &err)
+{
     v.dirs.clear();
-    v.dirs.push_back(Dir{RootNode, 0, QByteArray(1, '\0'), {}, 0, 0, 0});
+    v.ofTreeDir.assign(tree_.dirSlots(), 0);
+    v.dirs.push_back(Dir{RootNode, 0, QByteArray(1, '\0')});
     std::vector<int> depth{1};
     for (size_t i = 0; i < v.dirs.size(); ++i) {
         if (ctx_.cancel && ctx_.cancel->load()) {
@@ -183,31 +210,14 @@ bool IsoWriter::makeView(View &v, Error &err)
             return false;
         }
         const NodeId dn = v.dirs[i].node;
-        QSet<QString> used;
-        std::vector<Entry> ents;
-        const auto kids = tree_.children(dn);
-        ents.reserve(kids.size());
-        for (NodeId child : kids) {
-            const Node &c = tree_.node(child);
-            if (!v.joliet && !checkFile(c, child, err))
-                return false;
-            const QString name = uniqueName(convertName(c.name, c.isDir(), rules), c.isDir(), rules, used);
-            QByteArray id;
-            if (v.joliet) {
-                id = ucs2(name);
-                if (suffix_ && !c.isDir())
-                    id += QByteArray("\0;\0001", 4);
-            } else {
-                id = name.toLatin1();
-                if (suffix_ && !c.isDir())
-                    id += name.contains(QLatin1Char('.')) ? ";1" : ".;1";
-            }
-            ents.push_back(Entry{child, id, 0});
-        }
-        std::sort(ents.begin(), ents.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
+        if (!v.joliet)
+            for (NodeId child : tree_.children(dn))
+                if (!checkFile(tree_.node(child), child, err))
+                    return false;
         quint32 subdirs = 0;
-        for (Entry &e : ents) {
-            if (!tree_.node(e.node).isDir())
+        for (const Entry &e : entriesOf(v, dn)) {
+            const Node &c = tree_.node(e.node);
+            if (!c.isDir())
                 continue;
             const int d = depth[i] + 1;
             if (!v.joliet && d > 8 && !allowDeep_) {
@@ -218,12 +228,11 @@ bool IsoWriter::makeView(View &v, Error &err)
                            .arg(d)};
                 return false;
             }
-            e.subdir = quint32(v.dirs.size());
-            v.dirs.push_back(Dir{e.node, quint32(i), e.id, {}, 0, 0, 0});
+            v.ofTreeDir[c.dirIndex] = quint32(v.dirs.size());
+            v.dirs.push_back(Dir{e.node, quint32(i), e.id});
             depth.push_back(d);
             ++subdirs;
         }
-        v.dirs[i].entries = std::move(ents);
         v.dirs[i].subdirs = subdirs;
     }
     if (v.dirs.size() > 0xFFFF) {
@@ -237,7 +246,7 @@ bool IsoWriter::makeView(View &v, Error &err)
     return true;
 }
 
-QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, bool final, quint32 room)
+QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, CePool &pool, quint32 room) const
 {
     std::vector<QByteArray> es;
     if (dotOfRoot)
@@ -304,28 +313,28 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
                     next += quint32(es[k].size());
                 next += 28;
             }
-            const quint32 off = ce_.alloc(next);
-            const quint32 block = ce_.lba + off / SectorSize;
+            const quint32 off = pool.alloc(next);
+            const quint32 block = pool.lba + off / SectorSize;
             buf += entry("CE", both32(block) + both32(off % SectorSize) + both32(next));
             if (areaAt < 0)
                 inRecord = buf;
-            else if (final)
-                memcpy(ce_.bytes.data() + areaAt, buf.constData(), size_t(buf.size()));
+            else if (pool.bytes)
+                memcpy(pool.bytes + areaAt, buf.constData(), size_t(buf.size()));
             areaAt = off;
             cap = next;
             continue;
         }
         if (areaAt < 0)
             inRecord = buf;
-        else if (final)
-            memcpy(ce_.bytes.data() + areaAt, buf.constData(), size_t(buf.size()));
+        else if (pool.bytes)
+            memcpy(pool.bytes + areaAt, buf.constData(), size_t(buf.size()));
         break;
     }
     return inRecord;
 }
 
-void IsoWriter::appendRecord(QByteArray &out, const View &, quint32 lba, quint64 length, qint64 time, quint8 flags,
-                             const QByteArray &id, const QByteArray &susp)
+static void appendRecord(QByteArray &out, quint32 lba, quint64 length, qint64 time, quint8 flags, const QByteArray &id,
+                         const QByteArray &susp)
 {
     const int base = 33 + int(id.size()) + ((id.size() & 1) ? 0 : 1);
     int len = base + int(susp.size());
@@ -347,8 +356,9 @@ void IsoWriter::appendRecord(QByteArray &out, const View &, quint32 lba, quint64
     memcpy(p + base, susp.constData(), size_t(susp.size()));
 }
 
-QByteArray IsoWriter::directoryBytes(const View &v, const Dir &d, bool final)
+QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool) const
 {
+    const Dir &d = v.dirs[index];
     const bool rr = rockRidge_ && !v.joliet;
     QByteArray out;
     const QByteArray dot(1, '\0'), dotdot(1, '\1');
@@ -356,17 +366,17 @@ QByteArray IsoWriter::directoryBytes(const View &v, const Dir &d, bool final)
     const Node &self = tree_.node(d.node);
     const Dir &parent = v.dirs[d.parent];
     const Node &pn = tree_.node(parent.node);
-    appendRecord(out, v, d.lba, d.bytes, self.modified, 0x02, dot,
-                 rr ? suspFor(self, NoNode, &d, d.node == RootNode, final, roomFor(dot)) : QByteArray());
-    appendRecord(out, v, parent.lba, parent.bytes, pn.modified, 0x02, dotdot,
-                 rr ? suspFor(pn, NoNode, &parent, false, final, roomFor(dotdot)) : QByteArray());
-    for (const Entry &e : d.entries) {
+    appendRecord(out, d.lba, d.bytes, self.modified, 0x02, dot,
+                 rr ? suspFor(self, NoNode, &d, d.node == RootNode, pool, roomFor(dot)) : QByteArray());
+    appendRecord(out, parent.lba, parent.bytes, pn.modified, 0x02, dotdot,
+                 rr ? suspFor(pn, NoNode, &parent, false, pool, roomFor(dotdot)) : QByteArray());
+    for (const Entry &e : entriesOf(v, d.node)) {
         const Node &n = tree_.node(e.node);
         const quint8 hidden = n.isHidden() ? 0x01 : 0x00;
         if (n.isDir()) {
             const Dir &sub = v.dirs[e.subdir];
-            appendRecord(out, v, sub.lba, sub.bytes, n.modified, 0x02 | hidden, e.id,
-                         rr ? suspFor(n, e.node, &sub, false, final, roomFor(e.id)) : QByteArray());
+            appendRecord(out, sub.lba, sub.bytes, n.modified, 0x02 | hidden, e.id,
+                         rr ? suspFor(n, e.node, &sub, false, pool, roomFor(e.id)) : QByteArray());
             continue;
         }
         const quint64 size = n.isSymlink() ? 0 : quint64(n.size);
@@ -374,13 +384,13 @@ QByteArray IsoWriter::directoryBytes(const View &v, const Dir &d, bool final)
         quint64 rest = size;
         // Files over one extent (ISO level 3) get several records of the same name.
         while (multiExtent_ && rest > quint64(MaxExtent)) {
-            appendRecord(out, v, lba, MaxExtent, n.modified, 0x80 | hidden, e.id,
-                         rr ? suspFor(n, e.node, nullptr, false, final, roomFor(e.id)) : QByteArray());
+            appendRecord(out, lba, MaxExtent, n.modified, 0x80 | hidden, e.id,
+                         rr ? suspFor(n, e.node, nullptr, false, pool, roomFor(e.id)) : QByteArray());
             lba += quint32(MaxExtent / SectorSize);
             rest -= quint64(MaxExtent);
         }
-        appendRecord(out, v, lba, rest, n.modified, hidden, e.id,
-                     rr ? suspFor(n, e.node, nullptr, false, final, roomFor(e.id)) : QByteArray());
+        appendRecord(out, lba, rest, n.modified, hidden, e.id,
+                     rr ? suspFor(n, e.node, nullptr, false, pool, roomFor(e.id)) : QByteArray());
     }
     const qsizetype pad = (SectorSize - out.size() % SectorSize) % SectorSize;
     out.append(int(pad), '\0');
@@ -473,7 +483,6 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
         return false;
     if (joliet_ && !makeView(jol_, err))
         return false;
-    ce_ = CePool{};
     for (View *v : {&iso_, &jol_}) {
         if (v->dirs.empty())
             continue;
@@ -483,16 +492,23 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
     }
     if (bootable_)
         catalog_ = map.reserve(1, this, 0);
+    CePool sizing;
     for (View *v : {&iso_, &jol_}) {
-        for (Dir &d : v->dirs) {
-            d.bytes = quint32(directoryBytes(*v, d, false).size());
+        for (quint32 i = 0; i < v->dirs.size(); ++i) {
+            if (ctx_.cancel && ctx_.cancel->load()) {
+                err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+                return false;
+            }
+            Dir &d = v->dirs[i];
+            d.ceStart = sizing.used;
+            d.bytes = quint32(directoryBytes(*v, i, sizing).size());
             d.lba = map.reserve(d.bytes / SectorSize, this, 0);
+            dirAt_[d.lba] = {v, i};
         }
     }
-    if (ce_.used) {
-        const quint32 n = sectorsFor(ce_.used);
-        ce_.lba = map.reserve(n, this, 0);
-    }
+    ceBytes_ = sectorsFor(sizing.used) * quint32(SectorSize);
+    if (ceBytes_)
+        ceLba_ = map.reserve(ceBytes_ / SectorSize, this, 0);
     if (bootable_)
         bootImage_ = map.reserveFileData(boot_.localPath(), boot_.imageSize());
     return true;
@@ -501,27 +517,28 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
 bool IsoWriter::build(const SectorMap &map, Error &err)
 {
     volumeEnd_ = map.end();
-    const quint32 ceLba = ce_.lba;
-    const quint32 ceBytes = sectorsFor(ce_.used) * quint32(SectorSize);
-    ce_ = CePool{};
-    ce_.lba = ceLba;
-    ce_.bytes = QByteArray(int(ceBytes), '\0');
-    for (View *v : {&iso_, &jol_}) {
-        if (v->dirs.empty())
-            continue;
-        for (const Dir &d : v->dirs) {
+    // The continuation areas are written while the directories are made once more.
+    if (ceBytes_) {
+        QByteArray ce(int(ceBytes_), '\0');
+        CePool pool;
+        pool.lba = ceLba_;
+        pool.bytes = ce.data();
+        for (quint32 i = 0; i < iso_.dirs.size(); ++i) {
             if (ctx_.cancel && ctx_.cancel->load()) {
                 err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
                 return false;
             }
-            blocks_[d.lba] = directoryBytes(*v, d, true);
+            pool.used = iso_.dirs[i].ceStart;
+            directoryBytes(iso_, i, pool);
         }
+        blocks_[ceLba_] = ce;
+    }
+    for (View *v : {&iso_, &jol_}) {
+        if (v->dirs.empty())
+            continue;
         blocks_[v->ptL] = pathTable(*v, false);
         blocks_[v->ptM] = pathTable(*v, true);
     }
-    if (ceBytes)
-        blocks_[ce_.lba] = ce_.bytes;
-    ce_.bytes.clear();
     blocks_[pvd_] = primaryDescriptor(iso_, false);
     if (joliet_)
         blocks_[svd_] = primaryDescriptor(jol_, true);
@@ -540,25 +557,35 @@ bool IsoWriter::build(const SectorMap &map, Error &err)
     memcpy(term.data() + 1, "CD001", 5);
     term[6] = 1;
     blocks_[term_] = term;
-    // Each view's entries are no longer needed once their bytes exist.
-    for (View *v : {&iso_, &jol_})
-        for (Dir &d : v->dirs)
-            std::vector<Entry>().swap(d.entries);
     return true;
 }
 
 bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const
 {
-    const auto it = blocks_.find(r.lba);
     const qint64 want = qint64(count) * SectorSize;
-    if (it == blocks_.end()) {
+    const QByteArray *bytes = nullptr;
+    std::unique_lock<std::mutex> lock(cacheLock_, std::defer_lock);
+    if (const auto it = blocks_.find(r.lba); it != blocks_.end()) {
+        bytes = &it->second;
+    } else if (const auto dir = dirAt_.find(r.lba); dir != dirAt_.end()) {
+        lock.lock();
+        if (cachedLba_ != r.lba) {
+            const View &v = *dir->second.first;
+            CePool pool;   // the same continuation offsets as when built; nothing written
+            pool.lba = ceLba_;
+            pool.used = v.dirs[dir->second.second].ceStart;
+            cached_ = directoryBytes(v, dir->second.second, pool);
+            cachedLba_ = r.lba;
+        }
+        bytes = &cached_;
+    } else {
         error = QStringLiteral("ISO 9660: no data for sector %1.").arg(lba);
         return false;
     }
     const qint64 from = qint64(lba - r.lba) * SectorSize;
-    const qint64 have = std::clamp<qint64>(it->second.size() - from, 0, want);
+    const qint64 have = std::clamp<qint64>(bytes->size() - from, 0, want);
     if (have > 0)
-        memcpy(out, it->second.constData() + from, size_t(have));
+        memcpy(out, bytes->constData() + from, size_t(have));
     if (have < want)
         memset(out + have, 0, size_t(want - have));
     return true;

@@ -5,6 +5,7 @@
 #include "engine/image/IsoNames.h"
 #include "engine/image/Layout.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace tessamond::image {
@@ -28,18 +29,21 @@ private:
         QByteArray id;              // identifier as recorded (ISO bytes or UCS-2 big-endian), with ";1"
         quint32 subdir = 0;         // index of the folder in View::dirs for folders
     };
+    // Directories keep no entries: their records are made again whenever they are needed (for
+    // the size, when building, when streamed), so memory grows with folders, not with files.
     struct Dir {
         NodeId node;
         quint32 parent;             // index in View::dirs (the root is its own parent)
         QByteArray id;              // identifier in the parent (root: "\0")
-        std::vector<Entry> entries; // sorted by identifier
         quint32 lba = 0;
         quint32 bytes = 0;          // size of the directory extent (whole sectors)
         quint32 subdirs = 0;
+        quint32 ceStart = 0;        // continuation pool offset before this directory's records
     };
     struct View {
         bool joliet = false;
         std::vector<Dir> dirs;      // path table order
+        std::vector<quint32> ofTreeDir;   // Tree folder slot -> index in dirs
         quint32 pathTableBytes = 0;
         quint32 ptL = 0, ptM = 0;   // path table sectors
     };
@@ -47,19 +51,16 @@ private:
     struct CePool {
         quint32 lba = 0;
         quint32 used = 0;           // bytes used (areas never cross a sector)
-        QByteArray bytes;           // filled only when building
+        char *bytes = nullptr;      // where the areas are written (only when building)
         quint32 alloc(quint32 n);
     };
 
+    std::vector<Entry> entriesOf(const View &v, NodeId dir) const;
     bool makeView(View &v, Error &err);
-    QByteArray directoryBytes(const View &v, const Dir &d, bool final);
-    void appendRecord(QByteArray &out, const View &v, quint32 lba, quint64 length, qint64 time, quint8 flags,
-                      const QByteArray &id, const QByteArray &susp);
-    QByteArray suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, bool final, quint32 room);
+    QByteArray directoryBytes(const View &v, quint32 index, CePool &pool) const;
+    QByteArray suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, CePool &pool, quint32 room) const;
     QByteArray pathTable(const View &v, bool msb) const;
     QByteArray primaryDescriptor(const View &v, bool joliet) const;
-    QByteArray dirRecordOfRoot(const View &v) const;
-    quint32 dirSize(const View &v, quint32 index) const { return v.dirs[index].bytes; }
     bool checkFile(const Node &n, NodeId id, Error &err) const;
 
     const LayoutContext &ctx_;
@@ -69,11 +70,15 @@ private:
     QString label_;
     TISOInfo info_;
     View iso_, jol_;
-    CePool ce_;
+    quint32 ceLba_ = 0, ceBytes_ = 0;
     ElTorito boot_;
     quint32 pvd_ = 0, bootRecord_ = 0, svd_ = 0, term_ = 0, catalog_ = 0, bootImage_ = 0;
     quint32 volumeEnd_ = 0;
-    std::unordered_map<quint32, QByteArray> blocks_;   // bytes of each reservation, by its first sector
+    std::unordered_map<quint32, QByteArray> blocks_;   // bytes of the other reservations, by first sector
+    std::unordered_map<quint32, std::pair<const View *, quint32>> dirAt_;   // directory by first sector
+    mutable std::mutex cacheLock_;
+    mutable quint32 cachedLba_ = 0xFFFFFFFFu;          // the directory made last while streaming
+    mutable QByteArray cached_;
 };
 
 } // namespace tessamond::image

@@ -47,6 +47,8 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <QHash>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -101,7 +103,7 @@ constexpr NodeId NoNode = 0xFFFFFFFFu;
 // time-zone offset use the offset of the local zone at that instant (localOffsetMinutes()).
 struct Node {
     QString name;                 // the item's own name (any Unicode); empty for the root
-    QByteArray source;            // local file path (UTF-8) for files added from disk; else empty
+    QByteArray sourceName;        // internal: last part of the source path when it is not the name
     QByteArray linkTarget;        // for symbolic links: the target as read from the link
     qint64 size = 0;              // bytes of data (0 for folders and for links stored as links)
     qint64 created = 0;           // ms since epoch, UTC
@@ -112,6 +114,7 @@ struct Node {
     quint32 dataLba = 0;          // first sector of the data (absolute); 0 when the item has no data
     quint32 mode = 0;             // POSIX mode bits including the type (S_IFREG, S_IFDIR, S_IFLNK)
     quint32 dirIndex = 0;         // internal: folder slot of a folder
+    quint32 sourceDir = 0xFFFFFFFFu; // internal: folder of the source path (Tree::sourcePath)
     quint8 flags = 0;
 
     enum Flag : quint8 {
@@ -144,6 +147,8 @@ public:
     const Node &node(NodeId id) const { return nodes_[id]; }
     // Children of a folder in the order they were added (removed ones are not listed).
     std::span<const NodeId> children(NodeId dir) const;
+    // Folder slots (Node::dirIndex runs below this).
+    quint32 dirSlots() const { return quint32(dirs_.size()); }
     // Number of live items (folders and files, without the root).
     qint64 itemCount() const { return live_ - 1; }
     // Depth-first walk in tree order (folder, then its children in order); f(id, depth). The root
@@ -151,6 +156,9 @@ public:
     void walk(const std::function<void(NodeId, int)> &f) const;
     // The path of an item with "\" separators ("\" for the root).
     QString path(NodeId id) const;
+    // The local file a file item was added from (UTF-8 path); empty for folders and imported items.
+    QByteArray sourcePath(NodeId id) const;
+    void setSourcePath(NodeId id, const QByteArray &localPath);
 
     // ---- editing (used by Project) ----
     NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
@@ -170,8 +178,11 @@ private:
     };
     void index(Dir &d, NodeId id);
     void rehash(Dir &d);
-    std::vector<Node> nodes_;
+    static void keepSource(Node &n);
+    std::deque<Node> nodes_;                 // a deque: no doubling reserve with 100,000s of items
     std::vector<Dir> dirs_;
+    std::vector<QByteArray> sourceDirs_;     // source folders, each once
+    QHash<QByteArray, quint32> sourceDirIndex_;
     qint64 live_ = 0;
 };
 
@@ -184,16 +195,22 @@ struct LayoutContext;
 // ptVideoDVD). The context stays valid for the life of the writer.
 using WriterFactory = std::function<std::unique_ptr<FileSystemWriter>(const LayoutContext &ctx)>;
 
-// One reservation: count sectors from lba. Exactly one of owner (metadata) and fileNode / file
-// (data read from a source file) is set.
+// One reservation: count sectors from lba, either a writer's (owner set) or the data of a local
+// file that is not an item of the tree (file set, e.g. the boot image).
 struct Reservation {
     quint32 lba = 0;
     quint32 count = 0;
     const FileSystemWriter *owner = nullptr;
     int tag = 0;                  // the owner's own label for the run
-    NodeId fileNode = NoNode;     // file data of this tree node
-    QByteArray file;              // or: data of this local file (e.g. the boot image)
+    QByteArray file;              // or: data of this local file
     qint64 fileSize = 0;          // bytes expected from the file (the rest of the run is zeros)
+};
+
+// The data run of one tree file (kept apart from the reservations: one per file, so small).
+struct DataRun {
+    quint32 lba = 0;
+    quint32 count = 0;
+    NodeId node = NoNode;
 };
 
 class SectorMap {
@@ -210,24 +227,28 @@ public:
     // The first free run of count sectors at or after the cursor; the cursor moves past it.
     // count 0 returns the cursor and reserves nothing.
     quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
-    // A run holding the given file's data (used by the engine for the tree's files and by the ISO
-    // writer for the boot image).
+    // A run holding a tree file's data (used by the engine), or a local file's data (the ISO
+    // writer's boot image).
     quint32 reserveNodeData(NodeId node, qint64 size);
     quint32 reserveFileData(const QByteArray &localPath, qint64 size);
 
-    // All reservations in LBA order.
+    // The writers' and local files' reservations in LBA order (tree files are in dataRuns()).
     const std::vector<Reservation> &reservations() const;
+    // The tree files' data runs, in LBA order.
+    const std::vector<DataRun> &dataRuns() const { return runs_; }
+    // Hands both lists over (the map is empty afterwards).
+    void take(std::vector<Reservation> &res, std::vector<DataRun> &runs);
     // True when a reservation went past the last 32-bit sector address (the image is too large).
     bool overflowed() const { return overflow_; }
 
 private:
     bool overlaps(quint32 lba, quint32 count) const;
-    quint32 take(quint32 count);
-    quint32 reserveData(NodeId node, const QByteArray &file, qint64 size);
+    quint32 next(quint32 count);
     quint32 start_;
     quint32 cursor_;
     bool overflow_ = false;
     std::vector<Reservation> fixed_;
+    std::vector<DataRun> runs_;
     mutable bool sorted_ = true;
     mutable std::vector<Reservation> res_;
 };

@@ -73,9 +73,10 @@ bool Project::prepare(const PrepareSettings &s)
             return;
         }
         struct stat st{};
-        if (::stat(n.source.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QByteArray src = t.sourcePath(id);
+        if (::stat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
             walkErr = {ErrorCode::SourceChanged,
-                       QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(n.source))};
+                       QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(src))};
             return;
         }
         n.size = st.st_size;
@@ -162,7 +163,7 @@ bool Project::prepare(const PrepareSettings &s)
     for (auto &w : img->writers)
         if (stopped() || !w->build(map, err))
             return fail(err.code, err.text);
-    img->reservations = map.reservations();
+    map.take(img->reservations, img->runs);
     ctx.settings = nullptr;
     ctx.cancel = nullptr;
     prepared_ = std::move(img);

@@ -15,6 +15,7 @@ public:
     std::unique_ptr<LayoutContext> ctx;      // the writers keep a reference to it
     std::vector<std::unique_ptr<FileSystemWriter>> writers;
     std::vector<Reservation> reservations;   // in LBA order
+    std::vector<DataRun> runs;               // tree files' data, in LBA order
     quint32 first = 0;                       // first sector of the session
     quint32 end = 0;                         // one past the last sector
     qint64 sizeBytes() const { return qint64(end - first) * SectorSize; }

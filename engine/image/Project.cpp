@@ -175,7 +175,6 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     }
     Node n;
     n.name = name;
-    n.source = local;
     if (isLink) {
         char buf[4096];
         const ssize_t len = ::readlink(local.constData(), buf, sizeof buf);
@@ -191,7 +190,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     n.created = msOf(s.st_ctim) < n.modified ? msOf(s.st_ctim) : n.modified;
     if (VideoFile)
         n.flags |= Node::VideoFile;
-    tree_->add(dir, std::move(n));
+    const NodeId id = tree_->add(dir, std::move(n));
+    tree_->setSourcePath(id, QFile::encodeName(QFileInfo(SourceFilePath).absoluteFilePath()));
     return ok();
 }
 
@@ -373,7 +373,7 @@ TFileEntry entryOf(const Tree &tree, NodeId id)
     e.Attrib = (n.isDir() ? TFileAttributes(ftDirectory) : 0u) | (n.isHidden() ? TFileAttributes(ftHidden) : 0u);
     e.UserParam = n.userParam;
     if (!n.isImported() && !n.isDir())
-        e.SourcePath = QFile::decodeName(n.source);
+        e.SourcePath = QFile::decodeName(tree.sourcePath(id));
     return e;
 }
 

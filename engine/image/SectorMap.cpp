@@ -18,8 +18,8 @@ quint32 SectorMap::end() const
 bool SectorMap::overlaps(quint32 lba, quint32 count) const
 {
     const quint64 b = quint64(lba) + count;
-    auto hit = [&](const Reservation &r) { return r.count && r.lba < b && quint64(r.lba) + r.count > lba; };
-    return std::any_of(res_.begin(), res_.end(), hit);
+    auto hit = [&](const auto &r) { return r.count && r.lba < b && quint64(r.lba) + r.count > lba; };
+    return std::any_of(res_.begin(), res_.end(), hit) || std::any_of(runs_.begin(), runs_.end(), hit);
 }
 
 bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Error &err)
@@ -40,7 +40,7 @@ bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *ow
     return true;
 }
 
-quint32 SectorMap::take(quint32 count)
+quint32 SectorMap::next(quint32 count)
 {
     quint64 s = cursor_;
     if (count) {
@@ -65,7 +65,7 @@ quint32 SectorMap::take(quint32 count)
 
 quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag)
 {
-    const quint32 lba = take(count);
+    const quint32 lba = next(count);
     if (count && !overflow_) {
         Reservation r;
         r.lba = lba;
@@ -78,16 +78,24 @@ quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag
     return lba;
 }
 
-quint32 SectorMap::reserveData(NodeId node, const QByteArray &file, qint64 size)
+quint32 SectorMap::reserveNodeData(NodeId node, qint64 size)
 {
     const quint32 count = sectorsFor(size);
-    const quint32 lba = take(count);
+    const quint32 lba = next(count);
+    if (count && !overflow_)
+        runs_.push_back(DataRun{lba, count, node});
+    return lba;
+}
+
+quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size)
+{
+    const quint32 count = sectorsFor(size);
+    const quint32 lba = next(count);
     if (count && !overflow_) {
         Reservation r;
         r.lba = lba;
         r.count = count;
-        r.fileNode = node;
-        r.file = file;
+        r.file = localPath;
         r.fileSize = size;
         res_.push_back(std::move(r));
         sorted_ = sorted_ && (res_.size() < 2 || res_[res_.size() - 2].lba < lba);
@@ -95,9 +103,15 @@ quint32 SectorMap::reserveData(NodeId node, const QByteArray &file, qint64 size)
     return lba;
 }
 
-quint32 SectorMap::reserveNodeData(NodeId node, qint64 size) { return reserveData(node, {}, size); }
-
-quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size) { return reserveData(NoNode, localPath, size); }
+void SectorMap::take(std::vector<Reservation> &res, std::vector<DataRun> &runs)
+{
+    reservations();
+    res = std::move(res_);
+    runs = std::move(runs_);
+    res_.clear();
+    runs_.clear();
+    fixed_.clear();
+}
 
 const std::vector<Reservation> &SectorMap::reservations() const
 {

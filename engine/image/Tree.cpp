@@ -45,6 +45,8 @@ void Tree::clear()
 {
     nodes_.clear();
     dirs_.clear();
+    sourceDirs_.clear();
+    sourceDirIndex_.clear();
     Node root;
     root.flags = Node::Directory;
     root.mode = 040555;
@@ -91,6 +93,29 @@ QString Tree::path(NodeId id) const
     for (NodeId n = id; n != RootNode && n != NoNode; n = nodes_[n].parent)
         parts.prepend(nodes_[n].name);
     return QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+}
+
+QByteArray Tree::sourcePath(NodeId id) const
+{
+    const Node &n = nodes_[id];
+    if (n.sourceDir == 0xFFFFFFFFu)
+        return {};
+    return sourceDirs_[n.sourceDir] + (n.sourceName.isEmpty() ? n.name.toUtf8() : n.sourceName);
+}
+
+void Tree::setSourcePath(NodeId id, const QByteArray &localPath)
+{
+    Node &n = nodes_[id];
+    const qsizetype slash = localPath.lastIndexOf('/');
+    const QByteArray dir = localPath.left(slash + 1);
+    const QByteArray leaf = localPath.mid(slash + 1);
+    auto it = sourceDirIndex_.constFind(dir);
+    if (it == sourceDirIndex_.constEnd()) {
+        it = sourceDirIndex_.insert(dir, quint32(sourceDirs_.size()));
+        sourceDirs_.push_back(dir);
+    }
+    n.sourceDir = *it;
+    n.sourceName = leaf == n.name.toUtf8() ? QByteArray() : leaf;
 }
 
 NodeId Tree::find(NodeId dir, const QString &name) const
@@ -175,15 +200,23 @@ void Tree::remove(NodeId id)
         }
         xn.flags |= Node::Removed;
         xn.name.clear();
-        xn.source.clear();
+        xn.sourceName.clear();
+        xn.sourceDir = 0xFFFFFFFFu;
         xn.linkTarget.clear();
         --live_;
     }
 }
 
+void Tree::keepSource(Node &n)
+{
+    if (n.sourceDir != 0xFFFFFFFFu && n.sourceName.isEmpty())
+        n.sourceName = n.name.toUtf8();
+}
+
 void Tree::rename(NodeId id, const QString &newName)
 {
     Node &n = nodes_[id];
+    keepSource(n);
     n.name = newName;
     rehash(dirs_[nodes_[n.parent].dirIndex]);
 }
@@ -195,6 +228,7 @@ void Tree::move(NodeId id, NodeId newParent, const QString &newName)
     od.children.erase(std::find(od.children.begin(), od.children.end(), id));
     --od.live;
     rehash(od);
+    keepSource(n);
     n.name = newName;
     n.parent = newParent;
     Dir &nd = dirs_[nodes_[newParent].dirIndex];

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "tsm_mkimage: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    std::vector<char> buf(4 << 20);
+    std::vector<char> buf(256 << 10);   // larger blocks fall out of the CPU caches and copy slower
     for (;;) {
         qint64 got = 0;
         QString err;

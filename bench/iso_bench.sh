@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Speed and memory of the ISO 9660 image maker.
+#
+# Builds a tree of FOLDERS folders of FILES_PER_FOLDER small files plus four BIG_MB files, makes an
+# ISO 9660 + Joliet + Rock Ridge image of it with tsm_mkimage (the engine's project API and image
+# stream), and prints in one run:
+#   - the time ratio against `genisoimage -J -R` on the same tree (goal: below 1),
+#   - the time ratio against `cat` of all files into one file (goal: at most 1.3),
+#   - the peak memory of tsm_mkimage and its growth per file over an empty tree (goal: < 300 bytes).
+# Every tool runs RUNS times on a warm page cache; the best time of each counts.
+#
+# Usage: bench/iso_bench.sh [build-dir]   (default: build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+tool=$build/tools/tsm_mkimage
+FOLDERS=${FOLDERS:-200}
+FILES_PER_FOLDER=${FILES_PER_FOLDER:-100}
+SMALL_BYTES=${SMALL_BYTES:-10000}
+BIG_MB=${BIG_MB:-256}
+RUNS=${RUNS:-3}
+
+if [ ! -x "$tool" ]; then
+  echo "tsm_mkimage not found in $build/tools; build the target tsm_mkimage first" >&2
+  exit 1
+fi
+for t in genisoimage /usr/bin/time; do
+  command -v "$t" >/dev/null || { echo "$t is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/tree
+python3 - "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB" <<'PY'
+import os, sys
+root, folders, per, small, big = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+os.makedirs(root)
+chunk = os.urandom(1 << 20)
+for d in range(folders):
+    dp = os.path.join(root, "folder %03d" % d)
+    os.makedirs(dp)
+    for f in range(per):
+        with open(os.path.join(dp, "file number %05d.dat" % f), "wb") as fh:
+            fh.write(chunk[(d * per + f) % 4096:][:small])
+for b in range(4):
+    with open(os.path.join(root, "big%d.bin" % b), "wb") as fh:
+        for i in range(big):
+            fh.write(chunk)
+PY
+files=$((FOLDERS * FILES_PER_FOLDER + 4))
+mkdir "$work/empty"
+out=$work/out
+
+# Warm the page cache so that every tool reads the same cached data.
+find "$tree" -type f -print0 | xargs -0 cat > /dev/null
+
+best() {   # best wall time in seconds of RUNS runs of the command
+  local b=""
+  for _ in $(seq "$RUNS"); do
+    rm -f "$out"
+    local s e t
+    s=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    e=$(date +%s.%N)
+    t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
+    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
+  done
+  rm -f "$out"
+  echo "$b"
+}
+
+catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
+
+t_ours=$(best "$tool" -J -R -V BENCH -o "$out" "$tree")
+t_geniso=$(best genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")
+t_cat=$(best catall)
+
+rss() {   # peak resident set in KB
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1
+}
+rss_tree=$(rss "$tool" -J -R -o "$out" "$tree"); rm -f "$out"
+rss_empty=$(rss "$tool" -J -R -o "$out" "$work/empty"); rm -f "$out"
+
+size=$(du -sb "$tree" | cut -f1)
+calc() { awk "BEGIN { print $1 }"; }
+printf 'tree: %d files, %d folders, %.2f GB\n' "$files" "$FOLDERS" "$(calc "$size / 1000000000")"
+printf 'tsm_mkimage -J -R : %.2f s\n' "$t_ours"
+printf 'genisoimage -J -R : %.2f s\n' "$t_geniso"
+printf 'cat of all files  : %.2f s\n' "$t_cat"
+printf 'ratio to genisoimage: %.2f (goal < 1)\n' "$(calc "$t_ours / $t_geniso")"
+printf 'ratio to cat        : %.2f (goal <= 1.3)\n' "$(calc "$t_ours / $t_cat")"
+printf 'peak memory: %d KB (empty tree %d KB); %.0f bytes per file (goal < 300)\n' \
+  "$rss_tree" "$rss_empty" "$(calc "($rss_tree - $rss_empty) * 1024 / $files")"
