@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QTextEdit>
 
 using namespace tessamond::devices::emu;
@@ -74,9 +75,13 @@ void tst_Startup::driveList()
 
     EmulatedDrives drives(description);
     DialogTestHost host;
+    QList<QThread *> addedOn;   // the drive list is filled on the main thread only
+    connect(host.drives->model(), &QAbstractItemModel::rowsInserted, this,
+            [&] { addedOn << QThread::currentThread(); }, Qt::DirectConnection);
     host.StartUp();
     QCOMPARE(host.initMessage, QString());
     QVERIFY(host.sdk.Active());
+    QCOMPARE(addedOn, QList<QThread *>(entries.size(), QThread::currentThread()));
     QCOMPARE(Entries(host.drives), entries);
     QCOMPARE(host.sdk.BurningDevicesOnly, writersOnly);
     // Entry k is engine device k + 1.
