@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Speed of the UDF image maker.
+#
+# Builds a tree of FOLDERS folders of FILES_PER_FOLDER small files plus four BIG_MB files, then
+# makes with tsm_udfimage (the engine's project API, UDF writer and image stream):
+#   - a UDF 2.50 image (metadata partition with its mirror), and
+#   - an ISO 9660 + UDF 1.02 bridge image,
+# and prints the time ratios against `cat` of all files into one file and, for the bridge (the
+# variant it can write), against `genisoimage -udf` on the same tree.
+# Every tool runs RUNS times on a warm page cache; the best time of each counts.
+#
+# Usage: bench/udf_bench.sh [build-dir]   (default: build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+tool=$build/tools/tsm_udfimage
+FOLDERS=${FOLDERS:-200}
+FILES_PER_FOLDER=${FILES_PER_FOLDER:-100}
+SMALL_BYTES=${SMALL_BYTES:-10000}
+BIG_MB=${BIG_MB:-256}
+RUNS=${RUNS:-3}
+
+if [ ! -x "$tool" ]; then
+  echo "tsm_udfimage not found in $build/tools; build the target tsm_udfimage first" >&2
+  exit 1
+fi
+command -v genisoimage >/dev/null || { echo "genisoimage is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree=$work/tree
+python3 - "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB" <<'PY'
+import os, sys
+root, folders, per, small, big = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+os.makedirs(root)
+chunk = os.urandom(1 << 20)
+for d in range(folders):
+    dp = os.path.join(root, "folder %03d" % d)
+    os.makedirs(dp)
+    for f in range(per):
+        with open(os.path.join(dp, "file number %05d.dat" % f), "wb") as fh:
+            fh.write(chunk[(d * per + f) % 4096:][:small])
+for b in range(4):
+    with open(os.path.join(root, "big%d.bin" % b), "wb") as fh:
+        for i in range(big):
+            fh.write(chunk)
+PY
+files=$((FOLDERS * FILES_PER_FOLDER + 4))
+out=$work/out
+
+# Flush the new tree to disk and warm the page cache so that every tool reads the same cached data.
+sync
+find "$tree" -type f -print0 | xargs -0 cat > /dev/null
+
+best() {   # best wall time in seconds of RUNS runs of the command
+  local b=""
+  for _ in $(seq "$RUNS"); do
+    rm -f "$out"
+    sync
+    local s e t
+    s=$(date +%s.%N)
+    "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    e=$(date +%s.%N)
+    t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
+    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
+  done
+  rm -f "$out"
+  echo "$b"
+}
+
+catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
+
+t_udf250=$(best "$tool" -udf 2.50 -V BENCH -o "$out" "$tree")
+t_bridge=$(best "$tool" -iso -udf 1.02 -V BENCH -o "$out" "$tree")
+t_geniso=$(best genisoimage -quiet -udf -V BENCH -o "$out" "$tree")
+t_cat=$(best catall)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo "tree: $files files in $FOLDERS folders, four files of $BIG_MB MB"
+echo "seconds: udf2.50 $t_udf250, iso+udf1.02 $t_bridge, genisoimage -udf $t_geniso, cat $t_cat"
+echo "UDF 2.50 / cat:                      $(ratio "$t_udf250" "$t_cat")"
+echo "ISO+UDF 1.02 / cat:                  $(ratio "$t_bridge" "$t_cat")"
+echo "ISO+UDF 1.02 / genisoimage -udf:     $(ratio "$t_bridge" "$t_geniso")"
