@@ -4,10 +4,12 @@
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
+#include "datacompiler/unit_Add.h"
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDir>
 #include <QFile>
 #include <QClipboard>
@@ -21,6 +23,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,6 +68,8 @@ private slots:
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
     void discNameAndPaste();
+    void dropAsksOnClashAndReportsSkipped();
+    void addFilesDialogKeepsItsSettings();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -299,6 +305,75 @@ void TestCorvaleWindow::discNameAndPaste()
     win.w->Paste1Click();
     QCOMPARE(win.w->int_TotalFiles, 2);
     QCOMPARE(win.w->int_TotalSize, 3);
+}
+
+void TestCorvaleWindow::dropAsksOnClashAndReportsSkipped()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("a/Report.txt"), "12345");
+    Write(tmp.filePath("b/REPORT.TXT"), "1");
+    Write(tmp.filePath("c/ok.txt"), "ok");
+    QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("c/pipe")).constData(), 0600) == 0);
+    Window win;
+    const auto drop = [&](const QStringList &paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QWidget *viewport = win.w->lw_Files()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &dropEvent);
+        QVERIFY(dropEvent.isAccepted());
+        QTRY_VERIFY(!win.w->tmr_Add.isActive());   // the adding starts from the timer, after the drop
+    };
+    drop({tmp.filePath("a/Report.txt")});
+    QCOMPARE(win.w->int_TotalSize, 5);
+    m_fake->messages->answers << QMessageBox::Yes;
+    drop({tmp.filePath("b/REPORT.TXT")});
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QCOMPARE(m_fake->messages->shown[0].text,
+             QStringLiteral("File or folder with following name already exists:\n\n\"Report.txt\"\n\nOverwrite?\n"));
+    QCOMPARE(win.w->int_TotalSize, 1);
+    QCOMPARE(win.w->int_TotalFiles, 1);
+    QCOMPARE(win.w->lw_Files()->topLevelItem(0)->text(0), QStringLiteral("REPORT.TXT"));
+
+    drop({tmp.filePath("c")});
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QVERIFY(m_fake->messages->shown[1].text.contains(tmp.filePath("c/pipe")));
+    QCOMPARE(win.w->int_TotalFiles, 2);
+}
+
+void TestCorvaleWindow::addFilesDialogKeepsItsSettings()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("pick/x.txt"), "x");
+    Write(tmp.filePath("pick/y.txt"), "y");
+    QStringList received;
+    {
+        Tfrm_Add add(nullptr, [&](const QStringList &paths) { received = paths; });
+        QCOMPARE(add.cb_View->currentIndex(), 2);   // details at first
+        add.SetFolder(tmp.filePath("pick"));
+        QVERIFY(!add.btn_Add->isEnabled());
+        QTRY_COMPARE(add.lw_Data->model()->rowCount(add.lw_Data->rootIndex()), 2);
+        add.lw_Data->selectAll();
+        QVERIFY(add.btn_Add->isEnabled());
+        add.btn_AddClick();
+        add.cb_View->setCurrentIndex(1);
+        add.resize(700, 500);
+    }
+    received.sort();
+    QCOMPARE(received, (QStringList{tmp.filePath("pick/x.txt"), tmp.filePath("pick/y.txt")}));
+    const IniFile ini(SettingsPaths::SettingsFile());
+    QCOMPARE(ini.ReadInteger("Quellmore - Data", "View", -1), 1);
+    QCOMPARE(ini.ReadString("Quellmore - Data", "Path", {}), tmp.filePath("pick"));
+    QCOMPARE(ini.ReadInteger("Quellmore - Data", "Width", -1), 700);
+    Tfrm_Add again(nullptr, [](const QStringList &) {});
+    QCOMPARE(again.cb_View->currentIndex(), 1);
+    QCOMPARE(again.CurrentFolder(), tmp.filePath("pick"));
 }
 
 QTEST_MAIN(TestCorvaleWindow)
