@@ -449,6 +449,11 @@ void Tfrm_Main::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        if (!isMaximized() && screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen()->availableGeometry().center());
+            move(r.topLeft());
+        }
         FormShow();
     }
 }
