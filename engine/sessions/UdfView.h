@@ -1,5 +1,6 @@
 // UDF 1.02 to 2.60: anchor, volume descriptor sequence, physical, virtual (VAT), sparable and
 // metadata partitions, file entries and extended file entries, file identifier descriptors.
+// The descriptors themselves are parsed (and their tags checked) by engine/udf's structures.
 #pragma once
 
 #include "engine/sessions/FileSystemView.h"
@@ -7,14 +8,6 @@
 #include <QHash>
 
 namespace tessamond::sessions {
-
-// Descriptor tag check: identifier, checksum, CRC of the descriptor's body (within `size` bytes).
-// `location` >= 0 also checks the recorded location.
-bool checkDescriptorTag(const uchar *p, int size, quint16 &ident, QString &error, qint64 location = -1);
-// OSTA compressed Unicode (compression 8 or 16).
-bool decodeOstaName(const uchar *p, int len, QString &out);
-// A fixed-size "dstring" field whose last byte holds the used length.
-QString decodeDString(const uchar *p, int fieldSize);
 
 class UdfView : public FileSystemView {
 public:
@@ -60,6 +53,8 @@ private:
     bool loadMetadata(int mapIndex, QString &error);
     bool readBlock(int partition, qint64 block, QByteArray &out, QString &error);
     bool readFileEntry(int partition, qint64 block, Node &node, int &fileType, QString &error);
+    bool appendExtents(Node &node, int partition, int adType, const QByteArray &descriptors, int from, int length,
+                       qint64 &covered, int hops, QString &error);
     bool mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth,
                      QString &error);
 

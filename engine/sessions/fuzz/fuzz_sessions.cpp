@@ -5,6 +5,8 @@
 //   u32 LE  sector count of the medium (at most 4,194,304)
 //   then records of  u32 LE address + 2048 bytes of that sector  (the last one may be short);
 // sectors not given read as zeros. make_corpus.py turns image files into this form.
+// A UDF descriptor tag at the start of a sector gets its checksum and CRC recomputed, so that
+// mutations reach the structures behind the sums.
 #include "engine/sessions/SessionVolume.h"
 
 #include <QHash>
@@ -27,6 +29,7 @@ public:
             QByteArray sector(kSectorSize, '\0');
             const size_t n = qMin<size_t>(kSectorSize, size - pos - 4);
             std::memcpy(sector.data(), data + pos + 4, n);
+            resealTag(sector);
             sectors_.insert(le(data + pos), sector);
         }
     }
@@ -48,6 +51,29 @@ public:
     qint64 sectorCount() override { return count_; }
 
 private:
+    static void resealTag(QByteArray &s)
+    {
+        auto *p = reinterpret_cast<uint8_t *>(s.data());
+        const int id = p[0] | p[1] << 8;
+        if (!((id >= 1 && id <= 9) || (id >= 256 && id <= 266)))
+            return;
+        const int length = qMin(p[10] | p[11] << 8, kSectorSize - 16);
+        quint16 crc = 0;
+        for (int i = 0; i < length; ++i) {
+            crc ^= quint16(p[16 + i]) << 8;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+        }
+        p[8] = crc & 0xFF;
+        p[9] = crc >> 8;
+        p[10] = length & 0xFF;
+        p[11] = length >> 8;
+        uint8_t sum = 0;
+        for (int i = 0; i < 16; ++i)
+            if (i != 4)
+                sum = uint8_t(sum + p[i]);
+        p[4] = sum;
+    }
     static quint32 le(const uint8_t *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
     qint64 count_ = 0;
     QHash<quint32, QByteArray> sectors_;

@@ -739,7 +739,7 @@ private slots:
         QTest::newRow("absurd folder size") << plain << "absurd folder size" << TreeKind::Iso << "more than the medium";
         QTest::newRow("absurd file size") << plain << "absurd file size" << TreeKind::Iso << "more than the medium";
         QTest::newRow("udf anchor checksum") << udf << "udf anchor checksum" << TreeKind::Udf << "checksum";
-        QTest::newRow("udf logical volume crc") << udf << "udf logical volume crc" << TreeKind::Udf << "bad CRC";
+        QTest::newRow("udf logical volume crc") << udf << "udf logical volume crc" << TreeKind::Udf << "CRC";
         QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "Damaged file identifier";
     }
     void refusesDamagedImages()
