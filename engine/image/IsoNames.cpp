@@ -1,5 +1,7 @@
 #include "engine/image/IsoNames.h"
 
+#include <cstring>
+
 namespace tessamond::image {
 
 namespace {
@@ -22,7 +24,7 @@ QChar isoChar(QChar qc, const IsoNameRules &r)
         return r.lowercase ? QChar(c) : QChar(char16_t(c - 32));
     if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')
         return QChar(c);
-    if (r.relaxed && c && QStringLiteral(" !#$%&'()+,-=@[]^`{}~").contains(QChar(c)))
+    if (r.relaxed && c && c < 0x80 && strchr(" !#$%&'()+,-=@[]^`{}~", char(c)))
         return QChar(c);
     return QLatin1Char('_');
 }
@@ -37,7 +39,7 @@ QString mapChars(const QString &s, const IsoNameRules &r)
             if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
                 ++i;   // a character outside UCS-2
                 out += QLatin1Char('_');
-            } else if (c.isSurrogate() || c.unicode() < 0x20 || QStringLiteral("*/:;?\\").contains(c)) {
+            } else if (c.isSurrogate() || c.unicode() < 0x20 || (c.unicode() < 0x80 && strchr("*/:;?\\", char(c.unicode())))) {
                 out += QLatin1Char('_');
             } else {
                 out += c;
@@ -123,11 +125,12 @@ QString convertName(const QString &name, bool dir, const IsoNameRules &rules)
     return out;
 }
 
-QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules, QSet<QString> &used)
+QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules &rules)
 {
-    QString key = converted.toUpper();
-    if (!used.contains(key)) {
-        used.insert(key);
+    const QString first = converted.toUpper();
+    QString key = first;
+    if (!used_.contains(key)) {
+        used_.insert(key);
         return converted;
     }
     QString base, ext;
@@ -135,7 +138,8 @@ QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules
         base = converted;
     else
         splitExt(converted, base, ext);
-    for (int n = 1;; ++n) {
+    int &counter = next_[first];
+    for (int n = counter + 1;; ++n) {
         // Strict ISO names have no "~" among their d-characters.
         const QChar sep = rules.kind == IsoNameRules::Iso && !rules.relaxed ? QLatin1Char('_') : QLatin1Char('~');
         const QString tag = sep + QString::number(n);
@@ -147,8 +151,9 @@ QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules
             cand.insert(dot, tag);
         }
         key = cand.toUpper();
-        if (!used.contains(key)) {
-            used.insert(key);
+        if (!used_.contains(key)) {
+            used_.insert(key);
+            counter = n;
             return cand;
         }
     }
@@ -164,7 +169,7 @@ QByteArray isoFieldText(const QString &text, bool dChars, int max)
         if (c >= u'a' && c <= u'z')
             c = char16_t(c - 32);
         const bool d = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-        const bool a = d || (c && QStringLiteral(" !\"%&'()*+,-./:;<=>?").contains(QChar(c)));
+        const bool a = d || (c && c < 0x80 && strchr(" !\"%&'()*+,-./:;<=>?", char(c)));
         out += (dChars ? d : a) ? char(c) : '_';
     }
     return out;

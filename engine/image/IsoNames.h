@@ -2,6 +2,7 @@
 // unique within a folder after they were converted.
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -23,10 +24,18 @@ struct IsoNameRules {
 // The converted name of one item, not yet unique: for a file "BASE" or "BASE.EXT" (no ";1").
 QString convertName(const QString &name, bool dir, const IsoNameRules &rules);
 
-// Makes a converted name unique in its folder: the first holder keeps it, later ones get "~N"
-// ("_N" for strict ISO names) before the extension (cut so the limits still hold). used holds the names given out so far,
-// upper-cased; the result is added to it.
-QString uniqueName(const QString &converted, bool dir, const IsoNameRules &rules, QSet<QString> &used);
+// Makes converted names unique in one folder: the first holder keeps a name, later ones get "~N"
+// ("_N" for strict ISO names) before the extension, cut so the limits still hold. Names are
+// compared upper-cased. Each clash continues from the last number given for that name, so a
+// folder of many clashing names stays linear.
+class UniqueNames {
+public:
+    QString make(const QString &converted, bool dir, const IsoNameRules &rules);
+
+private:
+    QSet<QString> used_;
+    QHash<QString, int> next_;
+};
 
 // Text for a volume descriptor field: ISO d-characters (A-Z 0-9 _) or a-characters, cut to max.
 QByteArray isoFieldText(const QString &text, bool dChars, int max);

@@ -1,6 +1,7 @@
 #include "engine/image/IsoWriter.h"
 
-#include <QTimeZone>
+#include <cstdio>
+#include <ctime>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -15,30 +16,40 @@ void put721(quint8 *p, quint16 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); }
 void put722(quint8 *p, quint16 v) { p[1] = quint8(v); p[0] = quint8(v >> 8); }
 void put723(quint8 *p, quint16 v) { put721(p, v); put722(p + 2, v); }
 
-QDateTime localTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()); }
+// Local calendar time and its offset from UTC (libc keeps the zone rules loaded; this runs for
+// every record).
+struct tm localParts(qint64 ms)
+{
+    time_t t = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    struct tm parts{};
+    localtime_r(&t, &parts);
+    return parts;
+}
+
+qint8 offsetUnits(const struct tm &parts) { return qint8(std::clamp(int(parts.tm_gmtoff / 900), -48, 52)); }
 
 // The 7-byte time of directory records and Rock Ridge TF entries.
 void putRecordTime(quint8 *p, qint64 ms)
 {
-    const QDateTime t = localTime(ms);
-    const QDate d = t.date();
-    const QTime c = t.time();
-    p[0] = quint8(std::clamp(d.year() - 1900, 0, 255));
-    p[1] = quint8(d.month());
-    p[2] = quint8(d.day());
-    p[3] = quint8(c.hour());
-    p[4] = quint8(c.minute());
-    p[5] = quint8(c.second());
-    p[6] = quint8(qint8(std::clamp(t.offsetFromUtc() / 900, -48, 52)));
+    const struct tm t = localParts(ms);
+    p[0] = quint8(std::clamp(t.tm_year, 0, 255));
+    p[1] = quint8(t.tm_mon + 1);
+    p[2] = quint8(t.tm_mday);
+    p[3] = quint8(t.tm_hour);
+    p[4] = quint8(t.tm_min);
+    p[5] = quint8(t.tm_sec);
+    p[6] = quint8(offsetUnits(t));
 }
 
 // The 17-byte time of volume descriptors.
 void putVolumeTime(quint8 *p, qint64 ms)
 {
-    const QDateTime t = localTime(ms);
-    const QByteArray s = t.toString(QStringLiteral("yyyyMMddHHmmsszzz")).left(16).toLatin1();
-    memcpy(p, s.constData(), 16);
-    p[16] = quint8(qint8(std::clamp(t.offsetFromUtc() / 900, -48, 52)));
+    const struct tm t = localParts(ms);
+    char s[32];
+    snprintf(s, sizeof s, "%04d%02d%02d%02d%02d%02d%02d", std::clamp(t.tm_year + 1900, 0, 9999), t.tm_mon + 1, t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec, int((ms % 1000 + 1000) % 1000 / 10));
+    memcpy(p, s, 16);
+    p[16] = quint8(offsetUnits(t));
 }
 
 void putNoTime(quint8 *p)
@@ -174,13 +185,13 @@ bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
 std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) const
 {
     const IsoNameRules rules = v.joliet ? IsoNameRules::joliet() : isoRules_;
-    QSet<QString> used;
+    UniqueNames unique;
     std::vector<Entry> ents;
     const auto kids = tree_.children(dir);
     ents.reserve(kids.size());
     for (NodeId child : kids) {
         const Node &c = tree_.node(child);
-        const QString name = uniqueName(convertName(c.name, c.isDir(), rules), c.isDir(), rules, used);
+        const QString name = unique.make(convertName(c.name, c.isDir(), rules), c.isDir(), rules);
         QByteArray id;
         if (v.joliet) {
             id = ucs2(name);

@@ -140,7 +140,7 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
         return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
     const bool isLink = S_ISLNK(lst.st_mode);
-    const bool targetOk = ::stat(local.constData(), &st) == 0;
+    const bool targetOk = isLink ? ::stat(local.constData(), &st) == 0 : (st = lst, true);
     if (!isLink || targetOk) {
         if (!targetOk)
             return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read.").arg(q(SourceFilePath)));
@@ -148,10 +148,11 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
             return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is a folder, not a file.").arg(q(SourceFilePath)));
         if (!S_ISREG(st.st_mode))
             return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is not a regular file.").arg(q(SourceFilePath)));
-        if (::access(local.constData(), R_OK) != 0)
+        const bool plainlyReadable = (st.st_mode & S_IROTH) || (st.st_uid == ::geteuid() && (st.st_mode & S_IRUSR));
+        if (!plainlyReadable && ::access(local.constData(), R_OK) != 0)
             return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
     }
-    const QString name = FileName.isEmpty() ? QFileInfo(SourceFilePath).fileName() : FileName;
+    const QString name = FileName.isEmpty() ? SourceFilePath.mid(SourceFilePath.lastIndexOf(QLatin1Char('/')) + 1) : FileName;
     if (!checkName(name)) {
         err_.code = ErrorCode::AddFileFailed;
         return false;
@@ -191,7 +192,7 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));
-    tree_->setSourcePath(id, QFile::encodeName(QFileInfo(SourceFilePath).absoluteFilePath()));
+    tree_->setSourcePath(id, SourceFilePath.startsWith(QLatin1Char('/')) ? local : QFile::encodeName(QFileInfo(SourceFilePath).absoluteFilePath()));
     return ok();
 }
 

@@ -1,6 +1,6 @@
 #include "engine/image/Layout.h"
 
-#include <QTimeZone>
+#include <ctime>
 #include <algorithm>
 
 namespace tessamond::image {
@@ -36,7 +36,10 @@ bool foldedEqual(const QString &a, const QString &b)
 
 int localOffsetMinutes(qint64 msSinceEpoch)
 {
-    return QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc())) / 60;
+    time_t t = time_t(msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000);
+    struct tm parts{};
+    localtime_r(&t, &parts);
+    return int(parts.tm_gmtoff / 60);
 }
 
 Tree::Tree() { clear(); }

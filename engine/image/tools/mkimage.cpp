@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tessamond::image;
@@ -16,15 +19,30 @@ namespace {
 
 bool addFolder(Project &p, const QString &local, const QString &dest)
 {
-    QDir d(local);
-    const QFileInfoList items = d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &fi : items) {
-        if (fi.isDir() && !fi.isSymLink()) {
-            if (!p.CreateDir(fi.fileName(), dest))
+    DIR *d = ::opendir(QFile::encodeName(local).constData());
+    if (!d) {
+        fprintf(stderr, "tsm_mkimage: cannot list %s\n", qPrintable(local));
+        return false;
+    }
+    std::vector<std::pair<QString, bool>> items;
+    while (const dirent *e = ::readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        bool dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            dir = ::lstat((QFile::encodeName(local) + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        items.emplace_back(QFile::decodeName(e->d_name), dir);
+    }
+    ::closedir(d);
+    std::sort(items.begin(), items.end());
+    for (const auto &[name, dir] : items) {
+        const QString path = local + QLatin1Char('/') + name;
+        if (dir) {
+            if (!p.CreateDir(name, dest) || !addFolder(p, path, dest + QLatin1Char('\\') + name))
                 return false;
-            if (!addFolder(p, fi.filePath(), dest + QLatin1Char('\\') + fi.fileName()))
-                return false;
-        } else if (!p.AddFile(fi.filePath(), dest, QString())) {
+        } else if (!p.AddFile(path, dest, QString())) {
             return false;
         }
     }
@@ -63,7 +81,7 @@ int main(int argc, char **argv)
     }
     Project p;
     p.setProjectType(ptData);
-    if (!addFolder(p, folder, QStringLiteral("\\")) || !p.prepare(s)) {
+    if (!addFolder(p, QFileInfo(folder).absoluteFilePath(), QStringLiteral("\\")) || !p.prepare(s)) {
         fprintf(stderr, "tsm_mkimage: %s\n", qPrintable(p.lastError().text));
         return 1;
     }
