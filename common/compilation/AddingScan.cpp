@@ -204,6 +204,10 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             continue;
         }
         const bool isDir = S_ISDIR(e.st.st_mode);
+        if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
+            Warn(QStringLiteral("Skipped \"%1\": folders nested more than %2 levels deep.").arg(Display(full)).arg(kMaxFolderDepth));
+            continue;
+        }
         if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.st_dev, e.st.st_ino}) != ancestors.end()) {
             Warn(QStringLiteral("Skipped \"%1\": the symbolic link leads back into a folder that contains it.").arg(Display(full)));
             continue;

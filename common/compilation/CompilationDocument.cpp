@@ -62,6 +62,10 @@ QString NormaliseItem(pugi::xml_node e)
     if (!dir && e.first_child())
         return QStringLiteral("the file \"%1\" has contents").arg(name);
 
+    // A folder's own size is always 0; its files carry the bytes.
+    if (dir && e.attribute("size") && qstrcmp(e.attribute("size").value(), "0") != 0)
+        e.attribute("size").set_value("0");
+
     // Already in order with every attribute present: leave it byte for byte.
     const int count = dir ? 6 : 7;
     pugi::xml_attribute a = e.first_attribute();
@@ -85,16 +89,28 @@ QString NormaliseItem(pugi::xml_node e)
     return {};
 }
 
-QString CheckTree(pugi::xml_node node)
+// Totals beyond this would overflow the sums of the capacity estimate.
+constexpr qint64 kMaxTotalSize = qint64(1) << 60;
+
+QString CheckTree(pugi::xml_node node, int depth, qint64 &total)
 {
+    if (depth > kMaxFolderDepth)
+        return QStringLiteral("folders nested more than %1 levels deep").arg(kMaxFolderDepth);
     for (pugi::xml_node c = node.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (c.type() != pugi::node_element) {
             node.remove_child(c);   // stray text between items carries nothing
         } else {
             QString err = NormaliseItem(c);
+            if (err.isEmpty() && IsFile(c)) {
+                const qint64 size = c.attribute("size").as_llong();
+                if (size > kMaxTotalSize - total)
+                    err = QStringLiteral("file sizes that add up to more than any disc holds");
+                else
+                    total += size;
+            }
             if (err.isEmpty() && IsDir(c))
-                err = CheckTree(c);
+                err = CheckTree(c, depth + 1, total);
             if (!err.isEmpty())
                 return err;
         }
@@ -390,7 +406,8 @@ bool CompilationDocument::LoadFromBytes(const QByteArray &bytes, QString *error)
             *error = QStringLiteral("no root element");
         return false;
     }
-    const QString err = CheckTree(root);
+    qint64 total = 0;
+    const QString err = CheckTree(root, 0, total);
     if (!err.isEmpty()) {
         if (error)
             *error = err;

@@ -21,6 +21,10 @@
 
 namespace compilation {
 
+// Deepest folder nesting a compilation may have: more than any Linux path allows, and a bound
+// that keeps the tree walks of a hostile file list from exhausting the stack.
+inline constexpr int kMaxFolderDepth = 2048;
+
 struct Totals {
     qint64 Size = 0;     // bytes of items with an empty `parameter`
     qint64 Files = 0;

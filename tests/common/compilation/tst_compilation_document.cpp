@@ -187,6 +187,16 @@ void TestCompilationDocument::damagedFileListKeepsCompilation_data()
     QTest::newRow("negative size") << QByteArray(R"(<compilation name="x"><file name="a" size="-5" source="/a"/></compilation>)");
     QTest::newRow("item without name") << QByteArray(R"(<compilation name="x"><dir size="0"/></compilation>)");
     QTest::newRow("separator in name") << QByteArray(R"(<compilation name="x"><dir name="a\b" size="0"/></compilation>)");
+    QByteArray deep = "<compilation name=\"x\">";
+    for (int i = 0; i <= kMaxFolderDepth; ++i)
+        deep += "<dir name=\"d\" size=\"0\">";
+    QTest::newRow("nested too deep, unterminated") << deep;
+    for (int i = 0; i <= kMaxFolderDepth; ++i)
+        deep += "</dir>";
+    QTest::newRow("nested too deep") << deep + "</compilation>";
+    QTest::newRow("sizes beyond any disc") << QByteArray(R"(<c name="x"><file name="a" size="9223372036854775807" source="/a"/>)"
+                                                         R"(<file name="b" size="9223372036854775807" source="/b"/></c>)");
+    QTest::newRow("size not a number") << QByteArray(R"(<c name="x"><file name="a" size="12ab" source="/a"/></c>)");
     QTest::newRow("file with children") << QByteArray(R"(<compilation name="x"><file name="a" size="1"><file name="b" size="1"/></file></compilation>)");
 }
 
