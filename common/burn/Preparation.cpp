@@ -1,0 +1,266 @@
+#include "common/burn/Preparation.h"
+
+#include "common/compilation/CompilationDocument.h"
+#include "common/compilation/ItemDate.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+using unit_Translate::GetLangText;
+
+namespace burn {
+
+// ---- the engine ------------------------------------------------------------------------------
+
+bool SdkProjectEngine::CreateDir(const QString &Dir, const QString &DestinationPath)
+{
+    return sdk_.CreateDir(Dir, DestinationPath);
+}
+bool SdkProjectEngine::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName)
+{
+    return sdk_.AddFile(SourceFilePath, DestinationPath, FileName, false, spDontSavePath);
+}
+bool SdkProjectEngine::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
+{
+    return sdk_.SetFileAttr(FilePath, Attributes);
+}
+bool SdkProjectEngine::SetFileTimes(const QString &FilePath, const QDateTime &Created, const QDateTime &Modified,
+                                    const QDateTime &Accessed)
+{
+    return sdk_.SetFileTimes(FilePath, Created, Modified, Accessed);
+}
+bool SdkProjectEngine::SetFileUserParam(const QString &FilePath, qint64 UserParam)
+{
+    return sdk_.SetFileUserParam(FilePath, UserParam);
+}
+bool SdkProjectEngine::Prepare() { return sdk_.Prepare(); }
+int SdkProjectEngine::LastError() const { return sdk_.LastError(); }
+QString SdkProjectEngine::LastErrorText() const { return sdk_.LastErrorText(); }
+
+// ---- names -----------------------------------------------------------------------------------
+
+namespace {
+
+// The first `count` characters of `text`, never splitting a surrogate pair.
+QString LeftChars(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    if (count >= text.size())
+        return text;
+    if (text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
+// The extension (from the last point) when it leaves room for at least one other character
+// within `maxChars` (0: no limit); empty otherwise.
+QString Extension(const QString &name, int maxChars)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    const QString ext = name.mid(dot);
+    if (maxChars > 0 && ext.size() >= maxChars)
+        return QString();
+    return ext;
+}
+
+QString Join(const QString &folderPath, const QString &name)
+{
+    return folderPath == QStringLiteral("\\") ? QLatin1Char('\\') + name : folderPath + QLatin1Char('\\') + name;
+}
+
+QString Text(const char *section, const char *key, const char *def)
+{
+    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+}  // namespace
+
+void FolderNames::Reserve(const QString &name) { used_.insert(name.toCaseFolded()); }
+
+bool FolderNames::Taken(const QString &name) const { return used_.contains(name.toCaseFolded()); }
+
+QString FolderNames::Unique(const QString &name, bool isFile)
+{
+    if (!Taken(name)) {
+        Reserve(name);
+        return name;
+    }
+    const QString ext = isFile ? Extension(name, maxChars_) : QString();
+    const QString stem = name.left(name.size() - ext.size());
+    for (qint64 n = 2;; ++n) {
+        const QString digits = QString::number(n);
+        QString base = stem;
+        if (maxChars_ > 0 && base.size() + digits.size() + ext.size() > maxChars_)
+            base = LeftChars(stem, maxChars_ - digits.size() - ext.size());
+        const QString candidate = base + digits + ext;
+        if (!Taken(candidate)) {
+            Reserve(candidate);
+            return candidate;
+        }
+    }
+}
+
+QString ShortIsoName(const QString &name, bool isFile)
+{
+    const QString upper = name.toUpper();
+    const qsizetype dot = isFile ? upper.lastIndexOf(QLatin1Char('.')) : -1;
+    QString rest = dot < 0 ? upper : upper.left(dot);
+    for (QChar &c : rest)
+        if (c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return dot < 0 ? rest : rest + upper.mid(dot);
+}
+
+QString CutFileName(const QString &name, int maxChars)
+{
+    if (maxChars <= 0 || name.size() < maxChars)
+        return name;
+    const QString ext = Extension(name, maxChars);
+    return LeftChars(name, maxChars - ext.size()) + ext;
+}
+
+QString CheckingFilesText(qint64 checked, qint64 total)
+{
+    return Text("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked)
+           + QLatin1Char(' ') + Text("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(total);
+}
+
+// ---- the walk --------------------------------------------------------------------------------
+
+Preparation::Preparation(IProjectEngine &engine, PrepareSettings settings, LogSink log)
+    : engine_(engine), s_(std::move(settings)), log_(std::move(log))
+{
+    cannotFile_ = Text("Strings", "CannotFile", "Cannot add file");
+    cannotFolder_ = Text("Strings", "CannotFolder", "Cannot add folder");
+    shortNames_ = s_.shortNameConversion && (s_.maxChars == 12 || s_.maxChars == 31);
+    if (!s_.startTime.isValid())
+        s_.startTime = QDateTime::currentDateTime();
+    dateFormat_ = s_.datePattern.isEmpty() ? std::make_unique<compilation::ItemDateFormat>()
+                                           : std::make_unique<compilation::ItemDateFormat>(s_.datePattern);
+}
+
+Preparation::~Preparation() = default;
+
+void Preparation::Run(pugi::xml_node root, bool addData)
+{
+    if (addData) {
+        log_(Stamped(Text("v6.7", "CheckingFiles", "Checking files")), LogKind::Normal);
+        Walk(root, QStringLiteral("\\"));
+        if (errors_ > 0 || cancelled_)
+            return;
+    }
+    log_(Stamped(Text("Messages", "Prepare", "Preparing compilation")), LogKind::Normal);
+    try {
+        if (!engine_.Prepare()) {
+            Error(QStringLiteral("(Error %1) ").arg(engine_.LastError())
+                  + Text("v3.0", "PrepareFailed", "Prepare process failed"));
+        }
+    } catch (const std::exception &e) {
+        Error(Stamped(QStringLiteral("Error... ") + QString::fromUtf8(e.what())));
+    }
+}
+
+QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath)
+{
+    const QString converted = shortNames_ ? ShortIsoName(name, isFile) : name;
+    const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
+    const QString final = names.Unique(cut, isFile);
+    if (final != converted)
+        log_(Stamped(Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
+                     + Join(folderPath, name) + QStringLiteral(" -> ") + final),
+             LogKind::Normal);
+    return final;
+}
+
+void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
+{
+    using compilation::Attr;
+    FolderNames names(s_.maxChars);
+    for (pugi::xml_node child : folder.children())
+        if ((compilation::IsDir(child) || compilation::IsFile(child)) && !Attr(child, "parameter").isEmpty())
+            names.Reserve(Attr(child, "name"));
+
+    for (pugi::xml_node child : folder.children()) {
+        if (Stop())
+            return;
+        const QString name = Attr(child, "name");
+        const bool imported = !Attr(child, "parameter").isEmpty();
+        if (compilation::IsDir(child)) {
+            const QString final = imported ? name : FinalName(name, false, names, folderPath);
+            const QString path = Join(folderPath, final);
+            if (engine_.CreateDir(final, folderPath))
+                ApplyItemProperties(child, path, true);
+            else
+                Error(QStringLiteral("(Error %1) ").arg(engine_.LastError()) + cannotFolder_ + QLatin1Char(' ') + name);
+            Walk(child, path);
+        } else if (compilation::IsFile(child)) {
+            ++filesChecked_;
+            if (imported) {
+                ApplyItemProperties(child, Join(folderPath, name), false);
+                continue;
+            }
+            const QString source = Attr(child, "source");
+            QString addSource = source;
+            QString final;
+            qsizetype match = -1;
+            for (qsizetype i = 0; i < s_.convertedSources.size() && i < s_.convertedFiles.size(); ++i)
+                if (s_.convertedSources.at(i).compare(source, Qt::CaseInsensitive) == 0) {
+                    match = i;
+                    break;
+                }
+            if (match >= 0) {
+                addSource = s_.convertedFiles.at(match);
+                final = names.Unique(QFileInfo(addSource).fileName(), true);
+            } else {
+                final = FinalName(name, true, names, folderPath);
+            }
+            const QString path = Join(folderPath, final);
+            if (engine_.AddFile(addSource, folderPath, final)) {
+                manifest_.insert(path, addSource);
+                ApplyItemProperties(child, path, false);
+            } else {
+                const int code = engine_.LastError();
+                Error(QStringLiteral("(Error %1) ").arg(code) + cannotFile_ + QLatin1Char(' ')
+                      + (source.isEmpty() ? name : source));
+                if (code == 9)
+                    log_(folderPath, LogKind::Error);
+            }
+        }
+    }
+}
+
+void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir)
+{
+    using compilation::Attr;
+    bool numeric = false;
+    const qint64 priority = Attr(item, "priority").trimmed().toLongLong(&numeric);
+    if (numeric && priority != 0)
+        engine_.SetFileUserParam(path, priority);
+    if (Attr(item, "hidden") == QStringLiteral("1"))
+        engine_.SetFileAttr(path, isDir ? (ftHidden | ftDirectory) : ftHidden);
+
+    switch (s_.dateMode) {
+    case 1:
+        engine_.SetFileTimes(path, s_.compilationDate, s_.compilationDate, s_.compilationDate);
+        break;
+    case 2:
+        engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed);
+        break;
+    default: {
+        const QString text = Attr(item, "date");
+        QDateTime when = text.isEmpty() ? QDateTime() : dateFormat_->Parse(text);
+        if (!when.isValid())
+            when = s_.startTime;
+        engine_.SetFileTimes(path, when, when, when);
+        break;
+    }
+    }
+}
+
+}  // namespace burn

@@ -1,0 +1,140 @@
+// Hands the compilation document to the engine: every folder is created, every added file
+// registered with its source, and the hidden attribute, the ordering priority and the file times
+// are set on each item; then the engine lays out the disc (Prepare).
+//
+// Names: with the short ISO limits (12 or 31 characters) names are upper-cased and their blanks,
+// points and hyphens become "_" (files keep their extension's points); in every mode a file name
+// that reaches the limit is cut to it, extension kept. After these conversions every name is made
+// unique within its folder, compared without regard to case, so no two items collide and none is
+// lost; a folder's children go below the folder's final name. A name that had to be cut or
+// renumbered is logged once. Items of an imported session keep their names and reserve them.
+//
+// File times are handed over as the items' local times; the engine records the zone offset.
+#pragma once
+
+#include "common/burn/BurnLog.h"
+#include "engine/api/EngineTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <memory>
+
+class TFoxBurnerSDK;
+namespace compilation { class ItemDateFormat; }
+
+namespace burn {
+
+// What the preparation uses of the engine.
+class IProjectEngine {
+public:
+    virtual ~IProjectEngine() = default;
+    virtual bool CreateDir(const QString &Dir, const QString &DestinationPath) = 0;
+    virtual bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) = 0;
+    virtual bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes) = 0;
+    virtual bool SetFileTimes(const QString &FilePath, const QDateTime &Created, const QDateTime &Modified,
+                              const QDateTime &Accessed) = 0;
+    virtual bool SetFileUserParam(const QString &FilePath, qint64 UserParam) = 0;
+    virtual bool Prepare() = 0;
+    virtual int LastError() const = 0;
+    virtual QString LastErrorText() const = 0;
+};
+
+class SdkProjectEngine : public IProjectEngine {
+public:
+    explicit SdkProjectEngine(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
+    bool CreateDir(const QString &Dir, const QString &DestinationPath) override;
+    bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) override;
+    bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes) override;
+    bool SetFileTimes(const QString &FilePath, const QDateTime &Created, const QDateTime &Modified,
+                      const QDateTime &Accessed) override;
+    bool SetFileUserParam(const QString &FilePath, qint64 UserParam) override;
+    bool Prepare() override;
+    int LastError() const override;
+    QString LastErrorText() const override;
+private:
+    TFoxBurnerSDK &sdk_;
+};
+
+// The unique names of one folder.
+class FolderNames {
+public:
+    // `maxChars` > 0 keeps renumbered file names within that length.
+    explicit FolderNames(int maxChars = 0) : maxChars_(maxChars) {}
+    void Reserve(const QString &name);
+    bool Taken(const QString &name) const;
+    // `name` itself when free, else the first free "stem" + n + ".ext" (n from 2), the stem cut so
+    // that the result stays within the limit; the result is reserved.
+    QString Unique(const QString &name, bool isFile);
+private:
+    QSet<QString> used_;
+    int maxChars_;
+};
+
+// Upper-cases a short ISO name and replaces blanks, points and hyphens by "_" (a file's extension,
+// from its last point, is kept as it is apart from the upper-casing).
+QString ShortIsoName(const QString &name, bool isFile);
+// Cuts a file name that reaches `maxChars` characters to that length, keeping its extension.
+QString CutFileName(const QString &name, int maxChars);
+
+struct PrepareSettings {
+    int maxChars = 127;                // int_MaxChars: 12, 31, 64 or 127
+    bool shortNameConversion = true;   // upper-case and replace with the limits 12 and 31
+    int dateMode = 0;                  // 0 the items' dates, 1 the compilation date, 2 custom dates
+    QDateTime compilationDate;
+    QDateTime customCreated, customModified, customAccessed;
+    QDateTime startTime;               // for items without a readable date; now when invalid
+    QString datePattern;               // the items' date format; empty: the locale's
+    // Converted videos: a file whose source is convertedSources[i] (case ignored) is added as
+    // convertedFiles[i] under that file's own name.
+    QStringList convertedSources, convertedFiles;
+};
+
+class Preparation {
+public:
+    Preparation(IProjectEngine &engine, PrepareSettings settings, LogSink log);
+    ~Preparation();
+
+    // The worker: with `addData` logs "Checking files" and walks the document below `root`; then,
+    // when the walk had no error and was not cancelled, logs "Preparing compilation" and calls
+    // Prepare. Without `addData` only Prepare runs (and Cancel does not stop it).
+    void Run(pugi::xml_node root, bool addData);
+
+    void Cancel() { cancelled_ = true; }             // any thread
+    bool Cancelled() const { return cancelled_; }
+    qint64 FilesChecked() const { return filesChecked_; }   // any thread
+    int Errors() const { return errors_; }
+    // Destination path ("\A\B.TXT") of every added file to its source, for the verification.
+    const QHash<QString, QString> &Manifest() const { return manifest_; }
+
+    static constexpr int kErrorLimit = 100;   // the walk ends after the 101st error
+
+private:
+    void Walk(pugi::xml_node folder, const QString &folderPath);
+    QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
+    void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
+    bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }
+    void Error(const QString &line) { ++errors_; log_(line, LogKind::Error); }
+
+    IProjectEngine &engine_;
+    PrepareSettings s_;
+    LogSink log_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<qint64> filesChecked_{0};
+    int errors_ = 0;
+    QHash<QString, QString> manifest_;
+    QString cannotFile_, cannotFolder_;
+    bool shortNames_ = false;
+    std::unique_ptr<compilation::ItemDateFormat> dateFormat_;
+};
+
+// "Checking files... 120 of 4500".
+QString CheckingFilesText(qint64 checked, qint64 total);
+
+}  // namespace burn

@@ -1,0 +1,160 @@
+#include "common/burn/RunFigures.h"
+
+#include "common/unit_Translate.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using unit_Translate::GetLangText;
+
+namespace burn {
+
+namespace {
+QString Text(const char *section, const char *key, const char *def)
+{
+    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+constexpr double kMB = 1048576.0;
+constexpr double kGB = 1073741824.0;
+}  // namespace
+
+QString GroupedNumber(qint64 value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(value);
+}
+
+QString ImageSizeText(double imageSize)
+{
+    if (imageSize <= kGB)
+        return GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ') + Text("Strings2", "MB", "MB");
+    return QLocale().toString(imageSize / kGB, 'f', 2) + QLatin1Char(' ') + Text("Strings2", "GB", "GB");
+}
+
+QString FilesLine(qint64 totalFiles, double imageSize)
+{
+    return QString::number(totalFiles) + QLatin1Char(' ') + Text("v8.0", "files", "files") + QStringLiteral(" (")
+           + ImageSizeText(imageSize) + QLatin1Char(')');
+}
+
+QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType,
+                      const QString &fileSystemText, int burnSpeedKbs)
+{
+    return {caption, driveEntry,
+            discType + QStringLiteral(", ") + fileSystemText + QStringLiteral(", ") + QString::number(burnSpeedKbs)
+                + QLatin1Char(' ') + Text("Strings", "KBS", "KB/s")};
+}
+
+QString CopyLine(int copyIndex, int copies)
+{
+    return Text("Menus", "Disc", "Disc") + QStringLiteral(" #") + QString::number(copyIndex + 1) + QLatin1Char(' ')
+           + Text("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(copies);
+}
+
+ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize,
+                             bool finalizing, int barPosition, const QString &writingText, const QString &mainCaption)
+{
+    ProgressView v;
+    const long buffer = std::lrint(deviceBuffer);   // halves to the even neighbour
+    const long disc = std::lrint(percent);
+    if (buffer >= 0 && buffer <= 100)
+        v.buffer = int(buffer);
+    int bar = barPosition;
+    if (disc >= 0 && disc <= 100) {
+        v.disc = int(disc);
+        bar = int(disc);
+        v.action = writingText + QLatin1Char(' ') + QString::number(disc) + QLatin1Char('%');
+    }
+    v.caption = (finalizing || bar >= 100 ? QStringLiteral("100") : QString::number(bar)) + QStringLiteral("% ")
+                + mainCaption;
+    if (bytesWritten <= imageSize)
+        v.written = GroupedNumber(std::llround(bytesWritten / kMB)) + QLatin1Char(' ') + Text("Strings", "Of", "of")
+                    + QLatin1Char(' ') + GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ')
+                    + Text("Strings", "Written", "MB written");
+    return v;
+}
+
+std::optional<QString> AverageSpeedText(double bytesWritten, qint64 ticks, int speedUnit)
+{
+    const double past = bytesWritten - kSpeedStartBytes;
+    if (ticks <= 0 || speedUnit <= 0 || past <= 0)
+        return std::nullopt;
+    const double kbs = past / double(ticks) / 1024.0;
+    QString factor = QLocale().toString(kbs / speedUnit, 'f', 1);
+    const QString zero = QLocale().decimalPoint() + QLatin1Char('0');
+    if (factor.endsWith(zero))
+        factor.chop(zero.size());
+    return factor + QStringLiteral("x (") + QString::number(std::llround(kbs)) + QLatin1Char(' ')
+           + Text("Strings", "KBS", "KB/s") + QLatin1Char(')');
+}
+
+std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qint64 ticks)
+{
+    const double past = bytesWritten - kSpeedStartBytes;
+    if (ticks <= 0 || past <= 0)
+        return std::nullopt;
+    const double remaining = double(ticks) * imageSize / past - double(ticks);
+    if (!std::isfinite(remaining))
+        return std::nullopt;
+    return std::max<qint64>(0, std::llround(remaining));
+}
+
+PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors,
+                                    bool errorsFirst)
+{
+    const QString failed = Text("v3.0", "PrepareFailed", "Prepare process failed");
+    if (cancelled) {
+        const QString text = Text("Captions4", "Cancelled", "Operation cancelled by user");
+        return {PrepareOutcome::Cancelled, Stamped(text), text};
+    }
+    const auto walkErrors = [&]() -> std::optional<PrepareOutcome> {
+        if (prepareErrors < 1)
+            return std::nullopt;
+        return PrepareOutcome{PrepareOutcome::Failed, Stamped(failed), failed};
+    };
+    if (errorsFirst)
+        if (auto o = walkErrors())
+            return *o;
+    if (lastError != 0) {
+        QString detail;
+        if (lastError == 175)
+            detail = Text("v17.7", "BigSize",
+                          "ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).");
+        else if (lastError == 145)
+            detail = Text("Messages", "NotEnough", "There is not enough space on the disc");
+        else
+            detail = QString::number(lastError) + QLatin1Char(' ') + lastErrorText;
+        return {PrepareOutcome::Failed, Stamped(failed + QStringLiteral(" (") + detail + QLatin1Char(')')), failed};
+    }
+    if (auto o = walkErrors())
+        return *o;
+    return {};
+}
+
+LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString &averageSpeedText)
+{
+    if (logLineCount <= 7)
+        return {};
+    return {{QString(), LogKind::Normal},
+            {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals},
+            {Text("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals},
+            {QString(), LogKind::Normal}};
+}
+
+FinishSteps DecideFinish(const FinishInput &in)
+{
+    FinishSteps s;
+    s.unlock = !in.prepareCancelled;
+    s.eject = !in.prepareCancelled && in.eject;
+    s.nextCopyIndex = in.copy + 1;
+    s.nextCopy = s.nextCopyIndex < in.copies;
+    const bool last = !s.nextCopy;
+    s.shutDown = last && in.shutDownTicked;
+    s.close = last && (in.shutDownTicked || in.exitSwitch);
+    s.saveLog = in.saveLogSetting || s.close;
+    return s;
+}
+
+}  // namespace burn

@@ -1,0 +1,457 @@
+#include "datacompiler/options/unit_Options.h"
+
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/unit_Translate.h"
+#include "platform/Services.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using unit_Translate::GetLangText;
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+template <typename W>
+W *Named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
+{
+    auto *e = Named(new QLineEdit(parent), name);
+    e->setMaxLength(maxLength);
+    if (digitsOnly)
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QComboBox *Combo(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *c = Named(new QComboBox(parent), name);
+    c->addItems(items);
+    return c;
+}
+
+// A list index within the list, or -1 so that the field keeps a value the list cannot show.
+void Select(QComboBox *c, int index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
+void Take(const QComboBox *c, int &field)
+{
+    if (c->currentIndex() >= 0)
+        field = c->currentIndex();
+}
+
+}  // namespace
+
+Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
+                           const QString &settingsFile)
+    : QDialog(owner), fields_(fields),
+      settingsFile_(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+{
+    setObjectName(QStringLiteral("frm_Options"));
+    setWindowTitle(T("v2.3.3", "Options", "Options"));
+    auto *root = new QVBoxLayout(this);
+    pc_Options = Named(new QTabWidget(this), "pc_Options");
+    root->addWidget(pc_Options);
+
+    // ---- Burn ----
+    tab_Burn = Named(new QWidget, "tab_Burn");
+    {
+        auto *form = new QFormLayout(tab_Burn);
+        lbl_Copies = new QLabel(T("v3.1.2", "Copies", "Number of copies:"), tab_Burn);
+        ud_Copies = Named(new QSpinBox(tab_Burn), "ud_Copies");
+        ud_Copies->setRange(1, 99);
+        lbl_Cache = new QLabel(T("v6.0", "CacheMB", "Cache size (MB):"), tab_Burn);
+        ud_Cache = Named(new QSpinBox(tab_Burn), "ud_Cache");
+        ud_Cache->setRange(0, 1024);
+        form->addRow(lbl_Copies, ud_Copies);
+        form->addRow(lbl_Cache, ud_Cache);
+        chk_Lowest = Named(new QCheckBox(T("v7.1", "LowSpeed", "Use lowest write speed"), tab_Burn), "chk_Lowest");
+        chk_OPC = Named(new QCheckBox(T("v3.0", "UseOPC", "Use optimum power calibration (OPC)"), tab_Burn), "chk_OPC");
+        chk_BurnProof = Named(new QCheckBox(T("Settings", "Buffer", "Buffer underrun protection (BurnProof, JustLink etc.)"), tab_Burn), "chk_BurnProof");
+        chk_Eject = Named(new QCheckBox(T("Settings", "Eject", "Eject disc after burn process is complete"), tab_Burn), "chk_Eject");
+        chk_Finalize = Named(new QCheckBox(T("Settings", "Finalize", "Finalize disc (No further writing possible)"), tab_Burn), "chk_Finalize");
+        chk_Verify = Named(new QCheckBox(T("Settings", "Verify", "Verify data on disc after burning"), tab_Burn), "chk_Verify");
+        for (QCheckBox *c : {chk_Lowest, chk_OPC, chk_BurnProof, chk_Eject, chk_Finalize, chk_Verify})
+            form->addRow(c);
+    }
+
+    // ---- Boot ----
+    tab_Boot = Named(new QWidget, "tab_Boot");
+    {
+        auto *form = new QFormLayout(tab_Boot);
+        lbl_BootImage = new QLabel(T("Settings", "BootImage", "Boot image file:"), tab_Boot);
+        txt_BootImage = Edit(tab_Boot, "txt_BootImage", 32767);
+        btn_Browse = Named(new QPushButton(QStringLiteral("..."), tab_Boot), "btn_Browse");
+        auto *row = new QHBoxLayout;
+        row->addWidget(txt_BootImage);
+        row->addWidget(btn_Browse);
+        form->addRow(lbl_BootImage, row);
+        chk_AutoBoot = Named(new QCheckBox(T("v3.1.3", "Auto", "Use automatic settings"), tab_Boot), "chk_AutoBoot");
+        form->addRow(chk_AutoBoot);
+        lbl_Emulation = new QLabel(T("Settings", "Emulation", "Emulation type:"), tab_Boot);
+        cb_Emulation = Combo(tab_Boot, "cb_Emulation",
+                             {T("Settings", "NoEmulation", "No emulation"), T("Settings", "Floppy1", "Floppy emulation 1.20MB"),
+                              T("Settings", "Floppy2", "Floppy emulation 1.44MB"), T("Settings", "Floppy3", "Floppy emulation 2.88MB"),
+                              T("Settings", "HDDEmulation", "Hard drive emulation")});
+        lbl_Platform = new QLabel(T("v6.0", "Platform", "Platform:"), tab_Boot);
+        cb_Platform = Combo(tab_Boot, "cb_Platform", {QStringLiteral("80x86"), QStringLiteral("PowerPC"), QStringLiteral("Mac")});
+        lbl_Sector = new QLabel(T("Settings", "Sectors", "Sectors:"), tab_Boot);
+        txt_Sector = Edit(tab_Boot, "txt_Sector", 5, true);
+        lbl_Segment = new QLabel(T("Settings", "Segment", "Load segment:"), tab_Boot);
+        txt_Segment = Edit(tab_Boot, "txt_Segment", 5, true);
+        lbl_BootMessage = new QLabel(T("v6.0", "BootMsg", "Boot message:"), tab_Boot);
+        txt_BootMessage = Edit(tab_Boot, "txt_BootMessage", 32767);
+        form->addRow(lbl_Emulation, cb_Emulation);
+        form->addRow(lbl_Platform, cb_Platform);
+        form->addRow(lbl_Sector, txt_Sector);
+        form->addRow(lbl_Segment, txt_Segment);
+        form->addRow(lbl_BootMessage, txt_BootMessage);
+    }
+
+    // ---- ISO ----
+    tab_ISO = Named(new QWidget, "tab_ISO");
+    {
+        auto *form = new QFormLayout(tab_ISO);
+        chk_AutoISO = Named(new QCheckBox(T("v3.1.3", "Auto", "Use automatic settings"), tab_ISO), "chk_AutoISO");
+        form->addRow(chk_AutoISO);
+        lbl_FileSystem = new QLabel(T("Settings", "FileSystem", "File system") + QLatin1Char(':'), tab_ISO);
+        cb_FileSystem = Combo(tab_ISO, "cb_FileSystem", {QStringLiteral("ISO 9660"), QStringLiteral("ISO 9660 + Joliet")});
+        lbl_Length = new QLabel(T("v3.1.3", "Length", "File name length:"), tab_ISO);
+        cb_Length = Combo(tab_ISO, "cb_Length",
+                          {QStringLiteral("ISO Level 1 (11 chars)"), QStringLiteral("ISO Level 2 (31 chars)"),
+                           QStringLiteral("ISO Level 3 (128 chars)")});
+        form->addRow(lbl_FileSystem, cb_FileSystem);
+        form->addRow(lbl_Length, cb_Length);
+        chk_Depth = Named(new QCheckBox(T("v3.1.3", "AllowDirs", "Allow path depth of more than 8 directories"), tab_ISO), "chk_Depth");
+        chk_Ext = Named(new QCheckBox(T("v3.1.3", "Add", "Add \";1\" ISO file version extension"), tab_ISO), "chk_Ext");
+        form->addRow(chk_Depth);
+        form->addRow(chk_Ext);
+    }
+
+    // ---- UDF ----
+    tab_UDF = Named(new QWidget, "tab_UDF");
+    {
+        auto *form = new QFormLayout(tab_UDF);
+        chk_AutoUDF = Named(new QCheckBox(T("v3.1.3", "Auto", "Use automatic settings"), tab_UDF), "chk_AutoUDF");
+        form->addRow(chk_AutoUDF);
+        lbl_UDFPartition = new QLabel(T("v3.1.3", "Partition", "UDF partition type:"), tab_UDF);
+        cb_UDFPartition = Combo(tab_UDF, "cb_UDFPartition",
+                                {T("v6.4", "Physical", "Physical"), T("v6.4", "Virtual", "Virtual"), T("v6.4", "Sparable", "Sparable")});
+        lbl_UDFVersion = new QLabel(T("v3.1.3", "FSVersion", "File system version:"), tab_UDF);
+        cb_UDFVersion = Combo(tab_UDF, "cb_UDFVersion",
+                              {QStringLiteral("1.02"), QStringLiteral("1.50"), QStringLiteral("2.00"), QStringLiteral("2.01"),
+                               QStringLiteral("2.50"), QStringLiteral("2.60")});
+        form->addRow(lbl_UDFPartition, cb_UDFPartition);
+        form->addRow(lbl_UDFVersion, cb_UDFVersion);
+    }
+
+    // ---- Dates ----
+    tab_Dates = Named(new QWidget, "tab_Dates");
+    {
+        auto *form = new QFormLayout(tab_Dates);
+        chk_Original = Named(new QRadioButton(T("v5.2", "Original", "Use original file dates"), tab_Dates), "chk_Original");
+        chk_Compilation = Named(new QRadioButton(T("v5.2", "Compilation", "Use compilation date as file dates"), tab_Dates), "chk_Compilation");
+        chk_Custom = Named(new QRadioButton(T("v5.2", "Custom", "Use custom file dates:"), tab_Dates), "chk_Custom");
+        form->addRow(chk_Original);
+        form->addRow(chk_Compilation);
+        form->addRow(chk_Custom);
+        const auto pickers = [&](const char *key, const char *def, QLabel *&label, QDateEdit *&date, QTimeEdit *&time,
+                                 const char *dateName, const char *timeName) {
+            label = new QLabel(T("v5.2", key, def), tab_Dates);
+            date = Named(new QDateEdit(tab_Dates), dateName);
+            date->setCalendarPopup(true);
+            time = Named(new QTimeEdit(tab_Dates), timeName);
+            time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+            auto *row = new QHBoxLayout;
+            row->addWidget(date);
+            row->addWidget(time);
+            form->addRow(label, row);
+        };
+        pickers("Created", "Created:", lbl_Created, dt_Created, dt_Created2, "dt_Created", "dt_Created2");
+        pickers("Modified", "Modified:", lbl_Modified, dt_Modified, dt_Modified2, "dt_Modified", "dt_Modified2");
+        pickers("Accessed", "Accessed:", lbl_Accessed, dt_Accessed, dt_Accessed2, "dt_Accessed", "dt_Accessed2");
+    }
+
+    // ---- Labels ----
+    tab_Labels = Named(new QWidget, "tab_Labels");
+    {
+        auto *form = new QFormLayout(tab_Labels);
+        lbl_DiscName = new QLabel(T("Captions2", "DiscName1", "Disc name:"), tab_Labels);
+        txt_DiscName = Edit(tab_Labels, "txt_DiscName", 64);
+        form->addRow(lbl_DiscName, txt_DiscName);
+        auto *placeholders = new QHBoxLayout;
+        const auto placeholder = [&](const char *key, const char *def, const char *name, const char *text) {
+            auto *l = Named(new QLabel(tab_Labels), name);
+            l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0066cc\">%2</a>")
+                           .arg(QString::fromLatin1(text), T("v15.5", key, def).toHtmlEscaped()));
+            l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+            connect(l, &QLabel::linkActivated, this, [this](const QString &link) { InsertPlaceholder(link); });
+            placeholders->addWidget(l);
+            return l;
+        };
+        lbl_Time = placeholder("Time", "Time", "lbl_Time", "%time%");
+        lbl_Day = placeholder("Day", "Day", "lbl_Day", "%dd%");
+        lbl_Month = placeholder("Month", "Month", "lbl_Month", "%mm%");
+        lbl_Year = placeholder("Year", "Year", "lbl_Year", "%yyyy%");
+        lbl_DiscNumber = placeholder("DiscNumber", "Disc number", "lbl_DiscNumber", "%disc%");
+        placeholders->addStretch();
+        form->addRow(placeholders);
+        chk_Multilabel = Named(new QCheckBox(T("v11.0", "MultiLabel", "Use original disc name for new sessions"), tab_Labels), "chk_Multilabel");
+        form->addRow(chk_Multilabel);
+        const auto identifier = [&](const char *section, const char *key, const char *def, QLabel *&label, QLineEdit *&edit,
+                                    const char *name, int maxLength) {
+            label = new QLabel(T(section, key, def), tab_Labels);
+            edit = Edit(tab_Labels, name, maxLength);
+            form->addRow(label, edit);
+        };
+        identifier("Settings", "Application", "Application:", lbl_Application, txt_App, "txt_App", 128);
+        identifier("Settings", "Preparer", "Data preparer:", lbl_DataPreparer, txt_DataPrep, "txt_DataPrep", 128);
+        identifier("Settings", "Publisher", "Publisher:", lbl_Publisher, txt_Publisher, "txt_Publisher", 128);
+        identifier("v3.1.2", "Abstract", "Abstract file:", lbl_Abstract, txt_Abstr, "txt_Abstr", 35);
+        identifier("v3.1.2", "Bibliography", "Bibliography file:", lbl_Bibliography, txt_Bibl, "txt_Bibl", 36);
+        identifier("v3.1.2", "Copyright", "Copyright file:", lbl_Copyright, txt_Copyr, "txt_Copyr", 36);
+        identifier("v3.1.2", "Set", "Set:", lbl_Set, txt_VolumeSet, "txt_VolumeSet", 128);
+        identifier("v3.1.2", "System", "System:", lbl_System, txt_SystemID, "txt_SystemID", 31);
+    }
+
+    pc_Options->addTab(tab_Burn, T("Settings", "Burn", "Burn"));
+    pc_Options->addTab(tab_Boot, T("Settings", "Boot", "Boot"));
+    pc_Options->addTab(tab_ISO, QStringLiteral("ISO"));
+    pc_Options->addTab(tab_UDF, QStringLiteral("UDF"));
+    pc_Options->addTab(tab_Dates, T("Settings", "Dates", "Dates"));
+    pc_Options->addTab(tab_Labels, T("Settings", "Labels", "Labels"));
+    pc_Options->setTabVisible(pc_Options->indexOf(tab_Boot), bootMode);
+    pc_Options->setTabVisible(pc_Options->indexOf(tab_ISO), bootMode || cb_FS != burn::fsUDF);
+    pc_Options->setTabVisible(pc_Options->indexOf(tab_UDF), !bootMode && cb_FS != burn::fsISO);
+
+    auto *buttons = new QHBoxLayout;
+    btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), this), "btn_Default");
+    btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), this), "btn_OK");
+    btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), this), "btn_Cancel");
+    btn_OK->setDefault(true);
+    buttons->addWidget(btn_Default);
+    buttons->addStretch();
+    buttons->addWidget(btn_OK);
+    buttons->addWidget(btn_Cancel);
+    root->addLayout(buttons);
+
+    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Options::btn_CancelClick);
+    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
+    connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Options::btn_BrowseClick);
+    connect(chk_AutoBoot, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoBootClick);
+    connect(chk_AutoISO, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoISOClick);
+    connect(chk_AutoUDF, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoUDFClick);
+    for (QRadioButton *r : {chk_Original, chk_Compilation, chk_Custom})
+        connect(r, &QRadioButton::toggled, this, &Tfrm_Options::chk_CustomClick);
+}
+
+burn::OptionFields Tfrm_Options::DefaultButtonValues()
+{
+    burn::OptionFields f;
+    f.Ext = false;
+    return f;
+}
+
+void Tfrm_Options::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void Tfrm_Options::FormShow()
+{
+    LoadControls(fields_);
+    const auto setDate = [](QDateEdit *date, QTimeEdit *time, const QDateTime &value) {
+        const QDateTime v = value.isValid() ? value : QDateTime::currentDateTime();
+        date->setDate(v.date());
+        time->setTime(v.time());
+    };
+    setDate(dt_Created, dt_Created2, fields_.date_CustomCreated);
+    setDate(dt_Modified, dt_Modified2, fields_.date_CustomModified);
+    setDate(dt_Accessed, dt_Accessed2, fields_.date_CustomAccessed);
+    (fields_.int_Date == 2 ? chk_Custom : fields_.int_Date == 1 ? chk_Compilation : chk_Original)->setChecked(true);
+    ud_Copies->setValue(fields_.int_Copies);
+    chk_AutoUDFClick();
+    chk_AutoBootClick();
+    chk_AutoISOClick();
+    chk_CustomClick();
+}
+
+// Every control of the Default button's table (the dates and the copies stay as they are).
+void Tfrm_Options::LoadControls(const burn::OptionFields &f)
+{
+    ud_Cache->setValue(f.Buffer);
+    chk_Lowest->setChecked(f.bool_LowSpeed);
+    chk_BurnProof->setChecked(f.BurnProof);
+    chk_Eject->setChecked(f.Eject);
+    chk_Finalize->setChecked(f.Finalize);
+    chk_OPC->setChecked(f.OPC);
+    chk_Verify->setChecked(f.Verify);
+    txt_BootImage->setText(f.BootImage);
+    chk_AutoBoot->setChecked(f.AutoBoot);
+    Select(cb_Emulation, f.Emulation);
+    Select(cb_Platform, f.Bootplatform);
+    txt_Sector->setText(f.Sectors);
+    txt_Segment->setText(f.Segment);
+    txt_BootMessage->setText(f.Bootmessage);
+    chk_AutoISO->setChecked(f.AutoISO);
+    Select(cb_FileSystem, f.ISOFileSystem);
+    Select(cb_Length, f.FileLength);
+    chk_Depth->setChecked(f.Depth);
+    chk_Ext->setChecked(f.Ext);
+    chk_AutoUDF->setChecked(f.AutoUDF);
+    Select(cb_UDFVersion, f.UDFVersion);
+    Select(cb_UDFPartition, f.UDFPartition);
+    txt_Abstr->setText(f.Abstr);
+    txt_App->setText(f.App);
+    txt_Bibl->setText(f.Bibl);
+    txt_Copyr->setText(f.Copyr);
+    txt_DataPrep->setText(f.DataPrep);
+    txt_Publisher->setText(f.Publisher);
+    txt_VolumeSet->setText(f.VolumeSet);
+    txt_SystemID->setText(f.SystemID);
+    txt_DiscName->setText(f.str_DiscTitle);
+    chk_Multilabel->setChecked(f.MultiLabel);
+}
+
+void Tfrm_Options::btn_DefaultClick()
+{
+    const burn::OptionFields d = DefaultButtonValues();
+    LoadControls(d);
+    ud_Copies->setValue(d.int_Copies);
+    chk_Original->setChecked(true);
+    chk_AutoUDFClick();
+    chk_AutoBootClick();
+    chk_AutoISOClick();
+    chk_CustomClick();
+}
+
+void Tfrm_Options::btn_OKClick()
+{
+    burn::OptionFields &f = fields_;
+    f.int_Copies = ud_Copies->value();
+    f.Buffer = ud_Cache->value();
+    f.bool_LowSpeed = chk_Lowest->isChecked();
+    f.BurnProof = chk_BurnProof->isChecked();
+    f.Eject = chk_Eject->isChecked();
+    f.Finalize = chk_Finalize->isChecked();
+    f.OPC = chk_OPC->isChecked();
+    f.Verify = chk_Verify->isChecked();
+    f.BootImage = txt_BootImage->text();
+    f.AutoBoot = chk_AutoBoot->isChecked();
+    Take(cb_Emulation, f.Emulation);
+    Take(cb_Platform, f.Bootplatform);
+    f.Sectors = txt_Sector->text();
+    f.Segment = txt_Segment->text();
+    f.Bootmessage = txt_BootMessage->text();
+    f.AutoISO = chk_AutoISO->isChecked();
+    Take(cb_FileSystem, f.ISOFileSystem);
+    Take(cb_Length, f.FileLength);
+    f.Depth = chk_Depth->isChecked();
+    f.Ext = chk_Ext->isChecked();
+    f.AutoUDF = chk_AutoUDF->isChecked();
+    Take(cb_UDFVersion, f.UDFVersion);
+    Take(cb_UDFPartition, f.UDFPartition);
+    f.int_Date = chk_Custom->isChecked() ? 2 : chk_Compilation->isChecked() ? 1 : 0;
+    if (f.int_Date == 2) {
+        f.date_CustomCreated = QDateTime(dt_Created->date(), dt_Created2->time());
+        f.date_CustomModified = QDateTime(dt_Modified->date(), dt_Modified2->time());
+        f.date_CustomAccessed = QDateTime(dt_Accessed->date(), dt_Accessed2->time());
+    }
+    f.Abstr = txt_Abstr->text();
+    f.App = txt_App->text();
+    f.Bibl = txt_Bibl->text();
+    f.Copyr = txt_Copyr->text();
+    f.DataPrep = txt_DataPrep->text();
+    f.Publisher = txt_Publisher->text();
+    f.VolumeSet = txt_VolumeSet->text();
+    f.SystemID = txt_SystemID->text();
+    f.str_DiscTitle = txt_DiscName->text();
+    f.MultiLabel = chk_Multilabel->isChecked();
+    SaveOptions();
+    accept();
+}
+
+bool Tfrm_Options::SaveOptions()
+{
+    SettingsPaths::EnsureSettingsFolder();
+    IniFile ini(settingsFile_);
+    burn::WriteOptionFields(ini, fields_);
+    if (ini.UpdateFile())
+        return true;
+    platform::Messages().Show(this, QMessageBox::Warning,
+                              T("Messages", "SaveSettings", "The settings could not be saved.") + QLatin1Char('\n')
+                                  + ini.LastError());
+    return false;
+}
+
+void Tfrm_Options::btn_CancelClick() { reject(); }
+
+void Tfrm_Options::btn_BrowseClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), txt_BootImage->text(),
+                                                      QStringLiteral("Boot Image File (*.ima *.img *.bin)"));
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        txt_BootImage->setText(file);
+}
+
+void Tfrm_Options::chk_AutoBootClick()
+{
+    const bool manual = !chk_AutoBoot->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl_Emulation, lbl_Platform, lbl_Sector, lbl_Segment, lbl_BootMessage,
+                                                       cb_Emulation, cb_Platform, txt_Sector, txt_Segment, txt_BootMessage})
+        w->setEnabled(manual);
+}
+
+void Tfrm_Options::chk_AutoISOClick()
+{
+    const bool manual = !chk_AutoISO->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl_FileSystem, cb_FileSystem, lbl_Length, cb_Length, chk_Depth, chk_Ext})
+        w->setEnabled(manual);
+}
+
+void Tfrm_Options::chk_AutoUDFClick()
+{
+    const bool manual = !chk_AutoUDF->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl_UDFPartition, cb_UDFPartition, lbl_UDFVersion, cb_UDFVersion})
+        w->setEnabled(manual);
+}
+
+void Tfrm_Options::chk_CustomClick()
+{
+    const bool custom = chk_Custom->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{dt_Created, dt_Created2, dt_Modified, dt_Modified2, dt_Accessed, dt_Accessed2})
+        w->setEnabled(custom);
+}
+
+void Tfrm_Options::InsertPlaceholder(const QString &placeholder)
+{
+    txt_DiscName->insert(placeholder);   // replaces the selection, caret after the inserted text
+    txt_DiscName->setFocus();
+}

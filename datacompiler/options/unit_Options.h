@@ -1,0 +1,90 @@
+// Corvale's options dialog: burn, boot, ISO 9660, UDF, file-date and label options. It shows the
+// main window's option fields, and on OK writes the controls back to the fields and to the shared
+// section of the settings file. The caller then refreshes the disc label and applies the options
+// to the engine (burn::ApplyEngineOptions).
+#pragma once
+
+#include "common/burn/EngineOptions.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QWidget;
+
+class Tfrm_Options : public QDialog {
+    Q_OBJECT
+public:
+    // `bootMode`: the compilation type is "BOOT"; `cb_FS`: the main window's file system (0 UDF,
+    // 1 ISO, 2 ISO+UDF). `settingsFile` empty: the suite's settings file.
+    Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
+                 const QString &settingsFile = QString());
+
+    QTabWidget *pc_Options;
+    QWidget *tab_Burn, *tab_Boot, *tab_ISO, *tab_UDF, *tab_Dates, *tab_Labels;
+    // Burn
+    QLabel *lbl_Copies, *lbl_Cache;
+    QSpinBox *ud_Copies, *ud_Cache;
+    QCheckBox *chk_Lowest, *chk_OPC, *chk_BurnProof, *chk_Eject, *chk_Finalize, *chk_Verify;
+    // Boot
+    QLabel *lbl_BootImage, *lbl_Emulation, *lbl_Platform, *lbl_Sector, *lbl_Segment, *lbl_BootMessage;
+    QLineEdit *txt_BootImage, *txt_Sector, *txt_Segment, *txt_BootMessage;
+    QPushButton *btn_Browse;
+    QCheckBox *chk_AutoBoot;
+    QComboBox *cb_Emulation, *cb_Platform;
+    // ISO
+    QCheckBox *chk_AutoISO, *chk_Depth, *chk_Ext;
+    QLabel *lbl_FileSystem, *lbl_Length;
+    QComboBox *cb_FileSystem, *cb_Length;
+    // UDF
+    QCheckBox *chk_AutoUDF;
+    QLabel *lbl_UDFPartition, *lbl_UDFVersion;
+    QComboBox *cb_UDFPartition, *cb_UDFVersion;
+    // Dates
+    QRadioButton *chk_Original, *chk_Compilation, *chk_Custom;
+    QLabel *lbl_Created, *lbl_Modified, *lbl_Accessed;
+    QDateEdit *dt_Created, *dt_Modified, *dt_Accessed;
+    QTimeEdit *dt_Created2, *dt_Modified2, *dt_Accessed2;
+    // Labels
+    QLabel *lbl_DiscName, *lbl_Application, *lbl_DataPreparer, *lbl_Publisher, *lbl_Abstract, *lbl_Bibliography,
+        *lbl_Copyright, *lbl_Set, *lbl_System;
+    QLineEdit *txt_DiscName, *txt_App, *txt_DataPrep, *txt_Publisher, *txt_Abstr, *txt_Bibl, *txt_Copyr,
+        *txt_VolumeSet, *txt_SystemID;
+    QCheckBox *chk_Multilabel;
+    QLabel *lbl_Time, *lbl_Day, *lbl_Month, *lbl_Year, *lbl_DiscNumber;
+    // Buttons
+    QPushButton *btn_Default, *btn_OK, *btn_Cancel;
+
+    void FormShow();
+    void btn_OKClick();
+    void btn_CancelClick();
+    void btn_DefaultClick();
+    void btn_BrowseClick();
+    void chk_AutoBootClick();
+    void chk_AutoISOClick();
+    void chk_AutoUDFClick();
+    void chk_CustomClick();
+    void InsertPlaceholder(const QString &placeholder);
+
+    // The values of the Default button (the settings default of Ext is on, the button's off).
+    static burn::OptionFields DefaultButtonValues();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void LoadControls(const burn::OptionFields &f);
+    bool SaveOptions();
+
+    burn::OptionFields &fields_;
+    QString settingsFile_;
+    bool shown_ = false;
+};
