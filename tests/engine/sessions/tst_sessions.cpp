@@ -470,6 +470,8 @@ private slots:
 
         const QStringList hide{"-hidden", "hidden.txt"};
         QTest::newRow("iso9660") << "genisoimage" << QStringList{"-quiet"} + hide << TreeKind::Iso << int(fstISO9660) << true << true;
+        QTest::newRow("iso9660 level 4") << "genisoimage" << QStringList{"-quiet", "-iso-level", "4"} + hide << TreeKind::Iso
+                                         << int(fstISO9660) << false << true;
         QTest::newRow("joliet") << "genisoimage" << QStringList{"-quiet", "-J"} + hide << TreeKind::Joliet
                                 << int(fstISO9660 | fstJoliet) << false << true;
         QTest::newRow("rock ridge") << "genisoimage" << QStringList{"-quiet", "-R"} + hide << TreeKind::RockRidge
