@@ -602,7 +602,7 @@ void Tfrm_Main::CommandLineRoad()
     cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
     NewEmptyCompilation();
     for (int i = 0; i < m_cbDrive->count(); ++i)
-        if (!ParamDrive.isEmpty() && m_cbDrive->itemText(i).startsWith(ParamDrive.left(1)))
+        if (!ParamDrive.isEmpty() && ParamDrive == m_cbDrive->itemText(i).left(1))
             m_cbDrive->setCurrentIndex(i);
     if (m_cbDrive->currentIndex() >= 0)
         m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);

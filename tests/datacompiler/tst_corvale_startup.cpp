@@ -108,6 +108,8 @@ void TestCorvaleStartup::commandLineRoad_data()
                                           << QStringList{"a.txt", "b"} << "MY DISC";
     QTest::newRow("single file, iso, unknown drive") << QStringList{"ISO", tree + "/a.txt", "Z"} << "D" << "ISO"
                                                      << QStringList{"a.txt"} << "";
+    QTest::newRow("drive text longer than a letter") << QStringList{"DATA", tree + "/a.txt", "ex"} << "D" << "ISO+UDF"
+                                                     << QStringList{"a.txt"} << "";
     QTest::newRow("temporary list") << QStringList{"DATA", "/nowhere/templist.tmp"} << "D" << "ISO+UDF"
                                     << QStringList{"a.txt", "b"} << "";
     QTest::newRow("file list") << QStringList{"DATA", "@/saved.vrel"} << "D" << "ISO+UDF" << QStringList{"from list"}
