@@ -7,7 +7,7 @@
 #   - the time ratio against `genisoimage -J -R` on the same tree (goal: below 1),
 #   - the time ratio against `cat` of all files into one file (goal: at most 1.3),
 #   - the peak memory of tsm_mkimage and its growth per file over an empty tree (goal: < 300 bytes).
-# Every tool runs RUNS times on a warm page cache; the best time of each counts.
+# The tools take turns RUNS times on a warm page cache; the best time of each counts.
 #
 # Usage: bench/iso_bench.sh [build-dir]   (default: build)
 set -euo pipefail
@@ -54,26 +54,26 @@ out=$work/out
 # Warm the page cache so that every tool reads the same cached data.
 find "$tree" -type f -print0 | xargs -0 cat > /dev/null
 
-best() {   # best wall time in seconds of RUNS runs of the command
-  local b=""
-  for _ in $(seq "$RUNS"); do
-    rm -f "$out"
-    local s e t
-    s=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    e=$(date +%s.%N)
-    t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
-    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
-  done
+once() {   # wall time in seconds of one run of the command
   rm -f "$out"
-  echo "$b"
+  local s e
+  s=$(date +%s.%N)
+  "$@" > /dev/null 2>&1
+  e=$(date +%s.%N)
+  rm -f "$out"
+  awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
 }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
 catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
 
-t_ours=$(best "$tool" -J -R -V BENCH -o "$out" "$tree")
-t_geniso=$(best genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")
-t_cat=$(best catall)
+# The three tools take turns in every round, so that a busy moment of the machine hits all of them.
+t_ours=""; t_geniso=""; t_cat=""
+for _ in $(seq "$RUNS"); do
+  t_ours=$(min "$t_ours" "$(once "$tool" -J -R -V BENCH -o "$out" "$tree")")
+  t_geniso=$(min "$t_geniso" "$(once genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")")
+  t_cat=$(min "$t_cat" "$(once catall)")
+done
 
 rss() {   # peak resident set in KB
   /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1

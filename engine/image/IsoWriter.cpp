@@ -1,5 +1,7 @@
 #include "engine/image/IsoWriter.h"
 
+#include <QVarLengthArray>
+
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
@@ -209,7 +211,7 @@ std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) co
     return ents;
 }
 
-bool IsoWriter::makeView(View &v, Error &err)
+bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
 {
     v.dirs.clear();
     v.ofTreeDir.assign(tree_.dirSlots(), 0);
@@ -226,7 +228,8 @@ bool IsoWriter::makeView(View &v, Error &err)
                 if (!checkFile(tree_.node(child), child, err))
                     return false;
         quint32 subdirs = 0;
-        for (const Entry &e : entriesOf(v, dn)) {
+        const std::vector<Entry> ents = entriesOf(v, dn);
+        for (const Entry &e : ents) {
             const Node &c = tree_.node(e.node);
             if (!c.isDir())
                 continue;
@@ -245,6 +248,8 @@ bool IsoWriter::makeView(View &v, Error &err)
             ++subdirs;
         }
         v.dirs[i].subdirs = subdirs;
+        v.dirs[i].ceStart = pool.used;
+        v.dirs[i].bytes = quint32(directoryBytes(v, quint32(i), pool, &ents).size());
     }
     if (v.dirs.size() > 0xFFFF) {
         err = {ErrorCode::TooManyFolders,
@@ -259,9 +264,18 @@ bool IsoWriter::makeView(View &v, Error &err)
 
 QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, CePool &pool, quint32 room) const
 {
-    std::vector<QByteArray> es;
+    // All entries in one buffer; starts[k] is where entry k begins.
+    QByteArray all;
+    all.reserve(128);
+    QVarLengthArray<int, 12> starts;
+    auto add = [&](const char *sig, const char *body, int len) {
+        starts.push_back(int(all.size()));
+        const char head[4] = {sig[0], sig[1], char(4 + len), 1};
+        all.append(head, 4);
+        all.append(body, len);
+    };
     if (dotOfRoot)
-        es.push_back(entry("SP", QByteArray("\xBE\xEF\x00", 3)));
+        add("SP", "\xBE\xEF\x00", 3);
     quint32 mode;
     if (n.isDir())
         mode = S_IFDIR | (n.mode & 07777 ? n.mode & 07777 : 0555);
@@ -269,20 +283,28 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
         mode = S_IFLNK | 0777;
     else
         mode = S_IFREG | (n.mode & 07777);
-    es.push_back(entry("PX", both32(mode) + both32(n.isDir() ? 2 + (dirOf ? dirOf->subdirs : 0) : 1) + both32(0) + both32(0)));
-    QByteArray tf(22, '\0');
+    quint8 px[32] = {};
+    put733(px, mode);
+    put733(px + 8, n.isDir() ? 2 + (dirOf ? dirOf->subdirs : 0) : 1);
+    add("PX", reinterpret_cast<const char *>(px), 32);
+    quint8 tf[22];
     tf[0] = 0x07;   // creation, modification, access
-    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 1, n.created);
-    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 8, n.modified);
-    putRecordTime(reinterpret_cast<quint8 *>(tf.data()) + 15, n.accessed);
-    es.push_back(entry("TF", tf));
+    putRecordTime(tf + 1, n.created);
+    putRecordTime(tf + 8, n.modified);
+    putRecordTime(tf + 15, n.accessed);
+    add("TF", reinterpret_cast<const char *>(tf), 22);
     if (id != NoNode) {
         const QByteArray name = n.name.toUtf8();
-        for (int at = 0; at < name.size(); at += 250)
-            es.push_back(entry("NM", char(at + 250 < name.size() ? 1 : 0) + name.mid(at, 250)));
+        for (int at = 0; at < name.size(); at += 250) {
+            char body[251];
+            const int len = int(std::min<qsizetype>(250, name.size() - at));
+            body[0] = char(at + 250 < name.size() ? 1 : 0);
+            memcpy(body + 1, name.constData() + at, size_t(len));
+            add("NM", body, len + 1);
+        }
         if (n.isSymlink())
-            for (QByteArray &sl : symlinkEntries(n.linkTarget))
-                es.push_back(std::move(sl));
+            for (const QByteArray &sl : symlinkEntries(n.linkTarget))
+                add("SL", sl.constData() + 4, int(sl.size()) - 4);
     }
     if (dotOfRoot) {
         QByteArray er;
@@ -293,16 +315,16 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
         er += ErId;
         er += ErDescriptor;
         er += ErSource;
-        es.push_back(entry("ER", er));
+        add("ER", er.constData(), int(er.size()));
     }
+    if (quint32(all.size()) <= room)
+        return all;
 
     // Lay the entries out: in the record while they fit, the rest in continuation areas.
-    auto restSize = [&](size_t from) {
-        quint32 s = 0;
-        for (size_t k = from; k < es.size(); ++k)
-            s += quint32(es[k].size());
-        return s;
-    };
+    const size_t count = size_t(starts.size());
+    auto sizeOf = [&](size_t k) { return quint32((k + 1 < count ? starts[qsizetype(k + 1)] : int(all.size())) - starts[qsizetype(k)]); };
+    auto restSize = [&](size_t from) { return from < count ? quint32(all.size() - starts[qsizetype(from)]) : 0u; };
+    auto appendEntry = [&](QByteArray &buf, size_t k) { buf.append(all.constData() + starts[qsizetype(k)], sizeOf(k)); };
     QByteArray inRecord;
     qint64 areaAt = -1;   // pool offset of the area being filled; -1 = the record itself
     quint32 cap = room;
@@ -311,17 +333,17 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
         QByteArray buf;
         const bool last = restSize(i) <= cap;
         if (last) {
-            for (; i < es.size(); ++i)
-                buf += es[i];
+            for (; i < count; ++i)
+                appendEntry(buf, i);
         } else {
-            while (i < es.size() && quint32(buf.size() + es[i].size()) + 28 <= cap)
-                buf += es[i++];
+            while (i < count && quint32(buf.size()) + sizeOf(i) + 28 <= cap)
+                appendEntry(buf, i++);
             quint32 next = 0;
             if (restSize(i) <= SectorSize) {
                 next = restSize(i);
             } else {
-                for (size_t k = i; k < es.size() && next + es[k].size() + 28 <= SectorSize; ++k)
-                    next += quint32(es[k].size());
+                for (size_t k = i; k < count && next + sizeOf(k) + 28 <= SectorSize; ++k)
+                    next += sizeOf(k);
                 next += 28;
             }
             const quint32 off = pool.alloc(next);
@@ -367,7 +389,7 @@ static void appendRecord(QByteArray &out, quint32 lba, quint64 length, qint64 ti
     memcpy(p + base, susp.constData(), size_t(susp.size()));
 }
 
-QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool) const
+QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool, const std::vector<Entry> *entries) const
 {
     const Dir &d = v.dirs[index];
     const bool rr = rockRidge_ && !v.joliet;
@@ -381,7 +403,10 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool)
                  rr ? suspFor(self, NoNode, &d, d.node == RootNode, pool, roomFor(dot)) : QByteArray());
     appendRecord(out, parent.lba, parent.bytes, pn.modified, 0x02, dotdot,
                  rr ? suspFor(pn, NoNode, &parent, false, pool, roomFor(dotdot)) : QByteArray());
-    for (const Entry &e : entriesOf(v, d.node)) {
+    std::vector<Entry> own;
+    if (!entries)
+        own = entriesOf(v, d.node);
+    for (const Entry &e : entries ? *entries : own) {
         const Node &n = tree_.node(e.node);
         const quint8 hidden = n.isHidden() ? 0x01 : 0x00;
         if (n.isDir()) {
@@ -490,9 +515,10 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
 
 bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
 {
-    if (!makeView(iso_, err))
+    CePool sizing;
+    if (!makeView(iso_, sizing, err))
         return false;
-    if (joliet_ && !makeView(jol_, err))
+    if (joliet_ && !makeView(jol_, sizing, err))
         return false;
     for (View *v : {&iso_, &jol_}) {
         if (v->dirs.empty())
@@ -503,16 +529,9 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
     }
     if (bootable_)
         catalog_ = map.reserve(1, this, 0);
-    CePool sizing;
     for (View *v : {&iso_, &jol_}) {
         for (quint32 i = 0; i < v->dirs.size(); ++i) {
-            if (ctx_.cancel && ctx_.cancel->load()) {
-                err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
-                return false;
-            }
             Dir &d = v->dirs[i];
-            d.ceStart = sizing.used;
-            d.bytes = quint32(directoryBytes(*v, i, sizing).size());
             d.lba = map.reserve(d.bytes / SectorSize, this, 0);
             dirAt_[d.lba] = {v, i};
         }

@@ -56,8 +56,9 @@ private:
     };
 
     std::vector<Entry> entriesOf(const View &v, NodeId dir) const;
-    bool makeView(View &v, Error &err);
-    QByteArray directoryBytes(const View &v, quint32 index, CePool &pool) const;
+    // Builds the folder list of a view and sizes every directory (continuations from pool).
+    bool makeView(View &v, CePool &pool, Error &err);
+    QByteArray directoryBytes(const View &v, quint32 index, CePool &pool, const std::vector<Entry> *entries = nullptr) const;
     QByteArray suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, CePool &pool, quint32 room) const;
     QByteArray pathTable(const View &v, bool msb) const;
     QByteArray primaryDescriptor(const View &v, bool joliet) const;
