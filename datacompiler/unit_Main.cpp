@@ -800,7 +800,11 @@ void Tfrm_Main::AddFiles()
     SetTotals(totals);
     FillList(str_GlobalPath);
     UpdateCapacityMeter();
-    if (!LastWarnings.isEmpty()) {
+    if (!LastWarnings.isEmpty() && ParamExit == QLatin1String("-X")) {
+        // An unattended run must not stop at a question: the skipped items go to the error output.
+        for (const QString &w : LastWarnings)
+            qWarning("corvale: %s", qPrintable(w));
+    } else if (!LastWarnings.isEmpty()) {
         QStringList shown = LastWarnings.mid(0, 15);
         if (LastWarnings.size() > shown.size())
             shown << QStringLiteral("... and %1 more.").arg(LastWarnings.size() - shown.size());

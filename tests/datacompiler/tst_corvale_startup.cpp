@@ -116,6 +116,8 @@ void TestCorvaleStartup::commandLineRoad_data()
                                << "LISTED";
     QTest::newRow("burn switch is not carried out") << QStringList{"DATA", tree, "E", "-B", "", "-X"} << "E"
                                                     << "ISO+UDF" << QStringList{"tree"} << "";
+    QTest::newRow("missing path, unattended: no question") << QStringList{"DATA", "@/gone.bin", "E", "", "", "-X"}
+                                                           << "E" << "ISO+UDF" << QStringList{} << "";
 }
 
 void TestCorvaleStartup::commandLineRoad()
