@@ -4,6 +4,7 @@
 #include "engine/sessions/SessionVolume.h"
 #include "engine/sessions/UdfView.h"
 #include "engine/sessions/Verify.h"
+#include "engine/sessions/fuzz/SessionsFuzzHarness.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -898,6 +899,19 @@ private slots:
         QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
         QVERIFY(vol.udfView()->hasMetadataPartition());
         checkSampleTree(vol, src, false, false);
+    }
+
+    // Every input of the fuzz corpus runs through the readers (the sanitizer build turns any
+    // memory fault into a failure).
+    void replaysFuzzCorpus()
+    {
+        const QDir dir(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus"));
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY(files.size() > 10);
+        for (const QString &f : files) {
+            const QByteArray data = readFile(dir.filePath(f));
+            fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+        }
     }
 
     // Empty UDF volumes of every partition kind mkudffs makes.
