@@ -90,6 +90,7 @@ QByteArray linkComponents(const QByteArray &target) {
 }  // namespace
 
 struct UdfWriter::Impl {
+    const image::LayoutContext *ctx = nullptr;   // valid for the writer's life; cancel only while preparing
     std::shared_ptr<const Tree> tree;
     VolumeKind kind;
     int projectType = ptUDFDVD;
@@ -121,6 +122,11 @@ struct UdfWriter::Impl {
     quint16 rev() const { return kind.revision; }
     quint16 metaRef() const { return (kind.metadata || isVirtual()) ? 1 : 0; }
 
+    bool cancelled(Error &err) const {
+        if (!ctx->cancel || !ctx->cancel->load()) return false;
+        err = {image::ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+        return true;
+    }
     bool fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Error &err);
     bool plan(Error &err);
     QByteArray buildMetadata(quint32 partStart, Error &err);
@@ -129,6 +135,7 @@ struct UdfWriter::Impl {
 };
 
 UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>()) {
+    d->ctx = &ctx;
     d->tree = ctx.tree;
     d->projectType = ctx.projectType;
     d->label = ctx.volumeLabel;
@@ -197,6 +204,7 @@ bool UdfWriter::Impl::plan(Error &err) {
     quint64 nextId = 16;
     files = dirs = 0;
     for (NodeId id : order) {
+        if ((id & 0xFFF) == 0 && cancelled(err)) return false;
         const image::Node &n = t.node(id);
         if (id != image::RootNode) {
             names[id] = kind.upperCaseNames ? upperAscii(n.name) : n.name;
@@ -331,6 +339,7 @@ QByteArray UdfWriter::Impl::buildMetadata(quint32 partStart, Error &err) {
     place(1, terminating(base + 1, rev()));
 
     for (NodeId id : order) {
+        if ((id & 0xFFF) == 0 && cancelled(err)) return {};
         const image::Node &n = t.node(id);
         FileEntryInfo f;
         f.extended = kind.extendedEntries;

@@ -61,6 +61,7 @@ private slots:
     void filesOver4GiB();
     void sessionReaderSeesAttributes_data();
     void sessionReaderSeesAttributes();
+    void bridgeStoresEachFileOnce_data();
     void bridgeStoresEachFileOnce();
     void videoDvdOpensInPlayerLibrary();
     void avchdUsesMetadataPartition();
@@ -223,8 +224,20 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     QCOMPARE(data, QByteArray("secret"));
 }
 
+void tst_UdfImage::bridgeStoresEachFileOnce_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("partition");
+    QTest::newRow("1.02 physical") << int(uv102) << int(upPhysical);
+    QTest::newRow("2.01 physical") << int(uv201) << int(upPhysical);
+    QTest::newRow("2.60 metadata") << int(uv260) << int(upPhysical);
+    QTest::newRow("1.50 virtual") << int(uv150) << int(upVirtual);
+    QTest::newRow("2.01 sparable") << int(uv201) << int(upSparable);
+}
+
 // ISO 9660 and UDF in one image: both trees list every file and point at the same data.
 void tst_UdfImage::bridgeStoresEachFileOnce() {
+    QFETCH(int, version);
+    QFETCH(int, partition);
     if (!haveTool(QStringLiteral("xorriso")) || !haveTool(QStringLiteral("isoinfo"))) QSKIP("xorriso or isoinfo missing");
     image::Project project;
     SourceTree tree(project);
@@ -240,7 +253,8 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
     const QString img = work_.filePath(QStringLiteral("bridge.img"));
     QString error;
     TUDFOptions o;
-    o.Version = uv201;
+    o.Version = version;
+    o.PartitionType = partition;
     QVERIFY2(writeImage(project, ptISOUDF, o, QStringLiteral("BRIDGE"), img, error), qPrintable(error));
     const QStringList expected = tree.expected();
     // One copy of the 3 MB: far less than two copies plus structures.
@@ -248,9 +262,13 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
 
     QMap<QString, QString> info = udfinfo(img, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("2.01"));
-    QString volumeId;
-    QCOMPARE(readWithUdfread(img, volumeId, error), expected);
+    QCOMPARE(info.value(QStringLiteral("udfrev")), QString::fromLatin1(versionText(version)));
+    if (partition == upPhysical) {
+        QString volumeId;
+        QCOMPARE(readWithUdfread(img, volumeId, error), expected);
+    } else {
+        QCOMPARE(asciiOnly(readWithUdfclient(img, {QStringLiteral("random.bin"), QStringLiteral("docs")}, error), nullptr), expected);
+    }
 
     QTemporaryDir iso;
     const ToolResult x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
