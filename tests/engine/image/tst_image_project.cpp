@@ -102,6 +102,9 @@ private slots:
         QVERIFY(p.RenameDir("\\x\\y", "\\z"));            // moved to the root
         QCOMPARE(names(p, "\\"), (QStringList{"x\\", "z\\"}));
         QCOMPARE(names(p, "\\z"), QStringList{"b.txt"});
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\z", e));
+        QCOMPARE(e[0].SourcePath, file("a.txt"));   // a new name, the same source
         QVERIFY(p.RemoveFile("b.txt", "\\Z"));
         QVERIFY(p.RemoveDir("\\X"));
         QCOMPARE(names(p, "\\"), QStringList{"z\\"});

@@ -265,6 +265,59 @@ private slots:
         }
     }
 
+    // A second session: the items of the first stay where they are, new ones follow them.
+    void laterSessionKeepsImportedItems()
+    {
+        const QString dir = tmp_.filePath(QString::number(++n_));
+        put(dir + "/one/a.txt", "first session\n");
+        put(dir + "/one/d/b.bin", bytes(7000, 3));
+        put(dir + "/two/c.txt", "second session\n");
+        const QString img = dir + "/multi.iso";
+        QString err, out;
+
+        Project first;
+        first.setProjectType(ptData);
+        QVERIFY(addFolder(first, dir + "/one", "\\"));
+        PrepareSettings s;
+        s.options.Switches = {osJolietFileSystem, osRockRidgeFileSystem};
+        QVERIFY(first.prepare(s));
+        QVERIFY2(writeImage(first, img, err), qPrintable(err));
+        const Tree &t1 = first.tree();
+        const NodeId a = t1.find(RootNode, "a.txt");
+        const NodeId b = t1.find(t1.find(RootNode, "d"), "b.bin");
+
+        Project second;
+        second.setProjectType(ptData);
+        const QDateTime when = QDateTime::currentDateTime();
+        QVERIFY(second.addImportedFile("\\", "a.txt", t1.node(a).dataLba, t1.node(a).size, when, false));
+        QVERIFY(second.addImportedDir("\\", "d", when, false));
+        QVERIFY(second.addImportedFile("\\d", "b.bin", t1.node(b).dataLba, t1.node(b).size, when, false));
+        QVERIFY(second.CreateDir("d", "\\"));   // an imported folder is there already
+        QVERIFY(second.AddFile(dir + "/two/c.txt", "\\d", ""));
+        s.firstSector = first.endSector() + 16;
+        QVERIFY2(second.prepare(s), qPrintable(second.lastError().text));
+        QCOMPARE(second.firstSector(), s.firstSector);
+        const QString part = dir + "/session2.iso";
+        QVERIFY2(writeImage(second, part, err), qPrintable(err));
+        QFile whole(img), tail(part);
+        QVERIFY(whole.open(QIODevice::ReadWrite) && tail.open(QIODevice::ReadOnly));
+        QVERIFY(whole.seek(qint64(s.firstSector) * 2048));
+        whole.write(tail.readAll());
+        whole.close();
+
+        const QString back = dir + "/back";
+        QCOMPARE(run("xorriso", {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-load", "sbsector",
+                                 QString::number(s.firstSector), "-osirrox", "on", "-indev", img, "-extract", "/", back}, &out), 0);
+        QMap<QString, QByteArray> want{{"a.txt", "first session\n"}, {"d/", {}}, {"d/b.bin", bytes(7000, 3)},
+                                       {"d/c.txt", "second session\n"}};
+        const QStringList d = diff(want, snapshot(back));
+        QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
+        QCOMPARE(run("isoinfo", {"-T", QString::number(s.firstSector), "-J", "-i", img, "-x", "/a.txt"}, &out), 0);
+        QCOMPARE(out, QString("first session\n"));
+        QCOMPARE(run("isoinfo", {"-T", QString::number(s.firstSector), "-R", "-i", img, "-x", "/d/c.txt"}, &out), 0);
+        QCOMPARE(out, QString("second session\n"));
+    }
+
     void prepareRefuses_data()
     {
         QTest::addColumn<QString>("tree");
