@@ -173,6 +173,17 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QVERIFY(!win.w->pnl_Note->isVisibleTo(win.w.get()));
     win.w->cb_Disc->setCurrentIndex(0);
     QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 699 MB"));
+    QCOMPARE(win.w->prg_Data->ColorDoneMax(), QColor(0x01, 0xA6, 0xAB));
+    // Too large for the CD: the wheel turns red and full; back within capacity it takes the saved colour.
+    win.w->int_TotalSize += 800LL * 1048576;
+    win.w->UpdateCapacityMeter();
+    QCOMPARE(win.w->prg_Data->Position(), 100);
+    QCOMPARE(win.w->prg_Data->ColorDoneMax(), QColor(0xDC, 0x49, 0x3F));
+    QCOMPARE(win.w->prg_Data->toolTip(), QStringLiteral("100%"));
+    QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 101 MB required"));
+    win.w->int_TotalSize -= 800LL * 1048576;
+    win.w->UpdateCapacityMeter();
+    QCOMPARE(win.w->prg_Data->ColorDoneMax(), QColor(0x01, 0xA6, 0xAB));
 
     const QString list = tmp.filePath("photos.vrel");
     win.w->ChooseFileList = [&](bool) { return list; };
