@@ -20,7 +20,9 @@
 //                         only: the data positions are not known yet.
 //  3. (engine)          - the file data: every file with data gets one contiguous run of sectors,
 //                         in the order of the arrangement comparator (stable; tree order when none).
-//                         Node::dataLba is set. The ISO writer's boot image is also placed here.
+//                         Node::dataLba is set; the runs are listed by SectorMap::dataRuns(), not
+//                         by reservations(). (The ISO writer places the boot image in phase 2
+//                         with reserveFileData().) Imported items keep the dataLba they came with.
 //  4. reserveTail()     - sectors after all data (UDF: reserve sequence copy, closing anchors).
 //                         After this phase map.end() is final; a writer that needs anchors at
 //                         "last sector" and "last sector - 256" reserves enough in one run.
@@ -35,8 +37,8 @@
 // The stream yields the sectors from sessionStart() to end() in LBA order: metadata from the
 // writers, file data straight from the source files (no temporary copy of the image).
 //
-// Threads: phases 1-5 run on the thread that calls Project::prepare(); emitSectors() runs on the thread
-// reading the stream. The tree given to the writers is immutable from prepare() on (the project
+// Threads: phases 1-5 run on the thread that calls Project::prepare(); emitSectors() runs on the
+// thread reading the stream. The tree given to the writers is immutable from prepare() on (the project
 // copies its tree before it changes again), so a writer may keep the Tree reference it is given.
 #pragma once
 
@@ -104,7 +106,8 @@ constexpr NodeId NoNode = 0xFFFFFFFFu;
 struct Node {
     QString name;                 // the item's own name (any Unicode); empty for the root
     QByteArray sourceName;        // internal: last part of the source path when it is not the name
-    QByteArray linkTarget;        // for symbolic links: the target as read from the link
+    QByteArray linkTarget;        // for items added from a symbolic link: the target as read from
+                                  // the link (stored as a link only when isSymlink())
     qint64 size = 0;              // bytes of data (0 for folders and for links stored as links)
     qint64 created = 0;           // ms since epoch, UTC
     qint64 modified = 0;

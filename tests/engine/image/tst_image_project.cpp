@@ -156,6 +156,39 @@ private slots:
         QCOMPARE(byLba, (QStringList{"o2", "o1", "o3", "o4", "o0"}));   // stable among equals
     }
 
+    void videoTsFilesComeFirst()
+    {
+        struct NoUdf : FileSystemWriter {
+            QString name() const override { return "none"; }
+            bool reserveFixed(SectorMap &, Error &) override { return true; }
+            bool reserveMetadata(SectorMap &, Error &) override { return true; }
+            bool reserveTail(SectorMap &, Error &) override { return true; }
+            bool build(const SectorMap &, Error &) override { return true; }
+            bool emitSectors(const Reservation &, quint32, quint32, char *, QString &) const override { return false; }
+        };
+        Project p;
+        p.setProjectType(ptVideoDVD);
+        QVERIFY(p.AddFile(file("extra.txt"), "\\", ""));
+        const QStringList added{"VTS_01_1.VOB", "VTS_01_0.BUP", "VIDEO_TS.BUP", "VTS_01_0.IFO", "video_ts.ifo",
+                                "VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_02_0.IFO", "VTS_01_2.VOB"};
+        for (const QString &n : added)
+            QVERIFY(p.AddFile(file(n, QByteArray(3000, 'v')), "\\VIDEO_TS", n));
+        PrepareSettings s;
+        s.udfWriter = [](const LayoutContext &) { return std::make_unique<NoUdf>(); };
+        QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
+        std::vector<std::pair<quint32, QString>> v;
+        p.tree().walk([&](NodeId id, int) {
+            if (!p.tree().node(id).isDir())
+                v.emplace_back(p.tree().node(id).dataLba, p.tree().node(id).name);
+        });
+        std::sort(v.begin(), v.end());
+        QStringList order;
+        for (auto &x : v)
+            order << x.second;
+        QCOMPARE(order, (QStringList{"video_ts.ifo", "VIDEO_TS.VOB", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.VOB",
+                                     "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_0.BUP", "VTS_02_0.IFO", "extra.txt"}));
+    }
+
     void prepareErrors_data()
     {
         QTest::addColumn<int>("type");
