@@ -91,10 +91,12 @@ QString FolderNames::Unique(const QString &name, bool isFile)
         Reserve(name);
         return name;
     }
-    const QString ext = isFile ? Extension(name, maxChars_) : QString();
-    const QString stem = name.left(name.size() - ext.size());
+    const QString fullExt = isFile ? Extension(name, maxChars_) : QString();
     for (qint64 n = 2;; ++n) {
         const QString digits = QString::number(n);
+        // An extension that leaves no room for a character and the number counts as part of the stem.
+        const QString ext = maxChars_ > 0 && fullExt.size() + digits.size() >= maxChars_ ? QString() : fullExt;
+        const QString stem = name.left(name.size() - ext.size());
         QString base = stem;
         if (maxChars_ > 0 && base.size() + digits.size() + ext.size() > maxChars_)
             base = LeftChars(stem, maxChars_ - digits.size() - ext.size());

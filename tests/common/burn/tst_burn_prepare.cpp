@@ -1,0 +1,503 @@
+// Handing the compilation to the engine: names, properties, errors and the engine's own project.
+#include "common/burn/EngineOptions.h"
+#include "common/burn/Preparation.h"
+#include "common/burn/Verify.h"
+#include "common/compilation/CompilationDocument.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "platform/WorkerThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace burn;
+using compilation::NewItem;
+
+namespace {
+
+// Records every call; AddFile fails for sources named in `failing` with error 9.
+class FakeEngine : public IProjectEngine {
+public:
+    QStringList calls;
+    QSet<QString> failing;
+    int prepareError = 0;
+    int lastError = 0;
+
+    bool CreateDir(const QString &dir, const QString &dest) override { return Call("dir " + dest + " " + dir, 0); }
+    bool AddFile(const QString &src, const QString &dest, const QString &name) override
+    {
+        return Call("file " + dest + " " + name + " <- " + src, failing.contains(src) ? 9 : 0);
+    }
+    bool SetFileAttr(const QString &path, TFileAttributes a) override
+    {
+        return Call(QString("attr %1 %2").arg(path).arg(a), 0);
+    }
+    bool SetFileTimes(const QString &path, const QDateTime &c, const QDateTime &m, const QDateTime &a) override
+    {
+        return Call("times " + path + " " + c.toString(Qt::ISODate) + " " + m.toString(Qt::ISODate) + " "
+                        + a.toString(Qt::ISODate), 0);
+    }
+    bool SetFileUserParam(const QString &path, qint64 p) override { return Call(QString("param %1 %2").arg(path).arg(p), 0); }
+    bool Prepare() override { return Call("prepare", prepareError); }
+    int LastError() const override { return lastError; }
+    QString LastErrorText() const override { return "text"; }
+
+    QStringList Calls(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &c : calls)
+            if (c.startsWith(prefix + " "))
+                out << c.mid(prefix.size() + 1);
+        return out;
+    }
+
+private:
+    bool Call(const QString &text, int error)
+    {
+        calls << text;
+        lastError = error;
+        return error == 0;
+    }
+};
+
+struct Log {
+    QList<std::pair<QString, LogKind>> lines;
+    LogSink Sink()
+    {
+        return [this](const QString &line, LogKind kind) { lines << std::pair{line, kind}; };
+    }
+    int Count(LogKind kind) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const auto &l) { return l.second == kind; }));
+    }
+    bool Has(const QString &needle) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const auto &l) { return l.first.contains(needle); });
+    }
+};
+
+NewItem File(const QString &name, const QString &source = "/src/x", int priority = 0, bool hidden = false,
+             const QString &parameter = {})
+{
+    NewItem i;
+    i.Name = name;
+    i.Source = source;
+    i.Priority = priority;
+    i.Hidden = hidden;
+    i.Parameter = parameter;
+    return i;
+}
+NewItem Dir(const QString &name, const QString &parameter = {})
+{
+    NewItem i;
+    i.Name = name;
+    i.Parameter = parameter;
+    return i;
+}
+
+}  // namespace
+
+class TestPrepare : public QObject {
+    Q_OBJECT
+private slots:
+    void namesWithinOneFolder_data();
+    void namesWithinOneFolder();
+    void childrenGoBelowTheFolderFinalName();
+    void changedNamesAreLoggedOnce();
+    void propertiesAndTimes_data();
+    void propertiesAndTimes();
+    void importedItemsKeepTheirNames();
+    void convertedVideosAreAddedUnderTheirOwnName();
+    void errorsAreCountedAndTheWalkStopsAfterTheLimit();
+    void prepareFailureAndCancel();
+    void runsOnAWorkerWithLinesOnTheMainThread();
+    void preparedOnTheEngineAndVerifiedFromTheImage();
+};
+
+void TestPrepare::namesWithinOneFolder_data()
+{
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected");   // folders first, then files
+
+    QTest::newRow("level 1: converted and cut")
+        << 12 << QStringList{"my docs"} << QStringList{"my report-final.txt", "ABCDEFGH.TXT"}
+        << QStringList{"MY_DOCS", "MY_REPOR.TXT", "ABCDEFGH.TXT"};
+    QTest::newRow("level 1: cut names collide")
+        << 12 << QStringList{} << QStringList{"LongFileName1.txt", "LongFileName2.txt", "longfilename3.txt"}
+        << QStringList{"LONGFILE.TXT", "LONGFIL2.TXT", "LONGFIL3.TXT"};
+    QTest::newRow("level 2: replaced characters collide")
+        << 31 << QStringList{} << QStringList{"a b.txt", "a-b.txt", "a.b.txt"} << QStringList{"A_B.TXT", "A_B2.TXT", "A_B3.TXT"};
+    QTest::newRow("level 2: upper-casing collides beyond A-Z")
+        << 31 << QStringList{} << QStringList{"\u00e9t\u00e9.txt", "\u00c9t\u00c9.txt"}
+        << QStringList{"\u00c9T\u00c9.TXT", "\u00c9T\u00c92.TXT"};
+    QTest::newRow("level 1: folders and files share the folder")
+        << 12 << QStringList{"my docs", "my-docs"} << QStringList{"My Docs", "my.docs"}
+        << QStringList{"MY_DOCS", "MY_DOCS2", "MY_DOCS3", "MY.DOCS"};
+    QTest::newRow("level 1: folder against extensionless file")
+        << 12 << QStringList{"a b"} << QStringList{"A_B"} << QStringList{"A_B", "A_B2"};
+    QTest::newRow("level 1: extension longer than the limit")
+        << 12 << QStringList{} << QStringList{"x.abcdefghijklmno", "x.abcdefghijklmnp"}
+        << QStringList{"X.ABCDEFGHIJ", "X.ABCDEFGHI2"};
+    QTest::newRow("Joliet: cut without upper-casing, in any case")
+        << 64 << QStringList{} << QStringList{QString(70, 'a') + ".txt", QString(70, 'A') + ".TXT"}
+        << QStringList{QString(60, 'a') + ".txt", QString(59, 'A') + "2.TXT"};
+    QTest::newRow("UDF: short names untouched")
+        << 127 << QStringList{"my docs"} << QStringList{"my report-final.txt"} << QStringList{"my docs", "my report-final.txt"};
+}
+
+void TestPrepare::namesWithinOneFolder()
+{
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, dirs);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    compilation::CompilationDocument doc;
+    for (const QString &d : dirs)
+        doc.AppendDir(doc.RootElement(), Dir(d));
+    for (const QString &f : files)
+        doc.AppendFile(doc.RootElement(), File(f));
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.maxChars = maxChars;
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(p.Errors(), 0);
+    QStringList actual;
+    for (const QString &c : engine.Calls("dir"))
+        actual << c.section(' ', 1);
+    for (const QString &c : engine.Calls("file"))
+        actual << c.section(' ', 1).section(" <- ", 0, 0);
+    QCOMPARE(actual, expected);
+    QCOMPARE(p.Manifest().size(), files.size());
+    QCOMPARE(p.FilesChecked(), files.size());
+    QCOMPARE(engine.calls.last(), QString("prepare"));
+}
+
+void TestPrepare::childrenGoBelowTheFolderFinalName()
+{
+    compilation::CompilationDocument doc;
+    doc.AppendDir(doc.RootElement(), Dir("my docs"));
+    const auto second = doc.AppendDir(doc.RootElement(), Dir("my-docs"));
+    const auto inner = doc.AppendDir(second, Dir("sub dir"));
+    doc.AppendFile(inner, File("notes.txt", "/src/notes"));
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.maxChars = 12;
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(engine.Calls("dir"), (QStringList{"\\ MY_DOCS", "\\ MY_DOCS2", "\\MY_DOCS2 SUB_DIR"}));
+    QCOMPARE(engine.Calls("file"), QStringList{"\\MY_DOCS2\\SUB_DIR NOTES.TXT <- /src/notes"});
+    QCOMPARE(p.Manifest().value("\\MY_DOCS2\\SUB_DIR\\NOTES.TXT"), QString("/src/notes"));
+}
+
+void TestPrepare::changedNamesAreLoggedOnce()
+{
+    compilation::CompilationDocument doc;
+    doc.AppendFile(doc.RootElement(), File("short.txt"));
+    doc.AppendFile(doc.RootElement(), File("a very long name.txt"));
+    doc.AppendFile(doc.RootElement(), File("A very long name!.txt"));
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.maxChars = 12;
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QStringList changes;
+    for (const auto &[line, kind] : log.lines)
+        if (line.contains("Name changed on the disc:"))
+            changes << line.section("disc: ", 1);
+    // Upper-casing alone is expected with short names and not reported.
+    QCOMPARE(changes, (QStringList{"\\a very long name.txt -> A_VERY_L.TXT", "\\A very long name!.txt -> A_VERY_2.TXT"}));
+}
+
+void TestPrepare::propertiesAndTimes_data()
+{
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("priority");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QStringList>("expected");
+    const QString start = "2030-01-01T00:00:00";
+    QTest::newRow("own date, priority 75, hidden")
+        << 0 << "2024-06-07 08:09:10" << "75" << true
+        << QStringList{"param \\f.txt 75", "attr \\f.txt 1", "times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+    QTest::newRow("priority 0 sets none")
+        << 0 << "2024-06-07 08:09:10" << "0" << false
+        << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+    QTest::newRow("unreadable date and priority: start time, nothing else lost")
+        << 0 << "yesterday" << "high" << true << QStringList{"attr \\f.txt 1", "times \\f.txt " + start + " " + start + " " + start};
+    QTest::newRow("compilation date")
+        << 1 << "2024-06-07 08:09:10" << "25" << false
+        << QStringList{"param \\f.txt 25", "times \\f.txt 2029-05-05T05:05:05 2029-05-05T05:05:05 2029-05-05T05:05:05"};
+    QTest::newRow("custom dates")
+        << 2 << "" << "100" << false
+        << QStringList{"param \\f.txt 100", "times \\f.txt 2001-01-01T01:01:01 2002-02-02T02:02:02 2003-03-03T03:03:03"};
+}
+
+void TestPrepare::propertiesAndTimes()
+{
+    QFETCH(int, dateMode);
+    QFETCH(QString, date);
+    QFETCH(QString, priority);
+    QFETCH(bool, hidden);
+    QFETCH(QStringList, expected);
+    compilation::CompilationDocument doc;
+    auto f = doc.AppendFile(doc.RootElement(), File("f.txt", "/src/f", 0, hidden));
+    f.attribute("priority").set_value(priority.toUtf8().constData());
+    f.attribute("date").set_value(date.toUtf8().constData());
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.dateMode = dateMode;
+    s.datePattern = "yyyy-MM-dd HH:mm:ss";
+    s.startTime = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+    s.compilationDate = QDateTime(QDate(2029, 5, 5), QTime(5, 5, 5));
+    s.customCreated = QDateTime(QDate(2001, 1, 1), QTime(1, 1, 1));
+    s.customModified = QDateTime(QDate(2002, 2, 2), QTime(2, 2, 2));
+    s.customAccessed = QDateTime(QDate(2003, 3, 3), QTime(3, 3, 3));
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QStringList actual = engine.calls;
+    actual.removeFirst();   // the AddFile
+    actual.removeLast();    // Prepare
+    QCOMPARE(actual, expected);
+}
+
+void TestPrepare::importedItemsKeepTheirNames()
+{
+    compilation::CompilationDocument doc;
+    const auto old = doc.AppendDir(doc.RootElement(), Dir("Old Photos", "m"));
+    doc.AppendFile(old, File("img 1.jpg", "", 0, true, "m"));
+    doc.AppendFile(old, File("new pic.jpg", "/src/new"));
+    doc.AppendFile(doc.RootElement(), File("README", "", 0, false, "m"));
+    doc.AppendFile(doc.RootElement(), File("readme", "/src/readme"));
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.maxChars = 31;
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(engine.Calls("dir"), QStringList{"\\ Old Photos"});
+    QCOMPARE(engine.Calls("file"), (QStringList{"\\Old Photos NEW_PIC.JPG <- /src/new", "\\ README2 <- /src/readme"}));
+    QVERIFY(engine.Calls("attr").contains(QString("\\Old Photos\\img 1.jpg 1")));
+    QCOMPARE(p.FilesChecked(), 4);
+}
+
+void TestPrepare::convertedVideosAreAddedUnderTheirOwnName()
+{
+    compilation::CompilationDocument doc;
+    const auto videos = doc.AppendDir(doc.RootElement(), Dir("Videos"));
+    doc.AppendFile(videos, File("clip.mpg", "/src/other.mpg"));
+    doc.AppendFile(videos, File("clip.avi", "/SRC/Clip.avi", 50, true));
+    FakeEngine engine;
+    Log log;
+    PrepareSettings s;
+    s.shortNameConversion = false;
+    s.convertedSources = {"/src/clip.avi"};
+    s.convertedFiles = {"/tmp/out/clip.mpg"};
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(engine.Calls("file"), (QStringList{"\\Videos clip.mpg <- /src/other.mpg", "\\Videos clip2.mpg <- /tmp/out/clip.mpg"}));
+    QVERIFY(engine.Calls("param").contains(QString("\\Videos\\clip2.mpg 50")));
+}
+
+void TestPrepare::errorsAreCountedAndTheWalkStopsAfterTheLimit()
+{
+    compilation::CompilationDocument doc;
+    FakeEngine engine;
+    for (int i = 0; i < 150; ++i) {
+        const QString src = QString("/missing/%1").arg(i);
+        doc.AppendFile(doc.RootElement(), File(QString("f%1").arg(i), src));
+        engine.failing.insert(src);
+    }
+    Log log;
+    Preparation p(engine, PrepareSettings{}, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(p.Errors(), 101);
+    QCOMPARE(engine.Calls("file").size(), 101);
+    QVERIFY(!engine.calls.contains("prepare"));
+    QVERIFY(log.Has("(Error 9) Cannot add file /missing/0"));
+    // Error 9 names the destination folder on a second line.
+    QCOMPARE(log.Count(LogKind::Error), 202);
+}
+
+void TestPrepare::prepareFailureAndCancel()
+{
+    compilation::CompilationDocument doc;
+    doc.AppendFile(doc.RootElement(), File("a"));
+    {
+        FakeEngine engine;
+        engine.prepareError = 145;
+        Log log;
+        Preparation p(engine, PrepareSettings{}, log.Sink());
+        p.Run(doc.RootElement(), true);
+        QCOMPARE(p.Errors(), 1);
+        QVERIFY(log.Has("(Error 145) Prepare process failed"));
+    }
+    {
+        FakeEngine engine;
+        Log log;
+        Preparation p(engine, PrepareSettings{}, log.Sink());
+        p.Cancel();
+        p.Run(doc.RootElement(), true);
+        QVERIFY(engine.calls.isEmpty());
+        QVERIFY(p.Cancelled());
+    }
+    {
+        // Without adding, Cancel does not stop the layout.
+        FakeEngine engine;
+        Log log;
+        Preparation p(engine, PrepareSettings{}, log.Sink());
+        p.Cancel();
+        p.Run(doc.RootElement(), false);
+        QCOMPARE(engine.calls, QStringList{"prepare"});
+    }
+}
+
+void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
+{
+    compilation::CompilationDocument doc;
+    for (int i = 0; i < 20; ++i)
+        doc.AppendFile(doc.RootElement(), File(QString("a long file name %1.txt").arg(i)));
+    FakeEngine engine;
+    QStringList lines;
+    bool offMain = false;
+    TWorkerThread thr;
+    Preparation p(engine, [&] { PrepareSettings s; s.maxChars = 12; return s; }(),
+                  [&](const QString &line, LogKind) {
+                      thr.Synchronize([&] {
+                          offMain = offMain || QThread::currentThread() != qApp->thread();
+                          lines << line;
+                      });
+                  });
+    thr.OnExecute = [&](TWorkerThread &) { p.Run(doc.RootElement(), true); };
+    bool done = false;
+    connect(&thr, &TWorkerThread::OnTerminate, this, [&] { done = true; });
+    QVERIFY(thr.Start());
+    QTRY_VERIFY(done);
+    QVERIFY(!offMain);
+    QCOMPARE(lines.size(), 2 + 20);   // checking, preparing, and the 20 cut names
+    const QStringList added = engine.Calls("file");
+    QCOMPARE(QSet<QString>(added.begin(), added.end()).size(), 20);
+}
+
+void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
+{
+    const QString xorriso = QStandardPaths::findExecutable("xorriso");
+    if (xorriso.isEmpty())
+        QSKIP("xorriso is not installed");
+    QTemporaryDir tmp;
+    namespace emu = tessamond::devices::emu;
+    emu::Description d;
+    emu::Drive w;
+    w.letter = 'D';
+    w.medium.type = mtcDVD_PLUS_R;
+    d.drives << w;
+    QString error;
+    QVERIFY(emu::writeDescription(tmp.filePath("drives.json"), d, error));
+    qputenv("QUELLMORE_EMULATED_DRIVES", tmp.filePath("drives.json").toUtf8());
+
+    TFoxBurnerSDK sdk;
+    sdk.LibraryFolder = QM_BIN_DIR;
+    sdk.EnableImageDevice = true;
+    sdk.BurningDevicesOnly = false;
+    sdk.SetActive(true);
+    QVERIFY2(sdk.Active() && sdk.LastError() == 0, qPrintable(sdk.LastErrorText()));
+
+    // Sources whose names collide once converted for ISO level 1.
+    QDir(tmp.path()).mkpath("src");
+    compilation::CompilationDocument doc;
+    const auto docs = doc.AppendDir(doc.RootElement(), Dir("my docs"));
+    doc.AppendDir(doc.RootElement(), Dir("my-docs"));
+    const QStringList names{"quarterly report-2024.txt", "Quarterly Report-2025.txt", "notes.txt", "notes-1.txt"};
+    for (int i = 0; i < names.size(); ++i) {
+        QFile f(tmp.filePath("src/" + QString::number(i)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000 + i * 5000, char('a' + i)));
+        f.close();
+        doc.AppendFile(i < 2 ? docs : doc.RootElement(), File(names[i], f.fileName(), i * 25));
+    }
+
+    OptionFields fields;
+    fields.AutoISO = false;
+    fields.FileLength = 0;
+    fields.ISOFileSystem = 0;
+    int maxChars = 0;
+    ApplyEngineOptions(fields, false, fsISO, Program::Corvale, EngineOptionObjects::Of(sdk), maxChars);
+    QCOMPARE(maxChars, 12);
+    QVERIFY(sdk.SetProjectType(ProjectTypeFor(false, fsISO)));
+    QVERIFY(sdk.ClearAll());
+
+    SdkProjectEngine engine(sdk);
+    Log log;
+    PrepareSettings s;
+    s.maxChars = maxChars;
+    Preparation p(engine, s, log.Sink());
+    p.Run(doc.RootElement(), true);
+    QVERIFY2(p.Errors() == 0, qPrintable(log.lines.isEmpty() ? QString() : log.lines.last().first));
+    TFileEntries root;
+    QVERIFY(sdk.LoadDirectory("\\", root));
+    QStringList rootNames;
+    for (const TFileEntry &e : root)
+        rootNames << e.FileName;
+    rootNames.sort();
+    QCOMPARE(rootNames, (QStringList{"MY_DOCS", "MY_DOCS2", "NOTES.TXT", "NOTES_1.TXT"}));
+    TFileEntries inner;
+    QVERIFY(sdk.LoadDirectory("\\MY_DOCS", inner));
+    QCOMPARE(inner.size(), 2);
+
+    // Write the image and read it back through an independent reader.
+    const QString image = tmp.filePath("out.iso");
+    QVERIFY(sdk.GetDevices());
+    int imageDevice = 0;
+    for (int i = 1; i <= sdk.DeviceCount(); ++i)
+        if (sdk.GetDevicesEntry(i).contains("Image", Qt::CaseInsensitive))
+            imageDevice = i;
+    if (imageDevice == 0)
+        QSKIP("the engine lists no image writer");
+    QVERIFY(sdk.SetBurnDevice(imageDevice));
+    QVERIFY(sdk.SetImageFilePath(image));
+    QString burnError = "none";
+    connect(&sdk, &TFoxBurnerSDK::OnBurnDone, this, [&](const QString &e) { burnError = e; });
+    TWorkerThread thr;
+    thr.OnExecute = [&](TWorkerThread &) { sdk.Burn(); };
+    QVERIFY(thr.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(!thr.Running(), 60000);
+    QCOMPARE(burnError, QString());
+
+    const QString out = tmp.filePath("disc");
+    QProcess x;
+    x.start(xorriso, {"-osirrox", "on", "-indev", image, "-extract", "/", out});
+    QVERIFY(x.waitForFinished(60000));
+    QCOMPARE(x.exitCode(), 0);
+    VerifyCallbacks cb;
+    Log verifyLog;
+    cb.log = verifyLog.Sink();
+    VerifyResult r = VerifyFiles(out, p.Manifest(), cb);
+    QCOMPARE(r.checked, 4);
+    QCOMPARE(r.failed, 0);
+
+    // A damaged copy is caught by the comparison with its source.
+    QFile::setPermissions(out + "/NOTES.TXT", QFile::ReadOwner | QFile::WriteOwner);
+    QFile damaged(out + "/NOTES.TXT");
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(500);
+    damaged.write("X");
+    damaged.close();
+    r = VerifyFiles(out, p.Manifest(), cb);
+    QCOMPARE(r.failed, 1);
+    QVERIFY(verifyLog.Has("File differs from its source:"));
+    sdk.SetActive(false);
+    qunsetenv("QUELLMORE_EMULATED_DRIVES");
+}
+
+QTEST_MAIN(TestPrepare)
+#include "tst_burn_prepare.moc"
