@@ -59,16 +59,3 @@ PathPlan PlanPath(const QString &paramPath)
 
 }  // namespace corvale
 
-namespace corvale {
-QString ExpandDiscLabel(const QString &labelTemplate, const QDateTime &now, int copy)
-{
-    QString label = labelTemplate;
-    label.replace(QLatin1String("%yyyy%"), now.toString(QStringLiteral("yyyy")), Qt::CaseInsensitive);
-    label.replace(QLatin1String("%yy%"), now.toString(QStringLiteral("yy")), Qt::CaseInsensitive);
-    label.replace(QLatin1String("%mm%"), now.toString(QStringLiteral("MM")), Qt::CaseInsensitive);
-    label.replace(QLatin1String("%dd%"), now.toString(QStringLiteral("dd")), Qt::CaseInsensitive);
-    label.replace(QLatin1String("%time%"), now.toString(QStringLiteral("HHmm")), Qt::CaseInsensitive);
-    label.replace(QLatin1String("%disc%"), QString::number(copy + 1), Qt::CaseInsensitive);
-    return label;
-}
-}  // namespace corvale

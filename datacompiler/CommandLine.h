@@ -32,9 +32,3 @@ PathPlan PlanPath(const QString &paramPath);
 
 }  // namespace corvale
 
-#include <QDateTime>
-namespace corvale {
-// Expands the volume-label template: %yyyy%, %yy%, %mm%, %dd%, %time% (hhmm) and %disc% (copy + 1),
-// each ignoring case.
-QString ExpandDiscLabel(const QString &labelTemplate, const QDateTime &now, int copy);
-}  // namespace corvale

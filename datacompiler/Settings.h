@@ -2,6 +2,8 @@
 // first shown, the window settings read when it is created and written when it closes.
 #pragma once
 
+#include "common/burn/EngineOptions.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,26 +17,14 @@ namespace corvale {
 inline constexpr const char *kShared = "Quellmore";
 inline constexpr const char *kWindow = "DataCD";
 inline constexpr quint32 kDefaultDiscColor = 0x00ABA601;
-inline constexpr const char *kDefaultLabel = "%time%_%dd%%mm%%yyyy%";
 
+// The burn settings: the option fields the options dialog edits and the burn road applies
+// (burn::OptionFields), and the shared keys Corvale only reads.
 struct BurnSettings {
+    burn::OptionFields Fields;
     bool Optimal = false, Sleep = true, SaveLog = true, Confirm = true;
-    int Dates = 0;
-    QDateTime Created, Modified, Accessed;
-    bool MultiLabel = false;
-    bool BurnProof = true, Eject = true, Finalize = false, Verify = false, OPC = true, CompareBytes = false;
-    QString BootImage;
-    bool AutoBoot = true;
-    int Emulation = 2, Bootplatform = 0;
-    QString Sectors = QStringLiteral("1"), Segment = QStringLiteral("1984");
-    QString Bootmessage = QStringLiteral("Quellmore Boot Loader");
-    bool AutoISO = true;
-    int ISOFileSystem = 1, FileLength = 2;
-    bool Joliet = false, Depth = true, Ext = true, AutoUDF = true;
-    int UDFVersion = 3, UDFPartition = 0;
-    QString Abstr, App = QStringLiteral("Quellmore"), Bibl, Copyr, DataPrep, Publisher, VolumeSet, SystemID;
-    QString DiscTitle = QString::fromLatin1(kDefaultLabel);
-    int Cache = 128;
+    bool CompareBytes = false;   // read, without effect
+    bool Joliet = false;         // read, without effect
 };
 
 // `programFolder` supplies the default boot image (programFolder + "Dos622.img").

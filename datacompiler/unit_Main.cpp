@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
+#include "common/burn/BeforeBurn.h"
 #include "common/compilation/TempList.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
@@ -515,7 +516,7 @@ void Tfrm_Main::LoadWindowSettings()
     if (w.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     SavedDevice = w.Device;
-    bool_LowSpeed = w.LowSpeed;
+    Burn.Fields.bool_LowSpeed = w.LowSpeed;
     {
         const QSignalBlocker block(cb_FS);
         cb_FS->setCurrentIndex(w.FS);
@@ -540,9 +541,10 @@ void Tfrm_Main::LoadBurnSettings()
     SettingsPaths::EnsureTempFolder();
     m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
     const IniFile ini(SettingsPaths::SettingsFile());
-    int_Copies = 1;
     date_Compilation = QDateTime::currentDateTime();
+    const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
     Burn = corvale::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
+    Burn.Fields.bool_LowSpeed = lowSpeed;
     PrepareDiscLabel();
 }
 
@@ -565,7 +567,7 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::PrepareDiscLabel()
 {
-    DiscLabel = corvale::ExpandDiscLabel(Burn.DiscTitle, QDateTime::currentDateTime(), int_Copy);
+    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), int_Copy);
     txt_DiscName->setText(DiscLabel);
 }
 
@@ -854,7 +856,7 @@ void Tfrm_Main::SelectAll1Click()
 void Tfrm_Main::txt_DiscNameChange(const QString &text)
 {
     if (text != DiscLabel)
-        Burn.DiscTitle = text;
+        Burn.Fields.str_DiscTitle = text;
 }
 
 bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)

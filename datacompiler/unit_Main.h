@@ -95,11 +95,10 @@ public:
     QStringList drop_List;
     qint64 SessionUsedSize = 0;
     int int_SessionToImport = -1;
-    int int_Copies = 1, int_Copy = 0;
+    int int_Copy = 0;               // the copy in hand; the number of copies is Burn.Fields.int_Copies
     QDateTime date_Compilation;
     quint32 DiscColor = corvale::kDefaultDiscColor;
-    corvale::BurnSettings Burn;     // the settings fields the options and burn road use
-    bool bool_LowSpeed = false;
+    corvale::BurnSettings Burn;     // the option fields and the shared switches read at start-up
     int SavedDevice = 0;
     bool SkipDriveRefresh = false;
     bool JobRunning = false;

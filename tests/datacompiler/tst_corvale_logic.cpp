@@ -21,7 +21,6 @@ private slots:
     void foreignKeysSurvive();
     void unreadableValuesGiveDefaults_data();
     void unreadableValuesGiveDefaults();
-    void discLabel();
 };
 
 void TestCorvaleLogic::commandLine_data()
@@ -77,14 +76,17 @@ void TestCorvaleLogic::firstStartDefaults()
 {
     const IniFile none;
     const BurnSettings b = ReadBurnSettings(none, "/opt/q");
-    QCOMPARE(b.Verify, false);
-    QCOMPARE(b.Eject, true);
-    QCOMPARE(b.Finalize, false);
-    QCOMPARE(b.Cache, 128);
-    QCOMPARE(b.DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
-    QCOMPARE(b.BootImage, QStringLiteral("/opt/q/Dos622.img"));
-    QCOMPARE(b.App, QStringLiteral("Quellmore"));
+    QCOMPARE(b.Fields.Verify, false);
+    QCOMPARE(b.Fields.Eject, true);
+    QCOMPARE(b.Fields.Finalize, false);
+    QCOMPARE(b.Fields.Buffer, 128);
+    QCOMPARE(b.Fields.str_DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
+    QCOMPARE(b.Fields.BootImage, QStringLiteral("/opt/q/Dos622.img"));
+    QCOMPARE(b.Fields.App, QStringLiteral("Quellmore"));
+    QCOMPARE(b.Fields.UDFVersion, 3);
+    QCOMPARE(b.Fields.Bootmessage, QStringLiteral("Quellmore Boot Loader"));
     QCOMPARE(b.Confirm, true);
+    QCOMPARE(b.Sleep, true);
     const WindowSettings w = ReadWindowSettings(none);
     QCOMPARE(w.FS, 0);
     QCOMPARE(w.DiscColor, 0x00ABA601u);
@@ -165,16 +167,9 @@ void TestCorvaleLogic::unreadableValuesGiveDefaults()
     QCOMPARE(w.DiscColor, 0x00ABA601u);
     QCOMPARE(w.FS, 0);
     QCOMPARE(w.Device, 0);
-    QCOMPARE(ReadBurnSettings(ini, "/p").Cache, 128);
+    QCOMPARE(ReadBurnSettings(ini, "/p").Fields.Buffer, 128);
     if (w.Height)
         QCOMPARE(*w.Height, 680);   // present but not a number
-}
-
-void TestCorvaleLogic::discLabel()
-{
-    const QDateTime at(QDate(2026, 2, 3), QTime(14, 5));
-    QCOMPARE(ExpandDiscLabel("%time%_%dd%%mm%%yyyy%", at, 0), QStringLiteral("1405_03022026"));
-    QCOMPARE(ExpandDiscLabel("%YY%-%Disc%", at, 2), QStringLiteral("26-3"));
 }
 
 QTEST_GUILESS_MAIN(TestCorvaleLogic)

@@ -62,6 +62,7 @@ private slots:
     void modesSetTitleDiscAndFileSystem_data();
     void modesSetTitleDiscAndFileSystem();
     void firstStartWritesWindowKeys();
+    void savedSettingsReachTheWindow();
     void languageFileChangesTexts();
     void addSaveOpenAndCapacity();
     void damagedFileListKeepsCompilation();
@@ -125,7 +126,7 @@ void TestCorvaleWindow::firstStartWritesWindowKeys()
     {
         Window win;
         QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("UDF"));
-        QCOMPARE(win.w->Burn.Cache, 128);
+        QCOMPARE(win.w->Burn.Fields.Buffer, 128);
         QVERIFY(QDir(SettingsPaths::TempFolder()).exists());
         win.w->resize(880, 680);
         QVERIFY(win.w->close());
@@ -135,6 +136,20 @@ void TestCorvaleWindow::firstStartWritesWindowKeys()
     QCOMPARE(ReadAll(SettingsPaths::SettingsFile()),
              QStringLiteral("[DataCD]\nMaximized=0\nHeight=680\nWidth=880\nColumn1=360\nColumn2=140\nColumn3=200\n"
                             "Column4=140\n[Quellmore]\nDevice=-1\nFS=0\nDiscColor=$00ABA601\n"));
+}
+
+void TestCorvaleWindow::savedSettingsReachTheWindow()
+{
+    Write(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
+                                         "CorvaleLabel=DISC_%disc%\n[DataCD]\nColumn1=100\nWidth=700\nHeight=500\n");
+    Window win;
+    QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("ISO"));
+    QVERIFY(win.w->Burn.Fields.bool_LowSpeed);   // a window setting, kept when the burn settings are read
+    QCOMPARE(win.w->Burn.Fields.Buffer, 64);
+    QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("DISC_1"));
+    QCOMPARE(win.w->prg_Data->ColorDoneMax(), QColor(Qt::red));
+    QCOMPARE(win.w->lw_Files()->columnWidth(0), 100);
+    QCOMPARE(win.w->size(), QSize(700, 500));
 }
 
 void TestCorvaleWindow::languageFileChangesTexts()
@@ -297,13 +312,13 @@ void TestCorvaleWindow::discNameAndPaste()
     Write(tmp.filePath("clip/two.txt"), "22");
     Window win;
     // The expanded label leaves the template alone; typed text becomes the template.
-    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
+    QCOMPARE(win.w->Burn.Fields.str_DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
     QCOMPARE(win.w->txt_DiscName->text(), win.w->DiscLabel);
     win.w->txt_DiscName->setText(QStringLiteral("Backup %yyyy%"));
-    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("Backup %yyyy%"));
+    QCOMPARE(win.w->Burn.Fields.str_DiscTitle, QStringLiteral("Backup %yyyy%"));
     win.w->PrepareDiscLabel();
     QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("Backup ") + QString::number(QDate::currentDate().year()));
-    QCOMPARE(win.w->Burn.DiscTitle, QStringLiteral("Backup %yyyy%"));
+    QCOMPARE(win.w->Burn.Fields.str_DiscTitle, QStringLiteral("Backup %yyyy%"));
 
     auto *mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(tmp.filePath("clip/one.txt")), QUrl::fromLocalFile(tmp.filePath("clip/two.txt")),
