@@ -156,4 +156,12 @@ QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int
     return label;
 }
 
+QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate,
+                        const QDateTime &now, int copyIndex)
+{
+    if (multiLabel && !sessionLabel.isEmpty())
+        return sessionLabel;
+    return PrepareDiscLabel(labelTemplate, now, copyIndex);
+}
+
 }  // namespace burn

@@ -66,4 +66,9 @@ QString EraseQuestionText();
 // midnight cannot mix two days.
 QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int copyIndex);
 
+// The volume label of a copy: the label of the imported session when MultiLabel is on and one was
+// read, else the expanded template.
+QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate,
+                        const QDateTime &now, int copyIndex);
+
 }  // namespace burn

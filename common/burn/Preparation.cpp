@@ -157,7 +157,10 @@ void Preparation::Run(pugi::xml_node root, bool addData)
         if (errors_ > 0 || cancelled_)
             return;
     }
-    log_(Stamped(Text("Messages", "Prepare", "Preparing compilation")), LogKind::Normal);
+    const QString preparing = Text("Messages", "Prepare", "Preparing compilation");
+    log_(Stamped(preparing), LogKind::Normal);
+    if (OnStatus)
+        OnStatus(preparing + QStringLiteral("..."));
     try {
         if (!engine_.Prepare()) {
             Error(QStringLiteral("(Error %1) ").arg(engine_.LastError())

@@ -10,6 +10,17 @@
 // renumbered is logged once. Items of an imported session keep their names and reserve them.
 //
 // File times are handed over as the items' local times; the engine records the zone offset.
+//
+// The preparation window runs it on its worker and hands every line to the main thread:
+//
+//     burn::SdkProjectEngine engine(sdk_Burner);
+//     burn::Preparation prep(engine, settings, [&](const QString &line, burn::LogKind kind) {
+//         thr_Prepare.Synchronize([&] { AddToLog(line, kind); });
+//     });
+//     prep.OnStatus = [&](const QString &text) { thr_Prepare.Synchronize([&] { pnl_Scan->setText(text); }); };
+//     thr_Prepare.OnExecute = [&](TWorkerThread &) { prep.Run(RootElement, b_AddData); };
+//
+// Cancel() may be called from the main thread at any time; FilesChecked() feeds the running count.
 #pragma once
 
 #include "common/burn/BurnLog.h"
@@ -24,6 +35,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class TFoxBurnerSDK;
@@ -105,6 +117,9 @@ public:
     // when the walk had no error and was not cancelled, logs "Preparing compilation" and calls
     // Prepare. Without `addData` only Prepare runs (and Cancel does not stop it).
     void Run(pugi::xml_node root, bool addData);
+
+    // Receives the status text "Preparing compilation..." before the layout starts (worker thread).
+    std::function<void(const QString &)> OnStatus;
 
     void Cancel() { cancelled_ = true; }             // any thread
     bool Cancelled() const { return cancelled_; }

@@ -149,7 +149,11 @@ void TestBeforeBurn::label()
     QFETCH(QString, pattern);
     QFETCH(int, copy);
     QFETCH(QString, label);
-    QCOMPARE(PrepareDiscLabel(pattern, QDateTime(QDate(2027, 2, 3), QTime(14, 5, 59)), copy), label);
+    const QDateTime now(QDate(2027, 2, 3), QTime(14, 5, 59));
+    QCOMPARE(PrepareDiscLabel(pattern, now, copy), label);
+    QCOMPARE(BurnVolumeLabel(true, QString(), pattern, now, copy), label);
+    QCOMPARE(BurnVolumeLabel(false, "SESSION", pattern, now, copy), label);
+    QCOMPARE(BurnVolumeLabel(true, "SESSION", pattern, now, copy), QString("SESSION"));
 }
 
 void TestBeforeBurn::speedUnitAndClasses()

@@ -378,6 +378,8 @@ void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
                           lines << line;
                       });
                   });
+    QStringList status;
+    p.OnStatus = [&](const QString &text) { thr.Synchronize([&] { status << text; }); };
     thr.OnExecute = [&](TWorkerThread &) { p.Run(doc.RootElement(), true); };
     bool done = false;
     connect(&thr, &TWorkerThread::OnTerminate, this, [&] { done = true; });
@@ -385,6 +387,7 @@ void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
     QTRY_VERIFY(done);
     QVERIFY(!offMain);
     QCOMPARE(lines.size(), 2 + 20);   // checking, preparing, and the 20 cut names
+    QCOMPARE(status, QStringList{"Preparing compilation..."});
     const QStringList added = engine.Calls("file");
     QCOMPARE(QSet<QString>(added.begin(), added.end()).size(), 20);
 }
