@@ -87,6 +87,25 @@ QByteArray linkComponents(const QByteArray &target) {
     return out;
 }
 
+// Position of a VIDEO_TS file in the order players read a title set: the IFO, the menu VOB,
+// the title VOBs, then the backup IFO; the video manager (VIDEO_TS.*) before title set 1.
+int videoTsRank(const QString &upperName) {
+    auto byExtension = [&](int vob) {
+        if (upperName.endsWith(QLatin1String(".IFO"))) return 0;
+        if (upperName.endsWith(QLatin1String(".VOB"))) return 1 + vob;
+        if (upperName.endsWith(QLatin1String(".BUP"))) return 50;
+        return 99;
+    };
+    if (upperName.startsWith(QLatin1String("VIDEO_TS."))) return byExtension(0);
+    bool okSet = false, okPart = false;
+    if (upperName.size() == 12 && upperName.startsWith(QLatin1String("VTS_")) && upperName.at(6) == QLatin1Char('_')) {
+        const int set = upperName.mid(4, 2).toInt(&okSet);
+        const int part = upperName.mid(7, 1).toInt(&okPart);
+        if (okSet && okPart) return set * 100 + byExtension(part);
+    }
+    return 1000000;
+}
+
 }  // namespace
 
 struct UdfWriter::Impl {
@@ -129,7 +148,14 @@ struct UdfWriter::Impl {
     }
     bool fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Error &err);
     bool plan(Error &err);
-    QByteArray buildMetadata(quint32 partStart, Error &err);
+    quint32 partStart = 0;                  // set by build()
+    bool avchd = false;
+    std::vector<NodeId> blockOwner;         // per metadata block: whose entry or folder data it holds
+    quint32 metaBase() const { return metaRef() == 1 ? 0 : meta - partStart; }
+    std::vector<NodeId> childrenOf(NodeId dir) const;
+    QByteArray folderStream(NodeId id) const;
+    QByteArray entry(NodeId id) const;
+    bool metaBlocks(quint32 first, quint32 count, char *out, QString &error) const;
     QByteArray buildVds(quint32 base, quint32 partStart, quint32 partLen);
     QVector<QByteArray> maps() const;
 };
@@ -142,6 +168,7 @@ UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>
     d->recorded = ctx.recordingTime;
     if (ctx.settings) {
         kind_ = resolveVolumeKind(ctx.settings->udfOptions, ctx.projectType, ctx.settings->dvdVideoOptions.ForceUppercase);
+        d->avchd = ctx.settings->udfOptions.IsAvchdDisc;
         d->start = ctx.settings->firstSector;
     } else {
         kind_ = resolveVolumeKind(TUDFOptions{}, ctx.projectType, true);
@@ -235,14 +262,21 @@ bool UdfWriter::Impl::plan(Error &err) {
     }
     // Metadata stream: file set descriptor, terminator, then each item's entry and folder data.
     quint32 next = 2;
+    blockOwner.assign(2, image::NoNode);
     for (NodeId id : order) {
+        blockOwner.push_back(id);
         feIndex[id] = next++;
         if (!t.node(id).isDir()) continue;
-        quint32 bytes = quint32(fileIdentifierSize({}, true));
-        for (NodeId c : t.children(id)) bytes += quint32(fileIdentifierSize(names[c]));
-        dirBytes[id] = bytes;
+        quint64 bytes = quint64(fileIdentifierSize({}, true));
+        for (NodeId c : t.children(id)) bytes += quint64(fileIdentifierSize(names[c]));
+        if (bytes > MaxExtentBytes) {
+            err = {ErrorCode::FileTooLarge, QStringLiteral("The folder %1 holds too many items for UDF").arg(t.path(id))};
+            return false;
+        }
+        dirBytes[id] = quint32(bytes);
         dirIndex[id] = next;
         next += blocksFor(bytes);
+        blockOwner.resize(next, id);
     }
     metaCount = next;
     metaAlloc = kind.metadata ? roundUp(metaCount, kPacket) : metaCount;
@@ -322,82 +356,130 @@ QVector<QByteArray> UdfWriter::Impl::maps() const {
     return m;
 }
 
-// Every file entry and folder of the metadata stream, as laid out by plan().
-QByteArray UdfWriter::Impl::buildMetadata(quint32 partStart, Error &err) {
+// Children in the order their identifiers are recorded: the project's order, except that
+// DVD-Video and BDMV/AVCHD discs list their standard folders (and the VIDEO_TS files) first,
+// in the order players read them.
+std::vector<NodeId> UdfWriter::Impl::childrenOf(NodeId dir) const {
     const Tree &t = *tree;
-    QByteArray out(int(metaAlloc) * BlockSize, '\0');
-    // Block numbers of the stream inside its partition.
-    const quint32 base = metaRef() == 1 ? 0 : meta - partStart;
-    const quint16 ref = metaRef();
-    auto place = [&](quint32 index, const QByteArray &bytes) { std::memcpy(out.data() + qsizetype(index) * BlockSize, bytes.constData(), size_t(bytes.size())); };
-
-    VolumeInfo v;
-    v.revision = rev();
-    v.logicalVolumeId = label;
-    v.recorded = QDateTime::fromMSecsSinceEpoch(recorded).toLocalTime();
-    place(0, fileSet(base, v, {base + feIndex[image::RootNode], ref}, rev()));
-    place(1, terminating(base + 1, rev()));
-
-    for (NodeId id : order) {
-        if ((id & 0xFFF) == 0 && cancelled(err)) return {};
-        const image::Node &n = t.node(id);
-        FileEntryInfo f;
-        f.extended = kind.extendedEntries;
-        f.creationEa = !kind.extendedEntries;
-        f.uniqueId = uniqueId[id];
-        f.created = stamp(n.created);
-        f.modified = stamp(n.modified);
-        f.accessed = stamp(n.accessed);
-        if (n.isDir()) {
-            // Folder data: the parent entry, then one identifier per child in tree order.
-            QByteArray stream;
-            stream.reserve(int(dirBytes[id]));
-            const quint32 dirBase = base + dirIndex[id];
-            const NodeId parent = id == image::RootNode ? id : n.parent;
-            stream += fileIdentifier(dirBase, {}, FidDirectory | FidParent, {base + feIndex[parent], ref},
-                                     quint32(uniqueId[parent]), rev(), true);
-            quint16 subdirs = 0;
-            for (NodeId c : t.children(id)) {
-                const image::Node &cn = t.node(c);
-                quint8 ch = 0;
-                if (cn.isDir()) { ch |= FidDirectory; ++subdirs; }
-                if (cn.isHidden()) ch |= FidHidden;
-                stream += fileIdentifier(dirBase + quint32(stream.size()) / BlockSize, names[c], ch, {base + feIndex[c], ref},
-                                         quint32(uniqueId[c]), rev());
-            }
-            std::memcpy(out.data() + qsizetype(dirIndex[id]) * BlockSize, stream.constData(), size_t(stream.size()));
-            f.fileType = FtDirectory;
-            f.size = quint64(stream.size());
-            f.blocksRecorded = blocksFor(f.size);
-            f.linkCount = quint16(1 + subdirs);
-            f.permissions = kPermDir;
-            f.adType = AdShort;
-            f.allocation = shortAd(quint32(stream.size()), dirBase);
-        } else if (n.isSymlink()) {
-            f.fileType = FtSymlink;
-            f.allocation = linkComponents(n.linkTarget);
-            f.size = quint64(f.allocation.size());
-            f.adType = AdEmbedded;
-            f.permissions = kPermFile;
-        } else {
-            f.fileType = FtRegular;
-            f.size = quint64(n.size);
-            f.permissions = kPermFile;
-            f.adType = ref == 0 ? AdShort : AdLong;
-            if (n.hasData()) {
-                f.blocksRecorded = blocksFor(f.size);
-                for (const Extent &e : splitExtent(f.size, n.dataLba - partStart, 0))
-                    f.allocation += ref == 0 ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
-            }
+    const auto span = t.children(dir);
+    std::vector<NodeId> out(span.begin(), span.end());
+    auto rankOf = [&](NodeId id) -> int {
+        const QString n = t.node(id).name.toUpper();
+        if (dir == image::RootNode) {
+            static const char *first[] = {"VIDEO_TS", "AUDIO_TS", "BDMV", "CERTIFICATE"};
+            for (int i = 0; i < 4; ++i)
+                if (n == QLatin1String(first[i])) return i;
+            return 100;
         }
-        const QByteArray fe = fileEntry(base + feIndex[id], f, rev());
-        if (fe.isEmpty()) {
-            err = {ErrorCode::FileTooLarge, QStringLiteral("%1 does not fit one UDF file entry").arg(t.path(id))};
-            return {};
-        }
-        place(feIndex[id], fe);
-    }
+        return videoTsRank(n);
+    };
+    const bool ordered = dir == image::RootNode ? (projectType == ptVideoDVD || avchd)
+                                                : projectType == ptVideoDVD && t.node(dir).parent == image::RootNode &&
+                                                      t.node(dir).name.toUpper() == QLatin1String("VIDEO_TS");
+    if (ordered) std::stable_sort(out.begin(), out.end(), [&](NodeId a, NodeId b) { return rankOf(a) < rankOf(b); });
     return out;
+}
+
+// Folder data: the parent entry, then one identifier per child.
+QByteArray UdfWriter::Impl::folderStream(NodeId id) const {
+    const Tree &t = *tree;
+    const quint32 base = metaBase();
+    const quint16 ref = metaRef();
+    QByteArray stream;
+    stream.reserve(int(dirBytes[id]));
+    const quint32 dirBase = base + dirIndex[id];
+    const NodeId parent = id == image::RootNode ? id : t.node(id).parent;
+    stream += fileIdentifier(dirBase, {}, FidDirectory | FidParent, {base + feIndex[parent], ref}, quint32(uniqueId[parent]), rev(), true);
+    for (NodeId c : childrenOf(id)) {
+        const image::Node &cn = t.node(c);
+        quint8 ch = 0;
+        if (cn.isDir()) ch |= FidDirectory;
+        if (cn.isHidden()) ch |= FidHidden;
+        stream += fileIdentifier(dirBase + quint32(stream.size()) / BlockSize, names[c], ch, {base + feIndex[c], ref},
+                                 quint32(uniqueId[c]), rev());
+    }
+    return stream;
+}
+
+// The (extended) file entry of an item; empty when it does not fit one block.
+QByteArray UdfWriter::Impl::entry(NodeId id) const {
+    const Tree &t = *tree;
+    const image::Node &n = t.node(id);
+    const quint32 base = metaBase();
+    const quint16 ref = metaRef();
+    FileEntryInfo f;
+    f.extended = kind.extendedEntries;
+    f.creationEa = !kind.extendedEntries;
+    f.uniqueId = uniqueId[id];
+    f.created = stamp(n.created);
+    f.modified = stamp(n.modified);
+    f.accessed = stamp(n.accessed);
+    if (n.isDir()) {
+        quint16 subdirs = 0;
+        for (NodeId c : t.children(id)) subdirs += t.node(c).isDir() ? 1 : 0;
+        f.fileType = FtDirectory;
+        f.size = dirBytes[id];
+        f.blocksRecorded = blocksFor(f.size);
+        f.linkCount = quint16(1 + subdirs);
+        f.permissions = kPermDir;
+        f.adType = AdShort;
+        f.allocation = shortAd(dirBytes[id], base + dirIndex[id]);
+    } else if (n.isSymlink()) {
+        f.fileType = FtSymlink;
+        f.allocation = linkComponents(n.linkTarget);
+        f.size = quint64(f.allocation.size());
+        f.adType = AdEmbedded;
+        f.permissions = kPermFile;
+    } else {
+        f.fileType = FtRegular;
+        f.size = quint64(n.size);
+        f.permissions = kPermFile;
+        f.adType = ref == 0 ? AdShort : AdLong;
+        if (n.hasData()) {
+            f.blocksRecorded = blocksFor(f.size);
+            for (const Extent &e : splitExtent(f.size, n.dataLba - partStart, 0))
+                f.allocation += ref == 0 ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
+        }
+    }
+    return fileEntry(base + feIndex[id], f, rev());
+}
+
+// Blocks [first, first + count) of the metadata stream (made while streaming, so that large
+// compilations do not hold every entry in memory).
+bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QString &error) const {
+    const quint32 base = metaBase();
+    NodeId cachedDir = image::NoNode;
+    QByteArray cached;
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 index = first + i;
+        char *dst = out + qsizetype(i) * BlockSize;
+        if (index >= metaCount) continue;   // padding to the allocation unit stays zero
+        QByteArray b;
+        if (index == 0) {
+            VolumeInfo v;
+            v.revision = rev();
+            v.logicalVolumeId = label;
+            v.recorded = QDateTime::fromMSecsSinceEpoch(recorded).toLocalTime();
+            b = fileSet(base, v, {base + feIndex[image::RootNode], metaRef()}, rev());
+        } else if (index == 1) {
+            b = terminating(base + 1, rev());
+        } else {
+            const NodeId id = blockOwner[index];
+            if (feIndex[id] == index) {
+                b = entry(id);
+                if (b.isEmpty()) {
+                    error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
+                    return false;
+                }
+            } else {
+                if (cachedDir != id) { cached = folderStream(id); cachedDir = id; }
+                const qsizetype from = qsizetype(index - dirIndex[id]) * BlockSize;
+                b = cached.mid(from, BlockSize);
+            }
+        }
+        std::memcpy(dst, b.constData(), size_t(b.size()));
+    }
+    return true;
 }
 
 // The volume descriptor sequence at `base`.
@@ -464,9 +546,15 @@ bool UdfWriter::build(const SectorMap &map, Error &err) {
     }
     const quint16 rev = d->rev();
 
-    QByteArray metaBytes = d->buildMetadata(partStart, err);
-    if (metaBytes.isEmpty()) return false;
-    d->content[TMeta] = metaBytes;
+    d->partStart = partStart;
+    // Every entry must fit its block; checked here so that streaming cannot fail on it.
+    for (NodeId id : d->order) {
+        if ((id & 0xFFF) == 0 && d->cancelled(err)) return false;
+        if (d->entry(id).isEmpty()) {
+            err = {ErrorCode::FileTooLarge, QStringLiteral("%1 does not fit one UDF file entry").arg(t.path(id))};
+            return false;
+        }
+    }
 
     VolumeInfo v;
     v.revision = rev;
@@ -487,7 +575,6 @@ bool UdfWriter::build(const SectorMap &map, Error &err) {
     };
 
     if (d->kind.metadata) {
-        d->content[TMirror] = metaBytes;   // the duplicate: same blocks of the metadata partition
         d->content[TMetaFE] = metaFileEntry(d->metaFe, d->meta, d->metaAlloc, FtMetadata);
         d->content[TMirrorFE] = metaFileEntry(d->mirrorFe, d->mirror, d->metaAlloc, FtMetadataMirror);
         if (d->sparable()) {
@@ -567,6 +654,8 @@ bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
     }
     const qint64 total = qint64(count) * BlockSize;
     std::memset(out, 0, size_t(total));
+    // The metadata stream and its duplicate hold the same blocks.
+    if (r.tag == TMeta || r.tag == TMirror) return d->metaBlocks(lba - r.lba, count, out, error);
     const auto it = d->content.find(r.tag);
     if (it == d->content.end()) return true;
     const QByteArray &b = it->second;

@@ -328,6 +328,27 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     r = run(QStringLiteral(DVD_LISTING_PATH), {img});
     QVERIFY2(r.ok, qPrintable(r.output));
     QVERIFY2(r.output.contains(QLatin1String("titles 1")), qPrintable(r.output));
+
+    // The folder lists, and the disc holds, each title set in the order players read it,
+    // although the files were added in name order.
+    sessions::FileSectorSource disc;
+    QVERIFY2(disc.open(img, error), qPrintable(error));
+    sessions::UdfView view(disc);
+    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QVector<sessions::Node> root, items;
+    QVERIFY2(view.list(view.root(), root, error), qPrintable(error));
+    QCOMPARE(root.size(), 1);
+    QVERIFY2(view.list(root[0], items, error), qPrintable(error));
+    QStringList names;
+    qint64 lastBlock = -1;
+    for (const auto &n : items) {
+        names << n.name;
+        QVERIFY(!n.runs.isEmpty());
+        QVERIFY2(n.runs[0].block > lastBlock, qPrintable(n.name));
+        lastBlock = n.runs[0].block;
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VTS_01_0.IFO"),
+                                 QStringLiteral("VTS_01_1.VOB"), QStringLiteral("VTS_01_0.BUP")}));
 #endif
 }
 
