@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace tessamond::sessions {
 
 namespace {
@@ -23,7 +25,15 @@ bool FileSectorSource::open(const QString &path, QString &error)
         error = QStringLiteral("Cannot open %1: %2").arg(path, file_.errorString());
         return false;
     }
-    sectors_ = file_.size() / kSectorSize;
+    // The end found by seeking also works for block devices (an optical drive's node), whose
+    // size the file status does not give.
+    const off_t end = ::lseek(file_.handle(), 0, SEEK_END);
+    if (end < 0) {
+        error = QStringLiteral("Cannot find the size of %1.").arg(path);
+        file_.close();
+        return false;
+    }
+    sectors_ = qint64(end) / kSectorSize;
     return true;
 }
 

@@ -26,7 +26,8 @@ public:
     virtual qint64 sectorCount() = 0;
 };
 
-// An image file of 2048-byte sectors. A trailing partial sector is ignored.
+// An image file of 2048-byte sectors (or a block device that reads them). A trailing partial
+// sector is ignored. Not for use from several threads at once.
 class FileSectorSource : public SectorSource {
 public:
     bool open(const QString &path, QString &error);
