@@ -4,6 +4,12 @@
 
 namespace tessamond::sessions {
 
+bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 bool FileSystemView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
                                QString &error)
 {

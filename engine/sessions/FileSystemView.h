@@ -40,6 +40,10 @@ struct Node {
     quint64 aux = 0;             // view-specific
 };
 
+// Whether a recorded name can be shown and addressed in a "\" path: not empty, not "." or
+// "..", without "/", "\" or NUL.
+bool isUsableName(const QString &name);
+
 class FileSystemView {
 public:
     explicit FileSystemView(SectorSource &src) : src_(src) {}

@@ -345,8 +345,7 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
             if (!(rec.flags & 0x02) && name.endsWith(QLatin1Char('.')))
                 name.chop(1);
         }
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-            || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))) {
+        if (!isUsableName(name)) {
             error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
             return false;
         }

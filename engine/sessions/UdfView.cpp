@@ -440,59 +440,39 @@ bool UdfView::readFileEntry(int partition, qint64 block, Node &node, int &fileTy
         }
         return true;
     }
-    // The parsed descriptors, then those of continuation extents.
     qint64 covered = 0;
-    for (const udf::Extent &e : entry->extents) {
-        if (e.type == 3) {
-            QByteArray aed;
-            if (!readBlock(e.partition, e.block, aed, error))
-                return false;
-            const auto tag = checkTag(aed, 0, error, udf::TagAllocationExtent);
-            const int len = tag ? int(le32(bytes(aed) + 20)) : -1;
-            if (!tag || len < 0 || len > kSectorSize - 24) {
-                error = QStringLiteral("Damaged allocation extent at block %1.").arg(e.block);
-                return false;
-            }
-            return appendExtents(node, e.partition, entry->adType, aed, 24, len, covered, 1, error);
-        }
-        if (node.runs.size() >= kMaxRuns) {
-            error = QStringLiteral("File entry at block %1 has too many extents.").arg(block);
-            return false;
-        }
-        const qint64 take = qMin<qint64>(e.bytes, node.size - covered);
-        if (take <= 0)
-            continue;
-        node.runs.append(DataRun{e.partition, e.block, take, e.type != 0});
-        covered += take;
-    }
-    return true;
+    return addExtents(node, entry->extents, entry->adType, covered, 0, error);
 }
 
-// Allocation descriptors kept in allocation extent descriptors (a file entry's list continued).
-bool UdfView::appendExtents(Node &node, int partition, int adType, const QByteArray &descriptors, int from, int length,
-                            qint64 &covered, int hops, QString &error)
+// Adds a file entry's allocation descriptors as runs, following "next extent" descriptors into
+// allocation extent descriptors.
+bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops,
+                         QString &error)
 {
-    const int step = adType == udf::AdShort ? 8 : 16;
-    for (int off = from; off + step <= from + length; off += step) {
-        const udf::Extent e = adType == udf::AdShort ? udf::readShortAd(descriptors, off, quint16(partition))
-                                                     : udf::readLongAd(descriptors, off);
-        if (e.bytes == 0)
-            break;
+    for (const udf::Extent &e : extents) {
         if (e.type == 3) {
             if (hops >= kMaxAllocationExtents) {
-                error = QStringLiteral("Too many allocation extents for \"%1\".").arg(node.name);
+                error = QStringLiteral("Too many allocation extents for one file entry.");
                 return false;
             }
             QByteArray aed;
             if (!readBlock(e.partition, e.block, aed, error))
                 return false;
             const auto tag = checkTag(aed, 0, error, udf::TagAllocationExtent);
-            const int len = tag ? int(le32(bytes(aed) + 20)) : -1;
-            if (!tag || len < 0 || len > kSectorSize - 24) {
+            const int length = tag ? int(le32(bytes(aed) + 20)) : -1;
+            if (!tag || length < 0 || length > kSectorSize - 24) {
                 error = QStringLiteral("Damaged allocation extent at block %1.").arg(e.block);
                 return false;
             }
-            return appendExtents(node, e.partition, adType, aed, 24, len, covered, hops + 1, error);
+            QVector<udf::Extent> more;
+            const int step = adType == udf::AdShort ? 8 : 16;
+            for (int off = 24; off + step <= 24 + length; off += step) {
+                const udf::Extent m = adType == udf::AdShort ? udf::readShortAd(aed, off, e.partition) : udf::readLongAd(aed, off);
+                if (m.bytes == 0)
+                    break;
+                more.append(m);
+            }
+            return addExtents(node, more, adType, covered, hops + 1, error);
         }
         if (node.runs.size() >= kMaxRuns) {
             error = QStringLiteral("A file entry has too many extents.");
@@ -528,8 +508,7 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
         if (fid->characteristics & (udf::FidDeleted | udf::FidParent))
             continue;
         const QString &name = fid->name;
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-            || name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        if (!isUsableName(name)) {
             error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
             return false;
         }

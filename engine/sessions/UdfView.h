@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/sessions/FileSystemView.h"
+#include "engine/udf/UdfStructures.h"
 
 #include <QHash>
 
@@ -53,8 +54,8 @@ private:
     bool loadMetadata(int mapIndex, QString &error);
     bool readBlock(int partition, qint64 block, QByteArray &out, QString &error);
     bool readFileEntry(int partition, qint64 block, Node &node, int &fileType, QString &error);
-    bool appendExtents(Node &node, int partition, int adType, const QByteArray &descriptors, int from, int length,
-                       qint64 &covered, int hops, QString &error);
+    bool addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops,
+                    QString &error);
     bool mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth,
                      QString &error);
 
