@@ -439,6 +439,53 @@ bool moveToMetadataPartition(QByteArray &img, bool damageMain)
     return fids.size() >= 7;   // the sample tree's entries and the parent entries
 }
 
+
+// Splits the one allocation descriptor of a UDF file's entry into two: the first two blocks stay
+// in the entry, the rest moves to an allocation extent descriptor in a free block that the entry
+// points at ("next extent of allocation descriptors").
+bool continueInAllocationExtent(QByteArray &img, const QByteArray &name)
+{
+    const QVector<int> pds = findTags(img, 5, 16, 256);
+    const int at = img.indexOf(char(8) + name);
+    if (pds.isEmpty() || at < 38)
+        return false;
+    const quint32 start = le32At(img, pds[0] + 188), length = le32At(img, pds[0] + 192);
+    const int fid = at - 38;
+    const int fe = int((start + le32At(img, fid + 24)) * 2048);
+    const int eaLength = int(le32At(img, fe + 168));
+    if (quint8(img[fe]) != 5 || quint8(img[fe + 1]) != 1 || (quint8(img[fe + 16 + 18]) & 7) != 0
+        || le32At(img, fe + 172) != 8)
+        return false;   // not a file entry with one short allocation descriptor
+    const int ad = fe + 176 + eaLength;
+    const quint32 bytes = le32At(img, ad) & 0x3FFFFFFF, block = le32At(img, ad + 4);
+    if (bytes <= 2 * 2048)
+        return false;
+    quint32 free = 0;
+    for (quint32 b = length; b-- > 0;)
+        if (img.mid(int((start + b) * 2048), 2048).count('\0') == 2048) {
+            free = b;
+            break;
+        }
+    if (free == 0)
+        return false;
+    put32(img, ad, 2 * 2048);
+    put32(img, ad + 8, (3u << 30) | 2048);
+    put32(img, ad + 12, free);
+    put32(img, fe + 172, 16);
+    put16(img, fe + 10, quint16(176 + eaLength + 16 - 16));
+    resealTag(img, fe);
+    const int aed = int((start + free) * 2048);
+    put16(img, aed, 258);
+    put16(img, aed + 2, quint16(quint8(img[fe + 2])));
+    put32(img, aed + 12, free);
+    put32(img, aed + 20, 8);
+    put32(img, aed + 24, bytes - 2 * 2048);
+    put32(img, aed + 28, block + 2);
+    put16(img, aed + 10, 16);
+    resealTag(img, aed);
+    return true;
+}
+
 }  // namespace
 
 class TestSessions : public QObject {
@@ -912,6 +959,25 @@ private slots:
             const QByteArray data = readFile(dir.filePath(f));
             fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         }
+    }
+
+    // A file whose allocation descriptors continue in an allocation extent descriptor.
+    void readsAllocationExtents()
+    {
+        const QString iso = image("aed.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        QVERIFY(continueInAllocationExtent(img, "Long name with spaces.dat"));
+        QVERIFY(writeFile(iso, img));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        Node node;
+        QVERIFY2(vol.findNode("\\Long name with spaces.dat", node, error), qPrintable(error));
+        QCOMPARE(node.runs.size(), 2);
+        checkSampleTree(vol, src, false, false);
     }
 
     // Empty UDF volumes of every partition kind mkudffs makes.
