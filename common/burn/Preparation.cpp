@@ -183,6 +183,14 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
     return final;
 }
 
+QString Preparation::ConvertedFile(const QString &source) const
+{
+    for (qsizetype i = 0; i < s_.convertedSources.size() && i < s_.convertedFiles.size(); ++i)
+        if (s_.convertedSources.at(i).compare(source, Qt::CaseInsensitive) == 0)
+            return s_.convertedFiles.at(i);
+    return QString();
+}
+
 void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
 {
     using compilation::Attr;
@@ -211,20 +219,10 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                 continue;
             }
             const QString source = Attr(child, "source");
-            QString addSource = source;
-            QString final;
-            qsizetype match = -1;
-            for (qsizetype i = 0; i < s_.convertedSources.size() && i < s_.convertedFiles.size(); ++i)
-                if (s_.convertedSources.at(i).compare(source, Qt::CaseInsensitive) == 0) {
-                    match = i;
-                    break;
-                }
-            if (match >= 0) {
-                addSource = s_.convertedFiles.at(match);
-                final = names.Unique(QFileInfo(addSource).fileName(), true);
-            } else {
-                final = FinalName(name, true, names, folderPath);
-            }
+            const QString converted = ConvertedFile(source);
+            const QString addSource = converted.isEmpty() ? source : converted;
+            const QString final = converted.isEmpty() ? FinalName(name, true, names, folderPath)
+                                                      : names.Unique(QFileInfo(converted).fileName(), true);
             const QString path = Join(folderPath, final);
             if (engine_.AddFile(addSource, folderPath, final)) {
                 manifest_.insert(path, addSource);

@@ -132,6 +132,7 @@ public:
 
 private:
     void Walk(pugi::xml_node folder, const QString &folderPath);
+    QString ConvertedFile(const QString &source) const;   // empty when the source was not converted
     QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
     void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }

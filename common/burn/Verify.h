@@ -3,6 +3,9 @@
 // source whose file is missing on the disc fails the verification too. The caller keeps the window
 // alive from the progress callback, where a cancel is also noticed: a cancelled verification is
 // reported as cancelled, and the file it cut short is not counted as unreadable.
+//
+// The window finds the mount folder from the drive letter through the platform layer (the letter's
+// device node, then its mount point) after the dismount that makes the file system read afresh.
 #pragma once
 
 #include "common/burn/BurnLog.h"
