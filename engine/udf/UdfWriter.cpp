@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
+#include <QMap>
 #include <map>
 
 namespace tessamond::udf {
@@ -156,12 +157,15 @@ struct UdfWriter::Impl {
     QByteArray folderStream(NodeId id) const;
     QByteArray entry(NodeId id) const;
     bool metaBlocks(quint32 first, quint32 count, char *out, QString &error) const;
+    const image::FileSystemWriter *ctxOwner = nullptr;   // the writer, as owner of its reservations
+    bool separateBackups(SectorMap &map, Error &err);
     QByteArray buildVds(quint32 base, quint32 partStart, quint32 partLen);
     QVector<QByteArray> maps() const;
 };
 
 UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>()) {
     d->ctx = &ctx;
+    d->ctxOwner = this;
     d->tree = ctx.tree;
     d->projectType = ctx.projectType;
     d->label = ctx.volumeLabel;
@@ -308,6 +312,34 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Error &err) {
     if (d->kind.metadata) {
         d->mirror = map.reserve(d->metaAlloc, this, TMirror);
         d->mirrorFe = map.reserve(1, this, TMirrorFE);
+    }
+    if (d->projectType == ptVideoDVD) return d->separateBackups(map, err);
+    return true;
+}
+
+// A DVD-Video title set's IFO and its backup (BUP) must not share an ECC block of 16 sectors, so
+// that one damaged block cannot take both. The engine places the VIDEO_TS files right after the
+// metadata, in player order; where a BUP would start in the ECC block in which its IFO ends,
+// a few sectors are held back so that it starts on the next block.
+bool UdfWriter::Impl::separateBackups(SectorMap &map, Error &err) {
+    const Tree &t = *tree;
+    const NodeId vts = t.find(image::RootNode, QStringLiteral("VIDEO_TS"));
+    if (vts == image::NoNode) return true;
+    quint32 next = map.cursor();
+    QMap<QString, quint32> ifoEnd;   // title set prefix -> last sector of its IFO
+    for (NodeId id : childrenOf(vts)) {
+        const image::Node &n = t.node(id);
+        if (!n.hasData() || n.isImported()) continue;
+        const QString name = n.name.toUpper();
+        const QString set = name.section(QLatin1Char('.'), 0, 0);
+        const QString stem = set.startsWith(QLatin1String("VTS_")) ? set.left(6) : set;
+        if (name.endsWith(QLatin1String(".BUP")) && ifoEnd.contains(stem) && ifoEnd[stem] / 16 == next / 16) {
+            const quint32 aligned = roundUp(next, 16);
+            if (!map.reserveAt(next, aligned - next, ctxOwner, TFill, err)) return false;
+            next = aligned;
+        }
+        if (name.endsWith(QLatin1String(".IFO"))) ifoEnd[stem] = next + n.dataSectors() - 1;
+        next += n.dataSectors();
     }
     return true;
 }
