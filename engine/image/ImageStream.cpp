@@ -133,7 +133,8 @@ private:
                              .arg(qint64(st.st_size));
                 return -1;
             }
-            ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+            if (r.size > (1 << 20))
+                ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         }
         const qint64 want = std::min(room, r.size - off);
         qint64 done = 0;

@@ -106,6 +106,7 @@ NodeId Project::resolveItem(const QString &path)
 
 bool Project::ClearAll()
 {
+    lastDestId_ = NoNode;
     prepared_.reset();
     tree_ = std::make_shared<Tree>();
     lastListCount_ = 0;
@@ -163,7 +164,13 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
         for (const QString &p : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
             dest += QLatin1Char('\\') + p;
     }
-    NodeId dir = resolve(dest, true);
+    // Files mostly arrive folder by folder: the last destination is looked up once.
+    NodeId dir = dest == lastDest_ ? lastDestId_ : NoNode;
+    if (dir == NoNode) {
+        dir = resolve(dest, true);
+        lastDest_ = dest;
+        lastDestId_ = dir;
+    }
     if (dir == NoNode) {
         err_ = {ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: %2").arg(q(SourceFilePath), err_.text)};
         return false;
@@ -253,6 +260,7 @@ bool Project::RemoveFile(const QString &_File, const QString &DestinationPath)
 
 bool Project::RemoveDir(const QString &DestinationPath)
 {
+    lastDestId_ = NoNode;
     changed();
     if (splitPath(DestinationPath).isEmpty())
         return fail(ErrorCode::BadPath, QStringLiteral("The root folder cannot be removed."));
@@ -267,6 +275,7 @@ bool Project::RemoveDir(const QString &DestinationPath)
 
 bool Project::renameItem(const QString &from, const QString &to, bool dir)
 {
+    lastDestId_ = NoNode;
     changed();
     NodeId id = resolveItem(from);
     if (id == NoNode)
@@ -329,6 +338,7 @@ bool Project::LoadDirectory(const QString &DirectoryName, TFileEntries &Contents
 bool Project::addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
                           const QDateTime &time, bool hidden)
 {
+    lastDestId_ = NoNode;
     changed();
     if (!checkName(name))
         return false;

@@ -119,6 +119,8 @@ private:
     TProjectType type_ = ptNone;
     Error err_;
     int lastListCount_ = 0;
+    QString lastDest_;             // AddFile's last destination folder and its item
+    NodeId lastDestId_ = NoNode;
     std::atomic<bool> cancel_{false};
 };
 

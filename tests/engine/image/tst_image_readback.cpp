@@ -61,7 +61,9 @@ void makeTree(const QString &kind, const QString &root)
         const QString longBase = QString(70, 'x');
         for (int i = 0; i < 3; ++i)
             put(root + "/" + longBase + QString::number(i) + ".txt", QByteArray::number(10 + i));
-        put(root + "/" + QString(120, QChar(0xE9)) + ".txt", "long utf8");   // needs continued NM entries
+        put(root + "/" + QString(200, QChar(0xE9)) + ".txt", "long utf8");   // 404 bytes: two NM entries
+        put(root + "/.bashrc", "dot");
+        put(root + "/.bash_history", "dot2");
         QDir().mkpath(root + "/Folder.With.Dots");
         QDir().mkpath(root + "/folder with dots");
         put(root + "/Folder.With.Dots/x", "8");
