@@ -36,6 +36,28 @@ int videoTsRank(const QString &name)
     return 1000000;
 }
 
+// A stable bottom-up merge sort. The comparator comes from the program's event handler: one that
+// is not a strict weak order gives some order, never a read outside the range (as std::sort
+// may).
+template <typename Less>
+void mergeSort(std::vector<quint32> &v, Less less)
+{
+    std::vector<quint32> tmp(v.size());
+    for (size_t width = 1; width < v.size(); width *= 2) {
+        for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
+            const size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];
+            while (i < mid)
+                tmp[k++] = v[i++];
+            while (j < hi)
+                tmp[k++] = v[j++];
+        }
+        v.swap(tmp);
+    }
+}
+
 } // namespace
 
 bool Project::prepare(const PrepareSettings &s)
@@ -135,10 +157,12 @@ bool Project::prepare(const PrepareSettings &s)
         entries.reserve(files.size());
         for (NodeId id : files)
             entries.emplace_back(entryOf(t, id), id);
-        std::stable_sort(entries.begin(), entries.end(),
-                         [&](const auto &a, const auto &b) { return s.order(a.first, b.first); });
+        std::vector<quint32> idx(files.size());
+        for (quint32 i = 0; i < idx.size(); ++i)
+            idx[i] = i;
+        mergeSort(idx, [&](quint32 a, quint32 b) { return s.order(entries[a].first, entries[b].first); });
         for (size_t i = 0; i < files.size(); ++i)
-            files[i] = entries[i].second;
+            files[i] = entries[idx[i]].second;
     }
     for (NodeId id : files) {
         Node &n = t.mutableNode(id);

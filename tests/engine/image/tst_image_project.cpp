@@ -1,6 +1,7 @@
 // The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
 #include "engine/image/Project.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTest>
@@ -154,6 +155,14 @@ private slots:
         for (auto &x : v)
             byLba << x.second;
         QCOMPARE(byLba, (QStringList{"o2", "o1", "o3", "o4", "o0"}));   // stable among equals
+
+        // A handler that answers at random still gives every file one place.
+        s.order = [](const TFileEntry &, const TFileEntry &) { return QRandomGenerator::global()->bounded(2) == 1; };
+        QVERIFY(p.prepare(s));
+        QSet<quint32> lbas;
+        for (NodeId id : p.tree().children(RootNode))
+            lbas.insert(p.tree().node(id).dataLba);
+        QCOMPARE(lbas.size(), 5);
     }
 
     void videoTsFilesComeFirst()
