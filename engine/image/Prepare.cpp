@@ -98,7 +98,11 @@ bool Project::prepare(const PrepareSettings &s)
         const QByteArray src = t.sourcePath(id);
         if (::stat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
             walkErr = {ErrorCode::SourceChanged,
-                       QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(src))};
+                       n.linkTarget.isEmpty()
+                           ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(src))
+                           : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
+                                            "a link cannot be stored as a link.")
+                                 .arg(t.path(id), QFile::decodeName(n.linkTarget))};
             return;
         }
         n.size = st.st_size;

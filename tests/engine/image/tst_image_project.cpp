@@ -271,6 +271,31 @@ private slots:
         QVERIFY(p.lastError().text.contains("gone.bin"));
     }
 
+    void danglingLink_data()
+    {
+        QTest::addColumn<bool>("rockRidge");
+        QTest::addColumn<int>("code");
+        QTest::newRow("stored as a link") << true << 0;
+        QTest::newRow("nothing to follow") << false << ErrorCode::SourceChanged;
+    }
+    void danglingLink()
+    {
+        QFETCH(bool, rockRidge);
+        QFETCH(int, code);
+        const QString link = tmp_.filePath("dangling");
+        QFile::remove(link);
+        QVERIFY(QFile::link(tmp_.filePath("no-such-target"), link));
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(link, "\\", ""));
+        PrepareSettings s;
+        s.options.Switches = rockRidge ? TBurnOptionSet{osRockRidgeFileSystem} : TBurnOptionSet{};
+        QCOMPARE(p.prepare(s), code == 0);
+        QCOMPARE(p.lastError().code, code);
+        if (code)
+            QVERIFY2(p.lastError().text.contains("no-such-target"), qPrintable(p.lastError().text));
+    }
+
     void streamOutlivesTheProject()
     {
         auto p = std::make_unique<Project>();
