@@ -111,7 +111,9 @@ private slots:
     void dialogTabs();
     void dialogDefaultThenCancelChangesNothing();
     void dialogDefaultThenOkClearsExt();
-    void dialogOkWritesEveryControl();
+    void dialogControlReachesSettings_data();
+    void dialogControlReachesSettings();
+    void dialogCopiesAndCustomDatesReachTheFields();
     void dialogKeepsValuesTheListsCannotShow();
     void dialogPlaceholderReplacesSelection();
     void dialogAutomaticSettingsDisableControls();
@@ -280,6 +282,7 @@ void TestBurnOptions::dialogTabs()
 
 void TestBurnOptions::dialogDefaultThenCancelChangesNothing()
 {
+    QFile::remove(SettingsPaths::SettingsFile());
     OptionFields f;
     f.Buffer = 12;
     f.AutoISO = false;
@@ -311,52 +314,103 @@ void TestBurnOptions::dialogDefaultThenOkClearsExt()
     QCOMPARE(d.result(), int(QDialog::Accepted));
 }
 
-void TestBurnOptions::dialogOkWritesEveryControl()
+void TestBurnOptions::dialogControlReachesSettings_data()
+{
+    QTest::addColumn<bool>("boot");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("written");
+    const auto row = [](const char *control, const char *value, const char *key, const char *written, bool boot = false) {
+        QTest::newRow(control) << boot << control << value << key << written;
+    };
+    row("ud_Cache", "64", "Cache", "64");
+    row("chk_Lowest", "1", "LowSpeed", "1");
+    row("chk_OPC", "0", "OPC", "0");
+    row("chk_BurnProof", "0", "BurnProof", "0");
+    row("chk_Eject", "0", "Eject", "0");
+    row("chk_Finalize", "1", "Finalize", "1");
+    row("chk_Verify", "1", "Verify", "1");
+    row("txt_BootImage", "/boot/floppy.img", "BootImage", "/boot/floppy.img", true);
+    row("chk_AutoBoot", "0", "AutoBoot", "0", true);
+    row("cb_Emulation", "4", "Emulation", "4", true);
+    row("cb_Platform", "1", "Bootplatform", "1", true);
+    row("txt_Sector", "4", "Sectors", "4", true);
+    row("txt_Segment", "1985", "Segment", "1985", true);
+    row("txt_BootMessage", "Hello", "Bootmessage", "Hello", true);
+    row("chk_AutoISO", "0", "AutoISO", "0");
+    row("cb_FileSystem", "0", "ISOFileSystem", "0");
+    row("cb_Length", "0", "FileLength", "0");
+    row("chk_Depth", "0", "Depth", "0");
+    row("chk_Ext", "0", "Ext", "0");
+    row("chk_AutoUDF", "0", "AutoUDF", "0");
+    row("cb_UDFVersion", "5", "UDFVersion", "5");
+    row("cb_UDFPartition", "2", "UDFPartition", "2");
+    row("chk_Compilation", "1", "Dates", "1");
+    row("chk_Custom", "1", "Dates", "2");
+    row("txt_Abstr", "abstract.txt", "Abstr", "abstract.txt");
+    row("txt_App", "", "App", "");
+    row("txt_Bibl", "bib.txt", "Bibl", "bib.txt");
+    row("txt_Copyr", "copy.txt", "Copyr", "copy.txt");
+    row("txt_DataPrep", "Me", "DataPrep", "Me");
+    row("txt_Publisher", "Pub", "Publisher", "Pub");
+    row("txt_VolumeSet", "Set 1", "VolumeSet", "Set 1");
+    row("txt_SystemID", "LINUX", "SystemID", "LINUX");
+    row("txt_DiscName", "BACKUP_%disc%", "CorvaleLabel", "BACKUP_%disc%");
+    row("chk_Multilabel", "1", "MultiLabel", "1");
+}
+
+void TestBurnOptions::dialogControlReachesSettings()
+{
+    QFETCH(bool, boot);
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QFETCH(QString, key);
+    QFETCH(QString, written);
+    QFile::remove(SettingsPaths::SettingsFile());
+    OptionFields f;
+    Tfrm_Options d(nullptr, f, boot, 2);
+    d.show();
+    QWidget *w = d.findChild<QWidget *>(control);
+    QVERIFY(w);
+    if (auto *c = qobject_cast<QCheckBox *>(w))
+        c->setChecked(value == "1");
+    else if (auto *r = qobject_cast<QRadioButton *>(w))
+        r->setChecked(true);
+    else if (auto *cb = qobject_cast<QComboBox *>(w))
+        cb->setCurrentIndex(value.toInt());
+    else if (auto *sb = qobject_cast<QSpinBox *>(w))
+        sb->setValue(value.toInt());
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(value);
+    d.btn_OKClick();
+    IniFile ini(SettingsPaths::SettingsFile());
+    QCOMPARE(ini.ReadString("Quellmore", key, "<missing>"), written);
+    QVERIFY(!ini.ValueExists("Quellmore", "Copies"));
+    QVERIFY(messages->shown.isEmpty());
+}
+
+void TestBurnOptions::dialogCopiesAndCustomDatesReachTheFields()
 {
     OptionFields f;
     f.int_Copies = 3;
-    Tfrm_Options d(nullptr, f, true, 1);
+    Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     QCOMPARE(d.ud_Copies->value(), 3);
-    d.ud_Cache->setValue(64);
-    d.chk_Lowest->setChecked(true);
-    d.chk_Verify->setChecked(true);
-    d.chk_AutoBoot->setChecked(false);
-    d.cb_Platform->setCurrentIndex(1);
-    d.txt_Segment->setText("1984");
-    d.chk_AutoUDF->setChecked(false);
-    d.cb_UDFVersion->setCurrentIndex(4);
+    d.ud_Copies->setValue(5);
     d.chk_Custom->setChecked(true);
     d.dt_Created->setDate(QDate(2021, 5, 6));
     d.dt_Created2->setTime(QTime(7, 8, 9));
-    d.txt_App->clear();
-    d.txt_Publisher->setText("Pub");
-    d.txt_DiscName->setText("BACKUP_%disc%");
+    d.dt_Accessed->setDate(QDate(2022, 1, 1));
+    d.dt_Accessed2->setTime(QTime(0, 0, 1));
     d.btn_OKClick();
-
-    QCOMPARE(f.Buffer, 64);
-    QVERIFY(f.bool_LowSpeed && f.Verify && !f.AutoBoot && !f.AutoUDF);
-    QCOMPARE(f.Bootplatform, 1);
-    QCOMPARE(f.UDFVersion, 4);
+    QCOMPARE(f.int_Copies, 5);
     QCOMPARE(f.int_Date, 2);
     QCOMPARE(f.date_CustomCreated, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9)));
-    QCOMPARE(f.str_DiscTitle, QString("BACKUP_%disc%"));
-
+    QCOMPARE(f.date_CustomAccessed, QDateTime(QDate(2022, 1, 1), QTime(0, 0, 1)));
     IniFile ini(SettingsPaths::SettingsFile());
-    const auto key = [&](const char *k) { return ini.ReadString("Quellmore", k, "<missing>"); };
-    QCOMPARE(key("Cache"), QString("64"));
-    QCOMPARE(key("LowSpeed"), QString("1"));
-    QCOMPARE(key("Verify"), QString("1"));
-    QCOMPARE(key("AutoBoot"), QString("0"));
-    QCOMPARE(key("Bootplatform"), QString("1"));
-    QCOMPARE(key("UDFVersion"), QString("4"));
-    QCOMPARE(key("Dates"), QString("2"));
     QCOMPARE(ini.ReadDateTime("Quellmore", "Created", {}), f.date_CustomCreated);
-    QCOMPARE(key("App"), QString(""));
-    QCOMPARE(key("Publisher"), QString("Pub"));
-    QCOMPARE(key("CorvaleLabel"), QString("BACKUP_%disc%"));
-    QCOMPARE(key("Copies"), QString("<missing>"));
-    QVERIFY(messages->shown.isEmpty());
+    QCOMPARE(ini.ReadDateTime("Quellmore", "Accessed", {}), f.date_CustomAccessed);
 }
 
 void TestBurnOptions::dialogKeepsValuesTheListsCannotShow()
