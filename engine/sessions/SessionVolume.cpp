@@ -14,9 +14,9 @@ bool SessionVolume::hasUdf() const { return udf_ != nullptr; }
 
 QString SessionVolume::isoVolumeLabel() const
 {
-    if (!descriptors_joliet_.isEmpty())
-        return sessions::isoVolumeLabel(descriptors_joliet_, true);
-    return sessions::isoVolumeLabel(descriptors_primary_, false);
+    if (!jolietDescriptor_.isEmpty())
+        return sessions::isoVolumeLabel(jolietDescriptor_, true);
+    return sessions::isoVolumeLabel(primaryDescriptor_, false);
 }
 
 QString SessionVolume::udfVolumeLabel() const { return udf_ ? udf_->label() : QString(); }
@@ -34,8 +34,8 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     VolumeDescriptors vd;
     if (!scanVolumeDescriptors(src, sessionStart, vd, error))
         return false;
-    descriptors_primary_ = vd.primary;
-    descriptors_joliet_ = vd.joliet;
+    primaryDescriptor_ = vd.primary;
+    jolietDescriptor_ = vd.joliet;
 
     QString udfError;
     if (vd.udfRecognition) {

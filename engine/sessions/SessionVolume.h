@@ -38,7 +38,7 @@ public:
 
     TFileSystemTypes fileSystems() const { return fileSystems_; }
     TreeKind tree() const { return tree_; }
-    bool hasIso() const { return !descriptors_primary_.isEmpty(); }
+    bool hasIso() const { return !primaryDescriptor_.isEmpty(); }
     bool hasUdf() const;
     QString isoVolumeLabel() const;   // the Joliet label when there is one, else the primary one
     QString udfVolumeLabel() const;
@@ -54,8 +54,8 @@ public:
     bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
 
 private:
-    QByteArray descriptors_primary_;
-    QByteArray descriptors_joliet_;
+    QByteArray primaryDescriptor_;
+    QByteArray jolietDescriptor_;
     TFileSystemTypes fileSystems_ = 0;
     TreeKind tree_ = TreeKind::Auto;
     std::unique_ptr<UdfView> udf_;
