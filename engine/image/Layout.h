@@ -178,8 +178,11 @@ private:
         std::vector<NodeId> children;   // in insertion order
         std::vector<NodeId> table;     // open-addressing index on the case-folded name
         quint32 live = 0;
+        quint32 tombs = 0;             // table slots of removed entries
     };
     void index(Dir &d, NodeId id);
+    void unindex(Dir &d, NodeId id);
+    void detach(Dir &d, NodeId id);
     void rehash(Dir &d);
     static void keepSource(Node &n);
     std::deque<Node> nodes_;                 // a deque: no doubling reserve with 100,000s of items

@@ -141,12 +141,32 @@ NodeId Tree::find(NodeId dir, const QString &name) const
 
 void Tree::index(Dir &d, NodeId id)
 {
+    // At most half of the table holds entries or tombstones.
+    if (d.table.size() < (size_t(d.live) + d.tombs) * 2 + 2) {
+        rehash(d);   // indexes every child, id among them
+        return;
+    }
     const size_t mask = d.table.size() - 1;
     for (size_t i = foldedHash(nodes_[id].name) & mask;; i = (i + 1) & mask) {
         if (d.table[i] == NoNode || d.table[i] == Tombstone) {
+            d.tombs -= d.table[i] == Tombstone ? 1 : 0;
             d.table[i] = id;
             return;
         }
+    }
+}
+
+void Tree::unindex(Dir &d, NodeId id)
+{
+    const size_t mask = d.table.size() - 1;
+    for (size_t i = foldedHash(nodes_[id].name) & mask;; i = (i + 1) & mask) {
+        if (d.table[i] == id) {
+            d.table[i] = Tombstone;
+            ++d.tombs;
+            return;
+        }
+        if (d.table[i] == NoNode)
+            return;
     }
 }
 
@@ -156,8 +176,22 @@ void Tree::rehash(Dir &d)
     while (cap < size_t(d.live) * 2 + 2)
         cap *= 2;
     d.table.assign(cap, NoNode);
+    d.tombs = 0;
+    const size_t mask = cap - 1;
     for (NodeId c : d.children)
-        index(d, c);
+        for (size_t i = foldedHash(nodes_[c].name) & mask;; i = (i + 1) & mask)
+            if (d.table[i] == NoNode) {
+                d.table[i] = c;
+                break;
+            }
+}
+
+// Takes a child out of its folder's list and index.
+void Tree::detach(Dir &d, NodeId id)
+{
+    unindex(d, id);
+    d.children.erase(std::find(d.children.begin(), d.children.end(), id));
+    --d.live;
 }
 
 NodeId Tree::add(NodeId dir, Node n)
@@ -172,11 +206,7 @@ NodeId Tree::add(NodeId dir, Node n)
     Dir &d = dirs_[nodes_[dir].dirIndex];
     d.children.push_back(id);
     ++d.live;
-    // Keep the table at most half full (tombstones included, counted through the children).
-    if (d.table.size() < size_t(d.live) * 2 + 2)
-        rehash(d);
-    else
-        index(d, id);
+    index(d, id);
     ++live_;
     return id;
 }
@@ -186,10 +216,7 @@ void Tree::remove(NodeId id)
     if (id == RootNode)
         return;
     Node &n = nodes_[id];
-    Dir &pd = dirs_[nodes_[n.parent].dirIndex];
-    pd.children.erase(std::find(pd.children.begin(), pd.children.end(), id));
-    --pd.live;
-    rehash(pd);
+    detach(dirs_[nodes_[n.parent].dirIndex], id);
     // Mark the whole subtree removed (slots are not reused; ids stay stable).
     std::vector<NodeId> stack{id};
     while (!stack.empty()) {
@@ -219,25 +246,24 @@ void Tree::keepSource(Node &n)
 void Tree::rename(NodeId id, const QString &newName)
 {
     Node &n = nodes_[id];
+    Dir &d = dirs_[nodes_[n.parent].dirIndex];
+    unindex(d, id);
     keepSource(n);
     n.name = newName;
-    rehash(dirs_[nodes_[n.parent].dirIndex]);
+    index(d, id);
 }
 
 void Tree::move(NodeId id, NodeId newParent, const QString &newName)
 {
     Node &n = nodes_[id];
-    Dir &od = dirs_[nodes_[n.parent].dirIndex];
-    od.children.erase(std::find(od.children.begin(), od.children.end(), id));
-    --od.live;
-    rehash(od);
+    detach(dirs_[nodes_[n.parent].dirIndex], id);
     keepSource(n);
     n.name = newName;
     n.parent = newParent;
     Dir &nd = dirs_[nodes_[newParent].dirIndex];
     nd.children.push_back(id);
     ++nd.live;
-    rehash(nd);
+    index(nd, id);
 }
 
 bool Tree::isAncestor(NodeId a, NodeId b) const

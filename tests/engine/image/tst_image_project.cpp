@@ -328,6 +328,17 @@ private slots:
             QVERIFY(p.AddFile(src, "\\big", QString("file%1.txt").arg(i)));
         QVERIFY(p.SetFileUserParam("\\BIG\\FILE99999.TXT", 1));
         QCOMPARE(p.tree().itemCount(), 100001);
+        // Removing and renaming half of them keeps every other name findable.
+        for (int i = 0; i < 100000; i += 2)
+            QVERIFY(p.RemoveFile(QString("file%1.txt").arg(i), "\\big"));
+        for (int i = 1; i < 100000; i += 4)
+            QVERIFY(p.RenameFile(QString("\\big\\file%1.txt").arg(i), QString("renamed%1.txt").arg(i)));
+        for (int i = 0; i < 100000; ++i) {
+            const bool gone = i % 2 == 0, renamed = i % 4 == 1;
+            QCOMPARE(p.SetFileUserParam(QString("\\big\\file%1.txt").arg(i), 2), !gone && !renamed);
+            QCOMPARE(p.SetFileUserParam(QString("\\big\\RENAMED%1.TXT").arg(i), 2), renamed);
+        }
+        QCOMPARE(p.tree().itemCount(), 50001);
     }
 };
 
