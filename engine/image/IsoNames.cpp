@@ -159,7 +159,7 @@ QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules
     }
 }
 
-QByteArray isoFieldText(const QString &text, bool dChars, int max)
+QByteArray isoFieldText(const QString &text, FieldChars chars, int max)
 {
     QByteArray out;
     for (QChar qc : text) {
@@ -170,7 +170,8 @@ QByteArray isoFieldText(const QString &text, bool dChars, int max)
             c = char16_t(c - 32);
         const bool d = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
         const bool a = d || (c && c < 0x80 && strchr(" !\"%&'()*+,-./:;<=>?", char(c)));
-        out += (dChars ? d : a) ? char(c) : '_';
+        const bool f = d || c == u'.' || c == u';';
+        out += (chars == FieldChars::D ? d : chars == FieldChars::A ? a : f) ? char(c) : '_';
     }
     return out;
 }

@@ -37,7 +37,9 @@ private:
     QHash<QString, int> next_;
 };
 
-// Text for a volume descriptor field: ISO d-characters (A-Z 0-9 _) or a-characters, cut to max.
-QByteArray isoFieldText(const QString &text, bool dChars, int max);
+// Text for a volume descriptor field, cut to max: d-characters (A-Z 0-9 _), a-characters, or a
+// file identifier (d-characters with "." and ";").
+enum class FieldChars { D, A, FileId };
+QByteArray isoFieldText(const QString &text, FieldChars chars, int max);
 
 } // namespace tessamond::image

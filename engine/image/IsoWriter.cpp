@@ -464,20 +464,20 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
     b[0] = joliet ? 2 : 1;
     memcpy(b + 1, "CD001", 5);
     b[6] = 1;
-    auto field = [&](int off, int len, const QString &text, bool dChars) {
+    auto field = [&](int off, int len, const QString &text, FieldChars chars) {
         if (joliet) {
             QByteArray t = ucs2(text.left(len / 2));
             while (t.size() + 2 <= len)
                 t += QByteArray("\0 ", 2);
             memcpy(b + off, t.constData(), size_t(t.size()));
         } else {
-            QByteArray t = isoFieldText(text, dChars, len);
+            QByteArray t = isoFieldText(text, chars, len);
             t += QByteArray(len - int(t.size()), ' ');
             memcpy(b + off, t.constData(), size_t(len));
         }
     };
-    field(8, 32, info_.SystemIdentifier, false);
-    field(40, 32, label_, true);
+    field(8, 32, info_.SystemIdentifier, FieldChars::A);
+    field(40, 32, label_, FieldChars::D);
     put733(b + 80, volumeEnd_);
     if (joliet) {
         b[88] = 0x25;
@@ -498,13 +498,13 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
     b[156 + 25] = 0x02;
     put723(b + 156 + 28, 1);
     b[156 + 32] = 1;
-    field(190, 128, info_.SetIdentifier, true);
-    field(318, 128, info_.PublisherIdentifier, false);
-    field(446, 128, info_.DataPreparerIdentifier, false);
-    field(574, 128, info_.ApplicationIdentifier, false);
-    field(702, 37, info_.CopyrightFileIdentifier, true);
-    field(739, 37, info_.AbstractFileIdentifier, true);
-    field(776, 37, info_.BiblioIdentifier, true);
+    field(190, 128, info_.SetIdentifier, FieldChars::D);
+    field(318, 128, info_.PublisherIdentifier, FieldChars::A);
+    field(446, 128, info_.DataPreparerIdentifier, FieldChars::A);
+    field(574, 128, info_.ApplicationIdentifier, FieldChars::A);
+    field(702, 37, info_.CopyrightFileIdentifier, FieldChars::FileId);
+    field(739, 37, info_.AbstractFileIdentifier, FieldChars::FileId);
+    field(776, 37, info_.BiblioIdentifier, FieldChars::FileId);
     putVolumeTime(b + 813, ctx_.recordingTime);
     putVolumeTime(b + 830, ctx_.recordingTime);
     putNoTime(b + 847);

@@ -168,6 +168,13 @@ private slots:
         s.isoInfo.AddSuffix = suffix;
         s.isoInfo.AllowManyDirectories = true;
         s.isoInfo.ApplicationIdentifier = "Quellmore";
+        s.isoInfo.PublisherIdentifier = "Publisher & Co.";
+        s.isoInfo.DataPreparerIdentifier = "preparer";
+        s.isoInfo.SetIdentifier = "set one";
+        s.isoInfo.SystemIdentifier = "LINUX";
+        s.isoInfo.CopyrightFileIdentifier = "COPYING.TXT";
+        s.isoInfo.AbstractFileIdentifier = "ABSTRACT.TXT";
+        s.isoInfo.BiblioIdentifier = "BIBLIO.TXT";
         QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
         const QString img = dir + "/image.iso";
         QString err;
@@ -260,7 +267,10 @@ private slots:
         // Volume labels: d-characters in the primary descriptor, as given in Joliet.
         QCOMPARE(run("isoinfo", {"-d", "-i", img}, &out), 0);
         QVERIFY2(out.contains("Volume id: READBACK_TEST"), qPrintable(out));
-        QVERIFY(out.contains("Application id: QUELLMORE"));
+        for (const char *line : {"Application id: QUELLMORE", "Publisher id: PUBLISHER & CO.", "Data preparer id: PREPARER",
+                                 "Volume set id: SET_ONE", "System id: LINUX", "Copyright File id: COPYING.TXT",
+                                 "Abstract File id: ABSTRACT.TXT", "Bibliographic File id: BIBLIO.TXT"})
+            QVERIFY2(out.contains(line), line);
         if (joliet) {
             QCOMPARE(run("blkid", {"-p", "-s", "LABEL", "-o", "value", img}, &out), 0);
             QCOMPARE(out.trimmed(), QString("Readback Test"));
