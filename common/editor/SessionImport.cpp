@@ -1,0 +1,233 @@
+#include "common/editor/SessionImport.h"
+
+#include "common/burn/BeforeBurn.h"
+#include "common/editor/ChangeJournal.h"
+#include "common/editor/SessionEngine.h"
+#include "common/unit_Translate.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace editor {
+
+using compilation::CompilationDocument;
+using compilation::Totals;
+using unit_Translate::GetLangText;
+
+ContinueOffer ContinuationOffer(bool dataMode, bool noDisc, const TMediumInfo &medium,
+                                TFileSystemTypes track1FileSystem)
+{
+    if (!dataMode || noDisc || medium.MediumUsedSize <= 0)
+        return ContinueOffer::None;
+    if (burn::IsAppendable(medium.MediumTypeCode))
+        return medium.MediumStatus == mtIncompleteDisk ? ContinueOffer::Appendable : ContinueOffer::None;
+    if (burn::IsOverwritable(medium.MediumTypeCode))
+        return (track1FileSystem & (fstISO9660 | fstJoliet | fstUDF)) ? ContinueOffer::Overwritable
+                                                                        : ContinueOffer::None;
+    return ContinueOffer::None;
+}
+
+QStringList SessionChoiceEntries(int firstSession, int lastSession)
+{
+    QStringList entries;
+    const QString load = GetLangText(QStringLiteral("v3.1.2"), QStringLiteral("LoadData"),
+                                     QStringLiteral("Load data from session #"));
+    for (int s = firstSession; s < lastSession; ++s)
+        entries << load + QString::number(s);
+    if (lastSession >= firstSession)
+        entries << GetLangText(QStringLiteral("v3.1.2"), QStringLiteral("Continue"),
+                               QStringLiteral("Continue multisession disc"));
+    return entries;
+}
+
+QString UpdateQuestionText()
+{
+    return GetLangText(QStringLiteral("v4.1"), QStringLiteral("Data"),
+                       QStringLiteral("The inserted disc contains data, which can be updated."))
+        + QStringLiteral("\r\r")
+        + GetLangText(QStringLiteral("v4.1"), QStringLiteral("Update"),
+                      QStringLiteral("Would you like to update existing data on the disc?"));
+}
+
+QString IncompatibleSessionText()
+{
+    return GetLangText(QStringLiteral("v4.1"), QStringLiteral("Session"),
+                       QStringLiteral("The file system of the disc is not compatible with current compilation."));
+}
+
+ProbeResult ProbeSession(ISessionEngine &engine, int session)
+{
+    engine.SetSessionToContinue(-1);
+    engine.SetProjectType(ptNone);
+    engine.SetSessionToContinue(session);
+    static const TProjectType kinds[] = {ptUDFDVD, ptData, ptISOUDF};
+    ProbeResult result;
+    for (int i = 0; i < 3; ++i) {
+        engine.SetProjectType(kinds[i]);
+        if (engine.LastError() == 0)
+            return {true, i, {}};
+        result.error = engine.LastErrorText();
+    }
+    engine.SetSessionToContinue(-1);
+    engine.SetProjectType(ptNone);
+    return result;
+}
+
+namespace {
+
+// Walks the session's folders into the document. Entries a compilation cannot hold (no name, "."
+// or "..", a "\" in the name) are left out with a warning; a folder that cannot be listed fails
+// the walk.
+class Importer {
+public:
+    Importer(ISessionEngine &engine, CompilationDocument &doc, const compilation::ItemDateFormat &dates)
+        : engine_(engine), doc_(doc), dates_(dates) {}
+
+    bool Import(const QString &path, pugi::xml_node element, int depth)
+    {
+        if (depth > compilation::kMaxFolderDepth) {
+            error_ = QStringLiteral("The folders of the disc are nested more than %1 levels deep.")
+                         .arg(compilation::kMaxFolderDepth);
+            return false;
+        }
+        TFileEntries entries;
+        if (!engine_.LoadDirectory(path, entries) || engine_.LastError() != 0) {
+            const QString why = engine_.LastErrorText();
+            error_ = QStringLiteral("The folder \"%1\" of the disc could not be read").arg(path)
+                + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+            return false;
+        }
+        const QString base = path == QLatin1String("\\") ? QString() : path;
+        for (const TFileEntry &e : entries) {
+            const QString childPath = base + QLatin1Char('\\') + e.FileName;
+            if (e.FileName.isEmpty() || e.FileName == QLatin1String(".") || e.FileName == QLatin1String("..")
+                || e.FileName.contains(QLatin1Char('\\'))) {
+                warnings_ << QStringLiteral("Left out \"%1\": the name cannot be used in a compilation.").arg(childPath);
+                continue;
+            }
+            compilation::NewItem item;
+            item.Name = e.FileName;
+            item.Date = e.DateTime.isValid() ? dates_.Format(e.DateTime.toLocalTime()) : compilation::NowDate(dates_);
+            item.Parameter = QStringLiteral("m");
+            item.Hidden = (e.Attrib & ftHidden) != 0;
+            if (e.Attrib & ftDirectory) {
+                ++added_.Folders;
+                pugi::xml_node dir = doc_.AppendDir(element, item);
+                if (!Import(childPath, dir, depth + 1))
+                    return false;
+            } else {
+                ++added_.Files;
+                item.Size = e.FileSize;
+                item.Source = childPath;
+                doc_.AppendFile(element, item);
+            }
+        }
+        return true;
+    }
+
+    Totals added_;
+    QString error_;
+    QStringList warnings_;
+
+private:
+    ISessionEngine &engine_;
+    CompilationDocument &doc_;
+    const compilation::ItemDateFormat &dates_;
+};
+
+}  // namespace
+
+ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pugi::xml_node root, int session,
+                           Totals &totals, const compilation::ItemDateFormat &dates)
+{
+    ImportResult result;
+    const ProbeResult probe = ProbeSession(engine, session);
+    if (!probe.ok) {
+        result.error = IncompatibleSessionText();
+        engine.ClearAll();
+        return result;
+    }
+    engine.SetDiskSession(0);
+    QString label;
+    if (engine.VolumeLabel(true, label) || engine.VolumeLabel(false, label))
+        result.label = label;
+
+    // Remember what the root held, so that a failed walk takes back exactly what it added.
+    std::vector<pugi::xml_node> before;
+    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+        before.push_back(c);
+    Importer importer(engine, doc, dates);
+    const bool ok = importer.Import(QStringLiteral("\\"), root, 1);
+    result.warnings = importer.warnings_;
+    if (!ok) {
+        std::vector<pugi::xml_node> added;
+        for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+            if (std::find(before.begin(), before.end(), c) == before.end())
+                added.push_back(c);
+        for (pugi::xml_node c : added)
+            doc.RemoveItem(c);
+        result.error = importer.error_;
+        engine.SetSessionToContinue(-1);
+        engine.SetProjectType(ptNone);
+        engine.ClearAll();
+        return result;
+    }
+    totals += importer.added_;
+    engine.ClearAll();
+    result.ok = true;
+    result.fsIndex = probe.fsIndex;
+    return result;
+}
+
+ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocument &doc, Totals &totals,
+                                      const TMediumInfo &medium, bool dataMode, bool noDisc,
+                                      const compilation::ItemDateFormat &dates, const ContinuationAsk &ask)
+{
+    ContinuationOutcome out;
+    const bool overwritable = !noDisc && burn::IsOverwritable(medium.MediumTypeCode);
+    const TFileSystemTypes fs = dataMode && overwritable && medium.MediumUsedSize > 0 ? engine.TrackFileSystem(1) : 0;
+    const ContinueOffer offer = ContinuationOffer(dataMode, noDisc, medium, fs);
+    if (offer == ContinueOffer::None)
+        return out;
+
+    std::optional<int> session;
+    if (offer == ContinueOffer::Appendable && medium.LastSession > 1) {
+        if (ask.ChooseSession)
+            session = ask.ChooseSession(medium.FirstSession, medium.LastSession);
+    } else if (ask.AskUpdate && ask.AskUpdate()) {
+        session = 0;
+    }
+
+    if (session) {
+        out.sessionToImport = *session;
+        out.import = ImportSession(engine, doc, doc.RootElement(), *session, totals, dates);
+        if (out.import.ok) {
+            out.multisession = true;
+            out.multiDVD = offer == ContinueOffer::Overwritable;
+        } else {
+            out.warning = out.import.error == IncompatibleSessionText()
+                              ? out.import.error
+                              : IncompatibleSessionText() + QStringLiteral("\r\r") + out.import.error;
+        }
+    } else if (offer == ContinueOffer::Appendable) {
+        out.newSession = true;
+    }
+    if (out.import.ok || out.newSession)
+        out.sessionUsedSize = medium.MediumSize - medium.MediumFreeSize;
+    return out;
+}
+
+ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal)
+{
+    if (const ProbeResult probe = ProbeSession(engine, session); !probe.ok) {
+        const QString &why = probe.error;
+        return {false, QStringLiteral("The session of the disc could not be loaded, so its files would be lost")
+                           + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + why + QStringLiteral(")."))};
+    }
+    const ReplayResult replay = ReplayJournal(journal, engine);
+    if (!replay.ok)
+        return {false, replay.error};
+    return {true, {}};
+}
+
+}  // namespace editor
