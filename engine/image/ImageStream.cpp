@@ -125,27 +125,35 @@ private:
                 return -1;
             }
             openLba_ = r.lba;
-            struct stat st{};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
-                             .arg(sourceName(r))
-                             .arg(r.size)
-                             .arg(qint64(st.st_size));
-                return -1;
-            }
-            if (r.size > (1 << 20))
+            // A large file is checked before it is read; a small one by reading it (below).
+            if (r.size > (1 << 20)) {
+                struct stat st{};
+                if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
+                    error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
+                                 .arg(sourceName(r))
+                                 .arg(r.size)
+                                 .arg(qint64(st.st_size));
+                    return -1;
+                }
                 ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+            }
         }
         const qint64 want = std::min(room, r.size - off);
+        const bool lastPiece = off + want == r.size;
+        // Asking for one byte more than the file should have shows a file that grew.
+        const bool probe = lastPiece && room > want;
+        const qint64 ask = want + (probe ? 1 : 0);
         qint64 done = 0;
-        while (done < want) {
-            const ssize_t k = ::pread(fd_, out + done, size_t(want - done), off + done);
+        while (done < ask) {
+            const ssize_t k = ::pread(fd_, out + done, size_t(ask - done), off + done);
             if (k < 0 && errno == EINTR)
                 continue;
             if (k < 0) {
                 error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return -1;
             }
+            if (k == 0 && done >= want)
+                break;
             if (k == 0) {
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
                              .arg(sourceName(r))
@@ -155,18 +163,16 @@ private:
             }
             done += k;
         }
-        if (off + done == r.size) {
-            struct stat st{};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                error_ = QStringLiteral("The file %1 changed while it was being written: it had %2 bytes and now has %3.")
-                             .arg(sourceName(r))
-                             .arg(r.size)
-                             .arg(qint64(st.st_size));
-                return -1;
-            }
-            closeFile();
+        struct stat st{};
+        if (done > want || (lastPiece && !probe && (::fstat(fd_, &st) != 0 || st.st_size != r.size))) {
+            error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
+                         .arg(sourceName(r))
+                         .arg(r.size);
+            return -1;
         }
-        return done;
+        if (lastPiece)
+            closeFile();
+        return want;
     }
 
     void closeFile()

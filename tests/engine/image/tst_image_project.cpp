@@ -230,16 +230,22 @@ private slots:
     void streamFailsWhenASourceChanges_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("removed") << "remove";
-        QTest::newRow("shorter") << "shrink";
-        QTest::newRow("longer") << "grow";
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("buffer");
+        QTest::newRow("removed") << "remove" << 9000 << (1 << 20);
+        QTest::newRow("shorter") << "shrink" << 9000 << (1 << 20);
+        QTest::newRow("longer") << "grow" << 9000 << (1 << 20);
+        QTest::newRow("longer, read sector by sector") << "grow" << 8192 << 2048;
+        QTest::newRow("shorter, read sector by sector") << "shrink" << 8192 << 2048;
     }
     void streamFailsWhenASourceChanges()
     {
         QFETCH(QString, change);
+        QFETCH(int, size);
+        QFETCH(int, buffer);
         Project p;
         p.setProjectType(ptData);
-        const QString src = file("vanish-" + change, QByteArray(9000, 'v'));
+        const QString src = file("vanish-" + change, QByteArray(size, 'v'));
         QVERIFY(p.AddFile(src, "\\dir", "victim.bin"));
         QVERIFY(p.prepare({}));
         if (change == "remove")
@@ -247,7 +253,7 @@ private slots:
         else
             QFile(src).resize(change == "shrink" ? 100 : 20000);
         auto s = p.openStream();
-        QByteArray buf(1 << 20, '\0');
+        QByteArray buf(buffer, '\0');
         qint64 got = 0, total = 0;
         QString err;
         bool ok = true;
