@@ -1,0 +1,175 @@
+// The interface between the engine component (linked into every program) and the engine library
+// libtessamond.so, which the component loads with dlopen and binds by name:
+//
+//   int tessamond_abi_version();                         must equal tessamond::kAbiVersion
+//   tessamond::IEngine *tessamond_create(tessamond::IEngineEvents *events);
+//   void tessamond_destroy(tessamond::IEngine *engine);
+//
+// Both sides are built by the same compiler from this header, so C++ types cross the boundary.
+// Every IEngine operation returns a Boolean and fills a Status (code 0 = success); the component
+// turns it into LastError / LastErrorText. The engine calls IEngineEvents on the thread that runs
+// the operation (Burn, CreateImage) or on its own thread (Erase); the component moves the events
+// to its own thread.
+#pragma once
+
+#include "engine/api/EngineTypes.h"
+
+#include <QString>
+#include <QVector>
+
+namespace tessamond {
+
+constexpr int kAbiVersion = 1;
+
+constexpr const char *kAbiVersionSymbol = "tessamond_abi_version";
+constexpr const char *kCreateSymbol = "tessamond_create";
+constexpr const char *kDestroySymbol = "tessamond_destroy";
+
+struct Status {
+    int code = 0;
+    QString text;
+    bool ok() const { return code == 0; }
+    bool set(int c, const QString &t) { code = c; text = t; return c == 0; }
+    void clear() { code = 0; text.clear(); }
+};
+
+// Error codes beyond the fixed ones of EngineError. Each has its own clear text.
+namespace Err {
+constexpr int NotActive = 2;
+constexpr int NoDevice = 3;          // device number out of range or no burn device selected
+constexpr int ScanFailed = 5;
+constexpr int NoMedium = 20;
+constexpr int MediumQueryFailed = 21;
+constexpr int NotWriter = 22;
+constexpr int MediumNotWritable = 23;   // closed, read-only or of the wrong kind
+constexpr int NotErasable = 24;
+constexpr int EraseFailed = 25;
+constexpr int WriteFailed = 26;
+constexpr int ReadFailed = 27;
+constexpr int Aborted = 28;
+constexpr int Busy = 29;                // a burn or erase already runs
+constexpr int NoSuchSession = 30;
+constexpr int NoSuchTrack = 31;
+constexpr int CloseFailed = 32;
+constexpr int NotPrepared = 33;
+constexpr int ImageFileFailed = 34;
+constexpr int NotAvailable = 40;        // the module behind the call is not part of this build
+constexpr int ActivationFailed = 41;
+constexpr int DeviceCommandFailed = 42;
+constexpr int InvalidArgument = 43;
+}
+
+// Everything an operation needs from the component's option objects.
+struct JobOptions {
+    TBurningOptions Options;
+    TISOInfo ISOInfo;
+    TBootInfo BootInfo;
+    TUDFOptions UDFOptions;
+    TDVDVideoOptions DVDVideoOptions;
+    TReadErrorCorrectionParams ReadErrorCorrectionParams;
+    int ReadSpeed = -1;
+    int SessionToContinue = -1;
+    QString TempPath;
+};
+
+class IEngineEvents {
+public:
+    virtual ~IEngineEvents() = default;
+    virtual void process(float percent, float deviceBuffer, float cache, double written, double total) = 0;
+    virtual void finalize() = 0;
+    virtual void burnDone(const QString &error) = 0;
+    virtual void eraseDone(const QString &error) = 0;
+    // True when a file comparator is bound; compareFiles then says whether a goes before b.
+    // Called on the engine's thread.
+    virtual bool hasFileComparator() = 0;
+    virtual bool compareFiles(const TFileEntry &a, const TFileEntry &b) = 0;
+};
+
+class IEngine {
+public:
+    virtual ~IEngine() = default;
+
+    // Starts the engine with the given scan method: the first call after tessamond_create.
+    virtual bool start(TASPIType method, Status &st) = 0;
+    virtual void setTempPath(const QString &path) = 0;
+
+    // ---- devices ----
+    virtual bool scanDevices(bool burningOnly, bool imageDevice, Status &st) = 0;
+    virtual int deviceCount() = 0;
+    virtual QString deviceEntry(int index) = 0;
+    virtual bool deviceInfo(int index, TDeviceInfo &info, Status &st) = 0;
+    virtual bool setBurnDevice(int index, Status &st) = 0;
+    virtual int burnDevice() = 0;
+    virtual bool lockDevice(int index, bool lock, Status &st) = 0;
+    virtual bool ejectDevice(int index, Status &st) = 0;
+    virtual bool loadMedium(int index, Status &st) = 0;
+
+    virtual bool mediumInfo(int index, TMediumInfo &info, Status &st) = 0;
+    virtual bool sessionInfo(int index, int session, TSessionInfo &info, Status &st) = 0;
+    virtual bool trackInfo(int index, int track, TTrackInfo &info, Status &st) = 0;
+
+    virtual bool setBurnSpeed(int kbs, Status &st) = 0;
+    virtual int burnSpeed() = 0;
+    virtual QString speedToText(int kbs) = 0;
+    virtual int maxReadSpeed() = 0;
+
+    // Starts erasing the burn device's medium on the engine's own thread and returns; exactly one
+    // eraseDone follows. False (nothing follows) when it cannot start.
+    virtual bool erase(bool fast, bool ejectAfter, Status &st) = 0;
+    virtual bool closeSession(int index, Status &st) = 0;
+    // Never blocks: raises the cancel flag of the running burn, image or erase.
+    virtual void abort() = 0;
+    // True while a job runs on the engine's own thread (an erase, until its event was delivered).
+    virtual bool busy() = 0;
+
+    // ---- project ----
+    virtual bool setProjectType(TProjectType type, Status &st) = 0;
+    virtual TProjectType projectType() = 0;
+    virtual bool setDiskSession(int session, Status &st) = 0;
+    virtual int diskSession() = 0;
+    virtual bool clearAll(Status &st) = 0;
+    virtual bool createDir(const QString &dir, const QString &destination, Status &st) = 0;
+    virtual bool addFile(const QString &source, const QString &destination, const QString &name, bool videoFile,
+                         TSavePath savePath, Status &st) = 0;
+    virtual bool setFileAttr(const QString &path, TFileAttributes attributes, Status &st) = 0;
+    virtual bool setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification,
+                              const QDateTime &access, Status &st) = 0;
+    virtual bool setFileUserParam(const QString &path, qint64 userParam, Status &st) = 0;
+    virtual bool removeFile(const QString &file, const QString &destination, Status &st) = 0;
+    virtual bool removeDir(const QString &destination, Status &st) = 0;
+    virtual bool renameFile(const QString &source, const QString &destination, Status &st) = 0;
+    virtual bool renameDir(const QString &source, const QString &destination, Status &st) = 0;
+    virtual bool loadDirectory(const QString &dir, TFileEntries &contents, Status &st) = 0;
+    virtual int directoryCount() = 0;
+    virtual bool prepare(const JobOptions &options, Status &st) = 0;
+    virtual qint64 imageSize() = 0;
+    virtual bool setImageFilePath(const QString &path, Status &st) = 0;
+    virtual QString imageFilePath() = 0;
+    // Runs on the calling thread; burnDone is delivered exactly once before it returns.
+    virtual bool burn(const JobOptions &options, Status &st) = 0;
+
+    // ---- imported sessions ----
+    virtual bool isoVolumeInfo(TVolumeInfo &info, Status &st) = 0;
+    virtual bool udfVolumeInfo(TVolumeInfo &info, Status &st) = 0;
+
+    // ---- reading discs ----
+    virtual bool createImage(const QString &imagePath, const QString &secondPath, TImageFormat format,
+                             const QVector<int> &imageType, int flags, bool fullCapacity, const JobOptions &options,
+                             Status &st) = 0;
+    virtual bool cdTextTags(int index, TCDTextTags &disc, Status &st) = 0;
+    virtual bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) = 0;
+
+    // ---- audio ----
+    virtual int playTime(const QString &path) = 0;
+    virtual bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause,
+                                      const QVector<int> &indexes, Status &st) = 0;
+    virtual bool setWriteCDTextInUnicode(bool on, Status &st) = 0;
+};
+
+}  // namespace tessamond
+
+extern "C" {
+using tessamond_abi_version_fn = int (*)();
+using tessamond_create_fn = tessamond::IEngine *(*)(tessamond::IEngineEvents *events);
+using tessamond_destroy_fn = void (*)(tessamond::IEngine *engine);
+}

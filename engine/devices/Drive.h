@@ -1,0 +1,128 @@
+// The device layer: one interface over real (libburn) and emulated drives.
+//
+// A Backend scans for drives; each Drive answers device, medium, session and track queries,
+// writes a data session from a stream, erases, closes sessions, moves the tray and reads sectors.
+// Sector reading is also offered on its own (SectorReader) for the reading and sessions modules.
+#pragma once
+
+#include "engine/api/EngineInterface.h"
+#include "engine/api/EngineTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace tessamond::devices {
+
+using tessamond::Status;
+
+constexpr int kDataSectorSize = 2048;
+constexpr int kRawSectorSize = 2352;
+
+// Reads sectors of a medium. sectorSize is 2048 (user data of data tracks) or 2352 (raw: audio
+// samples, or a data sector with sync, header, EDC and ECC). Fails (with a readable error) when any
+// of the sectors cannot be read; never returns a short buffer as success.
+class SectorReader {
+public:
+    virtual ~SectorReader() = default;
+    virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+};
+
+// A sequential source of the bytes to write (the prepared image).
+class DataSource {
+public:
+    virtual ~DataSource() = default;
+    virtual qint64 sizeBytes() const = 0;
+    // Reads up to maxBytes; got = 0 only at the end. False with an error when the data is lost.
+    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+};
+
+// What a long device operation reports to, and asks of, its caller.
+class JobObserver {
+public:
+    virtual ~JobObserver() = default;
+    virtual void progress(qint64 done, qint64 total, float deviceBuffer) = 0;
+    virtual void finalizing() = 0;
+    virtual bool cancelled() = 0;
+};
+
+struct WriteParams {
+    bool finalize = false;            // close the disc: no later session
+    bool underrunProtection = true;
+    bool performOPC = false;
+    bool simulate = false;
+    int speedKBs = -1;                // -1 maximum
+    qint64 bufferBytes = 4 * 1024 * 1024;
+    qint64 startLba = -1;             // -1: the next writable address
+};
+
+struct CdTextTrack {
+    TCDTextTags tags;
+};
+
+class Drive : public SectorReader {
+public:
+    // Device information as scanned (letter, vendor, product, writer, speeds).
+    virtual TDeviceInfo info() const = 0;
+    virtual bool refresh(Status &st) { st.clear(); return true; }
+
+    virtual bool mediumInfo(TMediumInfo &info, Status &st) = 0;
+    // Session and track numbers count from 1 over the whole disc.
+    virtual bool sessionInfo(int session, TSessionInfo &info, Status &st) = 0;
+    virtual bool trackInfo(int track, TTrackInfo &info, Status &st) = 0;
+    // The first sector a new session would start at (0 on a blank medium).
+    virtual bool nextWritableAddress(qint64 &lba, Status &st) = 0;
+
+    // Write speeds the drive offers for the medium inside, in KB/s, fastest first.
+    virtual QVector<int> writeSpeeds() = 0;
+    virtual QVector<int> readSpeeds() = 0;
+
+    virtual bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
+                                  Status &st) = 0;
+    // Quick or full erase; a full erase of a medium that needs formatting formats it.
+    virtual bool erase(bool fast, JobObserver &observer, Status &st) = 0;
+    virtual bool closeSession(Status &st) = 0;
+
+    virtual bool eject(Status &st) = 0;
+    virtual bool load(Status &st) = 0;
+    virtual bool lock(bool on, Status &st) = 0;
+
+    // CD-Text of the disc (index 0) and its tracks (1..n); false when the disc has none.
+    virtual bool cdText(QVector<TCDTextTags> &texts, Status &st) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool start(Status &st) { st.clear(); return true; }
+    // Lists the drives in device order. method selects the scan (atWinASPI: the kernel's list of
+    // optical block devices).
+    virtual bool scan(TASPIType method, QVector<std::shared_ptr<Drive>> &drives, Status &st) = 0;
+};
+
+// ---- shared helpers ---------------------------------------------------------------------------
+
+// Display text and class of a medium type code.
+QString mediumTypeText(int code);
+bool isCdMedium(int code);
+bool isDvdMedium(int code);
+bool isBluRayMedium(int code);
+bool isErasableMedium(int code);
+bool isOverwritableMedium(int code);   // written in place, judged by the file system on track 1
+bool isWritableMedium(int code);       // recordable or rewritable at all
+// The KB/s of 1x for a medium code.
+int speedUnitForMedium(int code);
+// Default capacity in 2048-byte sectors of a blank medium of that code.
+qint64 defaultCapacitySectors(int code);
+// Medium type code for an MMC profile number (0 for unknown).
+int mediumCodeForProfile(int profile);
+
+// File systems on a data track whose first sector is startLba: ISO 9660 PVD at 16, Joliet SVD,
+// El Torito boot record, UDF volume recognition sequence.
+TFileSystemTypes detectFileSystems(SectorReader &reader, qint64 startLba, qint64 trackSectors);
+
+// Builds a raw 2352-byte Mode 1 sector (sync, header, user data, EDC, ECC) for address lba.
+void makeRawMode1Sector(qint64 lba, const char *userData, char *raw);
+
+}  // namespace tessamond::devices

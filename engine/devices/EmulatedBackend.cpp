@@ -1,0 +1,657 @@
+#include "engine/devices/EmulatedBackend.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+namespace tessamond::devices {
+
+using namespace tessamond::devices::emu;
+
+namespace {
+
+QVector<int> usualWriteSpeeds(int code)
+{
+    const int unit = speedUnitForMedium(code);
+    QVector<int> x;
+    if (isCdMedium(code))
+        x = {48, 32, 24, 16, 8, 4};
+    else if (code == mtcBluray_R || code == mtcBluray_RE || code == mtcBluray_R_RRM)
+        x = {12, 8, 6, 4, 2};
+    else
+        x = {16, 8, 4, 2};
+    for (int &v : x)
+        v *= unit;
+    return x;
+}
+
+int gapBeforeSession(int code, int sessionIndex)
+{
+    // Lead-out and lead-in between the sessions of a CD; none on other media here.
+    if (!isCdMedium(code) || sessionIndex == 0)
+        return 0;
+    return sessionIndex == 1 ? 11400 : 6900;
+}
+
+qint64 fileSectors(const Track &t)
+{
+    if (t.sectors > 0 || t.file.isEmpty())
+        return t.sectors;
+    const int size = t.format == tfAudio ? kRawSectorSize : kDataSectorSize;
+    return (QFileInfo(t.file).size() + size - 1) / size;
+}
+
+int derivedStatus(const Medium &m)
+{
+    if (m.status >= 0)
+        return m.status;
+    if (m.type == mtcCD_ROM || m.type == mtcDVD_ROM || m.type == mtcBluray_ROM || m.type == mtcHDDVD_ROM
+        || m.type == mtcDDCD_ROM)
+        return mtCompleteDisk;
+    return m.sessions.isEmpty() ? mtEmptyDisk : mtIncompleteDisk;
+}
+
+qint64 capacityOf(const Medium &m)
+{
+    return m.capacity > 0 ? m.capacity : defaultCapacitySectors(m.type);
+}
+
+// End of the last track (the first sector after it), or 0 on a blank medium.
+qint64 endOfData(const QVector<Track> &tracks)
+{
+    qint64 end = 0;
+    for (const auto &t : tracks)
+        end = std::max(end, t.start + t.sectors);
+    return end;
+}
+
+// Passes progress on but cannot be cancelled.
+class NoCancel : public JobObserver {
+public:
+    explicit NoCancel(JobObserver &o) : o_(o) {}
+    void progress(qint64 done, qint64 total, float buffer) override { o_.progress(done, total, buffer); }
+    void finalizing() override {}
+    bool cancelled() override { return false; }
+
+private:
+    JobObserver &o_;
+};
+
+}  // namespace
+
+// ---- backend ------------------------------------------------------------------------------------
+
+bool EmulatedBackend::start(Status &st)
+{
+    QString error;
+    if (!readDescription(path_, description_, error))
+        return st.set(Err::ActivationFailed, error);
+    if (!description_.activationError.isEmpty())
+        return st.set(Err::ActivationFailed, description_.activationError);
+    st.clear();
+    return true;
+}
+
+bool EmulatedBackend::scan(TASPIType, QVector<std::shared_ptr<devices::Drive>> &drives, Status &st)
+{
+    drives.clear();
+    // Read again: another process (or the test) may have changed the description.
+    QString error;
+    emu::Description d;
+    if (!readDescription(path_, d, error))
+        return st.set(Err::ScanFailed, error);
+    description_ = d;
+    if (d.scanError)
+        return st.set(d.scanError, QStringLiteral("The drive scan failed (emulated error %1)").arg(d.scanError));
+    for (const auto &dr : d.drives)
+        drives << std::make_shared<EmulatedDrive>(path_, dr, d.pace);
+    st.clear();
+    return true;
+}
+
+// ---- drive --------------------------------------------------------------------------------------
+
+EmulatedDrive::EmulatedDrive(const QString &descriptionPath, const emu::Drive &drive, double pace)
+    : descriptionPath_(descriptionPath), drive_(drive), pace_(pace)
+{
+}
+
+QString EmulatedDrive::name() const { return QString(drive_.letter) + QLatin1Char(':'); }
+
+TDeviceInfo EmulatedDrive::info() const
+{
+    TDeviceInfo i;
+    i.VendorID = drive_.vendor;
+    i.ProductID = drive_.product;
+    i.Revision = drive_.revision;
+    i.DriveLetter = drive_.letter;
+    i.DeviceNode = QStringLiteral("emulated:") + drive_.letter;
+    i.CanWrite = drive_.writer;
+    const QVector<int> w = drive_.writeSpeeds.isEmpty() ? usualWriteSpeeds(drive_.medium.type) : drive_.writeSpeeds;
+    i.MaxWriteSpeed = drive_.writer && !w.isEmpty() ? w.first() : 0;
+    const QVector<int> r = drive_.readSpeeds;
+    i.MaxReadSpeed = r.isEmpty() ? (isCdMedium(drive_.medium.type) ? 48 * 150 : 16 * 1385) : r.first();
+    return i;
+}
+
+bool EmulatedDrive::currentMedium(Medium &m, QVector<Placed> &placed, Status &st)
+{
+    if (drive_.faults.mediumQueryError)
+        return st.set(drive_.faults.mediumQueryError,
+                      QStringLiteral("Drive %1 reported an error while reading the disc information (code %2)")
+                          .arg(name())
+                          .arg(drive_.faults.mediumQueryError));
+    QString error;
+    if (!readMedium(descriptionPath_, drive_.letter, m, error))
+        return st.set(Err::MediumQueryFailed, error);
+    placed.clear();
+    qint64 next = 0;
+    int number = 0;
+    for (int s = 0; s < m.sessions.size(); ++s) {
+        next += gapBeforeSession(m.type, s);
+        for (auto &t : m.sessions[s].tracks) {
+            t.sectors = fileSectors(t);
+            if (t.start < 0)
+                t.start = next;
+            next = t.start + t.sectors;
+            placed << Placed{s + 1, ++number, t};
+        }
+    }
+    st.clear();
+    return true;
+}
+
+bool EmulatedDrive::storeMedium(const Medium &m, Status &st)
+{
+    QString error;
+    if (!saveMediumState(descriptionPath_, drive_.letter, m, error))
+        return st.set(Err::WriteFailed, error);
+    return true;
+}
+
+bool EmulatedDrive::mediumInfo(TMediumInfo &info, Status &st)
+{
+    info = TMediumInfo{};
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    info.MediumTypeCode = m.type;
+    info.MediumType = mediumTypeText(m.type);
+    if (m.type == mtcNone)
+        return true;
+    info.MediumStatus = derivedStatus(m);
+    qint64 used = 0;
+    bool audio = false, data = false, firstAudio = false, firstData = false;
+    QVector<Track> all;
+    for (const auto &p : placed) {
+        used += p.track.sectors;
+        all << p.track;
+        const bool isAudio = p.track.format == tfAudio;
+        (isAudio ? audio : data) = true;
+        if (p.session == 1)
+            (isAudio ? firstAudio : firstData) = true;
+    }
+    if (placed.isEmpty())
+        info.ExtendedMediumType = emtUnknown;
+    else if (audio && !data)
+        info.ExtendedMediumType = emtAudioCD;
+    else if (firstAudio && firstData)
+        info.ExtendedMediumType = emtMixedMode;
+    else if (firstAudio && data)
+        info.ExtendedMediumType = emtEnhanced;
+    else if (m.sessions.size() > 1)
+        info.ExtendedMediumType = emtMultisession;
+    else
+        info.ExtendedMediumType = emtData;
+    const qint64 capacity = capacityOf(m);
+    info.MediumSize = capacity * kDataSectorSize;
+    info.MediumUsedSize = used * kDataSectorSize;
+    qint64 nwa = 0;
+    nextWritableAddress(nwa, st);
+    const bool closed = info.MediumStatus == mtCompleteDisk && !isOverwritableMedium(m.type);
+    info.MediumFreeSize = closed || !isWritableMedium(m.type) ? 0 : std::max<qint64>(0, capacity - nwa) * kDataSectorSize;
+    if (!m.sessions.isEmpty()) {
+        info.FirstSession = 1;
+        info.LastSession = m.sessions.size();
+    }
+    if (!placed.isEmpty()) {
+        info.FirstTrack = 1;
+        info.LastTrack = placed.size();
+    }
+    st.clear();
+    return true;
+}
+
+bool EmulatedDrive::sessionInfo(int session, TSessionInfo &info, Status &st)
+{
+    info = TSessionInfo{};
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (session < 1 || session > m.sessions.size())
+        return st.set(Err::NoSuchSession, QStringLiteral("The disc in drive %1 has no session %2").arg(name()).arg(session));
+    bool first = true;
+    for (const auto &p : placed) {
+        if (p.session != session)
+            continue;
+        if (first) {
+            info.FirstTrack = p.number;
+            info.StartAddress = int(p.track.start);
+            first = false;
+        }
+        info.LastTrack = p.number;
+        info.SessionSize += int(p.track.sectors);
+    }
+    return true;
+}
+
+bool EmulatedDrive::trackInfo(int track, TTrackInfo &info, Status &st)
+{
+    info = TTrackInfo{};
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (track < 1 || track > placed.size())
+        return st.set(Err::NoSuchTrack, QStringLiteral("The disc in drive %1 has no track %2").arg(name()).arg(track));
+    const Placed &p = placed[track - 1];
+    info.Size = int(p.track.sectors);
+    info.Format = p.track.format;
+    info.StartAddress = int(p.track.start);
+    info.Session = p.session;
+    if (p.track.format == tfAudio || p.track.sectors == 0) {
+        info.FileSystem = 0;
+    } else {
+        struct Clean : SectorReader {
+            EmulatedDrive *d;
+            bool readSectors(qint64 lba, int count, char *buf, int size, QString &e) override
+            {
+                return d->readClean(lba, count, buf, size, e);
+            }
+        } clean;
+        clean.d = this;
+        info.FileSystem = detectFileSystems(clean, p.track.start, p.track.sectors);
+    }
+    return true;
+}
+
+bool EmulatedDrive::nextWritableAddress(qint64 &lba, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    lba = 0;
+    if (isOverwritableMedium(m.type) || placed.isEmpty())
+        return true;
+    QVector<Track> tracks;
+    for (const auto &p : placed)
+        tracks << p.track;
+    lba = endOfData(tracks) + gapBeforeSession(m.type, m.sessions.size());
+    return true;
+}
+
+QVector<int> EmulatedDrive::writeSpeeds()
+{
+    if (!drive_.writer)
+        return {};
+    Medium m;
+    QVector<Placed> placed;
+    Status st;
+    const int type = currentMedium(m, placed, st) ? m.type : drive_.medium.type;
+    return drive_.writeSpeeds.isEmpty() ? usualWriteSpeeds(type) : drive_.writeSpeeds;
+}
+
+QVector<int> EmulatedDrive::readSpeeds()
+{
+    if (!drive_.readSpeeds.isEmpty())
+        return drive_.readSpeeds;
+    return {info().MaxReadSpeed};
+}
+
+bool EmulatedDrive::checkWritable(const Medium &m, Status &st) const
+{
+    if (!drive_.writer)
+        return st.set(Err::NotWriter, QStringLiteral("Drive %1 cannot write discs").arg(name()));
+    if (m.type == mtcNone)
+        return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(name()));
+    if (!isWritableMedium(m.type))
+        return st.set(Err::MediumNotWritable,
+                      QStringLiteral("The %1 disc in drive %2 cannot be written").arg(mediumTypeText(m.type), name()));
+    if (derivedStatus(m) == mtCompleteDisk && !isOverwritableMedium(m.type))
+        return st.set(Err::MediumNotWritable,
+                      QStringLiteral("The disc in drive %1 is closed; no further session can be written").arg(name()));
+    return true;
+}
+
+bool EmulatedDrive::pace(qint64 bytes, int kbs, JobObserver &observer)
+{
+    if (pace_ <= 0 || kbs <= 0)
+        return !observer.cancelled();
+    qint64 ms = qint64(double(bytes) / (double(kbs) * 1024.0) * 1000.0 * pace_);
+    while (ms > 0) {
+        if (observer.cancelled())
+            return false;
+        const qint64 slice = std::min<qint64>(ms, 20);
+        QThread::msleep(slice);
+        ms -= slice;
+    }
+    return !observer.cancelled();
+}
+
+bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+        return false;
+    qint64 start = params.startLba;
+    if (start < 0 && !nextWritableAddress(start, st))
+        return false;
+    const qint64 total = source.sizeBytes();
+    const qint64 sectors = (total + kDataSectorSize - 1) / kDataSectorSize;
+    const qint64 capacity = capacityOf(m);
+    if (start + sectors > capacity)
+        return st.set(EngineError::NotEnoughSpace,
+                      QStringLiteral("Not enough space on the disc in drive %1: %2 MB needed, %3 MB free")
+                          .arg(name())
+                          .arg(sectors * kDataSectorSize / 1048576.0, 0, 'f', 1)
+                          .arg(std::max<qint64>(0, capacity - start) * kDataSectorSize / 1048576.0, 0, 'f', 1));
+
+    const QVector<int> speeds = writeSpeeds();
+    int kbs = speeds.isEmpty() ? 0 : speeds.first();
+    if (params.speedKBs > 0)
+        kbs = std::min(kbs, params.speedKBs);
+
+    const QString folder = mediumFolder(descriptionPath_, drive_.letter);
+    QDir().mkpath(folder);
+    const QString fileName = QStringLiteral("track-%1-%2.img")
+                                 .arg(placed.size() + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(QDateTime::currentMSecsSinceEpoch());
+    const QString target = folder + QLatin1Char('/') + fileName;
+    QFile out(target + QStringLiteral(".part"));
+    if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return st.set(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
+                                            .arg(out.fileName(), out.errorString()));
+    auto fail = [&](int code, const QString &text) {
+        if (out.isOpen()) {
+            out.close();
+            out.remove();
+        }
+        return st.set(code, text);
+    };
+
+    const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / kDataSectorSize
+                         * kDataSectorSize;
+    QByteArray buffer(int(chunk), Qt::Uninitialized);
+    qint64 written = 0;
+    observer.progress(0, total, 0);
+    while (written < total) {
+        if (observer.cancelled())
+            return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
+        qint64 got = 0;
+        qint64 filled = 0;
+        QString error;
+        // Fill a whole buffer (the stream may hand out smaller pieces).
+        while (filled < chunk && written + filled < total) {
+            if (!source.read(buffer.data() + filled, std::min(chunk - filled, total - written - filled), got, error))
+                return fail(Err::ReadFailed, error);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        if (filled == 0)
+            return fail(Err::WriteFailed,
+                        QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
+        const qint64 firstSector = start + written / kDataSectorSize;
+        const qint64 lastSector = start + (written + filled - 1) / kDataSectorSize;
+        const qint64 bad = drive_.faults.writeErrorAtSector;
+        if (bad >= 0 && bad >= firstSector && bad <= lastSector) {
+            const qint64 good = (bad - firstSector) * kDataSectorSize;
+            if (out.isOpen())
+                out.write(buffer.constData(), good);
+            return fail(Err::WriteFailed, QStringLiteral("Write error at sector %1 on drive %2").arg(bad).arg(name()));
+        }
+        if (out.isOpen() && out.write(buffer.constData(), filled) != filled)
+            return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
+                                              .arg(out.fileName(), out.errorString()));
+        written += filled;
+        if (!pace(filled, kbs, observer))
+            return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
+        observer.progress(written, total, written < total ? 100.0f : 0.0f);
+    }
+    observer.finalizing();
+    if (params.simulate)
+        return st.set(0, {});
+    if (const qint64 pad = sectors * kDataSectorSize - total; pad > 0)
+        out.write(QByteArray(int(pad), 0));
+    if (!out.flush()) {
+        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
+                                          .arg(out.fileName(), out.errorString()));
+    }
+    out.close();
+    QFile::remove(target);
+    if (!out.rename(target))
+        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1").arg(target));
+
+    Track t;
+    t.format = isCdMedium(m.type) ? tfMode1 : tfDVD;
+    t.start = start;
+    t.sectors = sectors;
+    t.file = target;
+    QStringList obsolete;
+    if (isOverwritableMedium(m.type)) {
+        // Written in place: the new data replaces what lay there.
+        for (const auto &p : placed)
+            if (QFileInfo(p.track.file).absolutePath() == QFileInfo(target).absolutePath())
+                obsolete << p.track.file;
+        m.sessions.clear();
+    }
+    Session s;
+    s.tracks << t;
+    m.sessions << s;
+    m.status = params.finalize ? mtCompleteDisk : mtIncompleteDisk;
+    if (!storeMedium(m, st)) {
+        QFile::remove(target);
+        return false;
+    }
+    for (const auto &f : obsolete)
+        QFile::remove(f);
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (!drive_.writer)
+        return st.set(Err::NotWriter, QStringLiteral("Drive %1 cannot erase discs").arg(name()));
+    if (m.type == mtcNone)
+        return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(name()));
+    if (!isErasableMedium(m.type))
+        return st.set(Err::NotErasable, QStringLiteral("The %1 disc in drive %2 is not erasable")
+                                            .arg(mediumTypeText(m.type), name()));
+    if (!drive_.faults.eraseRefused.isEmpty())
+        return st.set(Err::EraseFailed, drive_.faults.eraseRefused);
+    const QVector<int> speeds = writeSpeeds();
+    const int kbs = speeds.isEmpty() ? 0 : speeds.first();
+    // A quick erase touches the lead-in and the table of contents, a full one the whole disc.
+    const qint64 bytes = fast ? qint64(kbs) * 1024 * 2 : capacityOf(m) * kDataSectorSize;
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) {
+        // The drive cannot stop an erase once it has begun.
+        NoCancel nc(observer);
+        pace(bytes / steps, kbs, nc);
+        observer.progress(i, steps, 0);
+    }
+    const QString folder = QFileInfo(mediumFolder(descriptionPath_, drive_.letter) + QStringLiteral("/x")).absolutePath();
+    QStringList obsolete;
+    for (const auto &p : placed)
+        if (QFileInfo(p.track.file).absolutePath() == folder)
+            obsolete << p.track.file;
+    m.sessions.clear();
+    m.cdText = {};
+    m.status = mtEmptyDisk;
+    if (!storeMedium(m, st))
+        return false;
+    for (const auto &f : obsolete)
+        QFile::remove(f);
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::closeSession(Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (!drive_.writer)
+        return st.set(Err::NotWriter, QStringLiteral("Drive %1 cannot write discs").arg(name()));
+    if (m.type == mtcNone)
+        return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(name()));
+    if (m.sessions.isEmpty())
+        return st.set(Err::CloseFailed, QStringLiteral("The disc in drive %1 has no session to close").arg(name()));
+    if (derivedStatus(m) == mtCompleteDisk)
+        return st.set(Err::CloseFailed, QStringLiteral("The disc in drive %1 is already closed").arg(name()));
+    m.status = mtCompleteDisk;
+    if (!storeMedium(m, st))
+        return false;
+    return st.set(0, {});
+}
+
+void EmulatedDrive::recordTray(const char *event)
+{
+    const QString folder = mediumFolder(descriptionPath_, drive_.letter);
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/tray.log"));
+    if (f.open(QIODevice::Append | QIODevice::Text))
+        f.write(QByteArray(event) + '\n');
+}
+
+bool EmulatedDrive::eject(Status &st) { recordTray("eject"); return st.set(0, {}); }
+bool EmulatedDrive::load(Status &st) { recordTray("load"); return st.set(0, {}); }
+bool EmulatedDrive::lock(bool on, Status &st) { recordTray(on ? "lock" : "unlock"); return st.set(0, {}); }
+
+bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
+{
+    texts.clear();
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    bool any = !m.cdText.Title.isEmpty() || !m.cdText.Performer.isEmpty();
+    texts << m.cdText;
+    for (const auto &p : placed) {
+        texts << p.track.cdText;
+        any = any || !p.track.cdText.Title.isEmpty() || !p.track.cdText.Performer.isEmpty();
+    }
+    if (!any) {
+        texts.clear();
+        return st.set(Err::ReadFailed, QStringLiteral("The disc in drive %1 has no CD-Text").arg(name()));
+    }
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults,
+                            QString &error)
+{
+    if (faults) {
+        for (const auto &u : drive_.faults.unreadable) {
+            if (lba >= u.lba && lba < u.lba + u.count) {
+                std::lock_guard<std::mutex> g(mutex_);
+                int &n = failedReads_[lba];
+                if (u.retries < 0 || n < u.retries) {
+                    ++n;
+                    error = QStringLiteral("Unreadable sector %1 on drive %2").arg(lba).arg(name());
+                    return false;
+                }
+            }
+        }
+    }
+    for (const auto &p : placed) {
+        const Track &t = p.track;
+        if (lba < t.start || lba >= t.start + t.sectors)
+            continue;
+        const bool audio = t.format == tfAudio;
+        if (audio && sectorSize != kRawSectorSize) {
+            error = QStringLiteral("Sector %1 on drive %2 is an audio sector").arg(lba).arg(name());
+            return false;
+        }
+        const int stored = audio ? kRawSectorSize : kDataSectorSize;
+        QByteArray data(stored, 0);
+        if (!t.file.isEmpty()) {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
+                openFile_.close();
+                openFile_.setFileName(t.file);
+                if (!openFile_.open(QIODevice::ReadOnly)) {
+                    error = QStringLiteral("Cannot read the emulated disc data %1: %2").arg(t.file, openFile_.errorString());
+                    return false;
+                }
+            }
+            if (!openFile_.seek((lba - t.start) * stored)) {
+                error = QStringLiteral("Cannot read sector %1 of %2").arg(lba).arg(t.file);
+                return false;
+            }
+            const qint64 got = openFile_.read(data.data(), stored);
+            if (got < 0) {
+                error = QStringLiteral("Cannot read sector %1 of %2: %3").arg(lba).arg(t.file, openFile_.errorString());
+                return false;
+            }
+        }
+        if (sectorSize == stored)
+            std::memcpy(buf, data.constData(), size_t(stored));
+        else if (sectorSize == kRawSectorSize)
+            makeRawMode1Sector(lba, data.constData(), buf);
+        else {
+            error = QStringLiteral("Unsupported sector size %1").arg(sectorSize);
+            return false;
+        }
+        return true;
+    }
+    error = QStringLiteral("Sector %1 lies outside the written area of the disc in drive %2").arg(lba).arg(name());
+    return false;
+}
+
+bool EmulatedDrive::readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+{
+    Medium m;
+    QVector<Placed> placed;
+    Status st;
+    if (!currentMedium(m, placed, st)) {
+        error = st.text;
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, false, error))
+            return false;
+    return true;
+}
+
+bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+{
+    if (sectorSize != kDataSectorSize && sectorSize != kRawSectorSize) {
+        error = QStringLiteral("Unsupported sector size %1").arg(sectorSize);
+        return false;
+    }
+    Medium m;
+    QVector<Placed> placed;
+    Status st;
+    if (!currentMedium(m, placed, st)) {
+        error = st.text;
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error))
+            return false;
+    return true;
+}
+
+}  // namespace tessamond::devices

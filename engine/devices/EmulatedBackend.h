@@ -1,0 +1,73 @@
+// Emulated drives: the drives of a description file (see EmulatedDriveFile.h), with media whose
+// contents live in files beside it, and injectable faults.
+#pragma once
+
+#include "engine/devices/Drive.h"
+#include "engine/devices/EmulatedDriveFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <mutex>
+
+namespace tessamond::devices {
+
+class EmulatedBackend : public Backend {
+public:
+    explicit EmulatedBackend(const QString &descriptionPath) : path_(descriptionPath) {}
+    bool start(Status &st) override;
+    bool scan(TASPIType method, QVector<std::shared_ptr<Drive>> &drives, Status &st) override;
+
+private:
+    QString path_;
+    emu::Description description_;
+};
+
+class EmulatedDrive : public Drive {
+public:
+    EmulatedDrive(const QString &descriptionPath, const emu::Drive &drive, double pace);
+
+    TDeviceInfo info() const override;
+    bool mediumInfo(TMediumInfo &info, Status &st) override;
+    bool sessionInfo(int session, TSessionInfo &info, Status &st) override;
+    bool trackInfo(int track, TTrackInfo &info, Status &st) override;
+    bool nextWritableAddress(qint64 &lba, Status &st) override;
+    QVector<int> writeSpeeds() override;
+    QVector<int> readSpeeds() override;
+    bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
+                          Status &st) override;
+    bool erase(bool fast, JobObserver &observer, Status &st) override;
+    bool closeSession(Status &st) override;
+    bool eject(Status &st) override;
+    bool load(Status &st) override;
+    bool lock(bool on, Status &st) override;
+    bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
+
+    // Reads without the injected read faults (file-system detection).
+    bool readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error);
+
+private:
+    struct Placed {
+        int session;     // from 1
+        int number;      // from 1 over the disc
+        emu::Track track;
+    };
+    // The medium as it is now, with every track placed; false when it cannot be read.
+    bool currentMedium(emu::Medium &m, QVector<Placed> &placed, Status &st);
+    bool storeMedium(const emu::Medium &m, Status &st);
+    bool checkWritable(const emu::Medium &m, Status &st) const;
+    bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error);
+    void recordTray(const char *event);
+    // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.
+    bool pace(qint64 bytes, int kbs, JobObserver &observer);
+    QString name() const;
+
+    QString descriptionPath_;
+    emu::Drive drive_;
+    double pace_;
+    std::mutex mutex_;                  // attempt counters and the open file
+    QHash<qint64, int> failedReads_;
+    QFile openFile_;
+};
+
+}  // namespace tessamond::devices

@@ -1,0 +1,467 @@
+// The engine component over the real engine library and emulated drives: activation and its
+// failures, the device road, burning and reading back, abort, erase and the threading contract.
+#include "engine/api/EngineInterface.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedDriveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace emu = tessamond::devices::emu;
+
+namespace {
+
+emu::Drive drive(QChar letter, int type, bool writer = true)
+{
+    emu::Drive d;
+    d.letter = letter;
+    d.product = QStringLiteral("Drive %1").arg(letter);
+    d.writer = writer;
+    d.medium.type = type;
+    return d;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs f on a worker thread while this thread keeps its event loop going.
+template <typename F> void onWorker(F f)
+{
+    QThread *t = QThread::create(f);
+    QEventLoop loop;
+    QObject::connect(t, &QThread::finished, &loop, &QEventLoop::quit);
+    t->start();
+    loop.exec();
+    t->wait();
+    delete t;
+}
+
+// What a program's handlers see of one run.
+struct Events {
+    QStringList order;
+    QStringList burnDone;
+    QStringList eraseDone;
+    int process = 0;
+    bool offMainThread = false;
+    void attach(TFoxBurnerSDK &sdk)
+    {
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnProcess, &sdk, [this](float, float, float, double, double) {
+            ++process;
+            if (order.isEmpty() || order.last() != "process")
+                order << "process";
+            check();
+        });
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnFinalize, &sdk, [this] { order << "finalize"; check(); });
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnBurnDone, &sdk, [this](const QString &e) {
+            order << "done";
+            burnDone << e;
+            check();
+        });
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnEraseDone, &sdk, [this](const QString &e) {
+            eraseDone << e;
+            check();
+        });
+    }
+    void check() { offMainThread = offMainThread || QThread::currentThread() != qApp->thread(); }
+};
+
+}  // namespace
+
+class TestEngineComponent : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString desc_;
+
+    bool activate(TFoxBurnerSDK &sdk, const emu::Description &d)
+    {
+        QString error;
+        if (!emu::writeDescription(desc_, d, error))
+            qFatal("%s", qPrintable(error));
+        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
+        sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
+        sdk.SetActive(true);
+        return sdk.Active() && sdk.LastError() == 0;
+    }
+
+    // A small compilation: three files with distinct contents and priorities.
+    bool addProject(TFoxBurnerSDK &sdk, qint64 bigFileBytes = 0)
+    {
+        if (!sdk.SetProjectType(ptData) && sdk.LastError() == tessamond::Err::NotAvailable)
+            return false;
+        QDir(tmp_.path()).mkpath("src");
+        const QStringList names{"low.txt", "high.txt", "mid.txt"};
+        const QList<int> prio{25, 100, 50};
+        for (int i = 0; i < names.size(); ++i) {
+            QFile f(tmp_.filePath("src/" + names[i]));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("content of ") + names[i].toUtf8() + QByteArray(3000, char('a' + i)));
+            if (i == 0 && bigFileBytes)
+                f.write(QByteArray(bigFileBytes, 'b'));
+            f.close();
+            if (!sdk.AddFile(f.fileName(), "\\docs", ""))
+                qFatal("AddFile: %s", qPrintable(sdk.LastErrorText()));
+            sdk.SetFileUserParam("\\docs\\" + names[i], prio[i]);
+        }
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        QDir(tmp_.path()).removeRecursively();
+        QDir().mkpath(tmp_.path());
+        desc_ = tmp_.filePath("drives.json");
+        qunsetenv("QUELLMORE_EMULATED_DRIVES");
+    }
+
+    void activationFailsCleanly_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("library missing") << QString() << "libtessamond.so was not found";
+        QTest::newRow("entry point missing") << QString(QM_FAKE_ENGINES_DIR "/noentry")
+                                             << "lacks the entry point tessamond_create";
+        QTest::newRow("wrong interface version") << QString(QM_FAKE_ENGINES_DIR "/oldabi") << "interface version 0";
+        QTest::newRow("engine refuses to start") << QString(QM_BIN_DIR) << "drive service is down";
+    }
+    void activationFailsCleanly()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, needle);
+        emu::Description d;
+        d.activationError = "The drive service is down";
+        QString error;
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
+        TFoxBurnerSDK sdk;
+        sdk.LibraryFolder = folder.isEmpty() ? tmp_.path() : folder;
+        sdk.SetActive(true);
+        QVERIFY(!sdk.Active());
+        QVERIFY(sdk.LastError() != 0);
+        QVERIFY2(sdk.LastErrorText().contains(needle), qPrintable(sdk.LastErrorText()));
+        QVERIFY(!sdk.GetDevices());
+        QCOMPARE(sdk.DeviceCount(), 0);
+        // The failure left no engine behind: a working library activates afterwards.
+        TFoxBurnerSDK good;
+        QVERIFY(activate(good, emu::Description{}));
+    }
+
+    void oneActiveEnginePerProcess()
+    {
+        TFoxBurnerSDK a, b;
+        QVERIFY(activate(a, emu::Description{}));
+        b.LibraryFolder = QM_BIN_DIR;
+        b.SetActive(true);
+        QVERIFY(!b.Active());
+        QVERIFY(b.LastErrorText().contains("already active"));
+        a.SetActive(false);
+        b.SetActive(true);
+        QVERIFY(b.Active());
+    }
+
+    void startUpScanRoad()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.scanError = 5;
+        QVERIFY(activate(sdk, d));
+        QVERIFY(!sdk.GetDevices());
+        QCOMPARE(sdk.LastError(), 5);
+
+        // Only a reader: the writer scan finds nothing, the full scan lists it.
+        d.scanError = 0;
+        d.drives << drive('F', mtcCD_ROM, false);
+        QString error;
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        QVERIFY(sdk.GetDevices());
+        QCOMPARE(sdk.DeviceCount(), 0);
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        QCOMPARE(sdk.DeviceCount(), 1);
+        QCOMPARE(sdk.GetDevicesEntry(1).at(0), QChar('F'));
+        QVERIFY(sdk.GetDeviceInfo(1));
+        QCOMPARE(sdk.GetDeviceInfoEntry(1).ProductID, QStringLiteral("Drive F"));
+
+        // The image writer is device 1 and the drives follow.
+        sdk.EnableImageDevice = true;
+        QVERIFY(sdk.GetDevices());
+        QCOMPARE(sdk.DeviceCount(), 2);
+        QVERIFY(sdk.GetDevicesEntry(1).at(0).isLetter());
+        QCOMPARE(sdk.GetDevicesEntry(2).left(2), QStringLiteral("F:"));
+
+        // The alternative scan method of a reactivation lists the same drives.
+        sdk.SetActive(false);
+        sdk.InitASPIType = atWinASPI;
+        sdk.SetActive(true);
+        QCOMPARE(sdk.ASPIType, atWinASPI);
+        QVERIFY(sdk.GetDevices());
+        QCOMPARE(sdk.DeviceCount(), 2);
+    }
+
+    void mediumSessionAndTrackQueriesOnTheBurnDevice()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_PLUS_R) << drive('E', mtcCD_R);
+        QByteArray iso(40 * 2048, 0);
+        iso.replace(16 * 2048, 6, QByteArray("\x01" "CD001", 6));
+        QFile f(tmp_.filePath("t.iso"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(iso);
+        f.close();
+        d.drives[1].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(sdk.SetBurnDevice(2));
+        QCOMPARE(sdk.BurnDevice(), 2);
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.MediumTypeCode, int(mtcCD_R));
+        QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtIncompleteDisk));
+        QCOMPARE(sdk.MediumInformation.LastSession, 1);
+        QVERIFY(sdk.GetSessionInformation(0, 1));
+        QCOMPARE(sdk.SessionInformation.SessionSize, 40);
+        QVERIFY(sdk.GetTrackInformation(0, 1));
+        QCOMPARE(sdk.TrackInformation.FileSystem, int(fstISO9660));
+        // Failed queries clear their records.
+        QVERIFY(!sdk.GetSessionInformation(0, 2));
+        QCOMPARE(sdk.SessionInformation.SessionSize, 0);
+        QVERIFY(!sdk.GetTrackInformation(0, 9));
+        QCOMPARE(sdk.TrackInformation.Size, 0);
+        QVERIFY(!sdk.LastErrorText().isEmpty());
+        QVERIFY(!sdk.GetMediumInformation(7));
+        QCOMPARE(sdk.MediumInformation.MediumTypeCode, 0);
+
+        // Speeds of a CD writer: 48x down to 4x, in steps the drive offers.
+        QVERIFY(sdk.GetMediumInformation(0));
+        sdk.SetBurnSpeed(-1);
+        QCOMPARE(sdk.BurnSpeed(), 7200);
+        QCOMPARE(sdk.SpeedToText(sdk.BurnSpeed()), QStringLiteral("48x"));
+        sdk.SetBurnSpeed(7050);
+        QCOMPARE(sdk.SpeedToText(sdk.BurnSpeed()), QStringLiteral("32x"));
+        sdk.SetBurnSpeed(1);
+        QCOMPARE(sdk.SpeedToText(sdk.BurnSpeed()), QStringLiteral("4x"));
+    }
+
+    void burnToImageAndDriveReadsBackByteForByte()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_PLUS_R);
+        QVERIFY(activate(sdk, d));
+        sdk.EnableImageDevice = true;
+        QVERIFY(sdk.GetDevices());
+        if (!addProject(sdk))
+            QSKIP("the image layout is not part of this build");
+        Events ev;
+        ev.attach(sdk);
+        QThread *comparatorThread = nullptr;
+        connect(&sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, this,
+                [&](const TFileEntry &a, const TFileEntry &b, bool &first) {
+                    comparatorThread = QThread::currentThread();
+                    first = a.UserParam > b.UserParam;
+                }, Qt::DirectConnection);
+
+        // Prepared once for the emulated DVD+R and written to it, then the same prepared image
+        // to the image writer: the disc holds exactly the image's bytes.
+        QVERIFY(sdk.SetBurnDevice(2));
+        bool prepared = false, burned = false;
+        std::atomic<bool> burnReturned{false};
+        bool doneBeforeReturn = false;
+        connect(&sdk, &TFoxBurnerSDK::OnBurnDone, this, [&] { doneBeforeReturn = !burnReturned; });
+        QThread *worker = nullptr;
+        onWorker([&] {
+            worker = QThread::currentThread();
+            prepared = sdk.Prepare();
+            burned = sdk.Burn();
+            burnReturned = true;
+        });
+        QVERIFY2(prepared && burned, qPrintable(sdk.LastErrorText()));
+        QVERIFY(doneBeforeReturn);
+        QCOMPARE(comparatorThread, worker);
+        QCOMPARE(ev.burnDone, QStringList{QString()});
+        QCOMPARE(ev.order, (QStringList{"process", "finalize", "done"}));
+        QVERIFY(ev.process >= 1);
+        QVERIFY(!ev.offMainThread);
+
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(1));
+        QVERIFY(sdk.SetImageFilePath(imagePath));
+        ev = Events{};
+        onWorker([&] { burned = sdk.Burn(); });
+        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone.size(), 1);
+        const QByteArray image = readAll(imagePath);
+        QCOMPARE(image.size(), sdk.ImageSize());
+        QVERIFY(!QFile::exists(imagePath + ".part"));
+        // The comparator placed the files by falling priority.
+        const qsizetype high = image.indexOf("content of high.txt"), mid = image.indexOf("content of mid.txt"),
+                        low = image.indexOf("content of low.txt");
+        QVERIFY(high > 0 && high < mid && mid < low);
+
+        emu::Medium m;
+        QString error;
+        QVERIFY(emu::readMedium(desc_, 'D', m, error));
+        QCOMPARE(m.sessions.size(), 1);
+        const QByteArray disc = readAll(m.sessions[0].tracks[0].file);
+        QCOMPARE(disc.size(), (image.size() + 2047) / 2048 * 2048);
+        QVERIFY(disc.left(image.size()) == image);
+        QVERIFY(sdk.SetBurnDevice(2));
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.MediumUsedSize, disc.size());
+    }
+
+    void burnFailuresEndWithOneBurnDone_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("abort") << "abort" << "aborted";
+        QTest::newRow("write error") << "write" << "Write error at sector 3";
+        QTest::newRow("not prepared") << "unprepared" << "prepare";
+        QTest::newRow("no disc") << "nodisc" << "no disc";
+    }
+    void burnFailuresEndWithOneBurnDone()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, needle);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', fault == "nodisc" ? mtcNone : mtcCD_R);
+        if (fault == "abort") {
+            d.pace = 1;                       // 150 KB/s: several seconds for this project
+            d.drives[0].writeSpeeds = {150};
+        }
+        if (fault == "write")
+            d.drives[0].faults.writeErrorAtSector = 3;
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        if (!addProject(sdk, 2 * 1024 * 1024))
+            QSKIP("the image layout is not part of this build");
+        Events ev;
+        ev.attach(sdk);
+        if (fault == "abort")
+            connect(&sdk, &TFoxBurnerSDK::OnProcess, this, [&] { sdk.Abort(); });
+        sdk.Options.CacheSize = 64 * 1024;
+        bool burned = true;
+        onWorker([&] {
+            if (fault != "unprepared" && !sdk.Prepare())
+                qWarning("%s", qPrintable(sdk.LastErrorText()));
+            burned = sdk.Burn();
+        });
+        QVERIFY(!burned);
+        QVERIFY(sdk.LastError() != 0);
+        QCOMPARE(ev.burnDone.size(), 1);
+        QVERIFY2(ev.burnDone[0].contains(needle, Qt::CaseInsensitive), qPrintable(ev.burnDone[0]));
+        QCOMPARE(ev.order.last(), QStringLiteral("done"));
+        QTest::qWait(50);   // nothing else arrives afterwards
+        QCOMPARE(ev.burnDone.size(), 1);
+        // The disc is unchanged.
+        if (fault != "nodisc") {
+            QVERIFY(sdk.GetMediumInformation(0));
+            QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtEmptyDisk));
+        }
+    }
+
+    void eraseStartsAndReportsOnce_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("doneText");
+        QTest::newRow("CD-RW") << int(mtcCD_RW) << QString() << true << QString();
+        QTest::newRow("BD-RE full") << int(mtcBluray_RE) << QString() << true << QString();
+        QTest::newRow("drive refuses") << int(mtcDVD_PLUS_RW) << "Erase refused by the drive" << true
+                                       << "Erase refused by the drive";
+        QTest::newRow("CD-R") << int(mtcCD_R) << QString() << false << QString();
+        QTest::newRow("no disc") << int(mtcNone) << QString() << false << QString();
+    }
+    void eraseStartsAndReportsOnce()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, refusal);
+        QFETCH(bool, starts);
+        QFETCH(QString, doneText);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', type);
+        d.drives[0].faults.eraseRefused = refusal;
+        QFile f(tmp_.filePath("x.img"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * 20, 'x'));
+        f.close();
+        if (type != mtcNone)
+            d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        Events ev;
+        ev.attach(sdk);
+        const bool started = sdk.Erase(QString(QTest::currentDataTag()) != "BD-RE full", false);
+        QCOMPARE(started, starts);
+        if (!starts) {
+            QVERIFY(sdk.LastError() != 0);
+            QVERIFY(!sdk.LastErrorText().isEmpty());
+            QTest::qWait(100);
+            QVERIFY(ev.eraseDone.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(ev.eraseDone.size(), 1);
+        QCOMPARE(ev.eraseDone[0], doneText);
+        QVERIFY(!ev.offMainThread);
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.LastSession, doneText.isEmpty() ? 0 : 1);
+        QTest::qWait(50);
+        QCOMPARE(ev.eraseDone.size(), 1);
+    }
+
+    void deactivationWaitsForARunningErase()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.pace = 1;
+        d.drives << drive('D', mtcCD_RW);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        int done = 0;
+        connect(&sdk, &TFoxBurnerSDK::OnEraseDone, this, [&] { ++done; });
+        QVERIFY(sdk.Erase(true, false));
+        sdk.SetActive(false);   // must neither hang nor lose the event
+        QCOMPARE(done, 1);
+    }
+
+    void trayCommandsReachTheDrive()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R) << drive('E', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        sdk.UnlockDevice(2);
+        sdk.EjectDevice(2);
+        sdk.LoadMedium(2);
+        QCOMPARE(readAll(emu::mediumFolder(desc_, 'E') + "/tray.log"), QByteArray("unlock\neject\nload\n"));
+        QVERIFY(!QFile::exists(emu::mediumFolder(desc_, 'D') + "/tray.log"));
+        QVERIFY(!sdk.EjectDevice(3));
+        QVERIFY(!sdk.LastErrorText().isEmpty());
+    }
+
+    void closeSessionThroughTheComponent()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(!sdk.CloseSession(sdk.BurnDevice()));
+        QVERIFY(sdk.LastErrorText().contains("no session"));
+    }
+};
+
+QTEST_MAIN(TestEngineComponent)
+#include "tst_engine_component.moc"

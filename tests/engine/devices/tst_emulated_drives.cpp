@@ -1,0 +1,589 @@
+// The device layer on emulated drives (and a libburn stdio pseudo-drive): scans, medium, session
+// and track information, writing and reading back, erasing, tray events and injected faults.
+#include "engine/devices/Backends.h"
+#include "engine/devices/EmulatedBackend.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "engine/devices/LibburnBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessamond;
+using namespace tessamond::devices;
+namespace emu = tessamond::devices::emu;
+
+namespace {
+
+// Volume descriptors as a file-system writer lays them out, from sector 16.
+enum Fs { Iso = 1, Joliet = 2, Boot = 4, Udf = 8 };
+
+QByteArray makeImage(int fs, int sectors = 64, char fill = 'x')
+{
+    QByteArray img(sectors * 2048, fill);
+    int s = 16;
+    auto vd = [&](int type, const char *id) {
+        char *p = img.data() + s * 2048;
+        memset(p, 0, 2048);
+        p[0] = char(type);
+        memcpy(p + 1, id, 5);
+        p[6] = 1;
+        return p;
+    };
+    if (fs & Iso)
+        vd(1, "CD001");
+    if (fs & Iso) ++s;
+    if (fs & Boot) {
+        memcpy(vd(0, "CD001") + 7, "EL TORITO SPECIFICATION", 23);
+        ++s;
+    }
+    if (fs & Joliet) {
+        memcpy(vd(2, "CD001") + 88, "%/E", 3);
+        ++s;
+    }
+    if (fs & Iso) {
+        vd(255, "CD001");
+        ++s;
+    }
+    if (fs & Udf) {
+        vd(0, "BEA01"); ++s;
+        vd(0, "NSR02"); ++s;
+        vd(0, "TEA01"); ++s;
+    }
+    return img;
+}
+
+QString writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+class MemorySource : public DataSource {
+public:
+    explicit MemorySource(QByteArray d) : d_(std::move(d)) {}
+    qint64 sizeBytes() const override { return d_.size(); }
+    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+    {
+        got = std::min<qint64>(maxBytes, d_.size() - pos_);
+        memcpy(buf, d_.constData() + pos_, size_t(got));
+        pos_ += got;
+        return true;
+    }
+
+private:
+    QByteArray d_;
+    qint64 pos_ = 0;
+};
+
+class Recorder : public JobObserver {
+public:
+    void progress(qint64 done, qint64 total, float) override
+    {
+        last = done;
+        this->total = total;
+        ++calls;
+        if (cancelAt >= 0 && done >= cancelAt)
+            cancel = true;
+    }
+    void finalizing() override { ++finalized; }
+    bool cancelled() override { return cancel; }
+    qint64 last = 0, total = 0, cancelAt = -1;
+    int calls = 0, finalized = 0;
+    bool cancel = false;
+};
+
+emu::Drive writer(QChar letter, int type)
+{
+    emu::Drive d;
+    d.letter = letter;
+    d.product = QStringLiteral("Writer %1").arg(letter);
+    d.medium.type = type;
+    return d;
+}
+
+}  // namespace
+
+class TestEmulatedDrives : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString desc_;
+
+    // Writes the description and returns the drives a scan finds.
+    QVector<std::shared_ptr<Drive>> scan(const emu::Description &d, TASPIType method = atSPTI)
+    {
+        QString error;
+        if (!emu::writeDescription(desc_, d, error))
+            qFatal("%s", qPrintable(error));
+        EmulatedBackend backend(desc_);
+        Status st;
+        if (!backend.start(st) || !backend.scan(method, drivesOut_, st))
+            qFatal("scan failed: %s", qPrintable(st.text));
+        return drivesOut_;
+    }
+    QVector<std::shared_ptr<Drive>> drivesOut_;
+
+private slots:
+    void init()
+    {
+        QDir(tmp_.path()).removeRecursively();
+        QDir().mkpath(tmp_.path());
+        desc_ = tmp_.filePath(QStringLiteral("drives.json"));
+    }
+
+    void scanListsDescribedDrivesWithBothMethods_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("own scan") << int(atSPTI);
+        QTest::newRow("alternative scan") << int(atWinASPI);
+    }
+    void scanListsDescribedDrivesWithBothMethods()
+    {
+        QFETCH(int, method);
+        emu::Description d;
+        d.drives << writer('D', mtcDVD_PLUS_R);
+        emu::Drive reader = writer('G', mtcCD_ROM);
+        reader.writer = false;
+        reader.vendor = QStringLiteral("ACME");
+        d.drives << reader;
+        const auto drives = scan(d, TASPIType(method));
+        QCOMPARE(drives.size(), 2);
+        QCOMPARE(drives[0]->info().DriveLetter, QChar('D'));
+        QVERIFY(drives[0]->info().CanWrite);
+        QCOMPARE(drives[0]->info().MaxWriteSpeed, 16 * 1385);
+        QCOMPARE(drives[1]->info().DriveLetter, QChar('G'));
+        QCOMPARE(drives[1]->info().VendorID, QStringLiteral("ACME"));
+        QVERIFY(!drives[1]->info().CanWrite);
+    }
+
+    void descriptionErrorsAreClear_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("not json") << QByteArray("{drives: [") << QStringLiteral("not valid JSON");
+        QTest::newRow("no letter") << QByteArray(R"({"drives":[{"product":"x"}]})") << QStringLiteral("no valid letter");
+        QTest::newRow("letter twice") << QByteArray(R"({"drives":[{"letter":"D"},{"letter":"d"}]})")
+                                      << QStringLiteral("letter D twice");
+    }
+    void descriptionErrorsAreClear()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, needle);
+        writeFile(desc_, json);
+        EmulatedBackend backend(desc_);
+        Status st;
+        QVERIFY(!backend.start(st));
+        QVERIFY2(st.text.contains(needle), qPrintable(st.text));
+    }
+
+    void mediumInformationForEachClassAndStatus_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("status");          // as described; -1 from the sessions
+        QTest::addColumn<QStringList>("tracks");  // "d" data, "a" audio; "|" starts a session
+        QTest::addColumn<int>("wantStatus");
+        QTest::addColumn<int>("wantExtended");
+        QTest::addColumn<QString>("wantText");
+        QTest::addColumn<int>("wantSessions");
+        QTest::addColumn<bool>("wantFree");
+        QTest::newRow("no disc") << 0 << -1 << QStringList{} << 0 << 0 << "No disc" << 0 << false;
+        QTest::newRow("blank CD-R") << int(mtcCD_R) << -1 << QStringList{} << 0 << 0 << "CD-R" << 0 << true;
+        QTest::newRow("open CD-R") << int(mtcCD_R) << -1 << QStringList{"d"} << 1 << 1 << "CD-R" << 1 << true;
+        QTest::newRow("closed CD-RW") << int(mtcCD_RW) << 2 << QStringList{"d"} << 2 << 1 << "CD-RW" << 1 << false;
+        QTest::newRow("audio CD") << int(mtcCD_R) << 2 << QStringList{"a", "a"} << 2 << 2 << "CD-R" << 1 << false;
+        QTest::newRow("mixed mode") << int(mtcCD_ROM) << -1 << QStringList{"d", "a"} << 2 << 3 << "CD-ROM" << 1 << false;
+        QTest::newRow("enhanced") << int(mtcCD_R) << 2 << QStringList{"a", "|", "d"} << 2 << 4 << "CD-R" << 2 << false;
+        QTest::newRow("multisession DVD+R") << int(mtcDVD_PLUS_R) << 1 << QStringList{"d", "|", "d"} << 1 << 5 << "DVD+R"
+                                            << 2 << true;
+        QTest::newRow("DVD-ROM") << int(mtcDVD_ROM) << -1 << QStringList{"d"} << 2 << 1 << "DVD-ROM" << 1 << false;
+        QTest::newRow("DVD-RAM other") << int(mtcDVD_RAM) << 3 << QStringList{"d"} << 3 << 1 << "DVD-RAM" << 1 << true;
+        QTest::newRow("full BD-RE") << int(mtcBluray_RE) << 2 << QStringList{"d"} << 2 << 1 << "BD-RE" << 1 << true;
+        QTest::newRow("blank BD-R") << int(mtcBluray_R) << 0 << QStringList{} << 0 << 0 << "BD-R" << 0 << true;
+        QTest::newRow("HD DVD-R") << int(mtcHDDVD_R) << -1 << QStringList{"d"} << 1 << 1 << "HD DVD-R" << 1 << true;
+    }
+    void mediumInformationForEachClassAndStatus()
+    {
+        QFETCH(int, type);
+        QFETCH(int, status);
+        QFETCH(QStringList, tracks);
+        QFETCH(int, wantStatus);
+        QFETCH(int, wantExtended);
+        QFETCH(QString, wantText);
+        QFETCH(int, wantSessions);
+        QFETCH(bool, wantFree);
+        emu::Description d;
+        emu::Drive dr = writer('D', type);
+        dr.medium.status = status;
+        const QString data = writeFile(tmp_.filePath("d.img"), makeImage(Iso));
+        const QString audio = writeFile(tmp_.filePath("a.raw"), QByteArray(2352 * 10, 'a'));
+        if (!tracks.isEmpty())
+            dr.medium.sessions << emu::Session{};
+        for (const auto &t : tracks) {
+            if (t == "|")
+                dr.medium.sessions << emu::Session{};
+            else
+                dr.medium.sessions.last().tracks << (t == "a" ? emu::audioTrack(audio) : emu::dataTrack(data));
+        }
+        d.drives << dr;
+        auto drive = scan(d).first();
+        TMediumInfo m;
+        Status st;
+        QVERIFY2(drive->mediumInfo(m, st), qPrintable(st.text));
+        QCOMPARE(m.MediumTypeCode, type);
+        QCOMPARE(m.MediumType, wantText);
+        if (type == 0)
+            return;
+        QCOMPARE(m.MediumStatus, wantStatus);
+        QCOMPARE(m.ExtendedMediumType, wantExtended);
+        QCOMPARE(m.LastSession, wantSessions);
+        QCOMPARE(m.FirstSession, wantSessions ? 1 : 0);
+        QCOMPARE(m.MediumSize, defaultCapacitySectors(type) * 2048);
+        const qint64 used = std::accumulate(tracks.begin(), tracks.end(), qint64(0), [](qint64 a, const QString &t) {
+            return a + (t == "a" ? 10 : t == "d" ? 64 : 0);
+        });
+        QCOMPARE(m.MediumUsedSize, used * 2048);
+        QCOMPARE(m.MediumFreeSize > 0, wantFree);
+        QVERIFY(m.MediumFreeSize <= m.MediumSize - (isOverwritableMedium(type) ? 0 : m.MediumUsedSize));
+    }
+
+    void sessionsAndTracksWithFileSystems_data()
+    {
+        QTest::addColumn<int>("fs");
+        QTest::addColumn<int>("want");
+        QTest::newRow("none") << 0 << int(fstUnknown);
+        QTest::newRow("ISO") << int(Iso) << int(fstISO9660);
+        QTest::newRow("ISO Joliet bootable") << int(Iso | Joliet | Boot) << int(fstISO9660 | fstJoliet | fstBootable);
+        QTest::newRow("UDF only") << int(Udf) << int(fstUDF);
+        QTest::newRow("bridge") << int(Iso | Joliet | Udf) << int(fstISO9660 | fstJoliet | fstUDF);
+    }
+    void sessionsAndTracksWithFileSystems()
+    {
+        QFETCH(int, fs);
+        QFETCH(int, want);
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcCD_R);
+        const QString first = writeFile(tmp_.filePath("1.img"), makeImage(Iso, 40));
+        const QString second = writeFile(tmp_.filePath("2.img"), makeImage(fs, 50));
+        dr.medium.sessions << emu::Session{{emu::dataTrack(first)}} << emu::Session{{emu::dataTrack(second)}};
+        d.drives << dr;
+        auto drive = scan(d).first();
+        Status st;
+        TSessionInfo s;
+        QVERIFY(drive->sessionInfo(2, s, st));
+        QCOMPARE(s.FirstTrack, 2);
+        QCOMPARE(s.LastTrack, 2);
+        QCOMPARE(s.SessionSize, 50);
+        QCOMPARE(s.StartAddress, 40 + 11400);   // lead-out and lead-in between CD sessions
+        TTrackInfo t;
+        QVERIFY(drive->trackInfo(2, t, st));
+        QCOMPARE(t.Size, 50);
+        QCOMPARE(t.Session, 2);
+        QCOMPARE(t.Format, int(tfMode1));
+        QCOMPARE(t.FileSystem, want);
+        QVERIFY(!drive->trackInfo(3, t, st));
+        QCOMPARE(st.code, int(Err::NoSuchTrack));
+        QVERIFY(!drive->sessionInfo(0, s, st));
+        QCOMPARE(st.code, int(Err::NoSuchSession));
+    }
+
+    void writtenSessionsReadBackInALaterProcess()
+    {
+        emu::Description d;
+        d.drives << writer('E', mtcCD_R);
+        auto drive = scan(d).first();
+        const QByteArray one = makeImage(Iso, 100, '1');
+        QByteArray two = makeImage(Iso | Joliet, 37, '2');
+        two.chop(100);   // not a whole number of sectors
+        Status st;
+        Recorder r;
+        MemorySource s1(one);
+        WriteParams p;
+        p.bufferBytes = 64 * 1024;
+        QVERIFY2(drive->writeDataSession(s1, p, r, st), qPrintable(st.text));
+        QCOMPARE(r.last, one.size());
+        QCOMPARE(r.finalized, 1);
+        qint64 nwa = 0;
+        QVERIFY(drive->nextWritableAddress(nwa, st));
+        QCOMPARE(nwa, 100 + 11400);
+        MemorySource s2(two);
+        p.finalize = true;
+        QVERIFY2(drive->writeDataSession(s2, p, r, st), qPrintable(st.text));
+
+        // A new scan (as a later process would do) sees both sessions and reads them back.
+        drive = scan(d).first();
+        TMediumInfo m;
+        QVERIFY(drive->mediumInfo(m, st));
+        QCOMPARE(m.MediumStatus, int(mtCompleteDisk));
+        QCOMPARE(m.LastSession, 2);
+        QCOMPARE(m.ExtendedMediumType, int(emtMultisession));
+        QByteArray back(one.size(), 0);
+        QString error;
+        QVERIFY2(drive->readSectors(0, 100, back.data(), 2048, error), qPrintable(error));
+        QCOMPARE(back, one);
+        QByteArray back2(37 * 2048, 0);
+        QVERIFY(drive->readSectors(nwa, 37, back2.data(), 2048, error));
+        QCOMPARE(back2.left(two.size()), two);
+        QCOMPARE(back2.mid(two.size()), QByteArray(100, 0));
+        TTrackInfo t;
+        QVERIFY(drive->trackInfo(2, t, st));
+        QCOMPARE(t.FileSystem, int(fstISO9660 | fstJoliet));
+        // A closed disc takes no further session.
+        MemorySource s3(one);
+        QVERIFY(!drive->writeDataSession(s3, p, r, st));
+        QCOMPARE(st.code, int(Err::MediumNotWritable));
+        QVERIFY(!QDir(emu::mediumFolder(desc_, 'E')).entryList({"*.part"}).size());
+    }
+
+    void overwritableMediumIsWrittenInPlace()
+    {
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcDVD_PLUS_RW);
+        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("old.img"), makeImage(Iso)))}};
+        d.drives << dr;
+        auto drive = scan(d).first();
+        MemorySource s(makeImage(Iso | Udf, 40, 'n'));
+        Recorder r;
+        Status st;
+        QVERIFY(drive->writeDataSession(s, WriteParams{}, r, st));
+        TMediumInfo m;
+        QVERIFY(drive->mediumInfo(m, st));
+        QCOMPARE(m.LastSession, 1);
+        TTrackInfo t;
+        QVERIFY(drive->trackInfo(1, t, st));
+        QCOMPARE(t.StartAddress, 0);
+        QCOMPARE(t.Size, 40);
+        QCOMPARE(t.FileSystem, int(fstISO9660 | fstUDF));
+        QVERIFY(QFile::exists(tmp_.filePath("old.img")));   // a described file is never deleted
+    }
+
+    void rawSectorsCarryHeaderAndAudio()
+    {
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcCD_R);
+        QByteArray pcm(2352 * 3, 0);
+        for (int i = 0; i < pcm.size(); ++i)
+            pcm[i] = char(i * 7);
+        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 20))),
+                                            emu::audioTrack(writeFile(tmp_.filePath("a.raw"), pcm))}};
+        d.drives << dr;
+        auto drive = scan(d).first();
+        QByteArray raw(2352, 0);
+        QString error;
+        QVERIFY(drive->readSectors(16, 1, raw.data(), 2352, error));
+        QCOMPARE(raw.left(12), QByteArray::fromHex("00ffffffffffffffffffff00"));
+        QCOMPARE(raw.mid(12, 4), QByteArray::fromHex("00021601"));   // 00:02:16 (sector 16 + 150), mode 1
+        QCOMPARE(raw.mid(16, 6), QByteArray("\x01" "CD001", 6));
+        QByteArray audio(2352 * 3, 0);
+        QVERIFY(drive->readSectors(20, 3, audio.data(), 2352, error));
+        QCOMPARE(audio, pcm);
+        QVERIFY(!drive->readSectors(20, 1, audio.data(), 2048, error));
+        QVERIFY(error.contains("audio"));
+        QVERIFY(!drive->readSectors(23, 1, audio.data(), 2048, error));
+        QVERIFY(error.contains("outside"));
+    }
+
+    void eraseEmptiesTheMedium()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcCD_RW);
+        auto drive = scan(d).first();
+        MemorySource s(makeImage(Iso));
+        Recorder r;
+        Status st;
+        QVERIFY(drive->writeDataSession(s, WriteParams{}, r, st));
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.img"}).size(), 1);
+        Recorder er;
+        QVERIFY2(drive->erase(true, er, st), qPrintable(st.text));
+        QVERIFY(er.calls > 0);
+        TMediumInfo m;
+        QVERIFY(drive->mediumInfo(m, st));
+        QCOMPARE(m.MediumStatus, int(mtEmptyDisk));
+        QCOMPARE(m.LastSession, 0);
+        QCOMPARE(m.MediumUsedSize, 0);
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.img"}).size(), 0);
+    }
+
+    void trayEventsAreRecorded()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcCD_R);
+        auto drive = scan(d).first();
+        Status st;
+        QVERIFY(drive->lock(true, st));
+        QVERIFY(drive->lock(false, st));
+        QVERIFY(drive->eject(st));
+        QVERIFY(drive->load(st));
+        QFile f(emu::mediumFolder(desc_, 'D') + "/tray.log");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("lock\nunlock\neject\nload\n"));
+    }
+
+    void injectedFaultsGiveClearErrors_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("medium query") << "query" << 77 << "code 77";
+        QTest::newRow("erase refused") << "erase" << int(Err::EraseFailed) << "tray is stuck";
+        QTest::newRow("not erasable") << "cdr-erase" << int(Err::NotErasable) << "not erasable";
+        QTest::newRow("not enough space") << "space" << int(EngineError::NotEnoughSpace) << "Not enough space";
+        QTest::newRow("write error") << "write" << int(Err::WriteFailed) << "Write error at sector 40";
+        QTest::newRow("reader cannot write") << "reader" << int(Err::NotWriter) << "cannot write";
+        QTest::newRow("no disc") << "nodisc" << int(Err::NoMedium) << "no disc";
+        QTest::newRow("pressed disc") << "rom" << int(Err::MediumNotWritable) << "cannot be written";
+        QTest::newRow("abort") << "abort" << int(Err::Aborted) << "aborted";
+    }
+    void injectedFaultsGiveClearErrors()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, needle);
+        emu::Description d;
+        emu::Drive dr = writer('D', fault == "cdr-erase" ? mtcCD_R : mtcCD_RW);
+        if (fault == "query") dr.faults.mediumQueryError = 77;
+        if (fault == "erase") dr.faults.eraseRefused = "The tray is stuck";
+        if (fault == "space") dr.medium.capacity = 100;
+        if (fault == "write") dr.faults.writeErrorAtSector = 40;
+        if (fault == "reader") dr.writer = false;
+        if (fault == "nodisc") dr.medium.type = mtcNone;
+        if (fault == "rom") dr.medium.type = mtcDVD_ROM;
+        d.drives << dr;
+        auto drive = scan(d).first();
+        Status st;
+        Recorder r;
+        bool ok;
+        if (fault == "query") {
+            TMediumInfo m;
+            ok = drive->mediumInfo(m, st);
+        } else if (fault.contains("erase")) {
+            ok = drive->erase(true, r, st);
+        } else {
+            if (fault == "abort")
+                r.cancelAt = 64 * 1024;
+            MemorySource s(makeImage(Iso, 200));
+            WriteParams p;
+            p.bufferBytes = 64 * 1024;
+            ok = drive->writeDataSession(s, p, r, st);
+        }
+        QVERIFY(!ok);
+        QCOMPARE(st.code, code);
+        QVERIFY2(st.text.contains(needle, Qt::CaseInsensitive), qPrintable(st.text));
+        // Nothing half-written is left behind, and the medium is as before.
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
+    }
+
+    void unreadableSectorsRetryOrFail()
+    {
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcDVD_ROM);
+        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 30)))}};
+        dr.faults.unreadable << emu::Unreadable{20, 2, 2} << emu::Unreadable{25, 1, -1};
+        d.drives << dr;
+        auto drive = scan(d).first();
+        char buf[2048];
+        QString error;
+        QVERIFY(!drive->readSectors(21, 1, buf, 2048, error));
+        QCOMPARE(error, QStringLiteral("Unreadable sector 21 on drive D:"));
+        QVERIFY(!drive->readSectors(21, 1, buf, 2048, error));
+        QVERIFY(drive->readSectors(21, 1, buf, 2048, error));   // the third attempt succeeds
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!drive->readSectors(25, 1, buf, 2048, error));
+        // File-system detection is not disturbed by the faults.
+        Status st;
+        TTrackInfo t;
+        QVERIFY(drive->trackInfo(1, t, st));
+        QCOMPARE(t.FileSystem, int(fstISO9660));
+    }
+
+    void scanAndActivationFaults()
+    {
+        emu::Description d;
+        d.scanError = 5;
+        d.drives << writer('D', mtcCD_R);
+        QString error;
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        EmulatedBackend backend(desc_);
+        Status st;
+        QVERIFY(backend.start(st));
+        QVector<std::shared_ptr<Drive>> drives;
+        QVERIFY(!backend.scan(atSPTI, drives, st));
+        QCOMPARE(st.code, 5);
+        QVERIFY(drives.isEmpty());
+        d.activationError = QStringLiteral("The drive service is not running");
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        EmulatedBackend again(desc_);
+        QVERIFY(!again.start(st));
+        QCOMPARE(st.text, d.activationError);
+    }
+
+    void closeSessionClosesAnOpenDisc()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcDVD_R);
+        auto drive = scan(d).first();
+        Status st;
+        QVERIFY(!drive->closeSession(st));
+        QVERIFY(st.text.contains("no session"));
+        MemorySource s(makeImage(Iso));
+        Recorder r;
+        QVERIFY(drive->writeDataSession(s, WriteParams{}, r, st));
+        QVERIFY(drive->closeSession(st));
+        TMediumInfo m;
+        QVERIFY(drive->mediumInfo(m, st));
+        QCOMPARE(m.MediumStatus, int(mtCompleteDisk));
+        QCOMPARE(m.MediumFreeSize, 0);
+        QVERIFY(!drive->closeSession(st));
+        QVERIFY(st.text.contains("already closed"));
+    }
+
+    void backendChoiceFollowsTheEnvironment()
+    {
+        emu::Description d;
+        d.drives << writer('K', mtcCD_R);
+        QString error;
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
+        auto backend = createBackend();
+        qunsetenv("QUELLMORE_EMULATED_DRIVES");
+        Status st;
+        QVector<std::shared_ptr<Drive>> drives;
+        QVERIFY(backend->start(st) && backend->scan(atSPTI, drives, st));
+        QCOMPARE(drives.size(), 1);
+        QCOMPARE(drives[0]->info().DriveLetter, QChar('K'));
+    }
+
+    // libburn's pseudo-drive on a file: the real backend's write and read paths.
+    void libburnStdioDriveWritesAndReadsBack()
+    {
+        Status st;
+        QVERIFY2(initLibburn(st), qPrintable(st.text));
+        const QString target = tmp_.filePath("pseudo.iso");
+        LibburnDrive drive('D', "stdio:" + target, TDeviceInfo{});
+        const QByteArray image = makeImage(Iso | Joliet, 300, 's');
+        MemorySource s(image);
+        Recorder r;
+        WriteParams p;
+        p.finalize = true;
+        if (!drive.writeDataSession(s, p, r, st))
+            QFAIL(qPrintable(st.text));
+        QCOMPARE(r.finalized, 1);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(image.size()), image);
+        QByteArray back(2048 * 4, 0);
+        QString error;
+        QVERIFY2(drive.readSectors(16, 4, back.data(), 2048, error), qPrintable(error));
+        QCOMPARE(back, image.mid(16 * 2048, 4 * 2048));
+        TMediumInfo m;
+        QVERIFY2(drive.mediumInfo(m, st), qPrintable(st.text));
+        QVERIFY(m.MediumTypeCode != mtcNone);
+        QVERIFY(m.MediumSize > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmulatedDrives)
+#include "tst_emulated_drives.moc"
