@@ -17,7 +17,7 @@ void put(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     f.write(content);
 }
 
@@ -61,7 +61,7 @@ void makeTree(const QString &kind, const QString &root)
         const QString longBase = QString(70, 'x');
         for (int i = 0; i < 3; ++i)
             put(root + "/" + longBase + QString::number(i) + ".txt", QByteArray::number(10 + i));
-        put(root + "/" + QString(200, QChar(0xE9)) + ".txt", "long utf8");   // 404 bytes: two NM entries
+        put(root + "/" + QString(125, QChar(0xE9)) + ".txt", "long utf8");   // 254 bytes: two NM entries
         put(root + "/.bashrc", "dot");
         put(root + "/.bash_history", "dot2");
         QDir().mkpath(root + "/Folder.With.Dots");
