@@ -220,9 +220,11 @@ ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocumen
 ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal)
 {
     if (const ProbeResult probe = ProbeSession(engine, session); !probe.ok) {
-        const QString &why = probe.error;
-        return {false, QStringLiteral("The session of the disc could not be loaded, so its files would be lost")
-                           + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + why + QStringLiteral(")."))};
+        const QString which = session > 0 ? QStringLiteral("Session #%1 of the disc").arg(session)
+                                          : QStringLiteral("The session of the disc");
+        return {false, which + QStringLiteral(" could not be loaded")
+                           + (probe.error.isEmpty() ? QString() : QStringLiteral(" (") + probe.error + QLatin1Char(')'))
+                           + QStringLiteral("; the disc was not written, so the files already on it are kept.")};
     }
     const ReplayResult replay = ReplayJournal(journal, engine);
     if (!replay.ok)

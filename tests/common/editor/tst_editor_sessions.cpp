@@ -6,6 +6,8 @@
 #include "common/editor/SessionEngine.h"
 #include "common/editor/SessionImport.h"
 
+#include "engine/component/TFoxBurnerSDK.h"
+
 #include <QLocale>
 #include <QMap>
 #include <QSet>
@@ -389,6 +391,25 @@ private slots:
         r = ReloadSession(engine, 1, journal);
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(QStringLiteral("\\top.txt")), qPrintable(r.error));
+    }
+
+    // The engine component without a loaded engine takes no session: the import and the reload
+    // before a burn both fail with a reason, and the compilation is left as it was.
+    void inactiveEngineComponent()
+    {
+        TFoxBurnerSDK sdk;
+        SdkSessionEngine engine(sdk);
+        CompilationDocument doc;
+        Totals totals;
+        const ImportResult r = ImportSession(engine, doc, doc.RootElement(), 2, totals, Dates());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.fsIndex, -1);
+        QVERIFY(!doc.RootElement().first_child());
+        QCOMPARE(sdk.SessionToContinue, -1);
+        const ReloadResult reload = ReloadSession(engine, 2, ChangeJournal());
+        QVERIFY(!reload.ok);
+        QVERIFY2(reload.error.startsWith(QStringLiteral("Session #2 of the disc could not be loaded (")),
+                 qPrintable(reload.error));
     }
 
     void offer_data()
