@@ -125,14 +125,24 @@ QString convertName(const QString &name, bool dir, const IsoNameRules &rules)
     return out;
 }
 
+namespace {
+quint64 upperHash(const QString &s)
+{
+    quint64 h = 1469598103934665603ull;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        h ^= (u >= u'a' && u <= u'z') ? char16_t(u - 32) : u < 0x80 ? u : c.toUpper().unicode();
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+} // namespace
+
 QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules &rules)
 {
-    const QString first = converted.toUpper();
-    QString key = first;
-    if (!used_.contains(key)) {
-        used_.insert(key);
+    const quint64 first = upperHash(converted);
+    if (used_.insert(first).second)
         return converted;
-    }
     QString base, ext;
     if (dir)
         base = converted;
@@ -150,9 +160,7 @@ QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules
             const qsizetype dot = ext.isEmpty() ? cand.size() : cand.lastIndexOf(QLatin1Char('.'));
             cand.insert(dot, tag);
         }
-        key = cand.toUpper();
-        if (!used_.contains(key)) {
-            used_.insert(key);
+        if (used_.insert(upperHash(cand)).second) {
             counter = n;
             return cand;
         }

@@ -2,9 +2,9 @@
 // unique within a folder after they were converted.
 #pragma once
 
-#include <QHash>
-#include <QSet>
 #include <QString>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tessamond::image {
 
@@ -26,15 +26,17 @@ QString convertName(const QString &name, bool dir, const IsoNameRules &rules);
 
 // Makes converted names unique in one folder: the first holder keeps a name, later ones get "~N"
 // ("_N" for strict ISO names) before the extension, cut so the limits still hold. Names are
-// compared upper-cased. Each clash continues from the last number given for that name, so a
-// folder of many clashing names stays linear.
+// compared upper-cased, through a 64-bit hash: two different names of equal hash count as a clash
+// (one is renamed), so no two names given out are ever equal. Each clash continues from the last
+// number given for that name, so a folder of many clashing names stays linear.
 class UniqueNames {
 public:
+    explicit UniqueNames(size_t expected = 0) { used_.reserve(expected); }
     QString make(const QString &converted, bool dir, const IsoNameRules &rules);
 
 private:
-    QSet<QString> used_;
-    QHash<QString, int> next_;
+    std::unordered_set<quint64> used_;
+    std::unordered_map<quint64, int> next_;
 };
 
 // Text for a volume descriptor field, cut to max: d-characters (A-Z 0-9 _), a-characters, or a

@@ -187,9 +187,9 @@ bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
 std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) const
 {
     const IsoNameRules rules = v.joliet ? IsoNameRules::joliet() : isoRules_;
-    UniqueNames unique;
-    std::vector<Entry> ents;
     const auto kids = tree_.children(dir);
+    UniqueNames unique(kids.size());
+    std::vector<Entry> ents;
     ents.reserve(kids.size());
     for (NodeId child : kids) {
         const Node &c = tree_.node(child);
