@@ -57,6 +57,7 @@ constexpr int NotAvailable = 40;        // the module behind the call is not par
 constexpr int ActivationFailed = 41;
 constexpr int DeviceCommandFailed = 42;
 constexpr int InvalidArgument = 43;
+constexpr int IncompatibleSession = 44;   // the session's file systems do not suit the project type
 }
 
 // Everything an operation needs from the component's option objects.
@@ -123,7 +124,9 @@ public:
     virtual bool busy() = 0;
 
     // ---- project ----
-    virtual bool setProjectType(TProjectType type, Status &st) = 0;
+    // With sessionToContinue >= 0 (0: the last session) the session of the burn device's disc is
+    // imported as the base of the project; the call fails when its file systems do not suit type.
+    virtual bool setProjectType(TProjectType type, int sessionToContinue, Status &st) = 0;
     virtual TProjectType projectType() = 0;
     virtual bool setDiskSession(int session, Status &st) = 0;
     virtual int diskSession() = 0;

@@ -9,6 +9,10 @@
 #include <QThread>
 #include <dlfcn.h>
 
+#ifdef QM_HAVE_AUDIO_PREVIEW
+#include "engine/audio/AudioPreview.h"
+#endif
+
 using tessamond::Err::NotActive;
 
 namespace tessamond {
@@ -92,6 +96,9 @@ struct TFoxBurnerSDK::Private {
     QString lastErrorText;
     mutable QVector<TDeviceInfo> infos;
     mutable QVector<bool> infoValid;
+#ifdef QM_HAVE_AUDIO_PREVIEW
+    std::unique_ptr<tessamond::audio::AudioPreview> preview;
+#endif
 };
 
 TFoxBurnerSDK::TFoxBurnerSDK(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -353,7 +360,7 @@ tessamond::JobOptions jobOptions(const TFoxBurnerSDK &s)
 }  // namespace
 
 TProjectType TFoxBurnerSDK::ProjectType() const { return d->engine ? d->engine->projectType() : ptNone; }
-bool TFoxBurnerSDK::SetProjectType(TProjectType type) { QM_ENGINE_CALL(engine->setProjectType(type, st)); }
+bool TFoxBurnerSDK::SetProjectType(TProjectType type) { QM_ENGINE_CALL(engine->setProjectType(type, SessionToContinue, st)); }
 int TFoxBurnerSDK::DiskSession() const { return d->engine ? d->engine->diskSession() : 0; }
 bool TFoxBurnerSDK::SetDiskSession(int session) { QM_ENGINE_CALL(engine->setDiskSession(session, st)); }
 bool TFoxBurnerSDK::ClearAll() { QM_ENGINE_CALL(engine->clearAll(st)); }
@@ -467,6 +474,25 @@ bool TFoxBurnerSDK::SetAudioFileProperty(const QString &Name, const QString &Tit
 
 bool TFoxBurnerSDK::SetWriteCDTextInUnicode(int on) { QM_ENGINE_CALL(engine->setWriteCDTextInUnicode(on != 0, st)); }
 
+#ifdef QM_HAVE_AUDIO_PREVIEW
+bool TFoxBurnerSDK::PlayAudioFile(const QString &path)
+{
+    if (!d->preview)
+        d->preview = std::make_unique<tessamond::audio::AudioPreview>();
+    if (!d->preview->play(path))
+        return fail(tessamond::Err::NotAvailable, QStringLiteral("Cannot play %1").arg(path));
+    return fail(0, {});
+}
+
+bool TFoxBurnerSDK::AudioFileStop()
+{
+    if (d->preview)
+        d->preview->stop();
+    return fail(0, {});
+}
+
+bool TFoxBurnerSDK::AudioPlaying() const { return d->preview && d->preview->playing(); }
+#else
 bool TFoxBurnerSDK::PlayAudioFile(const QString &)
 {
     return fail(tessamond::Err::NotAvailable, QStringLiteral("Audio preview is not available in this build"));
@@ -474,3 +500,4 @@ bool TFoxBurnerSDK::PlayAudioFile(const QString &)
 
 bool TFoxBurnerSDK::AudioFileStop() { return fail(0, {}); }
 bool TFoxBurnerSDK::AudioPlaying() const { return false; }
+#endif

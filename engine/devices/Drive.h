@@ -57,8 +57,20 @@ struct WriteParams {
     qint64 startLba = -1;             // -1: the next writable address
 };
 
-struct CdTextTrack {
-    TCDTextTags tags;
+// An audio CD as it goes onto the disc: the stream holds every 2352-byte sector from address 0 to
+// the lead-out (pauses as silence); each track starts at its INDEX 01 address.
+struct AudioTrackPlan {
+    qint64 start = 0;          // INDEX 01
+    qint64 sectors = 0;        // up to the next track's INDEX 01 (or the lead-out)
+    qint64 pregap = 0;         // sectors of its pause (INDEX 00) before start
+    TCDTextTags text;
+    QString isrc;
+};
+struct AudioSessionPlan {
+    QVector<AudioTrackPlan> tracks;
+    TCDTextTags discText;
+    QString catalog;
+    QByteArray cdTextPacks;    // raw 18-byte packs for the lead-in; empty: none
 };
 
 class Drive : public SectorReader {
@@ -80,6 +92,9 @@ public:
 
     virtual bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                                   Status &st) = 0;
+    // An audio session from a stream of 2352-byte sectors (see AudioSessionPlan); the disc is closed.
+    virtual bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
+                                   JobObserver &observer, Status &st) = 0;
     // Quick or full erase; a full erase of a medium that needs formatting formats it.
     virtual bool erase(bool fast, JobObserver &observer, Status &st) = 0;
     virtual bool closeSession(Status &st) = 0;

@@ -41,7 +41,7 @@ qint64 fileSectors(const Track &t)
     if (t.sectors > 0 || t.file.isEmpty())
         return t.sectors;
     const int size = t.format == tfAudio ? kRawSectorSize : kDataSectorSize;
-    return (QFileInfo(t.file).size() + size - 1) / size;
+    return std::max<qint64>(0, (QFileInfo(t.file).size() + size - 1) / size - t.offset);
 }
 
 int derivedStatus(const Medium &m)
@@ -344,17 +344,12 @@ bool EmulatedDrive::pace(qint64 bytes, int kbs, JobObserver &observer)
     return !observer.cancelled();
 }
 
-bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st)
+bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 start, int sectorSize,
+                                const WriteParams &params, JobObserver &observer, QString &file, qint64 &sectors,
+                                Status &st)
 {
-    Medium m;
-    QVector<Placed> placed;
-    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
-        return false;
-    qint64 start = params.startLba;
-    if (start < 0 && !nextWritableAddress(start, st))
-        return false;
     const qint64 total = source.sizeBytes();
-    const qint64 sectors = (total + kDataSectorSize - 1) / kDataSectorSize;
+    sectors = (total + sectorSize - 1) / sectorSize;
     const qint64 capacity = capacityOf(m);
     if (start + sectors > capacity)
         return st.set(EngineError::NotEnoughSpace,
@@ -370,11 +365,11 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
 
     const QString folder = mediumFolder(descriptionPath_, drive_.letter);
     QDir().mkpath(folder);
-    const QString fileName = QStringLiteral("track-%1-%2.img")
-                                 .arg(placed.size() + 1, 2, 10, QLatin1Char('0'))
-                                 .arg(QDateTime::currentMSecsSinceEpoch());
-    const QString target = folder + QLatin1Char('/') + fileName;
-    QFile out(target + QStringLiteral(".part"));
+    file = folder + QStringLiteral("/track-%1-%2.%3")
+                        .arg(start)
+                        .arg(QDateTime::currentMSecsSinceEpoch())
+                        .arg(sectorSize == kRawSectorSize ? QStringLiteral("bin") : QStringLiteral("img"));
+    QFile out(file + QStringLiteral(".part"));
     if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return st.set(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
                                             .arg(out.fileName(), out.errorString()));
@@ -386,8 +381,7 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
         return st.set(code, text);
     };
 
-    const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / kDataSectorSize
-                         * kDataSectorSize;
+    const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / sectorSize * sectorSize;
     QByteArray buffer(int(chunk), Qt::Uninitialized);
     qint64 written = 0;
     observer.progress(0, total, 0);
@@ -407,16 +401,12 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
         }
         if (filled == 0)
             return fail(Err::WriteFailed,
-                        QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
-        const qint64 firstSector = start + written / kDataSectorSize;
-        const qint64 lastSector = start + (written + filled - 1) / kDataSectorSize;
+                        QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
+        const qint64 firstSector = start + written / sectorSize;
+        const qint64 lastSector = start + (written + filled - 1) / sectorSize;
         const qint64 bad = drive_.faults.writeErrorAtSector;
-        if (bad >= 0 && bad >= firstSector && bad <= lastSector) {
-            const qint64 good = (bad - firstSector) * kDataSectorSize;
-            if (out.isOpen())
-                out.write(buffer.constData(), good);
+        if (bad >= 0 && bad >= firstSector && bad <= lastSector)
             return fail(Err::WriteFailed, QStringLiteral("Write error at sector %1 on drive %2").arg(bad).arg(name()));
-        }
         if (out.isOpen() && out.write(buffer.constData(), filled) != filled)
             return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
                                               .arg(out.fileName(), out.errorString()));
@@ -427,28 +417,45 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
     }
     observer.finalizing();
     if (params.simulate)
-        return st.set(0, {});
-    if (const qint64 pad = sectors * kDataSectorSize - total; pad > 0)
+        return true;
+    if (const qint64 pad = sectors * sectorSize - total; pad > 0)
         out.write(QByteArray(int(pad), 0));
-    if (!out.flush()) {
+    if (!out.flush())
         return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
                                           .arg(out.fileName(), out.errorString()));
-    }
     out.close();
-    QFile::remove(target);
-    if (!out.rename(target))
-        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1").arg(target));
+    QFile::remove(file);
+    if (!out.rename(file))
+        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1").arg(file));
+    return true;
+}
+
+bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+        return false;
+    qint64 start = params.startLba;
+    if (start < 0 && !nextWritableAddress(start, st))
+        return false;
+    QString file;
+    qint64 sectors = 0;
+    if (!storeStream(source, m, start, kDataSectorSize, params, observer, file, sectors, st))
+        return false;
+    if (params.simulate)
+        return st.set(0, {});
 
     Track t;
     t.format = isCdMedium(m.type) ? tfMode1 : tfDVD;
     t.start = start;
     t.sectors = sectors;
-    t.file = target;
+    t.file = file;
     QStringList obsolete;
     if (isOverwritableMedium(m.type)) {
         // Written in place: the new data replaces what lay there.
         for (const auto &p : placed)
-            if (QFileInfo(p.track.file).absolutePath() == QFileInfo(target).absolutePath())
+            if (QFileInfo(p.track.file).absolutePath() == QFileInfo(file).absolutePath())
                 obsolete << p.track.file;
         m.sessions.clear();
     }
@@ -457,11 +464,52 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
     m.sessions << s;
     m.status = params.finalize ? mtCompleteDisk : mtIncompleteDisk;
     if (!storeMedium(m, st)) {
-        QFile::remove(target);
+        QFile::remove(file);
         return false;
     }
     for (const auto &f : obsolete)
         QFile::remove(f);
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
+                                      JobObserver &observer, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+        return false;
+    if (!isCdMedium(m.type))
+        return st.set(Err::MediumNotWritable,
+                      QStringLiteral("Audio CDs need a CD; the disc in drive %1 is a %2").arg(name(), mediumTypeText(m.type)));
+    if (!placed.isEmpty())
+        return st.set(Err::MediumNotWritable,
+                      QStringLiteral("An audio CD needs a blank disc; the disc in drive %1 is not blank").arg(name()));
+    QString file;
+    qint64 sectors = 0;
+    if (!storeStream(source, m, 0, kRawSectorSize, params, observer, file, sectors, st))
+        return false;
+    if (params.simulate)
+        return st.set(0, {});
+    Session s;
+    for (const auto &p : plan.tracks) {
+        Track t;
+        t.format = tfAudio;
+        t.start = p.start;
+        t.sectors = p.sectors;
+        t.file = file;
+        t.offset = p.start;   // the file holds every sector from address 0
+        t.cdText = p.text;
+        t.isrc = p.isrc;
+        s.tracks << t;
+    }
+    m.sessions = {s};
+    m.cdText = plan.discText;
+    m.status = mtCompleteDisk;   // players need a closed disc
+    if (!storeMedium(m, st)) {
+        QFile::remove(file);
+        return false;
+    }
     return st.set(0, {});
 }
 
@@ -596,7 +644,7 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
                     return false;
                 }
             }
-            if (!openFile_.seek((lba - t.start) * stored)) {
+            if (!openFile_.seek((lba - t.start + t.offset) * stored)) {
                 error = QStringLiteral("Cannot read sector %1 of %2").arg(lba).arg(t.file);
                 return false;
             }

@@ -35,6 +35,8 @@ public:
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                           Status &st) override;
+    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
+                           JobObserver &observer, Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;
     bool closeSession(Status &st) override;
     bool eject(Status &st) override;
@@ -56,6 +58,10 @@ private:
     bool currentMedium(emu::Medium &m, QVector<Placed> &placed, Status &st);
     bool storeMedium(const emu::Medium &m, Status &st);
     bool checkWritable(const emu::Medium &m, Status &st) const;
+    // Stores the stream as one file of the medium (sectorSize bytes a sector) starting at start,
+    // with the write faults, pacing, progress and abort of a real write. The file is complete or gone.
+    bool storeStream(DataSource &source, const emu::Medium &m, qint64 start, int sectorSize, const WriteParams &params,
+                     JobObserver &observer, QString &file, qint64 &sectors, Status &st);
     bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error);
     void recordTray(const char *event);
     // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.

@@ -141,6 +141,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
             to.insert("sectors", double(t.sectors));
             if (!t.file.isEmpty())
                 to.insert("file", relativeTo(baseDir, t.file));
+            if (t.offset)
+                to.insert("offset", double(t.offset));
             if (!textsToJson(t.cdText).isEmpty())
                 to.insert("cdText", textsToJson(t.cdText));
             if (!t.isrc.isEmpty())
@@ -169,6 +171,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
             t.start = qint64(to.value("start").toDouble(-1));
             t.sectors = qint64(to.value("sectors").toDouble(0));
             t.file = absoluteIn(baseDir, to.value("file").toString());
+            t.offset = qint64(to.value("offset").toDouble(0));
             t.cdText = textsFromJson(to.value("cdText").toObject());
             t.isrc = to.value("isrc").toString();
             s.tracks << t;

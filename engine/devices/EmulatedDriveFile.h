@@ -28,6 +28,7 @@ struct Track {
     qint64 start = -1;           // first sector; -1: right after the previous track (sessions apart)
     qint64 sectors = 0;          // 0: taken from the size of the file
     QString file;                // contents; relative paths are relative to the JSON file. Empty: zeros
+    qint64 offset = 0;           // sectors of the file before the track's first one
     TCDTextTags cdText;
     QString isrc;
 };

@@ -588,6 +588,85 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     return ok ? st.set(0, {}) : false;
 }
 
+bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
+                                     JobObserver &observer, Status &st)
+{
+    Grab g(address_, st);
+    if (!g.ok())
+        return false;
+    burn_drive *d = g.drive();
+    if (burn_disc_get_status(d) != BURN_DISC_BLANK)
+        return st.set(Err::MediumNotWritable, QStringLiteral("An audio CD needs a blank disc in drive %1").arg(driveName(info_.DriveLetter)));
+    // One source per track, all reading the same stream in turn.
+    std::vector<SourceData> data;
+    std::vector<burn_source> sources(size_t(plan.tracks.size()));
+    data.reserve(size_t(plan.tracks.size()));
+    qint64 total = 0;
+    for (const auto &t : plan.tracks) {
+        data.push_back(SourceData{&source, t.sectors * kRawSectorSize, 0, {}});
+        total += t.sectors * kRawSectorSize;
+    }
+    burn_write_opts *o = burn_write_opts_new(d);
+    burn_write_opts_set_multi(o, 0);
+    burn_write_opts_set_simulate(o, params.simulate ? 1 : 0);
+    burn_write_opts_set_underrun_proof(o, params.underrunProtection ? 1 : 0);
+    burn_write_opts_set_perform_opc(o, params.performOPC ? 1 : 0);
+    burn_drive_set_speed(d, 0, params.speedKBs > 0 ? fromKBs(params.speedKBs, true) : 0);
+    QByteArray packs = plan.cdTextPacks;
+    if (!packs.isEmpty())
+        burn_write_opts_set_leadin_text(o, reinterpret_cast<unsigned char *>(packs.data()), int(packs.size() / 18), 0);
+    burn_disc *disc = burn_disc_create();
+    burn_session *session = burn_session_create();
+    burn_disc_add_session(disc, session, BURN_POS_END);
+    std::vector<burn_track *> tracks;
+    for (size_t i = 0; i < data.size(); ++i) {
+        burn_source &src = sources[i];
+        src = burn_source{};
+        src.refcount = 1;
+        src.read_xt = sourceRead;
+        src.get_size = sourceSize;
+        src.set_size = sourceSetSize;
+        src.free_data = sourceFree;
+        src.data = &data[i];
+        src.version = 1;
+        burn_track *t = burn_track_create();
+        burn_track_define_data(t, 0, 0, 1, BURN_AUDIO);
+        QByteArray isrc = plan.tracks[int(i)].isrc.toLatin1();
+        if (isrc.size() == 12)
+            burn_track_set_isrc_string(t, isrc.data(), 0);
+        burn_track_set_source(t, &src);
+        burn_session_add_track(session, t, BURN_POS_END);
+        tracks.push_back(t);
+    }
+    char reasons[BURN_REASONS_LEN] = {};
+    bool ok = true;
+    if (burn_write_opts_auto_write_type(o, disc, reasons, 0) == BURN_WRITE_NONE) {
+        ok = st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot take this audio CD: %2")
+                                                .arg(driveName(info_.DriveLetter), QString::fromLocal8Bit(reasons)));
+    } else {
+        observer.progress(0, total, 0);
+        burn_disc_write(o, disc);
+        bool cancelled = false;
+        waitIdle(d, observer, true, cancelled, true);
+        QString error;
+        for (const auto &x : data)
+            if (!x.error.isEmpty())
+                error = x.error;
+        if (cancelled)
+            ok = st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
+        else if (!error.isEmpty())
+            ok = st.set(Err::ReadFailed, error);
+        else if (burn_drive_wrote_well(d) != 1)
+            ok = st.set(Err::WriteFailed, QStringLiteral("Writing to drive %1 failed").arg(driveName(info_.DriveLetter)));
+    }
+    for (auto *t : tracks)
+        burn_track_free(t);
+    burn_session_free(session);
+    burn_disc_free(disc);
+    burn_write_opts_free(o);
+    return ok ? st.set(0, {}) : false;
+}
+
 bool LibburnDrive::erase(bool fast, JobObserver &observer, Status &st)
 {
     Grab g(address_, st);

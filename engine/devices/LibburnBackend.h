@@ -29,6 +29,8 @@ public:
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                           Status &st) override;
+    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
+                           JobObserver &observer, Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;
     bool closeSession(Status &st) override;
     bool eject(Status &st) override;

@@ -2,6 +2,21 @@
 
 #include "engine/devices/Backends.h"
 
+#ifdef QM_HAVE_AUDIO
+#include "engine/audio/AudioDecoder.h"
+#include "engine/audio/DiscStream.h"
+#endif
+#ifdef QM_HAVE_READING
+#include "engine/reading/DriveDiscReader.h"
+#include "engine/reading/ImageCreator.h"
+#endif
+#ifdef QM_HAVE_SESSIONS
+#include "engine/sessions/SessionVolume.h"
+#endif
+#ifdef QM_HAVE_UDF
+#include "engine/udf/UdfWriter.h"
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,13 +359,26 @@ void Engine::abort()
 // ---- project --------------------------------------------------------------------------------------
 
 #ifdef QM_HAVE_IMAGE
-bool Engine::setProjectType(TProjectType type, Status &st)
+bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st)
 {
+    type_ = type;
     project_.setProjectType(type);
-    return st.set(0, {});
+    isoLabel_.clear();
+    udfLabel_.clear();
+    isoImported_ = udfImported_ = false;
+    if (sessionToContinue < 0 || type == ptNone)
+        return st.set(0, {});
+    return importSession(type, sessionToContinue, st);
 }
-TProjectType Engine::projectType() { return project_.projectType(); }
-bool Engine::clearAll(Status &st) { return fromProject(project_, project_.ClearAll(), st); }
+TProjectType Engine::projectType() { return type_; }
+bool Engine::clearAll(Status &st)
+{
+#ifdef QM_HAVE_AUDIO
+    audio_.clear();
+    audioPrepared_ = false;
+#endif
+    return fromProject(project_, project_.ClearAll(), st);
+}
 bool Engine::createDir(const QString &dir, const QString &destination, Status &st)
 {
     return fromProject(project_, project_.CreateDir(dir, destination), st);
@@ -358,8 +386,18 @@ bool Engine::createDir(const QString &dir, const QString &destination, Status &s
 bool Engine::addFile(const QString &source, const QString &destination, const QString &name, bool videoFile,
                      TSavePath savePath, Status &st)
 {
-    if (project_.projectType() == ptAudio)
+    if (type_ == ptAudio) {
+#ifdef QM_HAVE_AUDIO
+        audioPrepared_ = false;
+        QString trackName;
+        audio::AudioFailure f;
+        if (!audio_.addTrack(source, &trackName, &f))
+            return st.set(f.code ? f.code : EngineError::AddFileFailed, f.text);
+        return st.set(0, {});
+#else
         return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+    }
     return fromProject(project_, project_.AddFile(source, destination, name, videoFile, savePath), st);
 }
 bool Engine::setFileAttr(const QString &path, TFileAttributes attributes, Status &st)
@@ -394,13 +432,45 @@ bool Engine::renameDir(const QString &source, const QString &destination, Status
 bool Engine::loadDirectory(const QString &dir, TFileEntries &contents, Status &st)
 {
     contents.clear();
+#ifdef QM_HAVE_AUDIO
+    if (type_ == ptAudio) {
+        if (!dir.isEmpty() && dir != QLatin1String("\\"))
+            return st.set(Err::InvalidArgument, QStringLiteral("An audio CD has no folder %1").arg(dir));
+        contents = audio_.directory();
+        audioListCount_ = contents.size();
+        return st.set(0, {});
+    }
+#endif
     return fromProject(project_, project_.LoadDirectory(dir, contents), st);
 }
-int Engine::directoryCount() { return project_.GetDirectoryCount(); }
-qint64 Engine::imageSize() { return project_.imageSizeBytes(); }
+int Engine::directoryCount() { return type_ == ptAudio ? audioListCount_ : project_.GetDirectoryCount(); }
+qint64 Engine::imageSize()
+{
+#ifdef QM_HAVE_AUDIO
+    if (type_ == ptAudio)
+        return audioPrepared_ ? audioLayout_.leadOut * 2352 : 0;
+#endif
+    return project_.imageSizeBytes();
+}
 
 bool Engine::prepare(const JobOptions &options, Status &st)
 {
+#ifdef QM_HAVE_AUDIO
+    if (type_ == ptAudio) {
+        audioPrepared_ = false;
+        qint64 capacity = 0;
+        Device d;
+        Status ignore;
+        TMediumInfo m;
+        if (device(0, d, ignore) && d.drive && d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
+            capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
+        audio::AudioFailure f;
+        if (!audio_.prepare(capacity, options.Options.WriteMethod, &audioLayout_, &f))
+            return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
+        audioPrepared_ = true;
+        return st.set(0, {});
+    }
+#endif
     image::PrepareSettings s;
     s.options = options.Options;
     s.isoInfo = options.ISOInfo;
@@ -422,12 +492,15 @@ bool Engine::prepare(const JobOptions &options, Status &st)
             }
         }
     }
+#ifdef QM_HAVE_UDF
+    s.udfWriter = udf::writerFactory();
+#endif
     if (events_->hasFileComparator())
         s.order = [this](const TFileEntry &a, const TFileEntry &b) { return events_->compareFiles(a, b); };
     return fromProject(project_, project_.prepare(s), st);
 }
 #else
-bool Engine::setProjectType(TProjectType, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
+bool Engine::setProjectType(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
 TProjectType Engine::projectType() { return ptNone; }
 bool Engine::clearAll(Status &st) { return notAvailable(QStringLiteral("The project"), st); }
 bool Engine::createDir(const QString &, const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
@@ -451,6 +524,7 @@ bool Engine::loadDirectory(const QString &, TFileEntries &contents, Status &st)
     return notAvailable(QStringLiteral("The project"), st);
 }
 int Engine::directoryCount() { return 0; }
+bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
 qint64 Engine::imageSize() { return 0; }
 bool Engine::prepare(const JobOptions &, Status &st) { return notAvailable(QStringLiteral("The image layout"), st); }
 #endif
@@ -530,8 +604,8 @@ bool Engine::burn(const JobOptions &options, Status &st)
         if (!device(0, d, st))
             return;
 #ifdef QM_HAVE_IMAGE
-        if (project_.projectType() == ptAudio) {
-            notAvailable(QStringLiteral("Audio CD writing"), st);
+        if (type_ == ptAudio) {
+            burnAudio(d, options, st);
             return;
         }
         auto stream = project_.openStream();
@@ -571,31 +645,302 @@ bool Engine::burn(const JobOptions &options, Status &st)
     return st.ok();
 }
 
-// ---- imported sessions, reading, audio ------------------------------------------------------------
+// ---- audio CDs ------------------------------------------------------------------------------------
+
+#ifdef QM_HAVE_AUDIO
+namespace {
+// The disc stream of an audio CD as bytes.
+class AudioSource : public devices::DataSource {
+public:
+    explicit AudioSource(const audio::AudioDiscLayout &layout) : stream_(layout), total_(layout.leadOut * 2352) {}
+    qint64 sizeBytes() const override { return total_; }
+    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    {
+        got = 0;
+        if (spill_.isEmpty() && maxBytes >= 2352) {
+            const qint64 n = stream_.readSectors(buf, maxBytes / 2352);
+            if (n < 0) {
+                error = stream_.errorText();
+                return false;
+            }
+            got = n * 2352;
+            return true;
+        }
+        if (spill_.isEmpty()) {
+            spill_.resize(2352);
+            const qint64 n = stream_.readSectors(spill_.data(), 1);
+            if (n < 0) {
+                error = stream_.errorText();
+                return false;
+            }
+            if (n == 0) {
+                spill_.clear();
+                return true;
+            }
+        }
+        got = std::min<qint64>(maxBytes, spill_.size());
+        memcpy(buf, spill_.constData(), size_t(got));
+        spill_.remove(0, got);
+        return true;
+    }
+
+private:
+    audio::DiscStream stream_;
+    qint64 total_;
+    QByteArray spill_;
+};
+}  // namespace
+#endif
+
+bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
+{
+#ifdef QM_HAVE_AUDIO
+    if (!audioPrepared_)
+        return st.set(Err::NotPrepared, QStringLiteral("The audio CD has not been prepared"));
+    if (!d.drive) {
+        // The image writer: a BIN with its CUE sheet (and CD-Text) beside it.
+        EventObserver observer(events_, abort_, 0);
+        QString error;
+        const bool ok = audio::writeAudioDiscImage(
+            audioLayout_, imagePath_, [&](qint64 done, qint64 total) { observer.progress(done * 2352, total * 2352, 0); },
+            &abort_, &error, nullptr);
+        if (!ok)
+            return st.set(abort_ ? Err::Aborted : Err::ImageFileFailed, error);
+        observer.finalizing();
+        return st.set(0, {});
+    }
+    devices::AudioSessionPlan plan;
+    const auto &tracks = audioLayout_.tracks;
+    for (int i = 0; i < tracks.size(); ++i) {
+        devices::AudioTrackPlan t;
+        t.start = tracks[i].index1;
+        t.sectors = (i + 1 < tracks.size() ? tracks[i + 1].index1 : audioLayout_.leadOut) - t.start;
+        t.pregap = tracks[i].index1 - tracks[i].index0;
+        t.text = audio::cdTextRecord(audioLayout_.cdText.fieldsOf(tracks[i].number));
+        t.isrc = tracks[i].isrc;
+        plan.tracks << t;
+    }
+    plan.discText = audio::cdTextRecord(audioLayout_.cdText.disc);
+    plan.catalog = audioLayout_.catalog;
+    plan.cdTextPacks = audioLayout_.cdTextPacks;
+    AudioSource source(audioLayout_);
+    devices::WriteParams p;
+    const auto &sw = options.Options.Switches;
+    p.finalize = true;
+    p.underrunProtection = sw.contains(osUnderrunProtection);
+    p.performOPC = sw.contains(osPerformOPC);
+    p.simulate = sw.contains(osTestWrite);
+    p.speedKBs = burnSpeed_;
+    p.bufferBytes = bufferBytes(options);
+    EventObserver observer(events_, abort_, p.bufferBytes);
+    if (d.drive->writeAudioSession(source, plan, p, observer, st) && sw.contains(osEjectAfterBurn)) {
+        Status ignore;
+        d.drive->eject(ignore);
+    }
+    return st.ok();
+#else
+    Q_UNUSED(d);
+    Q_UNUSED(options);
+    return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+}
+
+int Engine::playTime(const QString &path)
+{
+#ifdef QM_HAVE_AUDIO
+    return audio::playTimeSeconds(path);
+#else
+    Q_UNUSED(path);
+    return 0;
+#endif
+}
+
+bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &,
+                                  Status &st)
+{
+#ifdef QM_HAVE_AUDIO
+    audioPrepared_ = false;
+    audio::AudioFailure f;
+    if (!audio_.setProperty(name, audio::cdTextFields(tags), pause, &f))
+        return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
+    return st.set(0, {});
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(tags);
+    Q_UNUSED(pause);
+    return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+}
+
+bool Engine::setWriteCDTextInUnicode(bool on, Status &st)
+{
+#ifdef QM_HAVE_AUDIO
+    audioPrepared_ = false;
+    audio_.setUnicodeCdText(on);
+    return st.set(0, {});
+#else
+    Q_UNUSED(on);
+    return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+}
+
+// ---- continued sessions ---------------------------------------------------------------------------
+
+#if defined(QM_HAVE_SESSIONS) && defined(QM_HAVE_IMAGE)
+namespace {
+// A drive seen as the sessions module's sector source, up to the end of one session.
+class DriveSectors : public sessions::SectorSource {
+public:
+    DriveSectors(devices::Drive &d, qint64 end) : d_(d), end_(end) {}
+    bool read(qint64 lba, int count, char *buf, QString &error) override
+    {
+        if (lba < 0 || lba + count > end_) {
+            error = QStringLiteral("Sectors %1 to %2 lie outside the session").arg(lba).arg(lba + count - 1);
+            return false;
+        }
+        return d_.readSectors(lba, count, buf, devices::kDataSectorSize, error);
+    }
+    qint64 sectorCount() override { return end_; }
+
+private:
+    devices::Drive &d_;
+    qint64 end_;
+};
+}  // namespace
+
+bool Engine::importSession(TProjectType type, int session, Status &st)
+{
+    std::shared_ptr<devices::Drive> d;
+    if (!realDrive(0, d, st))
+        return false;
+    TMediumInfo m;
+    if (!d->mediumInfo(m, st))
+        return false;
+    if (m.MediumTypeCode == mtcNone || m.LastSession < 1)
+        return st.set(Err::NoSuchSession, QStringLiteral("The disc holds no session to continue"));
+    const int number = session == 0 ? m.LastSession : session;
+    TSessionInfo si;
+    if (!d->sessionInfo(number, si, st))
+        return false;
+    const qint64 start = devices::isOverwritableMedium(m.MediumTypeCode) ? 0 : si.StartAddress;
+    DriveSectors src(*d, si.StartAddress + si.SessionSize);
+    sessions::SessionVolume volume;
+    QString error;
+    if (!volume.open(src, start, error))
+        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+    const TFileSystemTypes fs = volume.fileSystems();
+    const bool iso = fs & fstISO9660, udf = fs & fstUDF;
+    const bool suits = (type == ptUDFDVD && udf && volume.hasIso()) || (type == ptData && iso)
+                       || (type == ptISOUDF && iso && udf);
+    if (!suits)
+        return st.set(Err::IncompatibleSession,
+                      QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
+    // The tree is taken from the ISO side, whose extents are absolute sector addresses.
+    sessions::SessionVolume isoVolume;
+    if (!isoVolume.open(src, start, error, -1, (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
+        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+    project_.ClearAll();
+    bool ok = true;
+    QString failure;
+    const bool walked = sessions::walkTree(isoVolume.view(), [&](const QString &path, const sessions::Node &node) {
+        if (path == QLatin1String("\\"))
+            return true;
+        const int cut = path.lastIndexOf(QLatin1Char('\\'));
+        const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
+        const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
+        if (node.directory) {
+            ok = project_.addImportedDir(parent, node.name, time, node.hidden);
+        } else {
+            const qint64 lba = node.runs.isEmpty() ? 0 : node.runs.first().block;
+            ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden);
+        }
+        if (!ok)
+            failure = project_.lastError().text;
+        return ok;
+    }, error);
+    if (!walked || !ok) {
+        project_.ClearAll();
+        return st.set(Err::IncompatibleSession,
+                      QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));
+    }
+    isoLabel_ = volume.isoVolumeLabel();
+    udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();
+    udfImported_ = volume.hasUdf();
+    isoImported_ = volume.hasIso();
+    return st.set(0, {});
+}
+#elif defined(QM_HAVE_IMAGE)
+bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
+#endif
 
 bool Engine::isoVolumeInfo(TVolumeInfo &info, Status &st)
 {
     info = TVolumeInfo{};
-    return notAvailable(QStringLiteral("Reading volume information"), st);
+    if (!isoImported_)
+        return st.set(Err::NoSuchSession, QStringLiteral("No session with an ISO 9660 volume was imported"));
+    info.VolumeLabel = isoLabel_;
+    return st.set(0, {});
 }
 
 bool Engine::udfVolumeInfo(TVolumeInfo &info, Status &st)
 {
     info = TVolumeInfo{};
-    return notAvailable(QStringLiteral("Reading volume information"), st);
+    if (!udfImported_)
+        return st.set(Err::NoSuchSession, QStringLiteral("No session with a UDF volume was imported"));
+    info.VolumeLabel = udfLabel_;
+    return st.set(0, {});
 }
 
-bool Engine::createImage(const QString &, const QString &, TImageFormat, const QVector<int> &, int, bool,
-                         const JobOptions &, Status &st)
+// ---- reading discs --------------------------------------------------------------------------------
+
+bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat format, const QVector<int> &, int,
+                         bool fullCapacity, const JobOptions &options, Status &st)
 {
+    st.clear();
+    if (running_.exchange(true)) {
+        st.set(Err::Busy, QStringLiteral("The engine is busy with another job"));
+        events_->burnDone(st.text);
+        return false;
+    }
+    abort_ = false;
+#ifdef QM_HAVE_READING
+    std::shared_ptr<devices::Drive> d;
+    if (realDrive(0, d, st)) {
+        reading::DriveDiscReader disc(*d);
+        reading::ImageCreator creator(disc);
+        std::atomic<bool> stop{false};
+        creator.setProgress([&](float percent, qint64 done, qint64 total) {
+            if (abort_ && !stop.exchange(true))
+                creator.abort();
+            events_->process(percent, 0, 0, double(done), double(total));
+        });
+        reading::ReadOptions ro;
+        ro.format = format;
+        ro.fullCapacity = fullCapacity;
+        ro.errors = options.ReadErrorCorrectionParams;
+        ro.readSpeed = options.ReadSpeed;
+        QString error;
+        if (abort_)
+            creator.abort();
+        if (!creator.create(imagePath, ro, &error))
+            st.set(abort_ ? Err::Aborted : Err::ReadFailed, error.isEmpty() ? QStringLiteral("Reading the disc failed") : error);
+    }
+#else
+    Q_UNUSED(imagePath);
+    Q_UNUSED(format);
+    Q_UNUSED(fullCapacity);
+    Q_UNUSED(options);
     notAvailable(QStringLiteral("Reading discs into images"), st);
-    events_->burnDone(st.text);
-    return false;
+#endif
+    running_ = false;
+    events_->burnDone(st.ok() ? QString() : st.text);
+    return st.ok();
 }
 
 bool Engine::cdTextTags(int index, TCDTextTags &disc, Status &st)
 {
     disc = TCDTextTags{};
+    cdTexts_.clear();
     std::shared_ptr<devices::Drive> d;
     QVector<TCDTextTags> texts;
     if (!realDrive(index, d, st) || !d->cdText(texts, st) || texts.isEmpty())
@@ -612,18 +957,6 @@ bool Engine::cdTextTrackTags(int track, TCDTextTags &tags, Status &st)
         return st.set(Err::NoSuchTrack, QStringLiteral("There is no CD-Text for track %1").arg(track));
     tags = cdTexts_[track];
     return st.set(0, {});
-}
-
-int Engine::playTime(const QString &) { return 0; }
-
-bool Engine::setAudioFileProperty(const QString &, const TCDTextTags &, int, const QVector<int> &, Status &st)
-{
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
-}
-
-bool Engine::setWriteCDTextInUnicode(bool, Status &st)
-{
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
 }
 
 }  // namespace tessamond

@@ -12,6 +12,9 @@
 #ifdef QM_HAVE_IMAGE
 #include "engine/image/Project.h"
 #endif
+#ifdef QM_HAVE_AUDIO
+#include "engine/audio/AudioProject.h"
+#endif
 
 namespace tessamond {
 
@@ -44,7 +47,7 @@ public:
     void abort() override;
     bool busy() override { return eraseThreadActive_.load(); }
 
-    bool setProjectType(TProjectType type, Status &st) override;
+    bool setProjectType(TProjectType type, int sessionToContinue, Status &st) override;
     TProjectType projectType() override;
     bool setDiskSession(int session, Status &st) override;
     int diskSession() override { return diskSession_; }
@@ -108,8 +111,19 @@ private:
     std::thread eraseThread_;
     std::atomic<bool> eraseThreadActive_{false};
     QVector<TCDTextTags> cdTexts_;      // the disc's CD-Text after cdTextTags
+    bool importSession(TProjectType type, int session, Status &st);
+    bool burnAudio(const Device &d, const JobOptions &options, Status &st);
+    QString isoLabel_, udfLabel_;       // of the imported session
+    bool isoImported_ = false, udfImported_ = false;
+    TProjectType type_ = ptNone;
+    int audioListCount_ = 0;
 #ifdef QM_HAVE_IMAGE
     image::Project project_;
+#endif
+#ifdef QM_HAVE_AUDIO
+    audio::AudioProject audio_;
+    audio::AudioDiscLayout audioLayout_;
+    bool audioPrepared_ = false;
 #endif
 };
 

@@ -3,8 +3,11 @@
 #include "engine/api/EngineInterface.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
+#include "engine/sessions/SectorSource.h"
+#include "engine/sessions/SessionVolume.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -449,6 +452,131 @@ private slots:
         QVERIFY(!QFile::exists(emu::mediumFolder(desc_, 'D') + "/tray.log"));
         QVERIFY(!sdk.EjectDevice(3));
         QVERIFY(!sdk.LastErrorText().isEmpty());
+    }
+
+    void audioCdRoadWithCdText()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(sdk.GetMediumInformation(0));
+        if (!sdk.SetProjectType(ptAudio) || !sdk.SetWriteCDTextInUnicode(0))
+            QSKIP("audio CDs are not part of this build");
+        QStringList wavs;
+        for (int i = 0; i < 2; ++i) {
+            const QString wav = tmp_.filePath(QStringLiteral("tone%1.wav").arg(i));
+            QProcess p;
+            p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                               QStringLiteral("sine=frequency=%1:duration=2").arg(440 * (i + 1)), wav});
+            QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+            QVERIFY2(sdk.AddFile(wav, "\\", ""), qPrintable(sdk.LastErrorText()));
+        }
+        QVERIFY(sdk.SetAudioFileProperty("\\", "The Album", "The Band", "", "", "", "", "", 0));
+        QVERIFY(sdk.SetAudioFileProperty("01", "First Song", "Singer", "", "", "", "", "", 2));
+        QVERIFY(sdk.SetAudioFileProperty("02", "Second Song", "Singer", "", "", "", "", "", 1));
+        QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
+        Events ev;
+        ev.attach(sdk);
+        bool burned = false;
+        onWorker([&] { burned = sdk.Burn(); });
+        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{QString()});
+
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.ExtendedMediumType, int(emtAudioCD));
+        QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtCompleteDisk));
+        QCOMPARE(sdk.MediumInformation.LastTrack, 2);
+        QVERIFY(sdk.GetTrackInformation(0, 2));
+        QCOMPARE(sdk.TrackInformation.Format, int(tfAudio));
+        QVERIFY(sdk.GetCDTextTags(0));
+        QCOMPARE(sdk.CDTextTags.Title, QStringLiteral("The Album"));
+        QCOMPARE(sdk.CDTextTags.Performer, QStringLiteral("The Band"));
+        TCDTextTags track;
+        QVERIFY(sdk.GetCDTextTagsContents(2, track));
+        QCOMPARE(track.Title, QStringLiteral("Second Song"));
+
+        // Read back into a BIN: the same sectors as were burned.
+        const QString bin = tmp_.filePath("copy.bin");
+        ev = Events{};
+        bool copied = false;
+        onWorker([&] { copied = sdk.CreateImage(bin, "", ffBin, {1}, 8, false); });
+        QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{QString()});
+        emu::Medium m;
+        QString error;
+        QVERIFY(emu::readMedium(desc_, 'D', m, error));
+        QCOMPARE(readAll(bin), readAll(m.sessions[0].tracks[0].file));
+        QVERIFY(QFile::exists(tmp_.filePath("copy.cue")));
+    }
+
+    void continuedDiscKeepsEarlierFiles()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        if (!addProject(sdk))
+            QSKIP("the image layout is not part of this build");
+        sdk.Options.VolumeLabel = "FIRST";
+        sdk.Options.Switches.remove(osFinalize);
+        bool ok = false;
+        onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
+        QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
+
+        // Import the session as the base of the next one.
+        sdk.ClearAll();
+        sdk.SessionToContinue = 0;
+        if (!sdk.SetProjectType(ptData) && sdk.LastError() == tessamond::Err::NotAvailable)
+            QSKIP("continuing discs is not part of this build");
+        QVERIFY2(sdk.LastError() == 0, qPrintable(sdk.LastErrorText()));
+        QVERIFY(sdk.GetISOVolumeInformation());
+        QCOMPARE(sdk.ISOVolumeInformation.VolumeLabel, QStringLiteral("FIRST"));
+        TFileEntries entries;
+        QVERIFY(sdk.LoadDirectory("\\docs", entries));
+        QCOMPARE(entries.size(), 3);
+        // A UDF project does not suit a session without UDF.
+        sdk.SetProjectType(ptUDFDVD);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
+        sdk.SetProjectType(ptData);
+        QVERIFY(sdk.LastError() == 0);
+
+        QFile extra(tmp_.filePath("src/extra.txt"));
+        QVERIFY(extra.open(QIODevice::WriteOnly));
+        extra.write("the second session's own file");
+        extra.close();
+        QVERIFY(sdk.AddFile(extra.fileName(), "\\", ""));
+        QVERIFY(sdk.RemoveFile("mid.txt", "\\docs"));
+        sdk.Options.VolumeLabel = "SECOND";
+        onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
+        QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.LastSession, 2);
+        QVERIFY(sdk.GetSessionInformation(0, 2));
+        const qint64 start = sdk.SessionInformation.StartAddress;
+
+        // The whole disc read into an image; the second session's tree holds the old files' data.
+        const QString iso = tmp_.filePath("disc.iso");
+        onWorker([&] { ok = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
+        tessamond::sessions::FileSectorSource src;
+        QString error;
+        QVERIFY2(src.open(iso, error), qPrintable(error));
+        tessamond::sessions::SessionVolume volume;
+        QVERIFY2(volume.open(src, start, error), qPrintable(error));
+        QCOMPARE(volume.isoVolumeLabel(), QStringLiteral("SECOND"));
+        TFileEntries root, docs;
+        QVERIFY(volume.loadDirectory("\\", root, error));
+        QVERIFY(volume.loadDirectory("\\docs", docs, error));
+        QCOMPARE(root.size(), 2);
+        QCOMPARE(docs.size(), 2);
+        tessamond::sessions::Node high;
+        QVERIFY(volume.findNode("\\docs\\high.txt", high, error));
+        QByteArray data(high.size, 0);
+        QVERIFY(volume.read(high, 0, data.data(), data.size(), error));
+        QCOMPARE(data, readAll(tmp_.filePath("src/high.txt")));
     }
 
     void closeSessionThroughTheComponent()
