@@ -7,7 +7,7 @@
 #   - the time ratio against `genisoimage -J -R` on the same tree (goal: below 1),
 #   - the time ratio against `cat` of all files into one file (goal: at most 1.3),
 #   - the peak memory of tsm_mkimage and its growth per file over an empty tree (goal: < 300 bytes).
-# The tools take turns RUNS times on a warm page cache; the best time of each counts.
+# Each tool runs 3 * RUNS times, in turns, on a warm page cache; the best time of each counts.
 #
 # Usage: bench/iso_bench.sh [build-dir]   (default: build)
 set -euo pipefail
@@ -56,6 +56,7 @@ find "$tree" -type f -print0 | xargs -0 cat > /dev/null
 
 once() {   # wall time in seconds of one run of the command
   rm -f "$out"
+  sync   # no dirty pages of the previous run slow this one down
   local s e
   s=$(date +%s.%N)
   "$@" > /dev/null 2>&1
@@ -67,12 +68,19 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
 catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
 
-# The three tools take turns in every round, so that a busy moment of the machine hits all of them.
+# The three tools take turns in every round, each round starting with the next one, so that
+# neither a busy moment of the machine nor the place in the round (the kernel still freeing the
+# previous output, say) favours one of them.
 t_ours=""; t_geniso=""; t_cat=""
-for _ in $(seq "$RUNS"); do
-  t_ours=$(min "$t_ours" "$(once "$tool" -J -R -V BENCH -o "$out" "$tree")")
-  t_geniso=$(min "$t_geniso" "$(once genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")")
-  t_cat=$(min "$t_cat" "$(once catall)")
+run_tool() {
+  case $1 in
+    0) t_ours=$(min "$t_ours" "$(once "$tool" -J -R -V BENCH -o "$out" "$tree")") ;;
+    1) t_geniso=$(min "$t_geniso" "$(once genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")") ;;
+    2) t_cat=$(min "$t_cat" "$(once catall)") ;;
+  esac
+}
+for round in $(seq 0 $((RUNS * 3 - 1))); do
+  run_tool $(( (round + round / 3) % 3 ))
 done
 
 rss() {   # peak resident set in KB

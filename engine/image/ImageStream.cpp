@@ -135,7 +135,6 @@ private:
                                  .arg(qint64(st.st_size));
                     return -1;
                 }
-                ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
             }
         }
         const qint64 want = std::min(room, r.size - off);
