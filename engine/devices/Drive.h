@@ -103,8 +103,14 @@ public:
     virtual bool load(Status &st) = 0;
     virtual bool lock(bool on, Status &st) = 0;
 
-    // CD-Text of the disc (index 0) and its tracks (1..n); false when the disc has none.
+    // CD-Text of the disc (index 0) and its tracks (1..n); false when the disc has none. A drive
+    // that only hands out the raw lead-in packs answers Err::NotAvailable and gives cdTextPacks().
     virtual bool cdText(QVector<TCDTextTags> &texts, Status &st) = 0;
+    virtual bool cdTextPacks(QByteArray &packs, Status &st)
+    {
+        packs.clear();
+        return st.set(Err::NotAvailable, QStringLiteral("This drive hands out no CD-Text packs"));
+    }
 };
 
 class Backend {

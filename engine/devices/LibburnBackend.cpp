@@ -733,7 +733,24 @@ bool LibburnDrive::lock(bool on, Status &st) { return trayIoctl(address_, CDROM_
 bool LibburnDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
 {
     texts.clear();
-    return st.set(Err::NotAvailable, QStringLiteral("CD-Text is not read from this drive"));
+    return st.set(Err::NotAvailable, QStringLiteral("CD-Text comes from this drive as raw packs"));
+}
+
+bool LibburnDrive::cdTextPacks(QByteArray &packs, Status &st)
+{
+    packs.clear();
+    Grab g(address_, st);
+    if (!g.ok())
+        return false;
+    unsigned char *raw = nullptr;
+    int count = 0;
+    const int r = burn_disc_get_leadin_text(g.drive(), &raw, &count, 0);
+    if (r < 0)
+        return st.set(Err::ReadFailed, QStringLiteral("The CD-Text of the disc in drive %1 cannot be read").arg(driveName(info_.DriveLetter)));
+    if (raw && count > 0)
+        packs = QByteArray(reinterpret_cast<const char *>(raw), count * 18);
+    free(raw);
+    return st.set(0, {});
 }
 
 bool LibburnDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error)

@@ -37,6 +37,7 @@ public:
     bool load(Status &st) override;
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
+    bool cdTextPacks(QByteArray &packs, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
 
     QString address() const { return address_; }

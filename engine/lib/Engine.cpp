@@ -7,6 +7,7 @@
 #include "engine/audio/DiscStream.h"
 #endif
 #ifdef QM_HAVE_READING
+#include "engine/reading/CdTextTags.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
 #endif
@@ -943,8 +944,25 @@ bool Engine::cdTextTags(int index, TCDTextTags &disc, Status &st)
     cdTexts_.clear();
     std::shared_ptr<devices::Drive> d;
     QVector<TCDTextTags> texts;
-    if (!realDrive(index, d, st) || !d->cdText(texts, st) || texts.isEmpty())
+    if (!realDrive(index, d, st))
         return false;
+    if (!d->cdText(texts, st)) {
+        if (st.code != Err::NotAvailable)
+            return false;
+#ifdef QM_HAVE_READING
+        QByteArray packs;
+        if (!d->cdTextPacks(packs, st))
+            return false;
+        texts = reading::cdTextTags(packs);
+        if (texts.isEmpty())
+            return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));
+        st.clear();
+#else
+        return false;
+#endif
+    }
+    if (texts.isEmpty())
+        return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));
     disc = texts.first();
     cdTexts_ = texts;
     return true;

@@ -101,9 +101,9 @@ private:
     QString tempPath_;
     std::mutex mutex_;                  // the device list
     QVector<Device> devices_;
-    int burnDevice_ = 0;
-    int burnSpeed_ = -1;
-    int lastMediumCode_ = 0;
+    std::atomic<int> burnDevice_{0};
+    std::atomic<int> burnSpeed_{-1};
+    std::atomic<int> lastMediumCode_{0};
     int diskSession_ = 0;
     QString imagePath_;
     std::atomic<bool> abort_{false};

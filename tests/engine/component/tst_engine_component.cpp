@@ -405,7 +405,8 @@ private slots:
         QVERIFY(sdk.GetDevices());
         Events ev;
         ev.attach(sdk);
-        const bool started = sdk.Erase(QString(QTest::currentDataTag()) != "BD-RE full", false);
+        const bool ejectAfter = QString(QTest::currentDataTag()) == "CD-RW";
+        const bool started = sdk.Erase(QString(QTest::currentDataTag()) != "BD-RE full", ejectAfter);
         QCOMPARE(started, starts);
         if (!starts) {
             QVERIFY(sdk.LastError() != 0);
@@ -419,6 +420,7 @@ private slots:
         QVERIFY(!ev.offMainThread);
         QVERIFY(sdk.GetMediumInformation(0));
         QCOMPARE(sdk.MediumInformation.LastSession, doneText.isEmpty() ? 0 : 1);
+        QCOMPARE(readAll(emu::mediumFolder(desc_, 'D') + "/tray.log"), QByteArray(ejectAfter ? "eject\n" : ""));
         QTest::qWait(50);
         QCOMPARE(ev.eraseDone.size(), 1);
     }
