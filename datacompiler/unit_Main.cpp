@@ -16,6 +16,7 @@
 #include "datacompiler/unit_Add.h"
 #include "datacompiler/unit_Adding.h"
 #include "platform/Services.h"
+#include "platform/WorkerThread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +43,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -111,7 +114,6 @@ Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
     // FormCreate
     setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
     unit_Translate::GetTranslation(m_langFile, m_codePage);
     unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
     setFont(DialogChrome::IconFont());
@@ -144,7 +146,18 @@ Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
     LoadWindowSettings();
 }
 
-Tfrm_Main::~Tfrm_Main() { unit_Translate::SetLanguageSource(nullptr, nullptr); }
+Tfrm_Main::~Tfrm_Main()
+{
+    // The window is never freed under a running burn: stop the engine and let the burn end. Its
+    // events no longer reach this window.
+    if (thr_Burn->Running()) {
+        m_sdk->disconnect(this);
+        m_sdk->Abort();
+        while (thr_Burn->Running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+}
 
 void Tfrm_Main::BuildControls()
 {
@@ -178,9 +191,9 @@ void Tfrm_Main::BuildControls()
     for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase})
         tb->addWidget(b);
     tb->addStretch(1);
-    // Commands of the burn road, the options and the drive tools come with their own code; until
-    // then they stay disabled rather than pretend to work.
-    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase})
+    // The editor commands come with their own code; until then they stay disabled rather than
+    // pretend to work.
+    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Properties})
         b->setEnabled(false);
     outer->addWidget(pnl_Toolbar);
 
@@ -268,30 +281,57 @@ void Tfrm_Main::BuildControls()
     mem_MainLog->setReadOnly(true);
     lbl_Buffer = new QLabel(pnl_Process);
     prg_Buffer = new QProgressBar(pnl_Process);
+    prg_Buffer->setTextVisible(false);
+    lbl_UsageValue = new QLabel(QStringLiteral("0%"), pnl_Process);
     lbl_DiscProgress = new QLabel(pnl_Process);
     prg_Disc = new QProgressBar(pnl_Process);
+    prg_Disc->setTextVisible(false);
+    lbl_Written = new QLabel(pnl_Process);
     lbl_TimeElapsed = new QLabel(pnl_Process);
+    lbl_TimeElapsedValue = new QLabel(QStringLiteral("..."), pnl_Process);
     lbl_TimeRemaining = new QLabel(pnl_Process);
-    chk_Verify = new QCheckBox(pnl_Process);
-    lbl_Verify = new QLabel(pnl_Process);
-    chk_ShutDown = new QCheckBox(pnl_Process);
-    lbl_Shutdown = new QLabel(pnl_Process);
+    lbl_TimeRemainingValue = new QLabel(QStringLiteral("..."), pnl_Process);
+    pnl_Options = new QFrame(pnl_Process);
+    auto *ol = new QHBoxLayout(pnl_Options);
+    ol->setContentsMargins(0, 0, 0, 0);
+    chk_Verify = new QCheckBox(pnl_Options);
+    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
+    lbl_Verify = new QLabel(pnl_Options);
+    lbl_Verify->setBuddy(chk_Verify);
+    chk_ShutDown = new QCheckBox(pnl_Options);
+    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
+    lbl_Shutdown = new QLabel(pnl_Options);
+    lbl_Shutdown->setBuddy(chk_ShutDown);
+    ol->addWidget(chk_Verify);
+    ol->addWidget(lbl_Verify);
+    ol->addSpacing(24);
+    ol->addWidget(chk_ShutDown);
+    ol->addWidget(lbl_Shutdown);
+    ol->addStretch(1);
     btn_Advance = new QPushButton(pnl_Process);
+    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
     btn_Cancel = new QPushButton(pnl_Process);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    pnl_Action->setObjectName(QStringLiteral("pnl_Action"));
     pp->addWidget(pnl_Action, 0, 0, 1, 4);
     pp->addWidget(mem_MainLog, 1, 0, 1, 4);
     pp->addWidget(lbl_Buffer, 2, 0);
-    pp->addWidget(prg_Buffer, 2, 1, 1, 3);
+    pp->addWidget(prg_Buffer, 2, 1, 1, 2);
+    pp->addWidget(lbl_UsageValue, 2, 3);
     pp->addWidget(lbl_DiscProgress, 3, 0);
-    pp->addWidget(prg_Disc, 3, 1, 1, 3);
+    pp->addWidget(prg_Disc, 3, 1, 1, 2);
+    pp->addWidget(lbl_Written, 3, 3);
     pp->addWidget(lbl_TimeElapsed, 4, 0);
+    pp->addWidget(lbl_TimeElapsedValue, 4, 1);
     pp->addWidget(lbl_TimeRemaining, 4, 2);
-    pp->addWidget(chk_Verify, 5, 0);
-    pp->addWidget(lbl_Verify, 5, 1);
-    pp->addWidget(chk_ShutDown, 5, 2);
-    pp->addWidget(lbl_Shutdown, 5, 3);
-    pp->addWidget(btn_Advance, 6, 1);
-    pp->addWidget(btn_Cancel, 6, 2);
+    pp->addWidget(lbl_TimeRemainingValue, 4, 3);
+    pp->addWidget(pnl_Options, 5, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_Advance);
+    buttons->addWidget(btn_Cancel);
+    buttons->addStretch(1);
+    pp->addLayout(buttons, 6, 0, 1, 4);
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }
@@ -347,8 +387,7 @@ void Tfrm_Main::BuildMenus()
             [this](const QPoint &p) { mnu_Popup->popup(m_lwFiles->viewport()->mapToGlobal(p)); });
 
     // Not yet available: leave them disabled rather than bound to nothing.
-    for (QAction *a : {Burn1, New1, Options1, NewFolder1, Rename1, Properties1, Remove1, NewFolder2, Rename2, Properties2,
-                       Remove2, Fennaway1, EjectDisc1, Refresh1, Calderane1, Closesession1})
+    for (QAction *a : {New1, NewFolder1, Rename1, Properties1, Remove1, NewFolder2, Rename2, Properties2, Remove2})
         a->setEnabled(false);
 
     connect(Open1, &QAction::triggered, this, &Tfrm_Main::LoadFileList1Click);
@@ -372,6 +411,7 @@ void Tfrm_Main::BuildMenus()
     for (QAction *a : {SelectAll1, SelectAll2})
         connect(a, &QAction::triggered, this, &Tfrm_Main::SelectAll1Click);
     connect(txt_DiscName, &QLineEdit::textChanged, this, &Tfrm_Main::txt_DiscNameChange);
+    BuildBurnRoad();
 }
 
 void Tfrm_Main::TranslateMainWindow()
@@ -443,6 +483,7 @@ void Tfrm_Main::TranslateMainWindow()
     lbl_Verify->setText(T("v6.0", "Ashvennor", "Verify disc"));
     lbl_Shutdown->setText(T("v8.9", "Shutdown", "Shutdown when done"));
     About1->setText(T("Welcome Hints", "About", "About"));
+    TranslateBurnRoad();
 }
 
 void Tfrm_Main::showEvent(QShowEvent *event)
@@ -591,9 +632,12 @@ void Tfrm_Main::StartUp()
         SavedDevice = 0;
     m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     if (ParamPath.isEmpty()) {
-        if (m_cbDrive->currentIndex() >= 0)
-            m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
+        cb_DriveChange();
         NewEmptyCompilation();
+        if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
+            cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
+                                                                     m_sdk->MediumInformation.MediumSize,
+                                                                     cb_Disc->currentIndex()));
         return;
     }
     CommandLineRoad();
@@ -606,8 +650,12 @@ void Tfrm_Main::CommandLineRoad()
     for (int i = 0; i < m_cbDrive->count(); ++i)
         if (!ParamDrive.isEmpty() && ParamDrive == m_cbDrive->itemText(i).left(1))
             m_cbDrive->setCurrentIndex(i);
-    if (m_cbDrive->currentIndex() >= 0)
-        m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
+    cb_DriveChange();
+    if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
+        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
+                                                                 m_sdk->MediumInformation.MediumSize,
+                                                                 cb_Disc->currentIndex()));
+    ApplyEngineOptions();
     if (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM"))
         qWarning("corvale: continuing a disc from the command line (%s) is not available in this version; the switch was ignored.",
                  qPrintable(ParamBurn));
@@ -633,9 +681,12 @@ void Tfrm_Main::CommandLineRoad()
         AddFiles();
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
-    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))
-        qWarning("corvale: burning from the command line is not available in this version; the switch %s was ignored.",
-                 qPrintable(ParamBurn));
+    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM")) {
+        int_Copy = 0;
+        MainCaption = windowTitle();
+        ApplyEngineOptions();
+        BeforeBurn();
+    }
 }
 
 void Tfrm_Main::NewEmptyCompilation()
@@ -939,6 +990,24 @@ void Tfrm_Main::EnableMainControls(bool Value)
 
 void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
 
+void Tfrm_Main::Log(const QString &Line, burn::LogKind Kind)
+{
+    switch (Kind) {
+    case burn::LogKind::Normal: AddToLog(Line, LogColors::Normal); break;
+    case burn::LogKind::Totals: AddToLog(Line, LogColors::Totals); break;
+    case burn::LogKind::Success: AddToLog(Line, LogColors::Success); break;
+    case burn::LogKind::Error: AddToLog(Line, LogColors::Error); break;
+    }
+}
+
+int Tfrm_Main::LogLineCount() const
+{
+    const QTextDocument *doc = mem_MainLog->document();
+    if (doc->isEmpty() && doc->firstBlock().userState() == -1)
+        return 0;
+    return doc->blockCount();
+}
+
 bool Tfrm_Main::SaveLogFile() { return services::SaveLogFile(mem_MainLog); }
 
 bool Tfrm_Main::ApplyTheme(const QString &Name)
@@ -953,8 +1022,6 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
     return true;
 }
 
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_eraseError = Error; }
-
 void Tfrm_Main::DiscType(QString &Text)
 {
     Text = m_sdk->MediumInformation.MediumType;
@@ -965,8 +1032,13 @@ void Tfrm_Main::DiscType(QString &Text)
 
 bool Tfrm_Main::FormCloseQuery()
 {
-    if (btn_Cancel->isEnabled() && JobRunning)
-        return false;   // a running job is cancelled through its own Cancel command
+    if (JobBusy()) {
+        // A running job keeps the window: the request becomes the Cancel command, and even after
+        // a confirmed Cancel the window stays until the engine has ended the job.
+        if (btn_Cancel->isEnabled() && (JobRunning || VerifyRunning))
+            btn_CancelClick();
+        return false;
+    }
     if (ParamExit != QLatin1String("-X") && Burn.Confirm && m_lwFiles->topLevelItemCount() > 0 &&
         xml_Compilation.RootElement().first_child()) {
         const auto answer = platform::Messages().Show(

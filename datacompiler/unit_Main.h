@@ -4,6 +4,8 @@
 #pragma once
 
 #include "common/HostContract.h"
+#include "common/burn/BurnLog.h"
+#include "common/burn/WriteSpeed.h"
 #include "common/compilation/Capacity.h"
 #include "common/compilation/CompilationDocument.h"
 #include "datacompiler/CommandLine.h"
@@ -11,7 +13,9 @@
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +34,8 @@ class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ProgressWheel;
+class Tfrm_Erase;
+class TWorkerThread;
 
 class Tfrm_Main : public QMainWindow,
                   public IHostLanguage,
@@ -76,7 +82,9 @@ public:
         *btn_Info, *btn_Erase, *btn_Advance, *btn_Cancel;
     QLineEdit *txt_DiscName;
     QLabel *lbl_Note, *lbl_Total, *lbl_Free, *lbl_Current, *pnl_Action, *lbl_Buffer, *lbl_DiscProgress,
-        *lbl_TimeElapsed, *lbl_TimeRemaining, *lbl_Verify, *lbl_Shutdown;
+        *lbl_TimeElapsed, *lbl_TimeRemaining, *lbl_Verify, *lbl_Shutdown, *lbl_UsageValue, *lbl_Written,
+        *lbl_TimeElapsedValue, *lbl_TimeRemainingValue;
+    QFrame *pnl_Options;
     ProgressWheel *prg_Data;
     QTextEdit *mem_MainLog;
     QProgressBar *prg_Buffer, *prg_Disc;
@@ -87,6 +95,8 @@ public:
     QAction *AddFiles1, *Paste2, *SelectAll2, *NewFolder2, *Rename2, *Properties2, *Remove2;
     QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Closesession1, *Help2, *About1;
     QTimer tmr_Start, tmr_Add;
+    QTimer tmr_Progress, tmr_Main, tmr_Elapsed, tmr_100, tmr_Verify, tmr_WriteDone;
+    TWorkerThread *thr_Burn;
 
     // ---- compilation ----
     compilation::CompilationDocument xml_Compilation;
@@ -105,6 +115,24 @@ public:
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
     QString DiscLabel;              // the label last expanded from the template
+    QString str_Writing, str_KBS, str_BurnStart, str_Closing, str_Cancelling, str_Written, str_TotalTime,
+        str_Verify, str_Checked;
+
+    // ---- burn road ----
+    int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
+    int int_PrepareErrors = 0;
+    bool bool_CancelPrepare = false;
+    bool MultiDVD = false;          // continuing the data of a rewritable DVD or BD
+    QString str_MultiLabel;         // volume label of an imported session
+    int SpeedUnit = 0;              // KB/s of 1x of the medium in the drive (average speed)
+    int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
+    bool ProgressStarted = false, Finalizing = false, JobFailed = false;
+    bool VerifyRunning = false, VerifyCancelled = false;
+    qint64 ElapsedSeconds = 0, SpeedTicks = 0;
+    QString AverageSpeedText;
+    // Finds the mount folder of the written disc for the verification; by default the platform's
+    // mount point of the drive's device node. Replaceable for tests.
+    std::function<QString(const QString &deviceNode)> FindMountFolder;
     QStringList LastWarnings;       // what the last adding skipped or renamed
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
@@ -131,6 +159,40 @@ public:
     void AddToLog(const QString &Line, const QColor &Color);
     bool SaveLogFile();
     bool ApplyTheme(const QString &Name);
+    void Log(const QString &Line, burn::LogKind Kind);
+    int LogLineCount() const;
+
+    // ---- drive, write speed and disc tools ----
+    void cb_DriveChange();
+    void cb_WriteSpeedChange();
+    void btn_InfoClick();
+    void EjectDisc1Click();
+    void btn_EraseClick();
+    void Closesession1Click();
+    QChar DriveLetter() const;
+
+    // ---- options and the burn road ----
+    void Options1Click();
+    void ApplyEngineOptions();
+    void btn_BurnClick();
+    void BeforeBurn();
+    void ShowProcessPanel();
+    void StartBurn();
+    void ShowProjectPanel();
+    void btn_AdvanceClick();
+    void btn_CancelClick();
+    void ShowCancelling();
+    void UpdateProgress();
+    void FinishProcess();
+    void ResetProgress();
+    void sdk_BurnerProcess(float Percent, float DeviceBuffer, float Cache, double BytesWritten, double ImageSize);
+    void sdk_BurnerFinalize();
+    void sdk_BurnerBurnDone(const QString &Error);
+    // Engine thread: files with the higher priority go first; equal ones keep their order.
+    static void sdk_BurnerCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,
+                                                     bool &ShouldFirstFileGoBeforeSecond);
+    // A job holds the window: the burn worker, the preparation or the verification runs.
+    bool JobBusy() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -152,6 +214,15 @@ private:
     compilation::CapacityWords Words() const;
     compilation::Totals TotalsNow() const { return {int_TotalSize, int_TotalFiles, int_TotalFolders}; }
     void SetTotals(const compilation::Totals &t);
+    bool IsBoot() const { return CompilationType == QLatin1String("BOOT"); }
+    void BuildBurnRoad();
+    void TranslateBurnRoad();
+    void StartCopy();
+    void ReadDisc();
+    bool EraseDisc();
+    void tmr_MainTimer();
+    void tmr_VerifyTimer();
+    void thr_BurnTerminate();
 
     TFoxBurnerSDK *m_sdk;
     QComboBox *m_cbDrive;
@@ -168,4 +239,10 @@ private:
     bool m_shown = false;
     bool m_closing = false;
     QString m_eraseError;
+    QPointer<Tfrm_Erase> m_eraseDialog;
+    burn::SpeedList m_speeds;
+    QHash<QString, QString> m_manifest;   // destination paths of the prepared files to their sources
+    bool m_preparing = false;
+    float m_percent = 0, m_deviceBuffer = 0;
+    double m_bytesWritten = 0, m_imageSize = 0;
 };

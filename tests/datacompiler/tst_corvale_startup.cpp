@@ -114,8 +114,9 @@ void TestCorvaleStartup::commandLineRoad_data()
                                     << QStringList{"a.txt", "b"} << "";
     QTest::newRow("file list") << QStringList{"DATA", "@/saved.vrel"} << "D" << "ISO+UDF" << QStringList{"from list"}
                                << "LISTED";
-    QTest::newRow("burn switch is not carried out") << QStringList{"DATA", tree, "E", "-B", "", "-X"} << "E"
-                                                    << "ISO+UDF" << QStringList{"tree"} << "";
+    // The burn switches are carried out in tst_corvale_burn.
+    QTest::newRow("exit switch without burning") << QStringList{"DATA", tree, "E", "", "", "-X"} << "E"
+                                                 << "ISO+UDF" << QStringList{"tree"} << "";
     QTest::newRow("missing path, unattended: no question") << QStringList{"DATA", "@/gone.bin", "E", "", "", "-X"}
                                                            << "E" << "ISO+UDF" << QStringList{} << "";
 }

@@ -115,9 +115,11 @@ void TestCorvaleWindow::modesSetTitleDiscAndFileSystem()
     QTEST(win.w->cb_FS->isVisibleTo(win.w.get()), "fsVisible");
     QCOMPARE(win.w->cb_Disc->count(), 7);
     QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 0 MB (Files: 0, Folders: 0)"));
-    // Commands that come with later work do not pretend to work.
-    QVERIFY(!win.w->btn_Burn->isEnabled());
-    QVERIFY(!win.w->Options1->isEnabled());
+    // The burn road's commands work; the editor commands that come with later work do not
+    // pretend to.
+    QVERIFY(win.w->btn_Burn->isEnabled());
+    QVERIFY(win.w->Options1->isEnabled());
+    QVERIFY(!win.w->NewFolder1->isEnabled());
     QVERIFY(win.w->Open1->isEnabled());
 }
 

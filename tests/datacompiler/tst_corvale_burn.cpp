@@ -1,0 +1,510 @@
+// Corvale's burn road on emulated drives: the command-line burn of the program itself, read back
+// with independent readers, and the window's road through the before-burn checks, failures,
+// Cancel and verification.
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/unit_Translate.h"
+#include "datacompiler/unit_Main.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "platform/Fakes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+
+namespace {
+
+constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u + seed;
+    for (char &c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return b;
+}
+
+// A small tree: nested folders, an empty file, a name with blanks and a file over one sector.
+void MakeTree(const QString &root)
+{
+    Write(root + "/readme.txt", "hello disc\n");
+    Write(root + "/empty.dat", {});
+    Write(root + "/docs/report 2024.txt", Pattern(5000, 1));
+    Write(root + "/docs/deep/data.bin", Pattern(300000, 2));
+}
+
+// Relative path -> contents of every file below `root`.
+QMap<QString, QByteArray> Files(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(root).relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(kRunLimitMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+// The data tracks a drive holds now (absolute image files).
+QStringList TrackFiles(const QString &description, QChar letter)
+{
+    Medium m;
+    QString error;
+    if (!readMedium(description, letter, m, error))
+        return {};
+    QStringList files;
+    for (const Session &s : m.sessions)
+        for (const Track &t : s.tracks)
+            files << t.file;
+    return files;
+}
+
+// Extracts an image's ISO 9660 tree with xorriso or its UDF tree with 7z; empty on failure.
+QString Extract(const QString &image, const QString &target, bool udf)
+{
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    int code = 0;
+    if (udf) {
+        Run(QStandardPaths::findExecutable("7z"), {"x", "-y", "-tudf", "-o" + target, image}, &code);
+    } else {
+        Run(QStandardPaths::findExecutable("xorriso"),
+            {"-osirrox", "on", "-indev", image, "-extract", "/", target}, &code);
+    }
+    return code == 0 ? target : QString();
+}
+
+QString ReadText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// An ISO 9660 image holding one file, for discs that already carry a file system.
+QString MakeIso(const QString &dir)
+{
+    Write(dir + "/old/old.txt", "earlier session");
+    const QString iso = dir + "/old.iso";
+    int code = 0;
+    Run(QStandardPaths::findExecutable("xorriso"), {"-as", "mkisofs", "-quiet", "-o", iso, dir + "/old"}, &code);
+    return code == 0 ? iso : QString();
+}
+
+}  // namespace
+
+class TestCorvaleBurn : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void commandLineBurn_data();
+    void commandLineBurn();
+    void beforeBurnChecks_data();
+    void beforeBurnChecks();
+    void writeErrorEndsRedAndUnlocks();
+    void cancelDuringBurnKeepsWindowUntilTheEnd();
+    void verifiesTheWrittenFiles();
+
+private:
+    std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
+    QString DescriptionPath() const { return m_dir->filePath("drives.json"); }
+    void WriteDrives();
+    QString Tray() const { return ReadText(mediumFolder(DescriptionPath(), 'D') + "/tray.log"); }
+    bool WaitForJobEnd(Tfrm_Main &w);
+
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Description m_drives;
+};
+
+void TestCorvaleBurn::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fake = std::make_unique<platform::FakePlatform>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    unit_Translate::SetProgramFolderOverride(m_dir->path());
+    SettingsPaths::EnsureSettingsFolder();
+    QFile::remove(SettingsPaths::SettingsFile());
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "Confirm", false);
+        QVERIFY(ini.UpdateFile());
+    }
+    m_drives = {};
+    Drive d;
+    d.letter = QLatin1Char('D');
+    d.product = QStringLiteral("Writer");
+    d.medium.type = mtcDVD_PLUS_R;
+    m_drives.drives << d;
+    MakeTree(m_dir->filePath("tree"));
+}
+
+void TestCorvaleBurn::cleanup()
+{
+    unit_Translate::SetProgramFolderOverride({});
+    qunsetenv("QUELLMORE_EMULATED_DRIVES");
+    m_fake.reset();
+}
+
+void TestCorvaleBurn::WriteDrives()
+{
+    QString error;
+    if (!writeDescription(DescriptionPath(), m_drives, error))
+        qFatal("%s", qPrintable(error));
+    qputenv("QUELLMORE_EMULATED_DRIVES", DescriptionPath().toUtf8());
+}
+
+std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
+{
+    WriteDrives();
+    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+    w->AutoStart = false;
+    w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    w->show();
+    w->StartUp();
+    return w;
+}
+
+bool TestCorvaleBurn::WaitForJobEnd(Tfrm_Main &w)
+{
+    QDeadlineTimer limit(kRunLimitMs);
+    while (!limit.hasExpired()) {
+        QTest::qWait(20);
+        if (!w.JobBusy() && w.btn_Advance->isVisible() && !w.tmr_WriteDone.isActive() && !w.tmr_Verify.isActive())
+            return true;
+    }
+    return false;
+}
+
+// ---- the program's command-line road -------------------------------------------------------------
+
+void TestCorvaleBurn::commandLineBurn_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("udfReader");
+    QTest::addColumn<QString>("fsText");
+    QTest::newRow("ISO") << "ISO" << false << "ISO Level 2";
+    QTest::newRow("ISO+UDF") << "DATA" << true << "ISO Level 2 + UDF 2.01";
+    QTest::newRow("UDF") << "UDF" << true << "UDF 2.01";
+    // The header names the file system by the list's choice alone, also in boot mode.
+    QTest::newRow("boot disc") << "BOOT" << false << "ISO Level 2 + UDF 1.02";
+}
+
+void TestCorvaleBurn::commandLineBurn()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, udfReader);
+    QFETCH(QString, fsText);
+    const QString corvale = QStringLiteral(QM_BIN_DIR "/corvale");
+    if (!QFile::exists(corvale))
+        QSKIP("the corvale program is not built");
+    if (QStandardPaths::findExecutable(udfReader ? "7z" : "xorriso").isEmpty())
+        QSKIP("the reader for this file system is not installed");
+    if (type == "BOOT")
+        m_drives.drives[0].medium.type = mtcCD_R;
+    WriteDrives();
+
+    // The child keeps its settings, its log and its temporary folder in a folder of its own.
+    const QString appData = m_dir->filePath("child");
+    const QString settings = appData + "/Quellmore/Quellmore/";
+    QDir().mkpath(settings);
+    {
+        IniFile ini(settings + "quellmore.ini");
+        ini.WriteBool("Quellmore", "Sleep", false);
+        if (type == "BOOT") {
+            Write(m_dir->filePath("boot.img"), Pattern(1474560, 7));
+            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
+        }
+        QVERIFY(ini.UpdateFile());
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", appData);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(corvale, {type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"});
+    QVERIFY(p.waitForStarted());
+    if (!p.waitForFinished(kRunLimitMs)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL(qPrintable("corvale did not end: " + QString::fromLocal8Bit(p.readAll())));
+    }
+    const QString output = QString::fromLocal8Bit(p.readAll());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(output));
+
+    const QString log = ReadText(settings + "log.txt");
+    if (log.contains("This project type needs UDF, which is not available."))
+        QSKIP("the engine has no UDF writer yet");
+    const QStringList lines = log.split('\n');
+    QVERIFY2(lines.size() > 8, qPrintable(log));
+    QCOMPARE(lines[0], type == "BOOT" ? QString("Boot Disc - Quellmore") : QString("Corvale - Quellmore"));
+    QVERIFY2(lines[1].startsWith("D: "), qPrintable(log));
+    QVERIFY2(lines[2].contains(", " + fsText + ", "), qPrintable(log));
+    for (const char *expected : {"Disc #1 of 1", "] Burn process started", "] Closing track",
+                                 "] Burn process completed successfully", "Total time: ", "Average write speed: "})
+        QVERIFY2(log.contains(QLatin1String(expected)), qPrintable(expected + QString(" missing in:\n") + log));
+    QVERIFY2(!log.contains("failed"), qPrintable(log));
+    const QString tray = Tray();
+    QVERIFY2(tray.contains("unlock") && tray.contains("eject"), qPrintable(tray));
+
+    const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+    QCOMPARE(tracks.size(), 1);
+    const QString out = Extract(tracks.first(), m_dir->filePath("out"), udfReader);
+    QVERIFY2(!out.isEmpty(), "the written session could not be read back");
+    QMap<QString, QByteArray> expected = Files(m_dir->filePath("tree"));
+    QMap<QString, QByteArray> written = Files(out);
+    if (type == "ISO" || type == "BOOT") {
+        // Short ISO names are upper-cased with blanks replaced: compare by converted name.
+        QMap<QString, QByteArray> converted;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            QString name = it.key().toUpper();
+            name.replace(' ', '_');
+            converted.insert(name, it.value());
+        }
+        expected = converted;
+        written.remove("BOOT.CAT");   // the boot catalogue of a boot disc
+        written.remove("boot.catalog");
+    }
+    QCOMPARE(written.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        QVERIFY2(written.value(it.key()) == it.value(), qPrintable(it.key()));
+
+    if (type != "UDF" && !QStandardPaths::findExecutable("isoinfo").isEmpty()) {
+        const QString info = Run(QStandardPaths::findExecutable("isoinfo"), {"-d", "-i", tracks.first()});
+        QVERIFY2(info.contains("Volume id: MYDISC"), qPrintable(info));
+        QCOMPARE(info.contains("El Torito", Qt::CaseInsensitive) || info.contains("Eltorito", Qt::CaseInsensitive),
+                 type == "BOOT");
+    }
+}
+
+// ---- the window's checks before a burn ---------------------------------------------------------------
+
+void TestCorvaleBurn::beforeBurnChecks_data()
+{
+    QTest::addColumn<int>("mediumType");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("oldSession");
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<QString>("prompt");       // insert prompt shown (then cancelled), empty for none
+    QTest::addColumn<bool>("eraseQuestion");   // the erase question is asked (and answered OK)
+    QTest::addColumn<QString>("result");       // the last red or green line, empty when nothing ran
+    QTest::newRow("blank") << int(mtcDVD_PLUS_R) << -1 << false << qint64(0) << "" << false
+                           << "Burn process completed successfully";
+    QTest::newRow("appendable CD-R") << int(mtcCD_R) << int(mtIncompleteDisk) << true << qint64(0) << "" << false
+                                     << "Burn process completed successfully";
+    QTest::newRow("full CD-R") << int(mtcCD_R) << int(mtCompleteDisk) << true << qint64(0)
+                               << "The disc is not writable." << false << "";
+    QTest::newRow("rewritable with a file system") << int(mtcDVD_PLUS_RW) << -1 << true << qint64(0) << "" << true
+                                                   << "Burn process completed successfully";
+    QTest::newRow("no disc") << int(mtcNone) << -1 << false << qint64(0) << "There is no disc in the drive." << false
+                             << "";
+    QTest::newRow("disc too small") << int(mtcDVD_PLUS_R) << -1 << false << qint64(40) << "" << false
+                                    << "Prepare process failed (There is not enough space on the disc)";
+}
+
+void TestCorvaleBurn::beforeBurnChecks()
+{
+    QFETCH(int, mediumType);
+    QFETCH(int, status);
+    QFETCH(bool, oldSession);
+    QFETCH(qint64, capacity);
+    QFETCH(QString, prompt);
+    QFETCH(bool, eraseQuestion);
+    QFETCH(QString, result);
+    Medium &m = m_drives.drives[0].medium;
+    m.type = mediumType;
+    m.status = status;
+    m.capacity = capacity;
+    if (oldSession) {
+        const QString iso = MakeIso(m_dir->filePath("old"));
+        if (iso.isEmpty())
+            QSKIP("xorriso is needed to make a disc with a file system");
+        Session s;
+        s.tracks << dataTrack(iso);
+        m.sessions << s;
+    }
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    QCOMPARE(w->int_TotalFiles, 4);
+
+    // The insert prompt is modal: note its message and cancel it.
+    QStringList prompts;
+    QPointer<QWidget> noted;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("Tfrm_Insert")) {
+            if (noted != modal)
+                prompts << modal->findChild<QLabel *>("lbl_Message")->text();
+            noted = modal;
+            QMetaObject::invokeMethod(modal, "reject");
+        }
+    });
+    closer.start(20);
+    m_fake->messages->answers = {QMessageBox::Ok};
+    w->btn_Burn->click();   // returns once the checks have stopped or the burn has started
+    if (w->pnl_Process->isVisible())
+        QVERIFY(WaitForJobEnd(*w));
+    closer.stop();
+
+    QCOMPARE(prompts, prompt.isEmpty() ? QStringList{} : QStringList{prompt});
+    bool asked = false;
+    for (const auto &shown : m_fake->messages->shown)
+        asked = asked || shown.text.startsWith("The rewritable disc you inserted is not empty.");
+    QCOMPARE(asked, eraseQuestion);
+    const QString log = w->mem_MainLog->toPlainText();
+    if (result.isEmpty()) {
+        QVERIFY(!w->pnl_Process->isVisible());   // the project panel stays
+        QVERIFY(log.isEmpty());
+    } else {
+        QVERIFY2(log.contains("] " + result), qPrintable(log));
+        QVERIFY(!w->btn_Cancel->isVisible());
+        w->btn_Advance->click();
+        QVERIFY(w->pnl_Project->isVisible());
+        QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+        QCOMPARE(w->windowTitle(), QString("Corvale - Quellmore"));
+    }
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
+{
+    m_drives.drives[0].faults.writeErrorAtSector = 60;
+    auto w = Window({"UDF", m_dir->filePath("tree"), "D"});
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
+    QVERIFY(!log.contains("completed successfully"));
+    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
+    QVERIFY(m_fake->sounds->played.contains(platform::SoundKind::Error));
+    QVERIFY2(Tray().contains("unlock"), qPrintable(Tray()));
+    QVERIFY(w->int_Copy >= w->Burn.Fields.int_Copies);   // no further copy
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
+{
+    // A paced drive writing at 1x CD speed: the burn lasts long enough to be cancelled.
+    m_drives.pace = 1;
+    m_drives.drives[0].medium.type = mtcCD_R;
+    m_drives.drives[0].writeSpeeds = {150};
+    Write(m_dir->filePath("tree/big.bin"), Pattern(4 << 20, 3));
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    w->btn_Burn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Burn process started"), kRunLimitMs);
+
+    // A close request during the burn asks the Cancel question; No keeps burning.
+    m_fake->messages->answers = {QMessageBox::No};
+    QVERIFY(!w->close());
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QVERIFY(m_fake->messages->shown.last().text.startsWith("If you stop this disc burn now"));
+    QVERIFY(w->JobRunning);
+
+    // Yes aborts; until the engine has ended the job the window refuses to close.
+    m_fake->messages->answers = {QMessageBox::Yes};
+    w->btn_Cancel->click();
+    QVERIFY(!w->btn_Cancel->isEnabled());
+    const int questions = m_fake->messages->shown.size();
+    if (w->JobBusy())
+        QVERIFY(!w->close());
+    QCOMPARE(m_fake->messages->shown.size(), questions);   // no second question
+    QVERIFY(WaitForJobEnd(*w));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Cancelling"), qPrintable(log));
+    QVERIFY2(log.contains("] Burn process failed ("), qPrintable(log));
+    QVERIFY(Tray().contains("unlock"));
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::verifiesTheWrittenFiles()
+{
+    if (QStandardPaths::findExecutable("xorriso").isEmpty())
+        QSKIP("xorriso is not installed");
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "Verify", true);
+        QVERIFY(ini.UpdateFile());
+    }
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    // The disc is "mounted" where its last session is extracted.
+    const auto mounted = [this](const QString &) {
+        const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+        return tracks.isEmpty() ? QString() : Extract(tracks.last(), m_dir->filePath("mounted"), false);
+    };
+    w->FindMountFolder = mounted;
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Verify process completed successfully (4 files checked)"), qPrintable(log));
+
+    // A close request during the verification is refused; it cancels the verification, which
+    // ends red, and the window closes only afterwards.
+    w->btn_Advance->click();
+    QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
+    bool closeRefused = false;
+    w->FindMountFolder = [&](const QString &device) {
+        closeRefused = w->VerifyRunning && !w->close();
+        return mounted(device);
+    };
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    QVERIFY(closeRefused);
+    log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Verify process cancelled") && !log.contains("Verify process completed"), qPrintable(log));
+
+    // A disc that cannot be read back fails the verification with a reason.
+    w->btn_Advance->click();
+    w->FindMountFolder = [](const QString &) { return QString(); };
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("is not mounted") && log.contains("] Verify process failed"), qPrintable(log));
+    QVERIFY(w->close());
+}
+
+QTEST_MAIN(TestCorvaleBurn)
+#include "tst_corvale_burn.moc"
