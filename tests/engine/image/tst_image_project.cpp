@@ -265,6 +265,24 @@ private slots:
         QVERIFY(!s->read(buf.data(), buf.size(), got, err));   // stays failed
     }
 
+    void cancelStopsPrepare()
+    {
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(file("c1.bin"), "\\", ""));
+        QVERIFY(p.AddFile(file("c2.bin"), "\\", ""));
+        PrepareSettings s;
+        s.order = [&p](const TFileEntry &, const TFileEntry &) {
+            p.cancel();   // as another thread would, while the layout runs
+            return false;
+        };
+        QVERIFY(!p.prepare(s));
+        QCOMPARE(p.lastError().code, ErrorCode::Cancelled);
+        QVERIFY(!p.openStream());
+        s.order = nullptr;
+        QVERIFY(p.prepare(s));   // the next preparation starts afresh
+    }
+
     void missingSourceFailsPrepare()
     {
         Project p;
