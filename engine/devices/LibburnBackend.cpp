@@ -227,7 +227,10 @@ bool LibburnBackend::scan(TASPIType method, QVector<std::shared_ptr<Drive>> &dri
         std::lock_guard<std::mutex> g(libMutex());
         burn_drive_info *infos = nullptr;
         unsigned int count = 0;
-        if (burn_drive_scan(&infos, &count) != 1)
+        int r = 0;
+        while ((r = burn_drive_scan(&infos, &count)) == 0)
+            QThread::msleep(10);
+        if (r < 0)
             return st.set(Err::ScanFailed, QStringLiteral("The drive scan failed"));
         for (unsigned int i = 0; i < count; ++i) {
             char adr[BURN_DRIVE_ADR_LEN];
@@ -237,7 +240,8 @@ bool LibburnBackend::scan(TASPIType method, QVector<std::shared_ptr<Drive>> &dri
         // The copied records keep their texts and flags; the drive handles are not used later.
         for (auto &f : found)
             f.info.drive = nullptr;
-        burn_drive_info_free(infos);
+        if (infos)
+            burn_drive_info_free(infos);
     }
     // Letters D, E, ... in the order of the device nodes (sr2 before sr10).
     auto number = [](const QString &a) {

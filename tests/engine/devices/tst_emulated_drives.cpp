@@ -556,6 +556,21 @@ private slots:
         QCOMPARE(drives[0]->info().DriveLetter, QChar('K'));
     }
 
+    // The real backend's scans succeed whether or not the machine has optical drives; drives get
+    // the letters D, E, ... in device order.
+    void libburnScansWithBothMethods()
+    {
+        LibburnBackend backend;
+        Status st;
+        QVERIFY2(backend.start(st), qPrintable(st.text));
+        for (TASPIType method : {atSPTI, atWinASPI}) {
+            QVector<std::shared_ptr<Drive>> drives;
+            QVERIFY2(backend.scan(method, drives, st), qPrintable(st.text));
+            for (int i = 0; i < drives.size(); ++i)
+                QCOMPARE(drives[i]->info().DriveLetter, QChar('D' + i));
+        }
+    }
+
     // libburn's pseudo-drive on a file: the real backend's write and read paths.
     void libburnStdioDriveWritesAndReadsBack()
     {
