@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -144,6 +145,10 @@ private slots:
     void writeErrorEndsRedAndUnlocks();
     void cancelDuringBurnKeepsWindowUntilTheEnd();
     void verifiesTheWrittenFiles();
+    void copiesOfAJob();
+    void discTools_data();
+    void discTools();
+    void speedListAndEject();
 
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
@@ -503,6 +508,92 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     QVERIFY(WaitForJobEnd(*w));
     log = w->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("is not mounted") && log.contains("] Verify process failed"), qPrintable(log));
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::copiesOfAJob()
+{
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    w->Burn.Fields.int_Copies = 2;
+    w->Burn.Fields.str_DiscTitle = "COPY%disc%";
+    w->btn_Burn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Disc #2 of 2"), kRunLimitMs);
+    QVERIFY(WaitForJobEnd(*w));
+    const QString log = w->mem_MainLog->toPlainText();
+    QCOMPARE(log.count("Corvale - Quellmore"), 1);   // one header for the job
+    QCOMPARE(log.count("] Burn process completed successfully"), 2);
+    QCOMPARE(w->txt_DiscName->text(), QString("COPY2"));
+    QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 2);
+    QCOMPARE(Tray().count("eject"), 2);
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::discTools_data()
+{
+    QTest::addColumn<int>("mediumType");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("oldSession");
+    QTest::addColumn<QString>("eraseRefused");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");   // the start of the last message shown
+    QTest::newRow("erase rewritable") << int(mtcDVD_PLUS_RW) << -1 << true << "" << "erase" << "Disc erased successfully.";
+    QTest::newRow("erase write-once") << int(mtcDVD_PLUS_R) << -1 << false << "" << "erase" << "The disc is not erasable.";
+    QTest::newRow("erase without disc") << int(mtcNone) << -1 << false << "" << "erase"
+                                        << "There is no disc in the drive.";
+    QTest::newRow("erase refused") << int(mtcCD_RW) << -1 << true << "The drive refused to erase." << "erase"
+                                   << "The drive refused to erase.";
+    QTest::newRow("close appendable") << int(mtcCD_R) << int(mtIncompleteDisk) << true << "" << "close"
+                                      << "Session closed successfully.";
+    QTest::newRow("close blank") << int(mtcDVD_PLUS_R) << -1 << false << "" << "close"
+                                 << "Cannot close last session.\nThe disc in drive";
+}
+
+void TestCorvaleBurn::discTools()
+{
+    QFETCH(int, mediumType);
+    QFETCH(int, status);
+    QFETCH(bool, oldSession);
+    QFETCH(QString, eraseRefused);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    Medium &m = m_drives.drives[0].medium;
+    m.type = mediumType;
+    m.status = status;
+    m_drives.drives[0].faults.eraseRefused = eraseRefused;
+    if (oldSession) {
+        const QString iso = MakeIso(m_dir->filePath("old"));
+        if (iso.isEmpty())
+            QSKIP("xorriso is needed to make a disc with a file system");
+        Session s;
+        s.tracks << dataTrack(iso);
+        m.sessions << s;
+    }
+    auto w = Window({});
+    m_fake->messages->answers = {QMessageBox::Ok};
+    if (command == "erase")
+        w->btn_EraseClick();
+    else
+        w->Closesession1Click();
+    QVERIFY(!m_fake->messages->shown.isEmpty());
+    QVERIFY2(m_fake->messages->shown.last().text.startsWith(message), qPrintable(m_fake->messages->shown.last().text));
+    if (message == "Disc erased successfully.")
+        QVERIFY(TrackFiles(DescriptionPath(), 'D').isEmpty());
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::speedListAndEject()
+{
+    m_drives.drives[0].medium.type = mtcNone;
+    auto w = Window({});
+    // Without a disc the list of the disc size (DVD in data mode).
+    QStringList entries;
+    for (int i = 0; i < w->cb_WriteSpeed->count(); ++i)
+        entries << w->cb_WriteSpeed->itemText(i);
+    QCOMPARE(entries, (QStringList{"16x", "12x", "8x", "6x", "4x", "2x"}));
+    QCOMPARE(w->DriveSpeedUnit, 1385);
+    QVERIFY(w->cb_WriteSpeed->isEnabled());
+    w->EjectDisc1Click();
+    QCOMPARE(Tray(), QString("unlock\neject\n"));
     QVERIFY(w->close());
 }
 
