@@ -243,6 +243,7 @@ private:
     burn::SpeedList m_speeds;
     QHash<QString, QString> m_manifest;   // destination paths of the prepared files to their sources
     bool m_preparing = false;
+    bool m_burnStarted = false;   // the burn worker was started and its burn-done has not come
     float m_percent = 0, m_deviceBuffer = 0;
     double m_bytesWritten = 0, m_imageSize = 0;
 };

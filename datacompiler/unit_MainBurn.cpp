@@ -436,6 +436,7 @@ void Tfrm_Main::StartBurn()
     if (btn_Cancel->isEnabled())
         btn_Cancel->setFocus();
     Pump();
+    m_burnStarted = true;
     thr_Burn->Start();
 }
 
@@ -445,11 +446,13 @@ void Tfrm_Main::sdk_BurnerProcess(float Percent, float DeviceBuffer, float, doub
     m_bytesWritten = BytesWritten;
     if (!ProgressStarted && JobRunning) {
         ProgressStarted = true;
-        Log(Stamped(burn::FilesLine(int_TotalFiles, ImageSize)), LogKind::Normal);
         SpeedTicks = 0;
         tmr_Main.start();
         lbl_Written->show();
-        Log(Stamped(str_BurnStart), LogKind::Normal);
+        // Both lines in one go: adding a line handles pending events, and the engine's next event
+        // must not come between them.
+        Log(Stamped(burn::FilesLine(int_TotalFiles, ImageSize)) + QLatin1Char('\n') + Stamped(str_BurnStart),
+            LogKind::Normal);
     }
     if (JobRunning && !Finalizing) {
         m_percent = Percent;
@@ -508,6 +511,7 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString &Error)
     if (!JobRunning)
         return;
     JobRunning = false;
+    m_burnStarted = false;
     // The progress timers end with the run, also when it ends without a finalize step, so they
     // cannot overwrite the caption and the action text afterwards.
     tmr_Main.stop();
@@ -540,8 +544,9 @@ void Tfrm_Main::sdk_BurnerBurnDone(const QString &Error)
 void Tfrm_Main::thr_BurnTerminate()
 {
     // The engine promises one burn-done event per run; should a run end without it, the job
-    // still ends, as a failure, instead of waiting for ever.
-    if (JobRunning && !m_preparing) {
+    // still ends, as a failure, instead of waiting for ever. (The end of an earlier run, reported
+    // late, finds the next one running and is ignored.)
+    if (JobRunning && !m_preparing && !thr_Burn->Running() && m_burnStarted) {
         const QString text = m_sdk->LastErrorText();
         sdk_BurnerBurnDone(text.isEmpty() ? QStringLiteral("The burn ended without a result") : text);
     }

@@ -288,9 +288,14 @@ void TestCorvaleBurn::commandLineBurn()
     QCOMPARE(lines[0], type == "BOOT" ? QString("Boot Disc - Quellmore") : QString("Corvale - Quellmore"));
     QVERIFY2(lines[1].startsWith("D: "), qPrintable(log));
     QVERIFY2(lines[2].contains(", " + fsText + ", "), qPrintable(log));
-    for (const char *expected : {"Disc #1 of 1", "] Burn process started", "] Closing track",
-                                 "] Burn process completed successfully", "Total time: ", "Average write speed: "})
-        QVERIFY2(log.contains(QLatin1String(expected)), qPrintable(expected + QString(" missing in:\n") + log));
+    // The event lines in their order, after the header.
+    qsizetype at = 0;
+    for (const char *expected : {"Disc #1 of 1", "] Applying settings", "] Checking files", "] Preparing compilation",
+                                 " files (", "] Burn process started", "] Closing track",
+                                 "] Burn process completed successfully", "Total time: 00:", "Average write speed: "}) {
+        at = log.indexOf(QLatin1String(expected), at);
+        QVERIFY2(at > 0, qPrintable(expected + QString(" missing or out of order in:\n") + log));
+    }
     QVERIFY2(!log.contains("failed"), qPrintable(log));
     const QString tray = Tray();
     QVERIFY2(tray.contains("unlock") && tray.contains("eject"), qPrintable(tray));
