@@ -92,6 +92,8 @@ public:
 
     virtual bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                                   Status &st) = 0;
+    // Overwrites sectors in place on an overwritable medium (to update volume descriptors).
+    virtual bool writeSectors(qint64 lba, const char *data, int count, Status &st) = 0;
     // An audio session from a stream of 2352-byte sectors (see AudioSessionPlan); the disc is closed.
     virtual bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
                                    JobObserver &observer, Status &st) = 0;

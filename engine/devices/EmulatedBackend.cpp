@@ -346,7 +346,7 @@ bool EmulatedDrive::pace(qint64 bytes, int kbs, JobObserver &observer)
 
 bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 start, int sectorSize,
                                 const WriteParams &params, JobObserver &observer, QString &file, qint64 &sectors,
-                                Status &st)
+                                Status &st, const QString &prefix, qint64 prefixSectors)
 {
     const qint64 total = source.sizeBytes();
     sectors = (total + sectorSize - 1) / sectorSize;
@@ -380,6 +380,22 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         }
         return st.set(code, text);
     };
+    if (out.isOpen() && prefixSectors > 0) {
+        // The data that stays in place before the new session.
+        QFile in(prefix);
+        if (!prefix.isEmpty() && !in.open(QIODevice::ReadOnly))
+            return fail(Err::WriteFailed, QStringLiteral("Cannot read the emulated disc data %1: %2").arg(prefix, in.errorString()));
+        qint64 left = prefixSectors * sectorSize;
+        while (left > 0) {
+            QByteArray part = in.isOpen() ? in.read(std::min<qint64>(left, 4 << 20)) : QByteArray();
+            if (part.isEmpty())
+                part = QByteArray(int(std::min<qint64>(left, 4 << 20)), 0);
+            if (out.write(part) != part.size())
+                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
+                                                  .arg(out.fileName(), out.errorString()));
+            left -= part.size();
+        }
+    }
 
     const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / sectorSize * sectorSize;
     QByteArray buffer(int(chunk), Qt::Uninitialized);
@@ -439,17 +455,20 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
     qint64 start = params.startLba;
     if (start < 0 && !nextWritableAddress(start, st))
         return false;
+    // On an overwritable medium a session written behind the start keeps the data before it.
+    const bool keep = isOverwritableMedium(m.type) && start > 0;
+    const QString prefix = keep && !placed.isEmpty() ? placed.first().track.file : QString();
     QString file;
     qint64 sectors = 0;
-    if (!storeStream(source, m, start, kDataSectorSize, params, observer, file, sectors, st))
+    if (!storeStream(source, m, start, kDataSectorSize, params, observer, file, sectors, st, prefix, keep ? start : 0))
         return false;
     if (params.simulate)
         return st.set(0, {});
 
     Track t;
     t.format = isCdMedium(m.type) ? tfMode1 : tfDVD;
-    t.start = start;
-    t.sectors = sectors;
+    t.start = keep ? 0 : start;
+    t.sectors = keep ? start + sectors : sectors;
     t.file = file;
     QStringList obsolete;
     if (isOverwritableMedium(m.type)) {
@@ -469,6 +488,41 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
     }
     for (const auto &f : obsolete)
         QFile::remove(f);
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status &st)
+{
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+        return false;
+    if (!isOverwritableMedium(m.type))
+        return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot be overwritten in place").arg(name()));
+    if (placed.isEmpty() || lba < placed.first().track.start
+        || lba + count > placed.first().track.start + placed.first().track.sectors)
+        return st.set(Err::WriteFailed, QStringLiteral("Sectors %1 to %2 lie outside the written area of drive %3")
+                                            .arg(lba).arg(lba + count - 1).arg(name()));
+    const QString folder = QFileInfo(mediumFolder(descriptionPath_, drive_.letter) + QStringLiteral("/x")).absolutePath();
+    Track &t = m.sessions.first().tracks.first();
+    if (QFileInfo(t.file).absolutePath() != folder) {
+        // A described file is never changed: the medium gets its own copy first.
+        const QString copy = folder + QStringLiteral("/track-copy-%1.img").arg(QDateTime::currentMSecsSinceEpoch());
+        QDir().mkpath(folder);
+        if (!QFile::copy(t.file, copy))
+            return st.set(Err::WriteFailed, QStringLiteral("Cannot copy the emulated disc data %1").arg(t.file));
+        t.file = copy;
+        if (!storeMedium(m, st))
+            return false;
+    }
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        openFile_.close();
+    }
+    QFile f(t.file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((lba - t.start + t.offset) * kDataSectorSize)
+        || f.write(data, qint64(count) * kDataSectorSize) != qint64(count) * kDataSectorSize)
+        return st.set(Err::WriteFailed, QStringLiteral("Cannot write the emulated disc data %1: %2").arg(t.file, f.errorString()));
     return st.set(0, {});
 }
 

@@ -35,6 +35,7 @@ public:
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                           Status &st) override;
+    bool writeSectors(qint64 lba, const char *data, int count, Status &st) override;
     bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
                            JobObserver &observer, Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;
@@ -60,8 +61,10 @@ private:
     bool checkWritable(const emu::Medium &m, Status &st) const;
     // Stores the stream as one file of the medium (sectorSize bytes a sector) starting at start,
     // with the write faults, pacing, progress and abort of a real write. The file is complete or gone.
+    // prefix: a file whose first prefixSectors sectors go before the stream (data kept in place).
     bool storeStream(DataSource &source, const emu::Medium &m, qint64 start, int sectorSize, const WriteParams &params,
-                     JobObserver &observer, QString &file, qint64 &sectors, Status &st);
+                     JobObserver &observer, QString &file, qint64 &sectors, Status &st, const QString &prefix = {},
+                     qint64 prefixSectors = 0);
     bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error);
     void recordTray(const char *event);
     // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.

@@ -671,6 +671,18 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
     return ok ? st.set(0, {}) : false;
 }
 
+bool LibburnDrive::writeSectors(qint64 lba, const char *data, int count, Status &st)
+{
+    Grab g(address_, st);
+    if (!g.ok())
+        return false;
+    QByteArray copy(data, qint64(count) * kDataSectorSize);
+    if (burn_random_access_write(g.drive(), off_t(lba) * kDataSectorSize, copy.data(), copy.size(), 1) != 1)
+        return st.set(Err::WriteFailed, QStringLiteral("The drive %1 could not overwrite sectors %2 to %3")
+                                            .arg(driveName(info_.DriveLetter)).arg(lba).arg(lba + count - 1));
+    return st.set(0, {});
+}
+
 bool LibburnDrive::erase(bool fast, JobObserver &observer, Status &st)
 {
     Grab g(address_, st);

@@ -29,6 +29,7 @@ public:
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
                           Status &st) override;
+    bool writeSectors(qint64 lba, const char *data, int count, Status &st) override;
     bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
                            JobObserver &observer, Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;

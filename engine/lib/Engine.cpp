@@ -367,6 +367,7 @@ bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st
     isoLabel_.clear();
     udfLabel_.clear();
     isoImported_ = udfImported_ = false;
+    grow_ = false;
     if (sessionToContinue < 0 || type == ptNone)
         return st.set(0, {});
     return importSession(type, sessionToContinue, st);
@@ -485,6 +486,13 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         if (d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone) {
             if (devices::isOverwritableMedium(m.MediumTypeCode)) {
                 s.capacityBytes = m.MediumSize;
+                TTrackInfo t;
+                if (grow_ && d.drive->trackInfo(1, t, ignore)) {
+                    // The continued session goes behind the data it refers to, on a 32 KiB boundary.
+                    const qint64 first = (qint64(t.StartAddress) + t.Size + 15) / 16 * 16;
+                    s.firstSector = quint32(first);
+                    s.capacityBytes = std::max<qint64>(0, m.MediumSize - first * 2048);
+                }
             } else {
                 qint64 nwa = 0;
                 if (d.drive->nextWritableAddress(nwa, ignore))
@@ -631,7 +639,22 @@ bool Engine::burn(const JobOptions &options, Status &st)
         p.bufferBytes = bufferBytes(options);
         p.startLba = project_.firstSector();
         EventObserver observer(events_, abort_, p.bufferBytes);
-        if (d.drive->writeDataSession(source, p, observer, st) && sw.contains(osEjectAfterBurn)) {
+        if (!d.drive->writeDataSession(source, p, observer, st))
+            return;
+        if (grow_ && p.startLba > 0 && !p.simulate) {
+            // The disc is read from its start: its volume descriptors must now name the new tree.
+            const int count = int(std::clamp<qint64>(qint64(project_.endSector()) - (p.startLba + 16), 1, 16));
+            QByteArray head(count * 2048, 0);
+            QString error;
+            if (!d.drive->readSectors(p.startLba + 16, count, head.data(), 2048, error)
+                || !d.drive->writeSectors(16, head.constData(), count, st)) {
+                st.set(Err::WriteFailed, QStringLiteral("The new session was written, but the disc's volume "
+                                                        "descriptors could not be updated: %1")
+                                             .arg(error.isEmpty() ? st.text : error));
+                return;
+            }
+        }
+        if (sw.contains(osEjectAfterBurn)) {
             Status ignore;
             d.drive->eject(ignore);
         }
@@ -831,6 +854,10 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
         return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
     const TFileSystemTypes fs = volume.fileSystems();
     const bool iso = fs & fstISO9660, udf = fs & fstUDF;
+    const bool overwritable = devices::isOverwritableMedium(m.MediumTypeCode);
+    if (overwritable && type != ptData)
+        return st.set(Err::IncompatibleSession,
+                      QStringLiteral("A rewritable disc is continued with an ISO 9660 compilation only"));
     const bool suits = (type == ptUDFDVD && udf && volume.hasIso()) || (type == ptData && iso)
                        || (type == ptISOUDF && iso && udf);
     if (!suits)
@@ -868,6 +895,7 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();
     udfImported_ = volume.hasUdf();
     isoImported_ = volume.hasIso();
+    grow_ = overwritable;
     return st.set(0, {});
 }
 #elif defined(QM_HAVE_IMAGE)

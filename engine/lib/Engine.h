@@ -115,6 +115,7 @@ private:
     bool burnAudio(const Device &d, const JobOptions &options, Status &st);
     QString isoLabel_, udfLabel_;       // of the imported session
     bool isoImported_ = false, udfImported_ = false;
+    bool grow_ = false;                 // continuing an overwritable disc: write behind its data
     TProjectType type_ = ptNone;
     int audioListCount_ = 0;
 #ifdef QM_HAVE_IMAGE

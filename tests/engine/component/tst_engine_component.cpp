@@ -513,11 +513,19 @@ private slots:
         QVERIFY(QFile::exists(tmp_.filePath("copy.cue")));
     }
 
+    void continuedDiscKeepsEarlierFiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("CD-R: a second session") << int(mtcCD_R);
+        QTest::newRow("DVD+RW: grown in place") << int(mtcDVD_PLUS_RW);
+    }
     void continuedDiscKeepsEarlierFiles()
     {
+        QFETCH(int, type);
+        const bool inPlace = type == mtcDVD_PLUS_RW;
         TFoxBurnerSDK sdk;
         emu::Description d;
-        d.drives << drive('D', mtcCD_R);
+        d.drives << drive('D', type);
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
         if (!addProject(sdk))
@@ -555,9 +563,10 @@ private slots:
         onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
         QVERIFY(sdk.GetMediumInformation(0));
-        QCOMPARE(sdk.MediumInformation.LastSession, 2);
-        QVERIFY(sdk.GetSessionInformation(0, 2));
+        QCOMPARE(sdk.MediumInformation.LastSession, inPlace ? 1 : 2);
+        QVERIFY(sdk.GetSessionInformation(0, inPlace ? 1 : 2));
         const qint64 start = sdk.SessionInformation.StartAddress;
+        QCOMPARE(start == 0, inPlace);
 
         // The whole disc read into an image; the second session's tree holds the old files' data.
         const QString iso = tmp_.filePath("disc.iso");
