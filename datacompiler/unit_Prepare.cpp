@@ -80,7 +80,7 @@ void Tfrm_Prepare::btn_CancelClick()
     btn_Cancel->setEnabled(false);
 }
 
-void Tfrm_Prepare::reject()
+void Tfrm_Prepare::done(int result)
 {
     // Closing before the worker has ended would free the window under it: cancel instead, and
     // let the end of the worker close the window.
@@ -93,7 +93,7 @@ void Tfrm_Prepare::reject()
             return;
         }
     }
-    TGuardedDialog::reject();
+    TGuardedDialog::done(result);
 }
 
 void Tfrm_Prepare::thr_PrepareTerminate()

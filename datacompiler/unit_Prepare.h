@@ -1,7 +1,7 @@
 // The preparation window: a small borderless window that hands the compilation to the engine on
 // a worker thread (burn::Preparation), shows the running count and offers Cancel. It closes
-// itself when the worker has ended; until then no close request (Escape, the window manager)
-// can free it under the worker: such a request is a Cancel.
+// itself when the worker has ended; until then no close request can free it under the worker:
+// Escape and the window manager's close are ignored, and a close from code is a Cancel.
 #pragma once
 
 #include "common/burn/Preparation.h"
@@ -35,7 +35,8 @@ public:
     const QHash<QString, QString> &Manifest() const { return m_prep.Manifest(); }
 
 public slots:
-    void reject() override;
+    // Any close before the worker has ended is a Cancel; the worker's end closes the window.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
