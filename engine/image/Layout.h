@@ -304,7 +304,8 @@ public:
 
 // ---- the image stream ------------------------------------------------------------------------
 
-// Produces the whole prepared image, from sessionStart() to the end, sequentially.
+// Produces the whole prepared image, from sessionStart() to the end, sequentially. Any read size
+// works; blocks of about 256 KB are the fastest (much larger ones fall out of the CPU caches).
 class ImageStream {
 public:
     virtual ~ImageStream() = default;
