@@ -10,6 +10,7 @@
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
 
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QMap>
@@ -169,6 +170,34 @@ private slots:
         QMap<QString, qint64> got;
         Paths(back.RootElement(), got);
         QCOMPARE(got, expected);
+
+        // An independent reader sees the same tree in the second session, with the old files' data.
+        QVERIFY(sdk.GetSessionInformation(0, 2));
+        const QString iso = tmp_.filePath("disc.iso");
+        bool copied = false;
+        OnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
+        const QString xorriso = QStandardPaths::findExecutable("xorriso");
+        if (xorriso.isEmpty())
+            QSKIP("xorriso is not installed");
+        QProcess x;
+        x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(sdk.SessionInformation.StartAddress),
+                          "-indev", "stdio:" + iso, "-extract", "/", tmp_.filePath("out")});
+        QVERIFY(x.waitForFinished(60000));
+        QVERIFY2(x.exitCode() == 0, x.readAllStandardError().constData());
+        QDirIterator it(tmp_.filePath("out"), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QMap<QString, qint64> extracted;
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            // The reader keeps the disc's read-only modes; the temporary folder must stay removable.
+            QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const QString rel = "\\" + QDir(tmp_.filePath("out")).relativeFilePath(fi.filePath()).replace('/', '\\');
+            extracted[rel] = fi.isDir() ? -1 : fi.size();
+        }
+        QCOMPARE(extracted, expected);
+        QFile b(tmp_.filePath("out/Papers/b.txt"));
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), QByteArray("alpha file"));
         sdk.SetActive(false);
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
     }
