@@ -1,5 +1,7 @@
 #include "engine/devices/EmulatedBackend.h"
 
+#include "engine/devices/BackgroundWriter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -370,10 +372,20 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
                         .arg(QDateTime::currentMSecsSinceEpoch())
                         .arg(sectorSize == kRawSectorSize ? QStringLiteral("bin") : QStringLiteral("img"));
     QFile out(file + QStringLiteral(".part"));
-    if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return st.set(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
                                             .arg(out.fileName(), out.errorString()));
+    // The file is written on a thread of its own while the next buffer is filled.
+    BackgroundWriter writer([&out](const char *data, qint64 size, QString &error) {
+        if (out.isOpen() && out.write(data, size) != size) {
+            error = QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), out.errorString());
+            return false;
+        }
+        return true;
+    });
     auto fail = [&](int code, const QString &text) {
+        QString ignore;
+        writer.finish(ignore);
         if (out.isOpen()) {
             out.close();
             out.remove();
@@ -398,12 +410,15 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     }
 
     const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / sectorSize * sectorSize;
-    QByteArray buffer(int(chunk), Qt::Uninitialized);
+    QByteArray buffers[2] = {QByteArray(int(chunk), Qt::Uninitialized), QByteArray(int(chunk), Qt::Uninitialized)};
+    int current = 0;
     qint64 written = 0;
     observer.progress(0, total, 0);
     while (written < total) {
         if (observer.cancelled())
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
+        QByteArray &buffer = buffers[current];
+        current ^= 1;
         qint64 got = 0;
         qint64 filled = 0;
         QString error;
@@ -423,13 +438,17 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         const qint64 bad = drive_.faults.writeErrorAtSector;
         if (bad >= 0 && bad >= firstSector && bad <= lastSector)
             return fail(Err::WriteFailed, QStringLiteral("Write error at sector %1 on drive %2").arg(bad).arg(name()));
-        if (out.isOpen() && out.write(buffer.constData(), filled) != filled)
-            return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
-                                              .arg(out.fileName(), out.errorString()));
+        if (!writer.write(buffer.constData(), filled, error))
+            return fail(Err::WriteFailed, error);
         written += filled;
         if (!pace(filled, kbs, observer))
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
         observer.progress(written, total, written < total ? 100.0f : 0.0f);
+    }
+    {
+        QString error;
+        if (!writer.finish(error))
+            return fail(Err::WriteFailed, error);
     }
     observer.finalizing();
     if (params.simulate)

@@ -1,5 +1,6 @@
 #include "engine/lib/Engine.h"
 
+#include "engine/devices/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 
 #ifdef QM_HAVE_AUDIO
@@ -557,35 +558,58 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
     // Written beside the target and renamed at the end, so a failed run leaves no image behind.
     const QString part = imagePath_ + QStringLiteral(".part");
     QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return st.set(Err::ImageFileFailed,
                       QStringLiteral("Cannot create the image file %1: %2").arg(imagePath_, out.errorString()));
+    // The file is written on a thread of its own while the next buffer is filled.
+    devices::BackgroundWriter writer([&](const char *data, qint64 size, QString &error) {
+        if (out.write(data, size) != size) {
+            error = QStringLiteral("Cannot write the image file %1: %2").arg(imagePath_, out.errorString());
+            return false;
+        }
+        return true;
+    });
     auto fail = [&](int code, const QString &text) {
+        QString ignore;
+        writer.finish(ignore);
         out.close();
         out.remove();
         return st.set(code, text);
     };
     const qint64 total = source.sizeBytes();
     const qint64 chunk = bufferBytes(options);
-    QByteArray buffer(int(chunk), Qt::Uninitialized);
+    QByteArray buffers[2] = {QByteArray(int(chunk), Qt::Uninitialized), QByteArray(int(chunk), Qt::Uninitialized)};
+    int current = 0;
     EventObserver observer(events_, abort_, chunk);
     observer.progress(0, total, 0);
     qint64 written = 0;
     while (written < total) {
         if (abort_)
             return fail(Err::Aborted, QStringLiteral("The image was aborted"));
-        qint64 got = 0;
+        QByteArray &buffer = buffers[current];
+        current ^= 1;
+        qint64 filled = 0;
         QString error;
-        if (!source.read(buffer.data(), std::min(chunk, total - written), got, error))
-            return fail(Err::ReadFailed, error);
-        if (got == 0)
+        while (filled < chunk && written + filled < total) {
+            qint64 got = 0;
+            if (!source.read(buffer.data() + filled, std::min(chunk - filled, total - written - filled), got, error))
+                return fail(Err::ReadFailed, error);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        if (filled == 0)
             return fail(Err::ImageFileFailed,
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
-        if (out.write(buffer.constData(), got) != got)
-            return fail(Err::ImageFileFailed,
-                        QStringLiteral("Cannot write the image file %1: %2").arg(imagePath_, out.errorString()));
-        written += got;
+        if (!writer.write(buffer.constData(), filled, error))
+            return fail(Err::ImageFileFailed, error);
+        written += filled;
         observer.progress(written, total, 0);
+    }
+    {
+        QString error;
+        if (!writer.finish(error))
+            return fail(Err::ImageFileFailed, error);
     }
     observer.finalizing();
     if (!out.flush())
