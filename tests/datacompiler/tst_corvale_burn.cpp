@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -146,6 +147,7 @@ private slots:
     void cancelDuringBurnKeepsWindowUntilTheEnd();
     void verifiesTheWrittenFiles();
     void copiesOfAJob();
+    void higherPriorityIsWrittenFirst();
     void discTools_data();
     void discTools();
     void speedListAndEject();
@@ -530,6 +532,33 @@ void TestCorvaleBurn::copiesOfAJob()
     QCOMPARE(w->txt_DiscName->text(), QString("COPY2"));
     QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 2);
     QCOMPARE(Tray().count("eject"), 2);
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::higherPriorityIsWrittenFirst()
+{
+    const QString isoinfo = QStandardPaths::findExecutable("isoinfo");
+    if (isoinfo.isEmpty())
+        QSKIP("isoinfo is not installed");
+    Write(m_dir->filePath("prio/a.txt"), Pattern(10000, 4));
+    Write(m_dir->filePath("prio/z.txt"), Pattern(10000, 5));
+    auto w = Window({"ISO", m_dir->filePath("prio") + "/*", "D"});
+    // By name a.txt would come first; z.txt has the highest priority.
+    for (pugi::xml_node c = w->xml_Compilation.RootElement().first_child(); c; c = c.next_sibling())
+        c.attribute("priority").set_value(compilation::Attr(c, "name") == "z.txt" ? "100" : "0");
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+    QCOMPARE(tracks.size(), 1);
+    const QString listing = Run(isoinfo, {"-l", "-i", tracks.first()});
+    // "... [     27 00]  A.TXT;1": the extent stands in the brackets.
+    QHash<QString, int> extent;
+    const QRegularExpression line(R"(\[\s*(\d+)\s+\d+\]\s+(\S+?)(;1)?$)");
+    for (const QString &l : listing.split('\n'))
+        if (const auto m = line.match(l.trimmed()); m.hasMatch())
+            extent.insert(m.captured(2), m.captured(1).toInt());
+    QVERIFY2(extent.contains("A.TXT") && extent.contains("Z.TXT"), qPrintable(listing));
+    QVERIFY2(extent["Z.TXT"] < extent["A.TXT"], qPrintable(listing));
     QVERIFY(w->close());
 }
 
