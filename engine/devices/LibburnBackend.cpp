@@ -93,13 +93,16 @@ int fromKBs(int kbs, bool cd)
     return cd ? int(double(kbs) * 176.4 / 150.0 + 0.5) : kbs;
 }
 
+// The medium code of the disc in the drive. libburn's pseudo-drives on files and block devices
+// have no MMC profile; they are written in place like a DVD+RW.
 int currentCode(burn_drive *d)
 {
     int pno = 0;
     char name[80];
-    if (burn_disc_get_profile(d, &pno, name) != 1)
-        return mtcNone;
-    return mediumCodeForProfile(pno);
+    const int code = burn_disc_get_profile(d, &pno, name) == 1 ? mediumCodeForProfile(pno) : mtcNone;
+    if (code == mtcNone && burn_drive_get_drive_role(d) != 1 && burn_disc_get_status(d) != BURN_DISC_EMPTY)
+        return mtcDVD_PLUS_RW;
+    return code;
 }
 
 // Data source adapter for libburn: pulls the stream sector by sector.
@@ -296,14 +299,9 @@ bool LibburnDrive::mediumInfo(TMediumInfo &info, Status &st)
     int pno = 0;
     char name[80] = {};
     burn_disc_get_profile(d, &pno, name);
-    info.MediumTypeCode = mediumCodeForProfile(pno);
-    if (pno == 0x13 || (pno == 0x14 && status == BURN_DISC_BLANK)) {
-        // DVD-RW: an unformatted blank disc has no qualifier.
-        if (pno == 0x14 && status == BURN_DISC_BLANK)
-            info.MediumTypeCode = mtcDVD_RW;
-    }
-    if (address_.startsWith(QLatin1String("stdio:")) && info.MediumTypeCode == mtcNone)
-        info.MediumTypeCode = mtcDVD_PLUS_RW;   // a file taken for an overwritable disc
+    info.MediumTypeCode = currentCode(d);
+    if (pno == 0x14 && status == BURN_DISC_BLANK)
+        info.MediumTypeCode = mtcDVD_RW;   // a blank sequential DVD-RW has no qualifier
     info.MediumType = mediumTypeText(info.MediumTypeCode);
     switch (status) {
     case BURN_DISC_BLANK: info.MediumStatus = mtEmptyDisk; break;
@@ -530,7 +528,7 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     const burn_disc_status status = burn_disc_get_status(d);
     if (status == BURN_DISC_EMPTY)
         return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(driveName(info_.DriveLetter)));
-    if (status == BURN_DISC_FULL && !isOverwritableMedium(code) && !address_.startsWith(QLatin1String("stdio:")))
+    if (status == BURN_DISC_FULL && !isOverwritableMedium(code))
         return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 is closed; no further session can be written")
                                                   .arg(driveName(info_.DriveLetter)));
 
@@ -692,14 +690,14 @@ bool LibburnDrive::erase(bool fast, JobObserver &observer, Status &st)
     int pno = 0;
     char name[80];
     burn_disc_get_profile(d, &pno, name);
-    const int code = mediumCodeForProfile(pno);
+    const int code = currentCode(d);
     if (!isErasableMedium(code))
         return st.set(Err::NotErasable, QStringLiteral("The disc in drive %1 is not erasable").arg(driveName(info_.DriveLetter)));
     int formatStatus = 0, formats = 0;
     off_t size = 0;
     unsigned dummy = 0;
     burn_disc_get_formats(d, &formatStatus, &size, &dummy, &formats);
-    const bool formatted = pno == 0x1A || pno == 0x2A || pno == 0x43 || pno == 0x13;
+    const bool formatted = pno == 0x1A || pno == 0x2A || pno == 0x43 || pno == 0x13 || burn_drive_get_drive_role(d) != 1;
     if (formatted && formatStatus != BURN_FORMAT_IS_UNFORMATTED && fast) {
         // Overwritable media have nothing to blank: clearing the volume descriptors makes them empty.
         QByteArray zeros(64 * 1024, 0);

@@ -595,8 +595,24 @@ private slots:
         QCOMPARE(back, image.mid(16 * 2048, 4 * 2048));
         TMediumInfo m;
         QVERIFY2(drive.mediumInfo(m, st), qPrintable(st.text));
-        QVERIFY(m.MediumTypeCode != mtcNone);
+        QCOMPARE(m.MediumTypeCode, int(mtcDVD_PLUS_RW));
         QVERIFY(m.MediumSize > 0);
+
+        // Written in place behind the data, then sectors overwritten at the start.
+        MemorySource more(QByteArray(2048 * 8, 'm'));
+        p.startLba = 320;
+        QVERIFY2(drive.writeDataSession(more, p, r, st), qPrintable(st.text));
+        QVERIFY2(drive.writeSectors(16, QByteArray(2048, 'v').constData(), 1, st), qPrintable(st.text));
+        f.seek(0);
+        const QByteArray all = f.readAll();
+        QCOMPARE(all.mid(320 * 2048, 8 * 2048), QByteArray(2048 * 8, 'm'));
+        QCOMPARE(all.mid(16 * 2048, 2048), QByteArray(2048, 'v'));
+        QCOMPARE(all.mid(17 * 2048, 2048), image.mid(17 * 2048, 2048));
+        // A quick erase of such a disc clears its volume descriptors.
+        Recorder er;
+        QVERIFY2(drive.erase(true, er, st), qPrintable(st.text));
+        f.seek(16 * 2048);
+        QCOMPARE(f.read(2048), QByteArray(2048, 0));
     }
 };
 
