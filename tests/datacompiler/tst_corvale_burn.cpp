@@ -8,6 +8,7 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -145,6 +146,7 @@ private slots:
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
     void cancelDuringBurnKeepsWindowUntilTheEnd();
+    void cancelledPreparationLeavesTheDrive();
     void verifiesTheWrittenFiles();
     void copiesOfAJob();
     void higherPriorityIsWrittenFirst();
@@ -424,9 +426,15 @@ void TestCorvaleBurn::beforeBurnChecks()
 void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
 {
     m_drives.drives[0].faults.writeErrorAtSector = 60;
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "SaveLog", false);
+        QVERIFY(ini.UpdateFile());
+    }
     auto w = Window({"UDF", m_dir->filePath("tree"), "D"});
+    w->chk_ShutDown->setChecked(true);   // shut down when done, also after a failure
     w->btn_Burn->click();
-    QVERIFY(WaitForJobEnd(*w));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), kRunLimitMs);
     const QString log = w->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
     QVERIFY(!log.contains("completed successfully"));
@@ -435,7 +443,9 @@ void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
     QVERIFY(m_fake->sounds->played.contains(platform::SoundKind::Error));
     QVERIFY2(Tray().contains("unlock"), qPrintable(Tray()));
     QVERIFY(w->int_Copy >= w->Burn.Fields.int_Copies);   // no further copy
-    QVERIFY(w->close());
+    QCOMPARE(m_fake->power->powerOffCalls, 1);
+    // The log is saved before the shut-down although SaveLog is off.
+    QVERIFY(ReadText(SettingsPaths::LogFile()).contains("] Burn process failed ("));
 }
 
 void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
@@ -469,6 +479,29 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
     QVERIFY2(log.contains("] Cancelling"), qPrintable(log));
     QVERIFY2(log.contains("] Burn process failed ("), qPrintable(log));
     QVERIFY(Tray().contains("unlock"));
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
+{
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    // Cancel the preparation window as soon as it shows.
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_Prepare"))
+            if (auto *cancel = modal->findChild<QPushButton *>("btn_Cancel"); cancel && cancel->isEnabled())
+                cancel->click();
+    });
+    canceller.start(5);
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    canceller.stop();
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Operation cancelled by user"), qPrintable(log));
+    QVERIFY(!log.contains("Burn process"));
+    QCOMPARE(w->pnl_Action->text(), QString("Operation cancelled by user"));
+    QVERIFY(TrackFiles(DescriptionPath(), 'D').isEmpty());
+    QVERIFY2(!Tray().contains("unlock") && !Tray().contains("eject"), qPrintable(Tray()));
     QVERIFY(w->close());
 }
 
