@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
+#include "datacompiler/options/unit_Options.h"
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
@@ -153,6 +154,7 @@ private slots:
     void discTools_data();
     void discTools();
     void speedListAndEject();
+    void optionsReachTheEngineAndTheLabel();
 
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
@@ -661,6 +663,30 @@ void TestCorvaleBurn::speedListAndEject()
     QVERIFY(w->cb_WriteSpeed->isEnabled());
     w->EjectDisc1Click();
     QCOMPARE(Tray(), QString("unlock\neject\n"));
+    QVERIFY(w->close());
+}
+
+void TestCorvaleBurn::optionsReachTheEngineAndTheLabel()
+{
+    auto w = Window({});
+    w->cb_FS->setCurrentIndex(1);   // ISO
+    QTimer editor;
+    connect(&editor, &QTimer::timeout, [&] {
+        auto *options = qobject_cast<Tfrm_Options *>(QApplication::activeModalWidget());
+        if (!options)
+            return;
+        options->chk_AutoISO->setChecked(false);
+        options->cb_FileSystem->setCurrentIndex(1);   // ISO 9660 + Joliet
+        options->txt_DiscName->setText("LBL%disc%");
+        options->btn_OK->click();
+    });
+    editor.start(20);
+    w->Options1->trigger();
+    editor.stop();
+    QVERIFY(w->sdk_Burner().Options.Switches.contains(osJolietFileSystem));
+    QCOMPARE(w->int_MaxChars, 64);
+    QCOMPARE(w->txt_DiscName->text(), QString("LBL1"));
+    QCOMPARE(IniFile(SettingsPaths::SettingsFile()).ReadString("Quellmore", "CorvaleLabel", ""), QString("LBL%disc%"));
     QVERIFY(w->close());
 }
 
