@@ -146,6 +146,7 @@ private slots:
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
+    void failedBurnLeavesNoRunningProgress();
     void cancelDuringBurnKeepsWindowUntilTheEnd();
     void cancelledPreparationLeavesTheDrive();
     void verifiesTheWrittenFiles();
@@ -448,6 +449,21 @@ void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
     QCOMPARE(m_fake->power->powerOffCalls, 1);
     // The log is saved before the shut-down although SaveLog is off.
     QVERIFY(ReadText(SettingsPaths::LogFile()).contains("] Burn process failed ("));
+}
+
+void TestCorvaleBurn::failedBurnLeavesNoRunningProgress()
+{
+    // A failed burn has no finalize step; its progress display still ends with the run, so the
+    // caption of the project panel stays as it is.
+    m_drives.drives[0].faults.writeErrorAtSector = 60;
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    QVERIFY(!w->tmr_Progress.isActive() && !w->tmr_Main.isActive() && !w->tmr_Elapsed.isActive());
+    w->btn_Advance->click();
+    QTest::qWait(300);
+    QCOMPARE(w->windowTitle(), QString("Corvale - Quellmore"));
+    QVERIFY(w->close());
 }
 
 void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
