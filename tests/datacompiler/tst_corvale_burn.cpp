@@ -503,17 +503,22 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
 void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
 {
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
-    // Cancel the preparation window as soon as it shows.
+    // Cancel the preparation window as soon as it shows; a close request of the main window
+    // meanwhile is refused.
+    bool closeRefused = false;
     QTimer canceller;
     connect(&canceller, &QTimer::timeout, [&] {
         if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_Prepare"))
-            if (auto *cancel = modal->findChild<QPushButton *>("btn_Cancel"); cancel && cancel->isEnabled())
+            if (auto *cancel = modal->findChild<QPushButton *>("btn_Cancel"); cancel && cancel->isEnabled()) {
+                closeRefused = !w->close();
                 cancel->click();
+            }
     });
     canceller.start(5);
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     canceller.stop();
+    QVERIFY(closeRefused);
     const QString log = w->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Operation cancelled by user"), qPrintable(log));
     QVERIFY(!log.contains("Burn process"));
