@@ -772,6 +772,12 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
     for (int i = 0; i < count; ++i)
         if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error))
             return false;
+    if (pace_ > 0) {
+        // As long as the drive would take at its read speed.
+        const int kbs = readSpeeds().value(0);
+        if (kbs > 0)
+            QThread::msleep(quint64(double(count) * sectorSize / (kbs * 1024.0) * 1000.0 * pace_));
+    }
     return true;
 }
 

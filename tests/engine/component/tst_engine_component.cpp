@@ -590,6 +590,34 @@ private slots:
         QCOMPARE(data, readAll(tmp_.filePath("src/high.txt")));
     }
 
+    void abortedDiscCopyLeavesNoImage()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.pace = 1;
+        d.drives << drive('D', mtcDVD_ROM, false);
+        d.drives[0].readSpeeds = {150};   // about 14 seconds for this disc
+        QFile f(tmp_.filePath("disc.img"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * 1024, 'r'));
+        f.close();
+        d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        QVERIFY(activate(sdk, d));
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        Events ev;
+        ev.attach(sdk);
+        connect(&sdk, &TFoxBurnerSDK::OnProcess, this, [&] { sdk.Abort(); });
+        const QString iso = tmp_.filePath("copy.iso");
+        bool copied = true;
+        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QVERIFY(!copied);
+        QCOMPARE(ev.burnDone.size(), 1);
+        QVERIFY(!ev.burnDone[0].isEmpty());
+        QVERIFY(!QFile::exists(iso));
+        QVERIFY(!QFile::exists(iso + ".part"));
+    }
+
     void closeSessionThroughTheComponent()
     {
         TFoxBurnerSDK sdk;
