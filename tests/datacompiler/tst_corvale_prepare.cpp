@@ -104,7 +104,9 @@ void TestCorvalePrepare::closeRequestCancelsAndWaitsForTheWorker()
     Tfrm_Prepare prepare(nullptr, engine, {}, doc.RootElement(), 2000, [](const QString &, burn::LogKind) {});
     prepare.b_AddData = true;
     bool stillOpen = false;
+    bool workerRan = false;
     QTimer::singleShot(300, &prepare, [&] {
+        workerRan = prepare.thr_Prepare->Running();
         if (how == "button")
             prepare.btn_Cancel->click();
         else if (how == "reject")
@@ -112,9 +114,10 @@ void TestCorvalePrepare::closeRequestCancelsAndWaitsForTheWorker()
         else
             prepare.done(QDialog::Accepted);
         // The request does not close the window under the running worker.
-        stillOpen = prepare.isVisible() && prepare.thr_Prepare->Running();
+        stillOpen = prepare.isVisible();
     });
     prepare.exec();
+    QVERIFY(workerRan);
     QVERIFY(stillOpen);
     QVERIFY(!prepare.thr_Prepare->Running());
     QVERIFY(prepare.bool_Cancel());
