@@ -532,6 +532,21 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
         return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 is closed; no further session can be written")
                                                   .arg(driveName(info_.DriveLetter)));
 
+    if (code == mtcDVD_PLUS_RW || code == mtcBluray_RE || code == mtcDVD_RWDL_Plus) {
+        // A new rewritable disc is formatted before its first write.
+        int formatStatus = 0, formats = 0;
+        off_t size = 0;
+        unsigned dummy = 0;
+        if (burn_disc_get_formats(d, &formatStatus, &size, &dummy, &formats) == 1
+            && formatStatus == BURN_FORMAT_IS_UNFORMATTED) {
+            burn_disc_format(d, 0, 0);
+            bool cancelled = false;
+            waitIdle(d, observer, false, cancelled, false);
+            if (burn_drive_wrote_well(d) != 1)
+                return st.set(Err::WriteFailed,
+                              QStringLiteral("Formatting the disc in drive %1 failed").arg(driveName(info_.DriveLetter)));
+        }
+    }
     SourceData data{&source, source.sizeBytes(), 0, {}};
     burn_source app{};
     app.refcount = 1;
