@@ -2,10 +2,7 @@
 
 #include "common/unit_Translate.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 using unit_Translate::GetLangText;
@@ -34,25 +31,31 @@ constexpr qint64 kBlock = 65536;
 
 class Walker {
 public:
-    Walker(const QHash<QString, QString> &manifest, const VerifyCallbacks &cb) : cb_(cb)
+    Walker(DiscFiles &disc, const QHash<QString, QString> &manifest, const VerifyCallbacks &cb) : cb_(cb), disc_(disc)
     {
         for (auto it = manifest.begin(); it != manifest.end(); ++it)
             sources_.insert(Key(it.key()), {it.key(), it.value()});
     }
 
-    void Folder(const QString &folder, const QString &discPath)
+    void Folder(const QString &discPath)
     {
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext() && !Cancelled()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            const QString path = discPath + QLatin1Char('\\') + info.fileName();
-            if (info.isDir()) {
-                if (!info.isSymLink())
-                    Folder(info.filePath(), path);
-                continue;
-            }
-            File(info, path);
+        const QString folder = discPath.isEmpty() ? QStringLiteral("\\") : discPath;
+        QVector<DiscEntry> entries;
+        QString error;
+        if (!disc_.List(folder, entries, error)) {
+            ++result.failed;
+            Log(Text("Strings2", "UnableReadFolder", "Unable to read folder") + QLatin1Char(' ') + disc_.Display(folder)
+                + QStringLiteral(": ") + error);
+            return;
+        }
+        for (const DiscEntry &entry : entries) {
+            if (Cancelled())
+                return;
+            const QString path = discPath + QLatin1Char('\\') + entry.name;
+            if (entry.directory)
+                Folder(path);
+            else
+                File(entry.name, path);
         }
     }
 
@@ -80,48 +83,53 @@ private:
             cb_.log(line, LogKind::Error);
     }
 
-    void File(const QFileInfo &info, const QString &path)
+    void File(const QString &name, const QString &path)
     {
         const QString key = Key(path);
         seen_.insert(key);
         if (cb_.fileStarted)
-            cb_.fileStarted(info.fileName());
+            cb_.fileStarted(name);
         const QString source = sources_.value(key).second;
-        const QString problem = Check(info.filePath(), source);
+        QString why;
+        const QString problem = Check(path, source, why);
         if (result.cancelled && problem.isEmpty())
             return;   // cut short by the cancel: neither checked nor unreadable
         ++result.checked;
         if (!problem.isEmpty()) {
             ++result.failed;
-            Log(problem + QLatin1Char(' ') + info.filePath());
+            Log(problem + QLatin1Char(' ') + disc_.Display(path) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }
         if (cb_.fileChecked)
             cb_.fileChecked(result.checked);
     }
 
-    // Empty when the file reads to its end (and equals its source); else the reason. A cancel in
-    // the middle gives an empty reason with result.cancelled set.
-    QString Check(const QString &file, const QString &source)
+    // Empty when the file reads to its end (and equals its source); else the reason, with the
+    // reader's own words in `why`. A cancel in the middle gives an empty reason with
+    // result.cancelled set.
+    QString Check(const QString &path, const QString &source, QString &why)
     {
         const QString unreadable = Text("v7.7", "UnableRead", "Unable to read file");
-        QFile disc(file);
-        if (!disc.open(QIODevice::ReadOnly))
+        const std::unique_ptr<DiscFile> disc = disc_.Open(path, why);
+        if (!disc)
             return unreadable;
-        const qint64 size = disc.size();
+        const qint64 size = disc->Size();
         QFile original(source);
         const bool compare = !source.isEmpty();
         if (compare && (!original.open(QIODevice::ReadOnly) || original.size() != size))
             return Text("Strings2", "Differs", "File differs from its source:");
+        QByteArray block(int(std::min(kBlock, std::max<qint64>(size, 1))), Qt::Uninitialized);
         qint64 done = 0;
         while (done < size) {
             if (Cancelled())
                 return QString();
-            const QByteArray block = disc.read(std::min(kBlock, size - done));
-            if (block.isEmpty())
+            const qint64 got = disc->Read(block.data(), std::min<qint64>(block.size(), size - done));
+            if (got < 0)
+                why = disc->ErrorText();
+            if (got <= 0)
                 return unreadable;
-            if (compare && original.read(block.size()) != block)
+            if (compare && original.read(got) != QByteArrayView(block.constData(), got))
                 return Text("Strings2", "Differs", "File differs from its source:");
-            done += block.size();
+            done += got;
             if (cb_.fileProgress)
                 cb_.fileProgress(int(done * 100 / size));
         }
@@ -131,19 +139,25 @@ private:
     const VerifyCallbacks &cb_;
     QHash<QString, std::pair<QString, QString>> sources_;   // key: (destination path, source)
     QSet<QString> seen_;
+    DiscFiles &disc_;
 };
 
 }  // namespace
 
-VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest,
-                         const VerifyCallbacks &callbacks)
+VerifyResult VerifyFiles(DiscFiles &disc, const QHash<QString, QString> &manifest, const VerifyCallbacks &callbacks)
 {
-    Walker walker(manifest, callbacks);
-    if (QFileInfo(mountFolder).isDir())
-        walker.Folder(mountFolder, QString());
+    Walker walker(disc, manifest, callbacks);
+    walker.Folder(QString());
     if (!walker.result.cancelled)
         walker.Missing();
     return walker.result;
+}
+
+VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest,
+                         const VerifyCallbacks &callbacks)
+{
+    const std::unique_ptr<DiscFiles> disc = FolderDiscFiles(mountFolder);
+    return VerifyFiles(*disc, manifest, callbacks);
 }
 
 std::pair<QString, LogKind> VerifyResultLine(const VerifyResult &r)

@@ -4,11 +4,14 @@
 // alive from the progress callback, where a cancel is also noticed: a cancelled verification is
 // reported as cancelled, and the file it cut short is not counted as unreadable.
 //
-// The window finds the mount folder from the drive letter through the platform layer (the letter's
-// device node, then its mount point) after the dismount that makes the file system read afresh.
+// The disc is read through a DiscFiles reader: the one the engine component opens for the drive
+// (its mount folder when the system has it mounted, else the engine's own reader, which is how
+// emulated drives and unmounted discs are verified), or a plain folder. A folder that cannot be
+// listed fails the verification with its own red line.
 #pragma once
 
 #include "common/burn/BurnLog.h"
+#include "engine/component/DiscFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -32,6 +35,8 @@ struct VerifyResult {
 };
 
 // `manifest`: destination paths ("\DIR\FILE.TXT") to sources, as the preparation recorded them.
+VerifyResult VerifyFiles(DiscFiles &disc, const QHash<QString, QString> &manifest, const VerifyCallbacks &callbacks);
+// The same on the files below a mount folder.
 VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest,
                          const VerifyCallbacks &callbacks);
 

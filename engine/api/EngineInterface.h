@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 namespace tessamond {
 
 constexpr int kAbiVersion = 1;
@@ -84,6 +86,23 @@ public:
     // Called on the engine's thread.
     virtual bool hasFileComparator() = 0;
     virtual bool compareFiles(const TFileEntry &a, const TFileEntry &b) = 0;
+};
+
+// The files of one session of a drive's disc, read through the engine's own file-system readers
+// (for a disc the system has not mounted, or an emulated drive's). Paths are "\", "\DIR",
+// "\DIR\FILE". Reads never return short data as success. The object keeps the drive alive; it
+// must be destroyed before the engine is.
+class IDiscFiles {
+public:
+    virtual ~IDiscFiles() = default;
+    virtual TFileSystemTypes fileSystems() = 0;
+    virtual QString volumeLabel() = 0;
+    // The entries of a folder (ftDirectory set for folders).
+    virtual bool list(const QString &dir, TFileEntries &out, Status &st) = 0;
+    // Whether `path` names a file or a folder, and a file's size.
+    virtual bool stat(const QString &path, bool &directory, qint64 &size, Status &st) = 0;
+    // Reads exactly `len` bytes of a file from `offset`, or fails (Err::ReadFailed on a read error).
+    virtual bool read(const QString &path, qint64 offset, char *buf, qint64 len, Status &st) = 0;
 };
 
 class IEngine {
@@ -161,6 +180,15 @@ public:
                              Status &st) = 0;
     virtual bool cdTextTags(int index, TCDTextTags &disc, Status &st) = 0;
     virtual bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) = 0;
+    // Opens session `session` (0: the last one, as the system would mount it) of the disc in device
+    // `index` (0: the burn device) for reading its files.
+    virtual bool openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(session);
+        out.reset();
+        return st.set(Err::NotAvailable, QStringLiteral("Reading the files of a disc is not part of this engine"));
+    }
 
     // ---- audio ----
     virtual int playTime(const QString &path) = 0;

@@ -96,6 +96,8 @@ struct TFoxBurnerSDK::Private {
     QString lastErrorText;
     mutable QVector<TDeviceInfo> infos;
     mutable QVector<bool> infoValid;
+    // Disc readers handed out; released before the library goes.
+    std::vector<std::weak_ptr<std::unique_ptr<tessamond::IDiscFiles>>> discReaders;
 #ifdef QM_HAVE_AUDIO_PREVIEW
     std::unique_ptr<tessamond::audio::AudioPreview> preview;
 #endif
@@ -147,6 +149,10 @@ void TFoxBurnerSDK::SetActive(bool on)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
+        for (const auto &weak : d->discReaders)
+            if (const auto reader = weak.lock())
+                reader->reset();
+        d->discReaders.clear();
         d->destroy(d->engine);
         d->engine = nullptr;
         d->events.reset();
@@ -501,3 +507,115 @@ bool TFoxBurnerSDK::PlayAudioFile(const QString &)
 bool TFoxBurnerSDK::AudioFileStop() { return fail(0, {}); }
 bool TFoxBurnerSDK::AudioPlaying() const { return false; }
 #endif
+
+// ---- files of a written disc ------------------------------------------------------------------------
+
+namespace {
+
+using SharedReader = std::shared_ptr<std::unique_ptr<tessamond::IDiscFiles>>;
+const QString kInactive = QStringLiteral("The engine is not active");
+
+class EngineDiscFile : public DiscFile {
+public:
+    EngineDiscFile(SharedReader reader, QString path, qint64 size)
+        : reader_(std::move(reader)), path_(std::move(path)), size_(size) {}
+    qint64 Size() const override { return size_; }
+    qint64 Read(char *buf, qint64 n) override
+    {
+        if (!*reader_) {
+            error_ = kInactive;
+            return -1;
+        }
+        n = std::min(n, size_ - pos_);
+        if (n <= 0)
+            return 0;
+        tessamond::Status st;
+        if (!(*reader_)->read(path_, pos_, buf, n, st)) {
+            error_ = st.text;
+            return -1;
+        }
+        pos_ += n;
+        return n;
+    }
+
+private:
+    SharedReader reader_;
+    QString path_;
+    qint64 size_;
+    qint64 pos_ = 0;
+};
+
+class EngineDiscFiles : public DiscFiles {
+public:
+    EngineDiscFiles(SharedReader reader, QChar letter) : reader_(std::move(reader)), letter_(letter) {}
+    QString Where() const override { return QStringLiteral("drive %1:").arg(letter_); }
+    QString Display(const QString &path) const override { return QString(letter_) + QLatin1Char(':') + path; }
+
+    bool List(const QString &dir, QVector<DiscEntry> &out, QString &error) override
+    {
+        out.clear();
+        if (!*reader_)
+            return error = kInactive, false;
+        TFileEntries entries;
+        tessamond::Status st;
+        if (!(*reader_)->list(dir, entries, st))
+            return error = st.text, false;
+        for (const TFileEntry &e : entries)
+            out.append({e.FileName, (e.Attrib & ftDirectory) != 0, e.FileSize});
+        return true;
+    }
+
+    std::unique_ptr<DiscFile> Open(const QString &path, QString &error) override
+    {
+        if (!*reader_)
+            return error = kInactive, nullptr;
+        bool directory = false;
+        qint64 size = 0;
+        tessamond::Status st;
+        if (!(*reader_)->stat(path, directory, size, st))
+            return error = st.text, nullptr;
+        if (directory)
+            return error = QStringLiteral("%1 is a folder").arg(path), nullptr;
+        return std::make_unique<EngineDiscFile>(reader_, path, size);
+    }
+
+private:
+    SharedReader reader_;
+    QChar letter_;
+};
+
+}  // namespace
+
+int TFoxBurnerSDK::DeviceIndexOfLetter(QChar letter)
+{
+    for (int i = 1; i <= DeviceCount(); ++i)
+        if (GetDeviceInfoEntry(i).DriveLetter.toUpper() == letter.toUpper())
+            return i;
+    return 0;
+}
+
+std::unique_ptr<DiscFiles> TFoxBurnerSDK::OpenDiscFiles(int index, int session)
+{
+    if (!d->engine)
+        return fail(NotActive, kInactive), nullptr;
+    tessamond::Status st;
+    TDeviceInfo info;
+    if (!d->engine->deviceInfo(index, info, st))
+        return fail(st.code, st.text), nullptr;
+    if (session == 0) {
+        const QString mount = MountFolderOf(info.DeviceNode);
+        if (!mount.isEmpty()) {
+            fail(0, {});
+            return FolderDiscFiles(mount);
+        }
+    }
+    auto reader = std::make_shared<std::unique_ptr<tessamond::IDiscFiles>>();
+    if (!d->engine->openDiscFiles(index, session, *reader, st))
+        return fail(st.code, st.text), nullptr;
+    d->discReaders.erase(std::remove_if(d->discReaders.begin(), d->discReaders.end(),
+                                        [](const auto &w) { return w.expired(); }),
+                         d->discReaders.end());
+    d->discReaders.push_back(reader);
+    fail(0, {});
+    return std::make_unique<EngineDiscFiles>(std::move(reader), info.DriveLetter);
+}

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/api/EngineTypes.h"
+#include "engine/component/DiscFiles.h"
 
 #include <QObject>
 #include <QString>
@@ -124,6 +125,13 @@ public:
     bool GetCDTextTags(int index);
     TCDTextTags CDTextTags;                 // the disc's texts after GetCDTextTags
     bool GetCDTextTagsContents(int track, TCDTextTags &tags);
+    // The files of the disc in device `index` (see DiscFiles.h): session 0 reads what the system
+    // would show (its mount folder when the device is mounted, else the last session through the
+    // engine); a session number reads that session through the engine. Null with LastError set
+    // when the disc cannot be read.
+    std::unique_ptr<DiscFiles> OpenDiscFiles(int index, int session = 0);
+    // The device number (1..DeviceCount) of a drive letter; 0 when no device has it.
+    int DeviceIndexOfLetter(QChar letter);
 
     // ---- audio ----
     bool LoadBassPlugin(const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "engine/devices/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
+#include "engine/lib/DiscFiles.h"
 
 #ifdef QM_HAVE_AUDIO
 #include "engine/audio/AudioDecoder.h"
@@ -835,50 +836,28 @@ bool Engine::setWriteCDTextInUnicode(bool on, Status &st)
 // ---- continued sessions ---------------------------------------------------------------------------
 
 #if defined(QM_HAVE_SESSIONS) && defined(QM_HAVE_IMAGE)
-namespace {
-// A drive seen as the sessions module's sector source, up to the end of one session.
-class DriveSectors : public sessions::SectorSource {
-public:
-    DriveSectors(devices::Drive &d, qint64 end) : d_(d), end_(end) {}
-    bool read(qint64 lba, int count, char *buf, QString &error) override
-    {
-        if (lba < 0 || lba + count > end_) {
-            error = QStringLiteral("Sectors %1 to %2 lie outside the session").arg(lba).arg(lba + count - 1);
-            return false;
-        }
-        return d_.readSectors(lba, count, buf, devices::kDataSectorSize, error);
-    }
-    qint64 sectorCount() override { return end_; }
-
-private:
-    devices::Drive &d_;
-    qint64 end_;
-};
-}  // namespace
 
 bool Engine::importSession(TProjectType type, int session, Status &st)
 {
     std::shared_ptr<devices::Drive> d;
     if (!realDrive(0, d, st))
         return false;
-    TMediumInfo m;
-    if (!d->mediumInfo(m, st))
+    SessionPlace place;
+    if (!locateSession(*d, session, place, st)) {
+        if (st.code == Err::NoSuchSession && session == 0)
+            st.text = QStringLiteral("The disc holds no session to continue");
         return false;
-    if (m.MediumTypeCode == mtcNone || m.LastSession < 1)
-        return st.set(Err::NoSuchSession, QStringLiteral("The disc holds no session to continue"));
-    const int number = session == 0 ? m.LastSession : session;
-    TSessionInfo si;
-    if (!d->sessionInfo(number, si, st))
-        return false;
-    const qint64 start = devices::isOverwritableMedium(m.MediumTypeCode) ? 0 : si.StartAddress;
-    DriveSectors src(*d, si.StartAddress + si.SessionSize);
+    }
+    const int number = place.number;
+    const qint64 start = place.start;
+    DriveSectors src(*d, place.end);
     sessions::SessionVolume volume;
     QString error;
     if (!volume.open(src, start, error))
         return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
     const TFileSystemTypes fs = volume.fileSystems();
     const bool iso = fs & fstISO9660, udf = fs & fstUDF;
-    const bool overwritable = devices::isOverwritableMedium(m.MediumTypeCode);
+    const bool overwritable = place.overwritable;
     if (overwritable && type != ptData)
         return st.set(Err::IncompatibleSession,
                       QStringLiteral("A rewritable disc is continued with an ISO 9660 compilation only"));
@@ -925,6 +904,23 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
 #elif defined(QM_HAVE_IMAGE)
 bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
 #endif
+
+bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st)
+{
+    out.reset();
+#ifdef QM_HAVE_SESSIONS
+    std::shared_ptr<devices::Drive> d;
+    if (!realDrive(index, d, st))
+        return false;
+    if (running_.load())
+        return st.set(Err::Busy, QStringLiteral("The engine is busy with another job"));
+    return openDriveDiscFiles(d, session, out, st);
+#else
+    Q_UNUSED(index);
+    Q_UNUSED(session);
+    return notAvailable(QStringLiteral("Reading the files of a disc"), st);
+#endif
+}
 
 bool Engine::isoVolumeInfo(TVolumeInfo &info, Status &st)
 {

@@ -78,6 +78,7 @@ public:
                      Status &st) override;
     bool cdTextTags(int index, TCDTextTags &disc, Status &st) override;
     bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) override;
+    bool openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st) override;
     int playTime(const QString &path) override;
     bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
                               Status &st) override;

@@ -1,0 +1,60 @@
+// Reading the files of a written disc through its drive, for verification and for the programs.
+//
+// When the system has the drive's device mounted, the files are read from the mount folder (after
+// a dismount this is the file system read afresh); otherwise, and always for emulated drives, the
+// engine reads the disc's last session itself:
+//
+//   std::unique_ptr<DiscFiles> disc = sdk_Burner->OpenDiscFiles(index);   // index: list index + 1
+//   if (!disc) { log(sdk_Burner->LastErrorText()); ... }
+//   QVector<DiscEntry> entries;  disc->List("\\", entries, error);
+//   auto file = disc->Open("\\DIR\\FILE.TXT", error);
+//   while ((n = file->Read(buf, sizeof buf)) > 0) ...      // -1: read error, see file->ErrorText()
+//
+// Paths use "\" as separator and root. A read error is always an error: a file never ends early
+// as if it were complete. Objects read through the engine stop working (with an error) once the
+// component is deactivated.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+struct DiscEntry {
+    QString name;
+    bool directory = false;
+    qint64 size = 0;
+};
+
+class DiscFile {
+public:
+    virtual ~DiscFile() = default;
+    virtual qint64 Size() const = 0;
+    // Reads up to `n` bytes from the current position: the number read, 0 at the end of the file,
+    // -1 on a read error (ErrorText says why).
+    virtual qint64 Read(char *buf, qint64 n) = 0;
+    QString ErrorText() const { return error_; }
+
+protected:
+    QString error_;
+};
+
+class DiscFiles {
+public:
+    virtual ~DiscFiles() = default;
+    // For messages: the mount folder, or "drive E:".
+    virtual QString Where() const = 0;
+    // A disc path as messages show it: the local path below the mount folder, or "E:\DIR\FILE".
+    virtual QString Display(const QString &path) const = 0;
+    // The entries of a folder, in the order the file system gives them. Links to folders are left
+    // out (they would lead out of the disc or round in circles).
+    virtual bool List(const QString &dir, QVector<DiscEntry> &out, QString &error) = 0;
+    virtual std::unique_ptr<DiscFile> Open(const QString &path, QString &error) = 0;
+};
+
+// The files below a folder of the local file system (a mount folder).
+std::unique_ptr<DiscFiles> FolderDiscFiles(const QString &folder);
+
+// The mount folder of the file system on `deviceNode` (a block device; links are followed), looked
+// up in a mountinfo table; empty when it is not mounted or is no block device.
+QString MountFolderOf(const QString &deviceNode, const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
