@@ -2,20 +2,18 @@
 
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/ItemPriority.h"
+#include "common/dialogs/PropertiesChrome.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace unit_Properties {
 
@@ -78,60 +76,30 @@ QIcon ItemIcon(bool isFolder, const QString &sourcePath, const QString &itemName
 
 } // namespace unit_Properties
 
-static QLineEdit *ValueBox(QWidget *parent, const char *objectName)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(objectName));
-    box->setReadOnly(true);
-    box->setFrame(false);
-    return box;
-}
-
 Tfrm_Properties::Tfrm_Properties(QWidget *owner, IHostProperties &host) : QDialog(owner), m_host(host)
 {
     using DialogChrome::Text;
-    setObjectName(QStringLiteral("frm_Properties"));
-    setWindowFlags(Qt::Tool);
-    setFont(DialogChrome::IconFont());
-    setFixedSize(314, 306);
-    setWindowTitle(Text("v2.1.2", "Properties2", "Properties"));
+    using PropertiesChrome::ValueBox;
+    PropertiesChrome::SetUpWindow(this, "frm_Properties");
 
-    img_Icon = new QLabel(this);
-    img_Icon->setObjectName(QStringLiteral("img_Icon"));
-    img_Icon->setFixedSize(32, 32);
+    img_Icon = PropertiesChrome::IconLabel(this);
     txt_Name = ValueBox(this, "txt_Name");
     txt_Type = ValueBox(this, "txt_Type");
     txt_Source = ValueBox(this, "txt_Source");
     txt_Size = ValueBox(this, "txt_Size");
     txt_Modified = ValueBox(this, "txt_Modified");
-    cb_Priority = new QComboBox(this);
-    cb_Priority->setObjectName(QStringLiteral("cb_Priority"));
-    cb_Priority->addItems(ItemPriority::Texts());
-    chk_Hidden = new QCheckBox(Text("v2.1.2", "Hidden", "Hidden"), this);
-    chk_Hidden->setObjectName(QStringLiteral("chk_Hidden"));
-    btn_OK = new QPushButton(Text("Buttons", "OK", "OK"), this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    btn_OK->setDefault(true);
+    cb_Priority = PropertiesChrome::PriorityBox(this);
+    chk_Hidden = PropertiesChrome::HiddenBox(this);
+    btn_OK = PropertiesChrome::OkButton(this);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Properties::btn_OKClick);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(img_Icon);
-    top->addWidget(txt_Name, 1);
-    auto *form = new QFormLayout;
-    form->addRow(Text("Captions2", "DataColumn3", "Type") + QLatin1Char(':'), txt_Type);
-    form->addRow(Text("Strings2", "Source", "Source:"), txt_Source);
-    form->addRow(Text("Captions2", "DataColumn2", "Size") + QLatin1Char(':'), txt_Size);
-    form->addRow(Text("v5.2", "Modified", "Modified:"), txt_Modified);
-    form->addRow(Text("v6.2", "Priority", "Priority") + QLatin1Char(':'), cb_Priority);
-    form->addRow(QString(), chk_Hidden);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_OK);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(form);
-    layout->addStretch(1);
-    layout->addLayout(buttons);
+    PropertiesChrome::Arrange(this, img_Icon, txt_Name,
+                              {{Text("Captions2", "DataColumn3", "Type") + QLatin1Char(':'), txt_Type},
+                               {Text("Strings2", "Source", "Source:"), txt_Source},
+                               {Text("Captions2", "DataColumn2", "Size") + QLatin1Char(':'), txt_Size},
+                               {Text("v5.2", "Modified", "Modified:"), txt_Modified},
+                               {PropertiesChrome::PriorityCaption(), cb_Priority}},
+                              chk_Hidden, btn_OK);
 }
 
 void Tfrm_Properties::showEvent(QShowEvent *event)
