@@ -141,6 +141,17 @@ qint64 defaultCapacitySectors(int code);
 // Medium type code for an MMC profile number (0 for unknown).
 int mediumCodeForProfile(int profile);
 
+// The kinds of tracks on a disc, gathered track by track, and the extended medium type they give
+// (TExtendedMediumType): none, audio only, mixed mode (audio and data in the first session),
+// enhanced (audio first, data later), multisession or data.
+struct TrackMix {
+    int tracks = 0;
+    bool audio = false, data = false;             // anywhere on the disc
+    bool firstAudio = false, firstData = false;   // in the first session
+    void add(bool isAudio, bool inFirstSession);
+};
+int extendedMediumType(const TrackMix &mix, int sessions);
+
 // File systems on a data track whose first sector is startLba: ISO 9660 PVD at 16, Joliet SVD,
 // El Torito boot record, UDF volume recognition sequence.
 TFileSystemTypes detectFileSystems(SectorReader &reader, qint64 startLba, qint64 trackSectors);

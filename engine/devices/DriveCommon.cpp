@@ -131,6 +131,29 @@ int mediumCodeForProfile(int profile)
     }
 }
 
+void TrackMix::add(bool isAudio, bool inFirstSession)
+{
+    ++tracks;
+    (isAudio ? audio : data) = true;
+    if (inFirstSession)
+        (isAudio ? firstAudio : firstData) = true;
+}
+
+int extendedMediumType(const TrackMix &mix, int sessions)
+{
+    if (mix.tracks == 0)
+        return emtUnknown;
+    if (mix.audio && !mix.data)
+        return emtAudioCD;
+    if (mix.firstAudio && mix.firstData)
+        return emtMixedMode;
+    if (mix.firstAudio && mix.data)
+        return emtEnhanced;
+    if (sessions > 1)
+        return emtMultisession;
+    return emtData;
+}
+
 TFileSystemTypes detectFileSystems(SectorReader &reader, qint64 startLba, qint64 trackSectors)
 {
     TFileSystemTypes fs = 0;

@@ -187,28 +187,12 @@ bool EmulatedDrive::mediumInfo(TMediumInfo &info, Status &st)
         return true;
     info.MediumStatus = derivedStatus(m);
     qint64 used = 0;
-    bool audio = false, data = false, firstAudio = false, firstData = false;
-    QVector<Track> all;
+    TrackMix mix;
     for (const auto &p : placed) {
         used += p.track.sectors;
-        all << p.track;
-        const bool isAudio = p.track.format == tfAudio;
-        (isAudio ? audio : data) = true;
-        if (p.session == 1)
-            (isAudio ? firstAudio : firstData) = true;
+        mix.add(p.track.format == tfAudio, p.session == 1);
     }
-    if (placed.isEmpty())
-        info.ExtendedMediumType = emtUnknown;
-    else if (audio && !data)
-        info.ExtendedMediumType = emtAudioCD;
-    else if (firstAudio && firstData)
-        info.ExtendedMediumType = emtMixedMode;
-    else if (firstAudio && data)
-        info.ExtendedMediumType = emtEnhanced;
-    else if (m.sessions.size() > 1)
-        info.ExtendedMediumType = emtMultisession;
-    else
-        info.ExtendedMediumType = emtData;
+    info.ExtendedMediumType = extendedMediumType(mix, int(m.sessions.size()));
     const qint64 capacity = capacityOf(m);
     info.MediumSize = capacity * kDataSectorSize;
     info.MediumUsedSize = used * kDataSectorSize;

@@ -310,8 +310,8 @@ bool LibburnDrive::mediumInfo(TMediumInfo &info, Status &st)
     default: info.MediumStatus = mtOtherDisk; break;
     }
     qint64 used = 0;
-    bool audio = false, data = false, firstAudio = false, firstData = false;
-    int sessions = 0, tracks = 0;
+    TrackMix mix;
+    int sessions = 0;
     if (burn_disc *disc = burn_drive_get_disc(d)) {
         burn_session **ss = burn_disc_get_sessions(disc, &sessions);
         for (int s = 0; s < sessions; ++s) {
@@ -320,28 +320,13 @@ bool LibburnDrive::mediumInfo(TMediumInfo &info, Status &st)
             for (int t = 0; t < nt; ++t) {
                 burn_toc_entry e;
                 burn_track_get_entry(ts[t], &e);
-                const bool isAudio = !(e.control & 4);
-                (isAudio ? audio : data) = true;
-                if (s == 0)
-                    (isAudio ? firstAudio : firstData) = true;
+                mix.add(!(e.control & 4), s == 0);
                 used += burn_track_get_sectors(ts[t]);
-                ++tracks;
             }
         }
         burn_disc_free(disc);
     }
-    if (tracks == 0)
-        info.ExtendedMediumType = emtUnknown;
-    else if (audio && !data)
-        info.ExtendedMediumType = emtAudioCD;
-    else if (firstAudio && firstData)
-        info.ExtendedMediumType = emtMixedMode;
-    else if (firstAudio && data)
-        info.ExtendedMediumType = emtEnhanced;
-    else if (sessions > 1)
-        info.ExtendedMediumType = emtMultisession;
-    else
-        info.ExtendedMediumType = emtData;
+    info.ExtendedMediumType = extendedMediumType(mix, sessions);
     qint64 freeBytes = 0;
     if (status == BURN_DISC_BLANK || status == BURN_DISC_APPENDABLE || isOverwritableMedium(info.MediumTypeCode)) {
         burn_write_opts *o = burn_write_opts_new(d);
@@ -356,9 +341,9 @@ bool LibburnDrive::mediumInfo(TMediumInfo &info, Status &st)
         info.FirstSession = 1;
         info.LastSession = sessions;
     }
-    if (tracks > 0) {
+    if (mix.tracks > 0) {
         info.FirstTrack = 1;
-        info.LastTrack = tracks;
+        info.LastTrack = mix.tracks;
     }
     return st.set(0, {});
 }
