@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <libburn/libburn.h>
 using namespace burn;
@@ -141,6 +142,31 @@ off_t sourceSize(burn_source *s) { return off_t(static_cast<SourceData *>(s->dat
 int sourceSetSize(burn_source *, off_t) { return 1; }
 void sourceFree(burn_source *) {}
 
+// A libburn source reading from `data`.
+burn_source sourceFor(SourceData *data)
+{
+    burn_source src{};
+    src.refcount = 1;
+    src.read_xt = sourceRead;
+    src.get_size = sourceSize;
+    src.set_size = sourceSetSize;
+    src.free_data = sourceFree;
+    src.data = data;
+    src.version = 1;
+    return src;
+}
+
+// Write options of a session: open for a later session (multi) or closed, and the switches of params.
+burn_write_opts *writeOptions(burn_drive *d, const WriteParams &params, bool multi)
+{
+    burn_write_opts *o = burn_write_opts_new(d);
+    burn_write_opts_set_multi(o, multi ? 1 : 0);
+    burn_write_opts_set_simulate(o, params.simulate ? 1 : 0);
+    burn_write_opts_set_underrun_proof(o, params.underrunProtection ? 1 : 0);
+    burn_write_opts_set_perform_opc(o, params.performOPC ? 1 : 0);
+    return o;
+}
+
 bool waitIdle(burn_drive *d, JobObserver &observer, bool cancellable, bool &cancelled, bool reportFinalize)
 {
     burn_progress p;
@@ -169,6 +195,30 @@ bool waitIdle(burn_drive *d, JobObserver &observer, bool cancellable, bool &canc
     }
     if (reportFinalize && !finalizing)
         observer.finalizing();
+    return true;
+}
+
+// Writes `disc` with the options `o` and waits until the drive is idle again. False with the reason
+// when the disc cannot take `what`, when the user cancelled, when the stream failed (the text
+// sourceError gives after the write) or when the drive wrote badly.
+bool writeDisc(burn_drive *d, burn_write_opts *o, burn_disc *disc, QChar letter, const QString &what, qint64 total,
+               JobObserver &observer, const std::function<QString()> &sourceError, Status &st)
+{
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_write_opts_auto_write_type(o, disc, reasons, 0) == BURN_WRITE_NONE)
+        return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot take %2: %3")
+                                                  .arg(driveName(letter), what, QString::fromLocal8Bit(reasons)));
+    observer.progress(0, total, 0);
+    burn_disc_write(o, disc);
+    bool cancelled = false;
+    waitIdle(d, observer, true, cancelled, true);
+    const QString error = sourceError();
+    if (cancelled)
+        return st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
+    if (!error.isEmpty())
+        return st.set(Err::ReadFailed, error);
+    if (burn_drive_wrote_well(d) != 1)
+        return st.set(Err::WriteFailed, QStringLiteral("Writing to drive %1 failed").arg(driveName(letter)));
     return true;
 }
 
@@ -533,23 +583,11 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
         }
     }
     SourceData data{&source, source.sizeBytes(), 0, {}};
-    burn_source app{};
-    app.refcount = 1;
-    app.read = nullptr;
-    app.read_xt = sourceRead;
-    app.get_size = sourceSize;
-    app.set_size = sourceSetSize;
-    app.free_data = sourceFree;
-    app.data = &data;
-    app.version = 1;
+    burn_source app = sourceFor(&data);
     const int chunks = int(std::clamp<qint64>(params.bufferBytes / (64 * 1024), 2, 4096));
     burn_source *fifo = burn_fifo_source_new(&app, 64 * 1024, chunks, 0);
 
-    burn_write_opts *o = burn_write_opts_new(d);
-    burn_write_opts_set_multi(o, params.finalize ? 0 : 1);
-    burn_write_opts_set_simulate(o, params.simulate ? 1 : 0);
-    burn_write_opts_set_underrun_proof(o, params.underrunProtection ? 1 : 0);
-    burn_write_opts_set_perform_opc(o, params.performOPC ? 1 : 0);
+    burn_write_opts *o = writeOptions(d, params, !params.finalize);
     if (params.startLba > 0 && isOverwritableMedium(code))
         burn_write_opts_set_start_byte(o, off_t(params.startLba) * kDataSectorSize);
     burn_drive_set_speed(d, 0, params.speedKBs > 0 ? fromKBs(params.speedKBs, isCdMedium(code)) : 0);
@@ -562,25 +600,10 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     burn_track_set_source(track, fifo ? fifo : &app);
     burn_session_add_track(session, track, BURN_POS_END);
 
-    char reasons[BURN_REASONS_LEN] = {};
-    bool ok = true;
-    if (burn_write_opts_auto_write_type(o, disc, reasons, 0) == BURN_WRITE_NONE) {
-        ok = st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot take this session: %2")
-                                                .arg(driveName(info_.DriveLetter), QString::fromLocal8Bit(reasons)));
-    } else {
-        observer.progress(0, data.size, 0);
-        burn_disc_write(o, disc);
-        bool cancelled = false;
-        waitIdle(d, observer, true, cancelled, true);
-        if (cancelled)
-            ok = st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
-        else if (!data.error.isEmpty())
-            ok = st.set(Err::ReadFailed, data.error);
-        else if (burn_drive_wrote_well(d) != 1)
-            ok = st.set(Err::WriteFailed, QStringLiteral("Writing to drive %1 failed").arg(driveName(info_.DriveLetter)));
-        else
-            observer.progress(data.size, data.size, 0);
-    }
+    const bool ok = writeDisc(d, o, disc, info_.DriveLetter, QStringLiteral("this session"), data.size, observer,
+                              [&data] { return data.error; }, st);
+    if (ok)
+        observer.progress(data.size, data.size, 0);
     burn_track_free(track);
     burn_session_free(session);
     burn_disc_free(disc);
@@ -608,11 +631,7 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
         data.push_back(SourceData{&source, t.sectors * kRawSectorSize, 0, {}});
         total += t.sectors * kRawSectorSize;
     }
-    burn_write_opts *o = burn_write_opts_new(d);
-    burn_write_opts_set_multi(o, 0);
-    burn_write_opts_set_simulate(o, params.simulate ? 1 : 0);
-    burn_write_opts_set_underrun_proof(o, params.underrunProtection ? 1 : 0);
-    burn_write_opts_set_perform_opc(o, params.performOPC ? 1 : 0);
+    burn_write_opts *o = writeOptions(d, params, false);
     burn_drive_set_speed(d, 0, params.speedKBs > 0 ? fromKBs(params.speedKBs, true) : 0);
     QByteArray packs = plan.cdTextPacks;
     if (!packs.isEmpty())
@@ -623,14 +642,7 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
     std::vector<burn_track *> tracks;
     for (size_t i = 0; i < data.size(); ++i) {
         burn_source &src = sources[i];
-        src = burn_source{};
-        src.refcount = 1;
-        src.read_xt = sourceRead;
-        src.get_size = sourceSize;
-        src.set_size = sourceSetSize;
-        src.free_data = sourceFree;
-        src.data = &data[i];
-        src.version = 1;
+        src = sourceFor(&data[i]);
         burn_track *t = burn_track_create();
         burn_track_define_data(t, 0, 0, 1, BURN_AUDIO);
         QByteArray isrc = plan.tracks[int(i)].isrc.toLatin1();
@@ -640,27 +652,15 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
         burn_session_add_track(session, t, BURN_POS_END);
         tracks.push_back(t);
     }
-    char reasons[BURN_REASONS_LEN] = {};
-    bool ok = true;
-    if (burn_write_opts_auto_write_type(o, disc, reasons, 0) == BURN_WRITE_NONE) {
-        ok = st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot take this audio CD: %2")
-                                                .arg(driveName(info_.DriveLetter), QString::fromLocal8Bit(reasons)));
-    } else {
-        observer.progress(0, total, 0);
-        burn_disc_write(o, disc);
-        bool cancelled = false;
-        waitIdle(d, observer, true, cancelled, true);
-        QString error;
-        for (const auto &x : data)
-            if (!x.error.isEmpty())
-                error = x.error;
-        if (cancelled)
-            ok = st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
-        else if (!error.isEmpty())
-            ok = st.set(Err::ReadFailed, error);
-        else if (burn_drive_wrote_well(d) != 1)
-            ok = st.set(Err::WriteFailed, QStringLiteral("Writing to drive %1 failed").arg(driveName(info_.DriveLetter)));
-    }
+    const bool ok = writeDisc(d, o, disc, info_.DriveLetter, QStringLiteral("this audio CD"), total, observer,
+                              [&data] {
+                                  QString error;
+                                  for (const auto &x : data)
+                                      if (!x.error.isEmpty())
+                                          error = x.error;
+                                  return error;
+                              },
+                              st);
     for (auto *t : tracks)
         burn_track_free(t);
     burn_session_free(session);
