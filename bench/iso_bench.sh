@@ -12,6 +12,7 @@
 # Usage: bench/iso_bench.sh [build-dir]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/image_tree.sh"
 build=${1:-$here/build}
 tool=$build/tools/tsm_mkimage
 FOLDERS=${FOLDERS:-200}
@@ -31,28 +32,13 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
-python3 - "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB" <<'PY'
-import os, sys
-root, folders, per, small, big = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-os.makedirs(root)
-chunk = os.urandom(1 << 20)
-for d in range(folders):
-    dp = os.path.join(root, "folder %03d" % d)
-    os.makedirs(dp)
-    for f in range(per):
-        with open(os.path.join(dp, "file number %05d.dat" % f), "wb") as fh:
-            fh.write(chunk[(d * per + f) % 4096:][:small])
-for b in range(4):
-    with open(os.path.join(root, "big%d.bin" % b), "wb") as fh:
-        for i in range(big):
-            fh.write(chunk)
-PY
+make_tree "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB"
 files=$((FOLDERS * FILES_PER_FOLDER + 4))
 mkdir "$work/empty"
 out=$work/out
 
 # Warm the page cache so that every tool reads the same cached data.
-find "$tree" -type f -print0 | xargs -0 cat > /dev/null
+warm_cache "$tree"
 
 once() {   # wall time in seconds of one run of the command
   rm -f "$out"
@@ -66,7 +52,7 @@ once() {   # wall time in seconds of one run of the command
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
-catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
+catall() { cat_tree "$tree" "$out"; }
 
 # The three tools take turns in every round, each round starting with the next one, so that
 # neither a busy moment of the machine nor the place in the round (the kernel still freeing the

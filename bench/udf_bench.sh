@@ -12,6 +12,7 @@
 # Usage: bench/udf_bench.sh [build-dir]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/image_tree.sh"
 build=${1:-$here/build}
 tool=$build/tools/tsm_udfimage
 FOLDERS=${FOLDERS:-200}
@@ -29,28 +30,13 @@ command -v genisoimage >/dev/null || { echo "genisoimage is missing (scripts/set
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
-python3 - "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB" <<'PY'
-import os, sys
-root, folders, per, small, big = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-os.makedirs(root)
-chunk = os.urandom(1 << 20)
-for d in range(folders):
-    dp = os.path.join(root, "folder %03d" % d)
-    os.makedirs(dp)
-    for f in range(per):
-        with open(os.path.join(dp, "file number %05d.dat" % f), "wb") as fh:
-            fh.write(chunk[(d * per + f) % 4096:][:small])
-for b in range(4):
-    with open(os.path.join(root, "big%d.bin" % b), "wb") as fh:
-        for i in range(big):
-            fh.write(chunk)
-PY
+make_tree "$tree" "$FOLDERS" "$FILES_PER_FOLDER" "$SMALL_BYTES" "$BIG_MB"
 files=$((FOLDERS * FILES_PER_FOLDER + 4))
 out=$work/out
 
 # Flush the new tree to disk and warm the page cache so that every tool reads the same cached data.
 sync
-find "$tree" -type f -print0 | xargs -0 cat > /dev/null
+warm_cache "$tree"
 
 best() {   # best wall time in seconds of RUNS runs of the command
   local b=""
@@ -68,7 +54,7 @@ best() {   # best wall time in seconds of RUNS runs of the command
   echo "$b"
 }
 
-catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
+catall() { cat_tree "$tree" "$out"; }
 
 t_udf250=$(best "$tool" -udf 2.50 -V BENCH -o "$out" "$tree")
 t_bridge=$(best "$tool" -iso -udf 1.02 -V BENCH -o "$out" "$tree")
