@@ -250,6 +250,8 @@ public:
 private:
     bool overlaps(quint32 lba, quint32 count) const;
     quint32 next(quint32 count);
+    // Places r (of r.count sectors) at the next free sectors and keeps it; returns its address.
+    quint32 place(Reservation r);
     quint32 start_;
     quint32 cursor_;
     bool overflow_ = false;

@@ -63,19 +63,24 @@ quint32 SectorMap::next(quint32 count)
     return quint32(s);
 }
 
-quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag)
+quint32 SectorMap::place(Reservation r)
 {
-    const quint32 lba = next(count);
-    if (count && !overflow_) {
-        Reservation r;
+    const quint32 lba = next(r.count);
+    if (r.count && !overflow_) {
         r.lba = lba;
-        r.count = count;
-        r.owner = owner;
-        r.tag = tag;
-        res_.push_back(r);
+        res_.push_back(std::move(r));
         sorted_ = sorted_ && (res_.size() < 2 || res_[res_.size() - 2].lba < lba);
     }
     return lba;
+}
+
+quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag)
+{
+    Reservation r;
+    r.count = count;
+    r.owner = owner;
+    r.tag = tag;
+    return place(std::move(r));
 }
 
 quint32 SectorMap::reserveNodeData(NodeId node, qint64 size)
@@ -89,18 +94,11 @@ quint32 SectorMap::reserveNodeData(NodeId node, qint64 size)
 
 quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size)
 {
-    const quint32 count = sectorsFor(size);
-    const quint32 lba = next(count);
-    if (count && !overflow_) {
-        Reservation r;
-        r.lba = lba;
-        r.count = count;
-        r.file = localPath;
-        r.fileSize = size;
-        res_.push_back(std::move(r));
-        sorted_ = sorted_ && (res_.size() < 2 || res_[res_.size() - 2].lba < lba);
-    }
-    return lba;
+    Reservation r;
+    r.count = sectorsFor(size);
+    r.file = localPath;
+    r.fileSize = size;
+    return place(std::move(r));
 }
 
 void SectorMap::take(std::vector<Reservation> &res, std::vector<DataRun> &runs)
