@@ -107,12 +107,17 @@ QString MountFolderOf(const QString &deviceNode, const QString &mountInfoPath)
     struct stat st {};
     if (deviceNode.isEmpty() || ::stat(QFile::encodeName(deviceNode).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return {};
-    const QByteArray id = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
     QFile table(mountInfoPath);
     if (!table.open(QIODevice::ReadOnly))
         return {};
+    return MountFolderIn(table.readAll(), major(st.st_rdev), minor(st.st_rdev));
+}
+
+QString MountFolderIn(const QByteArray &mountInfo, quint32 devMajor, quint32 devMinor)
+{
+    const QByteArray id = QByteArray::number(devMajor) + ':' + QByteArray::number(devMinor);
     // Fields: mount id, parent id, major:minor, root, mount point, ...
-    for (const QByteArray &line : table.readAll().split('\n')) {
+    for (const QByteArray &line : mountInfo.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() > 4 && f[2] == id && f[3] == "/")
             return Unescape(f[4]);

@@ -58,3 +58,6 @@ std::unique_ptr<DiscFiles> FolderDiscFiles(const QString &folder);
 // The mount folder of the file system on `deviceNode` (a block device; links are followed), looked
 // up in a mountinfo table; empty when it is not mounted or is no block device.
 QString MountFolderOf(const QString &deviceNode, const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
+// The mount folder of the whole file system of device `devMajor`:`devMinor` in the text of a mountinfo
+// table (bind mounts of a sub-folder do not count); empty when it is not there.
+QString MountFolderIn(const QByteArray &mountInfo, quint32 devMajor, quint32 devMinor);

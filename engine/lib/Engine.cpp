@@ -624,6 +624,54 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
     return st.set(0, {});
 }
 
+namespace {
+
+// The number of sectors of the volume descriptor set at `lba` + 16, its terminator included;
+// 0 when no terminator follows within 16 sectors.
+int descriptorSetSectors(devices::Drive &drive, qint64 lba, QByteArray &set, QString &error)
+{
+    set.clear();
+    for (int i = 0; i < 16; ++i) {
+        QByteArray sector(devices::kDataSectorSize, 0);
+        if (!drive.readSectors(lba + 16 + i, 1, sector.data(), devices::kDataSectorSize, error))
+            return 0;
+        if (sector.mid(1, 5) != "CD001")
+            break;
+        set += sector;
+        if (quint8(sector[0]) == 255)
+            return i + 1;
+    }
+    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + 16);
+    return 0;
+}
+
+}  // namespace
+
+// A session grown in place behind the data of an overwritable disc: the disc is read from its
+// start, so the descriptor set at sector 16 must now name the new tree. Only the set itself is
+// copied (the sectors behind it may hold the earlier sessions' files), and only when it fits in
+// place of the old one.
+bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart, Status &st)
+{
+    const QString written = QStringLiteral("The new session was written, but the disc's volume descriptors could not "
+                                           "be updated, so the disc still shows the earlier session: %1");
+    QByteArray newSet, oldSet;
+    QString error;
+    const int count = descriptorSetSectors(drive, sessionStart, newSet, error);
+    if (count == 0)
+        return st.set(Err::WriteFailed, written.arg(error));
+    const int room = descriptorSetSectors(drive, 0, oldSet, error);
+    if (room == 0)
+        return st.set(Err::WriteFailed, written.arg(error));
+    if (count > room)
+        return st.set(Err::WriteFailed,
+                      written.arg(QStringLiteral("the new set of %1 sectors is longer than the old one of %2")
+                                      .arg(count)
+                                      .arg(room)));
+    return drive.writeSectors(16, newSet.constData(), count, st)
+           || st.set(Err::WriteFailed, written.arg(st.text));
+}
+
 bool Engine::burn(const JobOptions &options, Status &st)
 {
     st.clear();
@@ -666,19 +714,8 @@ bool Engine::burn(const JobOptions &options, Status &st)
         EventObserver observer(events_, abort_, p.bufferBytes);
         if (!d.drive->writeDataSession(source, p, observer, st))
             return;
-        if (grow_ && p.startLba > 0 && !p.simulate) {
-            // The disc is read from its start: its volume descriptors must now name the new tree.
-            const int count = int(std::clamp<qint64>(qint64(project_.endSector()) - (p.startLba + 16), 1, 16));
-            QByteArray head(count * 2048, 0);
-            QString error;
-            if (!d.drive->readSectors(p.startLba + 16, count, head.data(), 2048, error)
-                || !d.drive->writeSectors(16, head.constData(), count, st)) {
-                st.set(Err::WriteFailed, QStringLiteral("The new session was written, but the disc's volume "
-                                                        "descriptors could not be updated: %1")
-                                             .arg(error.isEmpty() ? st.text : error));
-                return;
-            }
-        }
+        if (grow_ && p.startLba > 0 && !p.simulate && !updateVolumeDescriptors(*d.drive, p.startLba, st))
+            return;
         if (sw.contains(osEjectAfterBurn)) {
             Status ignore;
             d.drive->eject(ignore);

@@ -95,6 +95,7 @@ private:
     bool burnToImageFile(devices::DataSource &source, const JobOptions &options, Status &st);
     bool notAvailable(const QString &what, Status &st);
     void joinEraseThread();
+    bool updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart, Status &st);
 
     IEngineEvents *events_;
     std::unique_ptr<devices::Backend> backend_;
