@@ -47,6 +47,10 @@ public:
     virtual bool cancelled() = 0;
 };
 
+// Reads from source until `want` bytes are in buf or the stream ends (a stream may hand out
+// smaller pieces); filled tells how many arrived. False with the source's error when it fails.
+bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error);
+
 struct WriteParams {
     bool finalize = false;            // close the disc: no later session
     bool underrunProtection = true;

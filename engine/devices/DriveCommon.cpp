@@ -131,6 +131,20 @@ int mediumCodeForProfile(int profile)
     }
 }
 
+bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error)
+{
+    filled = 0;
+    while (filled < want) {
+        qint64 got = 0;
+        if (!source.read(buf + filled, want - filled, got, error))
+            return false;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return true;
+}
+
 void TrackMix::add(bool isAudio, bool inFirstSession)
 {
     ++tracks;

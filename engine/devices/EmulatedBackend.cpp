@@ -403,17 +403,10 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
         QByteArray &buffer = buffers[current];
         current ^= 1;
-        qint64 got = 0;
         qint64 filled = 0;
         QString error;
-        // Fill a whole buffer (the stream may hand out smaller pieces).
-        while (filled < chunk && written + filled < total) {
-            if (!source.read(buffer.data() + filled, std::min(chunk - filled, total - written - filled), got, error))
-                return fail(Err::ReadFailed, error);
-            if (got == 0)
-                break;
-            filled += got;
-        }
+        if (!readUpTo(source, buffer.data(), std::min(chunk, total - written), filled, error))
+            return fail(Err::ReadFailed, error);
         if (filled == 0)
             return fail(Err::WriteFailed,
                         QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));

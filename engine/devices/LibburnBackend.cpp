@@ -117,25 +117,19 @@ struct SourceData {
 int sourceRead(burn_source *s, unsigned char *buffer, int size)
 {
     auto *d = static_cast<SourceData *>(s->data);
-    int filled = 0;
-    while (filled < size && d->done < d->size) {
-        qint64 got = 0;
-        QString error;
-        if (!d->source->read(reinterpret_cast<char *>(buffer) + filled,
-                             std::min<qint64>(size - filled, d->size - d->done), got, error)) {
-            d->error = error;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        filled += int(got);
-        d->done += got;
+    qint64 filled = 0;
+    QString error;
+    if (!readUpTo(*d->source, reinterpret_cast<char *>(buffer), std::min<qint64>(size, d->size - d->done), filled,
+                  error)) {
+        d->error = error;
+        return -1;
     }
+    d->done += filled;
     if (filled < size && d->done < d->size) {
         d->error = QStringLiteral("The image data ended after %1 of %2 bytes").arg(d->done).arg(d->size);
         return -1;
     }
-    return filled;
+    return int(filled);
 }
 
 off_t sourceSize(burn_source *s) { return off_t(static_cast<SourceData *>(s->data)->size); }
