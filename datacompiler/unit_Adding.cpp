@@ -112,3 +112,9 @@ bool Tfrm_Adding::StopRequested()
     }
     return m_stop;
 }
+
+void Tfrm_Adding::Replacing(pugi::xml_node existing)
+{
+    if (OnReplacing)
+        OnReplacing(existing);
+}

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -25,6 +27,9 @@ public:
     QTimer tmr_Scan;
 
     int int_YesNo = 0;   // last answer to the clash question (compilation::ClashAnswer)
+    // Told of an existing item before an added one replaces it (the change journal of a
+    // continued disc records it).
+    std::function<void(pugi::xml_node existing)> OnReplacing;
     const QStringList &Warnings() const { return m_warnings; }
     qint64 FilesAdded() const { return m_files; }
 
@@ -37,6 +42,7 @@ private:
     compilation::ClashAnswer AskOverwrite(const QString &name) override;
     void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) override;
     bool StopRequested() override;
+    void Replacing(pugi::xml_node existing) override;
 
     compilation::CompilationDocument &m_doc;
     pugi::xml_node m_target;

@@ -15,6 +15,8 @@
 #include "common/unit_Translate.h"
 #include "datacompiler/unit_Add.h"
 #include "datacompiler/unit_Adding.h"
+#include "datacompiler/editing/ContinueDisc.h"
+#include "common/editor/SessionEngine.h"
 #include "platform/Services.h"
 #include "platform/WorkerThread.h"
 
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -117,6 +120,7 @@ Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
     unit_Translate::GetTranslation(m_langFile, m_codePage);
     unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
     setFont(DialogChrome::IconFont());
+    m_editor = std::make_unique<corvale::EditorController>(*this);
     BuildControls();
     BuildMenus();
     resize(880, 680);
@@ -191,9 +195,8 @@ void Tfrm_Main::BuildControls()
     for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase})
         tb->addWidget(b);
     tb->addStretch(1);
-    // The editor commands come with their own code; until then they stay disabled rather than
-    // pretend to work.
-    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Properties})
+    // Remove and Properties wait for a selection.
+    for (QPushButton *b : {btn_Remove, btn_Properties})
         b->setEnabled(false);
     outer->addWidget(pnl_Toolbar);
 
@@ -227,10 +230,15 @@ void Tfrm_Main::BuildControls()
     for (int i = 0; i < 4; ++i)
         m_lwFiles->setColumnWidth(i, widths[i]);
     m_lwFiles->setAcceptDrops(true);
+    m_lwFiles->setDragEnabled(true);
+    m_lwFiles->setDragDropMode(QAbstractItemView::DragDrop);
+    m_lwFiles->setDefaultDropAction(Qt::CopyAction);
     m_lwFiles->viewport()->setAcceptDrops(true);
     m_lwFiles->viewport()->installEventFilter(this);
+    m_lwFiles->installEventFilter(this);
     m_lwFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_lwFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) { lw_FilesDblClick(i); });
+    connect(m_lwFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) { m_editor->lw_FilesDblClick(i); });
+    connect(m_lwFiles, &QTreeWidget::itemSelectionChanged, this, [this] { m_editor->lw_FilesSelectItem(); });
     pl->addWidget(m_lwFiles, 1);
 
     pnl_Note = new QFrame(m_lwFiles);
@@ -386,9 +394,23 @@ void Tfrm_Main::BuildMenus()
     connect(m_lwFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { mnu_Popup->popup(m_lwFiles->viewport()->mapToGlobal(p)); });
 
-    // Not yet available: leave them disabled rather than bound to nothing.
-    for (QAction *a : {New1, NewFolder1, Rename1, Properties1, Remove1, NewFolder2, Rename2, Properties2, Remove2})
+    // Rename, Remove and Properties follow the selection (ShowSelection).
+    for (QAction *a : {Rename1, Properties1, Remove1, Rename2, Properties2, Remove2})
         a->setEnabled(false);
+    connect(Edit1, &QMenu::aboutToShow, this, &Tfrm_Main::Edit1Click);
+    connect(mnu_Popup, &QMenu::aboutToShow, this, &Tfrm_Main::mnu_PopupPopup);
+    connect(New1, &QAction::triggered, this, [this] { m_editor->NewCompilation1Click(); });
+    for (QAction *a : {NewFolder1, NewFolder2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_NewFolderClick(); });
+    connect(btn_NewFolder, &QPushButton::clicked, this, [this] { m_editor->btn_NewFolderClick(); });
+    for (QAction *a : {Rename1, Rename2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_RenameClick(); });
+    for (QAction *a : {Remove1, Remove2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_RemoveClick(); });
+    connect(btn_Remove, &QPushButton::clicked, this, [this] { m_editor->btn_RemoveClick(); });
+    for (QAction *a : {Properties1, Properties2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->Properties1Click(); });
+    connect(btn_Properties, &QPushButton::clicked, this, [this] { m_editor->Properties1Click(); });
 
     connect(Open1, &QAction::triggered, this, &Tfrm_Main::LoadFileList1Click);
     connect(Save1, &QAction::triggered, this, &Tfrm_Main::SaveFileList1Click);
@@ -633,11 +655,7 @@ void Tfrm_Main::StartUp()
     m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     if (ParamPath.isEmpty()) {
         cb_DriveChange();
-        NewEmptyCompilation();
-        if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
-            cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
-                                                                     m_sdk->MediumInformation.MediumSize,
-                                                                     cb_Disc->currentIndex()));
+        NewCompilation();
         return;
     }
     CommandLineRoad();
@@ -791,16 +809,70 @@ void Tfrm_Main::FillList(const QString &Dir)
     QApplication::restoreOverrideCursor();
 }
 
-void Tfrm_Main::lw_FilesDblClick(QTreeWidgetItem *item)
+void Tfrm_Main::ShowSelection(const QString &text, bool itemsSelected)
 {
-    if (!item || item->data(0, KindRole).toString() != QLatin1String("0"))
-        return;
-    if (item->text(0) == QLatin1String("..") && item->data(0, SourceRole).toString().isEmpty()) {
-        const qsizetype cut = str_GlobalPath.lastIndexOf(QLatin1Char('\\'));
-        FillList(cut <= 0 ? QStringLiteral("\\") : str_GlobalPath.left(cut));
-    } else {
-        FillList(item->data(0, SourceRole).toString());
+    lbl_Current->setText(text);
+    btn_Remove->setEnabled(itemsSelected);
+    btn_Properties->setEnabled(itemsSelected);
+    // The keys of the commands work with the menus closed, so the actions follow at once.
+    for (QAction *a : {Rename1, Remove1, Properties1, Rename2, Remove2, Properties2})
+        a->setEnabled(itemsSelected);
+}
+
+void Tfrm_Main::Edit1Click()
+{
+    Rename1->setEnabled(btn_Remove->isEnabled());
+    Remove1->setEnabled(btn_Remove->isEnabled());
+    Properties1->setEnabled(btn_Properties->isEnabled());
+    SelectAll1->setEnabled(m_lwFiles->topLevelItemCount() > 0);
+}
+
+void Tfrm_Main::mnu_PopupPopup()
+{
+    Paste2->setEnabled(!GetClipboardFiles(QApplication::clipboard()->mimeData()).isEmpty());
+    SelectAll2->setEnabled(m_lwFiles->topLevelItemCount() > 0);
+    for (QAction *a : {Remove2, Rename2, Properties2})
+        a->setEnabled(btn_Remove->isEnabled());
+}
+
+void Tfrm_Main::NewCompilation()
+{
+    m_sdk->ClearAll();
+    m_toDo.Clear();
+    cb_FS->setEnabled(true);
+    str_MultiLabel.clear();
+    MultiDVD = Multisession = SuccessImport = NewSession = false;
+    SessionToImport = 0;
+    NewEmptyCompilation();
+    if (SkipDriveRefresh)
+        SkipDriveRefresh = false;
+    else
+        cb_DriveChange();
+    QCoreApplication::processEvents();
+    const bool disc = !m_noDisc && m_cbDrive->currentIndex() >= 0;
+    if (disc) {
+        editor::SdkSessionEngine engine(*m_sdk);
+        compilation::Totals totals = TotalsNow();
+        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(
+            this, engine, xml_Compilation, totals, m_sdk->MediumInformation, !IsBoot(), m_noDisc, {});
+        SetTotals(totals);
+        Multisession = out.multisession;
+        MultiDVD = out.multiDVD;
+        NewSession = out.newSession;
+        SuccessImport = out.import.ok;
+        if (SuccessImport) {
+            SessionToImport = int_SessionToImport = out.sessionToImport;
+            str_MultiLabel = out.import.label;
+            cb_FS->setCurrentIndex(out.import.fsIndex);
+            cb_FS->setEnabled(false);
+        }
+        SessionUsedSize = out.sessionUsedSize;
+        m_sdk->ClearAll();
+        FillList(QStringLiteral("\\"));
+        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
+                                                                 m_sdk->MediumInformation.MediumSize, cb_Disc->currentIndex()));
     }
+    ApplyEngineOptions();
     UpdateCapacityMeter();
 }
 
@@ -847,6 +919,7 @@ void Tfrm_Main::AddFiles()
     compilation::Totals totals = TotalsNow();
     {
         Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
+        adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
         adding.exec();
         LastWarnings = adding.Warnings();
     }
@@ -910,9 +983,46 @@ void Tfrm_Main::txt_DiscNameChange(const QString &text)
         Burn.Fields.str_DiscTitle = text;
 }
 
+bool Tfrm_Main::lw_FilesDragOver(QDropEvent *event)
+{
+    QTreeWidgetItem *row = m_lwFiles->itemAt(event->position().toPoint());
+    if (row && !m_editor->CanDropOn(row)) {
+        event->ignore();
+        return false;
+    }
+    // Elsewhere the drop is allowed but does nothing. The copy action keeps the list from
+    // removing the dragged rows itself.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return row != nullptr;
+}
+
 bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_lwFiles && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            m_editor->lw_FilesDblClick(m_lwFiles->currentItem());
+            return true;
+        }
+        if (k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Backspace) {
+            m_editor->btn_ParentClick();
+            return true;
+        }
+    }
     if (watched == m_lwFiles->viewport()) {
+        // Rows dragged inside the list move items into the folder under the pointer.
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+            && static_cast<QDropEvent *>(event)->source() == m_lwFiles) {
+            lw_FilesDragOver(static_cast<QDropEvent *>(event));
+            return true;
+        }
+        if (event->type() == QEvent::Drop && static_cast<QDropEvent *>(event)->source() == m_lwFiles) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (lw_FilesDragOver(e))
+                m_editor->DropOn(m_lwFiles->itemAt(e->position().toPoint()));
+            return true;
+        }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *e = static_cast<QDropEvent *>(event);
             if (e->mimeData()->hasUrls() && e->source() == nullptr) {

@@ -10,6 +10,7 @@
 #include "common/compilation/CompilationDocument.h"
 #include "datacompiler/CommandLine.h"
 #include "datacompiler/Settings.h"
+#include "datacompiler/editing/EditorController.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -27,6 +29,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QDropEvent;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -45,7 +48,8 @@ class Tfrm_Main : public QMainWindow,
                   public IHostErase,
                   public IHostFennaway,
                   public IHostProperties,
-                  public IHostMultiProperties {
+                  public IHostMultiProperties,
+                  public corvale::IEditorHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -74,6 +78,20 @@ public:
     pugi::xml_node GlobalNode() override { return m_globalNode; }
     bool &b_SelHidden() override { return m_selHidden; }
     int &int_SelPriority() override { return m_selPriority; }
+
+    // ---- editor host ----
+    QWidget *EditorWindow() override { return this; }
+    compilation::CompilationDocument &Compilation() override { return xml_Compilation; }
+    QString GlobalPath() override { return str_GlobalPath; }
+    compilation::Totals CompilationTotals() override { return TotalsNow(); }
+    void SetCompilationTotals(const compilation::Totals &t) override { SetTotals(t); }
+    editor::ChangeJournal &lw_ToDo() override { return m_toDo; }
+    void ShowSelection(const QString &text, bool itemsSelected) override;
+    bool SaveFileList() override { return SaveFileList1Click(); }
+    // A new compilation; offers to continue the disc in the drive.
+    void NewCompilation() override;
+    // The editor commands of the list.
+    corvale::EditorController &Editor() { return *m_editor; }
 
     // ---- controls ----
     QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *pnl_Note, *Panel2, *pnl_Process;
@@ -123,6 +141,10 @@ public:
     int int_PrepareErrors = 0;
     bool bool_CancelPrepare = false;
     bool MultiDVD = false;          // continuing the data of a rewritable DVD or BD
+    bool Multisession = false;      // the compilation continues the disc
+    bool SuccessImport = false;     // a session was imported: each burn loads it again first
+    bool NewSession = false;        // an appendable disc on which the user starts a new session
+    int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
     int SpeedUnit = 0;              // KB/s of 1x of the medium in the drive (average speed)
     int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
@@ -138,9 +160,9 @@ public:
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
     static QString NodePath(pugi::xml_node Node) { return compilation::CompilationDocument::NodePath(Node); }
     void FindGlobalNode(const QString &Dir);
-    void FillList(const QString &Dir);
+    void FillList(const QString &Dir) override;
     void NewEmptyCompilation();
-    void UpdateCapacityMeter();
+    void UpdateCapacityMeter() override;
     void AddFiles();
     bool LoadFileList(const QString &FileName);
     void LoadFileList1Click();
@@ -207,7 +229,9 @@ private:
     bool FormCloseQuery();
     void CommandLineRoad();
     void btn_AddClick();
-    void lw_FilesDblClick(QTreeWidgetItem *item);
+    void Edit1Click();
+    void mnu_PopupPopup();
+    bool lw_FilesDragOver(QDropEvent *event);
     void cb_PathSelect(int index);
     void prg_DataClick();
     void TranslateMainWindow();
@@ -228,6 +252,8 @@ private:
     QComboBox *m_cbDrive;
     QTreeWidget *m_lwFiles;
     pugi::xml_node m_globalNode;
+    editor::ChangeJournal m_toDo;
+    std::unique_ptr<corvale::EditorController> m_editor;
     QString m_langFile;
     int m_codePage = 0;
     QString m_initMessage;

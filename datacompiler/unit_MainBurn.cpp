@@ -18,6 +18,8 @@
 #include "common/unit_Translate.h"
 #include "datacompiler/options/unit_Options.h"
 #include "datacompiler/unit_Prepare.h"
+#include "datacompiler/editing/ContinueDisc.h"
+#include "common/editor/SessionEngine.h"
 #include "platform/Services.h"
 #include "platform/WorkerThread.h"
 
@@ -214,8 +216,19 @@ void Tfrm_Main::btn_EraseClick()
                              + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
     if (Ask(this, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    if (EraseDisc())
-        Ask(this, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
+    if (!EraseDisc()) {
+        activateWindow();
+        return;
+    }
+    Ask(this, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
+    // The erased disc can no longer be continued.
+    if (NewSession) {
+        MultiDVD = Multisession = SuccessImport = NewSession = false;
+        SessionUsedSize = 0;
+        UpdateCapacityMeter();
+    } else if (Multisession) {
+        m_editor->NewCompilation1Click();
+    }
     activateWindow();
 }
 
@@ -385,6 +398,26 @@ void Tfrm_Main::StartBurn()
     Finalizing = false;
     m_sdk->ClearAll();
     Pump();
+
+    // A continued disc: its session is the base of the new one, with the user's removals and
+    // renamings of its items applied. Without it the new session would drop the old files.
+    if (SuccessImport) {
+        Log(Stamped(T("Captions2", "LoadSession", "Loading session")), LogKind::Normal);
+        editor::SdkSessionEngine engine(*m_sdk);
+        const editor::ReloadResult reload = corvale::ReloadContinuedSession(this, engine, SessionToImport, m_toDo);
+        Pump();
+        if (!reload.ok) {
+            JobFailed = true;
+            tmr_Elapsed.stop();
+            tmr_Main.stop();
+            tmr_Progress.stop();
+            Log(Stamped(reload.error), LogKind::Error);
+            pnl_Action->setText(T("v3.0", "PrepareFailed", "Prepare process failed"));
+            int_Copy = Burn.Fields.int_Copies;
+            FinishProcess();
+            return;
+        }
+    }
 
     // Hand the compilation to the engine and lay out the disc.
     burn::PrepareSettings settings;

@@ -658,6 +658,9 @@ void TestCorvaleBurn::discTools()
         s.tracks << dataTrack(iso);
         m.sessions << s;
     }
+    // A disc with data is offered for continuation when the window starts; these commands work
+    // on the disc alone.
+    m_fake->messages->answers = {QMessageBox::No};
     auto w = Window({});
     m_fake->messages->answers = {QMessageBox::Ok};
     if (command == "erase")

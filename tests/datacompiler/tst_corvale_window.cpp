@@ -115,11 +115,13 @@ void TestCorvaleWindow::modesSetTitleDiscAndFileSystem()
     QTEST(win.w->cb_FS->isVisibleTo(win.w.get()), "fsVisible");
     QCOMPARE(win.w->cb_Disc->count(), 7);
     QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 0 MB (Files: 0, Folders: 0)"));
-    // The burn road's commands work; the editor commands that come with later work do not
-    // pretend to.
+    // The burn road's and the editor's commands work; those on selected items wait for a
+    // selection.
     QVERIFY(win.w->btn_Burn->isEnabled());
     QVERIFY(win.w->Options1->isEnabled());
-    QVERIFY(!win.w->NewFolder1->isEnabled());
+    QVERIFY(win.w->NewFolder1->isEnabled());
+    QVERIFY(win.w->New1->isEnabled());
+    QVERIFY(!win.w->Rename1->isEnabled() && !win.w->btn_Remove->isEnabled() && !win.w->btn_Properties->isEnabled());
     QVERIFY(win.w->Open1->isEnabled());
 }
 
