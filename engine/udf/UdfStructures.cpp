@@ -7,10 +7,16 @@ namespace tessamond::udf {
 
 // ---- primitives ------------------------------------------------------------------------------
 
-void put8(QByteArray &b, int off, quint8 v) { b[off] = char(v); }
-void put16(QByteArray &b, int off, quint16 v) { b[off] = char(v); b[off + 1] = char(v >> 8); }
-void put32(QByteArray &b, int off, quint32 v) { for (int i = 0; i < 4; ++i) b[off + i] = char(v >> (8 * i)); }
-void put64(QByteArray &b, int off, quint64 v) { for (int i = 0; i < 8; ++i) b[off + i] = char(v >> (8 * i)); }
+// One data() call per field: indexing a QByteArray checks for sharing on every byte.
+template <int N>
+static void putLe(QByteArray &b, int off, quint64 v) {
+    char *p = b.data() + off;
+    for (int i = 0; i < N; ++i) p[i] = char(v >> (8 * i));
+}
+void put8(QByteArray &b, int off, quint8 v) { b.data()[off] = char(v); }
+void put16(QByteArray &b, int off, quint16 v) { putLe<2>(b, off, v); }
+void put32(QByteArray &b, int off, quint32 v) { putLe<4>(b, off, v); }
+void put64(QByteArray &b, int off, quint64 v) { putLe<8>(b, off, v); }
 quint8 get8(const QByteArray &b, int off) { return quint8(b[off]); }
 quint16 get16(const QByteArray &b, int off) { return quint16(quint8(b[off]) | (quint8(b[off + 1]) << 8)); }
 quint32 get32(const QByteArray &b, int off) { return quint32(get16(b, off)) | (quint32(get16(b, off + 2)) << 16); }
@@ -19,22 +25,30 @@ quint64 get64(const QByteArray &b, int off) { return quint64(get32(b, off)) | (q
 static void putBytes(QByteArray &b, int off, const QByteArray &src) { std::memcpy(b.data() + off, src.constData(), size_t(src.size())); }
 
 namespace {
+// Byte-wise table t1 and, for two bytes per step, t2[i] = CRC of i followed by a zero byte.
 struct CrcTable {
-    quint16 t[256];
+    quint16 t1[256], t2[256];
     CrcTable() {
         for (int i = 0; i < 256; ++i) {
             quint16 c = quint16(i << 8);
             for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? quint16((c << 1) ^ 0x1021) : quint16(c << 1);
-            t[i] = c;
+            t1[i] = c;
         }
+        for (int i = 0; i < 256; ++i) t2[i] = quint16((t1[i] << 8) ^ t1[t1[i] >> 8]);
     }
 };
 const CrcTable crcTable;
 }  // namespace
 
 quint16 crc16(const char *data, qsizetype len) {
+    const auto *p = reinterpret_cast<const quint8 *>(data);
     quint16 crc = 0;
-    for (qsizetype i = 0; i < len; ++i) crc = quint16((crc << 8) ^ crcTable.t[((crc >> 8) ^ quint8(data[i])) & 0xFF]);
+    qsizetype i = 0;
+    for (; i + 1 < len; i += 2) {
+        const quint16 x = quint16(crc ^ ((p[i] << 8) | p[i + 1]));
+        crc = quint16(crcTable.t2[x >> 8] ^ crcTable.t1[x & 0xFF]);
+    }
+    if (i < len) crc = quint16((crc << 8) ^ crcTable.t1[((crc >> 8) ^ p[i]) & 0xFF]);
     return crc;
 }
 
@@ -99,21 +113,45 @@ std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int 
 
 // ---- timestamps ------------------------------------------------------------------------------
 
+namespace {
+// Proleptic Gregorian civil date of a day count from 1970-01-01 (any sign).
+void civilFromDays(qint64 days, qint64 &year, int &month, int &day) {
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 doe = days - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+}  // namespace
+
+// Plain arithmetic: this runs for every file entry of an image.
 QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
     QByteArray b(12, '\0');
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msUtc, Qt::OffsetFromUTC, offsetMinutes * 60);
-    const QDate d = local.date();
-    const QTime t = local.time();
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999) return b;
+    constexpr qint64 msPerDay = 86400000;
+    constexpr qint64 limit = qint64(3652059) * msPerDay;   // beyond 9999-12-31 either way
+    if (msUtc > limit || msUtc < -limit) return b;
+    const qint64 local = msUtc + qint64(offsetMinutes) * 60000;
+    const qint64 days = floorDiv(local, msPerDay);
+    const qint64 inDay = local - days * msPerDay;
+    qint64 year = 0;
+    int month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    if (year < 1 || year > 9999) return b;
+    const int ms = int(inDay % 1000);
     put16(b, 0, quint16((1u << 12) | (quint16(offsetMinutes) & 0x0FFF)));
-    put16(b, 2, quint16(d.year()));
-    put8(b, 4, quint8(d.month()));
-    put8(b, 5, quint8(d.day()));
-    put8(b, 6, quint8(t.hour()));
-    put8(b, 7, quint8(t.minute()));
-    put8(b, 8, quint8(t.second()));
-    put8(b, 9, quint8(t.msec() / 10));
-    put8(b, 10, quint8((t.msec() % 10) * 10));
+    put16(b, 2, quint16(year));
+    put8(b, 4, quint8(month));
+    put8(b, 5, quint8(day));
+    put8(b, 6, quint8(inDay / 3600000));
+    put8(b, 7, quint8(inDay / 60000 % 60));
+    put8(b, 8, quint8(inDay / 1000 % 60));
+    put8(b, 9, quint8(ms / 10));
+    put8(b, 10, quint8((ms % 10) * 10));
     put8(b, 11, 0);
     return b;
 }
@@ -151,20 +189,20 @@ static bool fitsEight(const QString &s) {
     return true;
 }
 
+static int compressedSize(const QString &s) {
+    if (s.isEmpty()) return 0;
+    return 1 + int(s.size()) * (fitsEight(s) ? 1 : 2);
+}
+
 QByteArray compressUnicode(const QString &s) {
     if (s.isEmpty()) return {};
-    QByteArray out;
-    if (fitsEight(s)) {
-        out.reserve(s.size() + 1);
-        out.append(char(8));
-        for (QChar c : s) out.append(char(c.unicode()));
-    } else {
-        out.reserve(2 * s.size() + 1);
-        out.append(char(16));
-        for (QChar c : s) {
-            out.append(char(c.unicode() >> 8));
-            out.append(char(c.unicode() & 0xFF));
-        }
+    const bool eight = fitsEight(s);
+    QByteArray out(compressedSize(s), Qt::Uninitialized);
+    char *p = out.data();
+    *p++ = char(eight ? 8 : 16);
+    for (QChar c : s) {
+        if (!eight) *p++ = char(c.unicode() >> 8);
+        *p++ = char(c.unicode() & 0xFF);
     }
     return out;
 }
@@ -240,7 +278,10 @@ QByteArray regid(const char *ident, SuffixKind kind, quint16 revision, quint8 fl
 }
 
 QByteArray domainId(quint16 revision) { return regid("*OSTA UDF Compliant", SuffixKind::Domain, revision); }
-QByteArray implementationId() { return regid("*Quellmore", SuffixKind::Implementation); }
+QByteArray implementationId() {
+    static const QByteArray id = regid("*Quellmore", SuffixKind::Implementation);
+    return id;
+}
 QByteArray udfId(const char *ident, quint16 revision) { return regid(ident, SuffixKind::Udf, revision); }
 
 QString regidIdentifier(const QByteArray &b, int off) {
@@ -559,14 +600,14 @@ QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
 }
 
 int fileIdentifierSize(const QString &name, bool parent) {
-    const int fi = parent ? 0 : int(compressUnicode(name).size());
+    const int fi = parent ? 0 : compressedSize(name);
     return (38 + fi + 3) & ~3;
 }
 
 QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb,
                           quint32 uniqueId, quint16 rev, bool parent) {
     const QByteArray fi = parent ? QByteArray() : compressUnicode(name);
-    QByteArray b(fileIdentifierSize(name, parent), '\0');
+    QByteArray b((38 + int(fi.size()) + 3) & ~3, '\0');
     put16(b, 16, 1);
     put8(b, 18, characteristics);
     put8(b, 19, quint8(fi.size()));

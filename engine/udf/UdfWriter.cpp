@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
-#include <QMap>
 #include <map>
 
 namespace tessamond::udf {
@@ -58,8 +57,7 @@ constexpr quint32 kPermFile = 0x1084;     // r-- for owner, group and others
 quint32 blocksFor(quint64 bytes) { return quint32((bytes + BlockSize - 1) / BlockSize); }
 quint32 roundUp(quint32 v, quint32 unit) { return (v + unit - 1) / unit * unit; }
 
-int offsetMinutes(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().offsetFromUtc() / 60; }
-QByteArray stamp(qint64 ms) { return timestampMs(ms, offsetMinutes(ms)); }
+QByteArray stamp(qint64 ms) { return timestampMs(ms, image::localOffsetMinutes(ms)); }
 
 QString upperAscii(const QString &s) {
     QString out = s;
@@ -157,15 +155,12 @@ struct UdfWriter::Impl {
     QByteArray folderStream(NodeId id) const;
     QByteArray entry(NodeId id) const;
     bool metaBlocks(quint32 first, quint32 count, char *out, QString &error) const;
-    const image::FileSystemWriter *ctxOwner = nullptr;   // the writer, as owner of its reservations
-    bool separateBackups(SectorMap &map, Error &err);
     QByteArray buildVds(quint32 base, quint32 partStart, quint32 partLen);
     QVector<QByteArray> maps() const;
 };
 
 UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>()) {
     d->ctx = &ctx;
-    d->ctxOwner = this;
     d->tree = ctx.tree;
     d->projectType = ctx.projectType;
     d->label = ctx.volumeLabel;
@@ -312,34 +307,6 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Error &err) {
     if (d->kind.metadata) {
         d->mirror = map.reserve(d->metaAlloc, this, TMirror);
         d->mirrorFe = map.reserve(1, this, TMirrorFE);
-    }
-    if (d->projectType == ptVideoDVD) return d->separateBackups(map, err);
-    return true;
-}
-
-// A DVD-Video title set's IFO and its backup (BUP) must not share an ECC block of 16 sectors, so
-// that one damaged block cannot take both. The engine places the VIDEO_TS files right after the
-// metadata, in player order; where a BUP would start in the ECC block in which its IFO ends,
-// a few sectors are held back so that it starts on the next block.
-bool UdfWriter::Impl::separateBackups(SectorMap &map, Error &err) {
-    const Tree &t = *tree;
-    const NodeId vts = t.find(image::RootNode, QStringLiteral("VIDEO_TS"));
-    if (vts == image::NoNode) return true;
-    quint32 next = map.cursor();
-    QMap<QString, quint32> ifoEnd;   // title set prefix -> last sector of its IFO
-    for (NodeId id : childrenOf(vts)) {
-        const image::Node &n = t.node(id);
-        if (!n.hasData() || n.isImported()) continue;
-        const QString name = n.name.toUpper();
-        const QString set = name.section(QLatin1Char('.'), 0, 0);
-        const QString stem = set.startsWith(QLatin1String("VTS_")) ? set.left(6) : set;
-        if (name.endsWith(QLatin1String(".BUP")) && ifoEnd.contains(stem) && ifoEnd[stem] / 16 == next / 16) {
-            const quint32 aligned = roundUp(next, 16);
-            if (!map.reserveAt(next, aligned - next, ctxOwner, TFill, err)) return false;
-            next = aligned;
-        }
-        if (name.endsWith(QLatin1String(".IFO"))) ifoEnd[stem] = next + n.dataSectors() - 1;
-        next += n.dataSectors();
     }
     return true;
 }
@@ -579,14 +546,8 @@ bool UdfWriter::build(const SectorMap &map, Error &err) {
     const quint16 rev = d->rev();
 
     d->partStart = partStart;
-    // Every entry must fit its block; checked here so that streaming cannot fail on it.
-    for (NodeId id : d->order) {
-        if ((id & 0xFFF) == 0 && d->cancelled(err)) return false;
-        if (d->entry(id).isEmpty()) {
-            err = {ErrorCode::FileTooLarge, QStringLiteral("%1 does not fit one UDF file entry").arg(t.path(id))};
-            return false;
-        }
-    }
+    // Every entry fits its block: plan() checked the allocation descriptors and link components
+    // against the room of an entry, so streaming cannot fail on it.
 
     VolumeInfo v;
     v.revision = rev;

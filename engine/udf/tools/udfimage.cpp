@@ -6,22 +6,46 @@
 #include "engine/udf/UdfWriter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tessamond;
 
 namespace {
 
+// Lists the folder with readdir (the entry types come with the names, so no item is looked up
+// twice) and adds its items in name order.
 bool addFolder(image::Project &p, const QString &local, const QString &dest) {
-    const QFileInfoList items = QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &fi : items) {
-        const QString sub = dest == QLatin1String("\\") ? dest + fi.fileName() : dest + QLatin1Char('\\') + fi.fileName();
-        if (fi.isDir() && !fi.isSymLink()) {
-            if (!p.CreateDir(fi.fileName(), dest) || !addFolder(p, fi.filePath(), sub)) return false;
-        } else if (!p.AddFile(fi.filePath(), dest, QString())) {
+    const QByteArray localPath = QFile::encodeName(local);
+    DIR *dir = ::opendir(localPath.constData());
+    if (!dir) {
+        std::fprintf(stderr, "tsm_udfimage: cannot list %s\n", qPrintable(local));
+        return false;
+    }
+    std::vector<std::pair<QString, bool>> items;
+    while (const dirent *e = ::readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            isDir = ::lstat((localPath + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        items.emplace_back(QFile::decodeName(e->d_name), isDir);
+    }
+    ::closedir(dir);
+    std::sort(items.begin(), items.end());
+    for (const auto &[name, isDir] : items) {
+        const QString path = local + QLatin1Char('/') + name;
+        const QString sub = dest == QLatin1String("\\") ? dest + name : dest + QLatin1Char('\\') + name;
+        if (isDir) {
+            if (!p.CreateDir(name, dest) || !addFolder(p, path, sub)) return false;
+        } else if (!p.AddFile(path, dest, QString())) {
             return false;
         }
     }
@@ -73,7 +97,7 @@ int main(int argc, char **argv) {
     if (out.isEmpty() || folder.isEmpty()) return usage();
     image::Project p;
     p.setProjectType(type);
-    if (!addFolder(p, folder, QStringLiteral("\\")) || !p.prepare(s)) {
+    if (!addFolder(p, QFileInfo(folder).absoluteFilePath(), QStringLiteral("\\")) || !p.prepare(s)) {
         std::fprintf(stderr, "tsm_udfimage: %s\n", qPrintable(p.lastError().text));
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "engine/udf/UdfStructures.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace tessamond::udf;
 
@@ -17,6 +18,10 @@ private slots:
     void dstringRoundTrip();
     void timestampKeepsOffset_data();
     void timestampKeepsOffset();
+    void timestampFieldsFollowCalendar_data();
+    void timestampFieldsFollowCalendar();
+    void timestampOutsideYearsIsZero_data();
+    void timestampOutsideYearsIsZero();
     void fileEntryRoundTrip_data();
     void fileEntryRoundTrip();
     void fileIdentifierRoundTrip();
@@ -34,6 +39,10 @@ void tst_UdfStructures::crcMatchesKnownVectors_data() {
     QTest::newRow("ecma-example") << QByteArray::fromHex("706a77") << 0x3299;
     QTest::newRow("check-string") << QByteArray("123456789") << 0x31C3;
     QTest::newRow("empty") << QByteArray() << 0;
+    // Every byte value twice and an odd tail: two bytes per step and the last single byte.
+    QByteArray all;
+    for (int i = 0; i < 512; ++i) all.append(char(i));
+    QTest::newRow("every byte, odd length") << (all + char(0x5a)) << 0x697b;
 }
 
 void tst_UdfStructures::crcMatchesKnownVectors() {
@@ -119,6 +128,53 @@ void tst_UdfStructures::timestampKeepsOffset() {
     QCOMPARE(back.offsetFromUtc(), offsetMinutes * 60);
     QCOMPARE(back.toMSecsSinceEpoch(), ms);
     QCOMPARE(int(get8(ts, 6)), QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetMinutes * 60).time().hour());
+}
+
+void tst_UdfStructures::timestampFieldsFollowCalendar_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<int>("offsetMinutes");
+    auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch();
+    };
+    QTest::newRow("epoch") << qint64(0) << 0;
+    QTest::newRow("before the epoch, inside a second") << qint64(-1) << 0;
+    QTest::newRow("before the epoch, west") << at(1969, 12, 31, 23, 59, 58, 995) << -480;
+    QTest::newRow("leap day 2000") << at(2000, 2, 29, 12, 0, 0, 1) << 60;
+    QTest::newRow("leap day 2024, offset crosses midnight") << at(2024, 2, 28, 23, 30, 0, 999) << 60;
+    QTest::newRow("not a leap year 1900") << at(1900, 2, 28, 23, 59, 59, 0) << 1;
+    QTest::newRow("new year by the offset") << at(2026, 12, 31, 20, 0, 0, 0) << 840;
+    QTest::newRow("year 1") << at(1, 1, 1, 0, 0, 0, 0) << 0;
+    QTest::newRow("year 9999") << at(9999, 12, 31, 23, 59, 59, 999) << 0;
+}
+
+// The fields are computed without the calendar classes; they must agree with them everywhere.
+void tst_UdfStructures::timestampFieldsFollowCalendar() {
+    QFETCH(qint64, ms);
+    QFETCH(int, offsetMinutes);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetMinutes * 60);
+    const QByteArray ts = timestampMs(ms, offsetMinutes);
+    QCOMPARE(int(get16(ts, 2)), local.date().year());
+    QCOMPARE(int(get8(ts, 4)), local.date().month());
+    QCOMPARE(int(get8(ts, 5)), local.date().day());
+    QCOMPARE(int(get8(ts, 6)), local.time().hour());
+    QCOMPARE(int(get8(ts, 7)), local.time().minute());
+    QCOMPARE(int(get8(ts, 8)), local.time().second());
+    QCOMPARE(int(get8(ts, 9)), local.time().msec() / 10);
+    QCOMPARE(int(get8(ts, 10)), local.time().msec() % 10 * 10);
+    QCOMPARE(readTimestamp(ts, 0).toMSecsSinceEpoch(), ms);
+}
+
+void tst_UdfStructures::timestampOutsideYearsIsZero_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("year before 1") << QDateTime(QDate(-1, 12, 31), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("far past") << std::numeric_limits<qint64>::min();
+    QTest::newRow("far future") << std::numeric_limits<qint64>::max();
+}
+
+void tst_UdfStructures::timestampOutsideYearsIsZero() {
+    QFETCH(qint64, ms);
+    QCOMPARE(timestampMs(ms, 0), QByteArray(12, '\0'));
 }
 
 void tst_UdfStructures::fileEntryRoundTrip_data() {
