@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
 class QWidget;
@@ -19,6 +20,16 @@ void PumpMessages();
 
 // Moves a dialog to the centre of its owner's window (or the screen when there is none).
 void CenterOnOwner(QWidget *dialog);
+
+// Makes `timer` the 10-ms single shot that starts a dialog's work once the dialog is on screen,
+// calling `slot` of `dialog`.
+template <class D>
+void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
+{
+    timer.setInterval(10);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, dialog, slot);
+}
 
 // Text looked up in the language file with its English default.
 QString Text(const char *section, const char *key, const char *englishDefault);

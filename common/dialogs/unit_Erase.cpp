@@ -30,11 +30,9 @@ Tfrm_Erase::Tfrm_Erase(QWidget *owner, IHostErase &host) : TGuardedDialog(owner)
 
     Timer1.setInterval(1000);
     tmr_Refresh.setInterval(5000);
-    tmr_Start.setInterval(10);
-    tmr_Start.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &Tfrm_Erase::Timer1Timer);
     connect(&tmr_Refresh, &QTimer::timeout, this, [] { DialogChrome::PumpMessages(); });
-    connect(&tmr_Start, &QTimer::timeout, this, &Tfrm_Erase::tmr_StartTimer);
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Erase::tmr_StartTimer);
 }
 
 void Tfrm_Erase::showEvent(QShowEvent *event)

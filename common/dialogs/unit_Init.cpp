@@ -64,9 +64,7 @@ Tfrm_Init::Tfrm_Init(QWidget *owner, IHostInit &host)
     pnl_Scan = MakeWaitWindow(this, QStringLiteral("pnl_Scan"));
     pnl_Scan->setCaption(DialogChrome::Text("v3.0", "Scan", "Scanning drives, please wait..."));
 
-    tmr_Init.setInterval(10);
-    tmr_Init.setSingleShot(true);
-    connect(&tmr_Init, &QTimer::timeout, this, &Tfrm_Init::tmr_InitTimer);
+    DialogChrome::ArmStartTimer(tmr_Init, this, &Tfrm_Init::tmr_InitTimer);
     thr_Init->OnExecute = [this](TWorkerThread &) { thr_InitExecute(); };
     connect(thr_Init, &TWorkerThread::OnTerminate, this, &Tfrm_Init::thr_InitTerminate);
 }

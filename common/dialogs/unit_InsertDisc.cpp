@@ -62,9 +62,7 @@ Tfrm_Insert::Tfrm_Insert(QWidget *owner, IHostInsert &host) : TGuardedDialog(own
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
 
-    tmr_Start.setInterval(10);
-    tmr_Start.setSingleShot(true);
-    connect(&tmr_Start, &QTimer::timeout, this, &Tfrm_Insert::tmr_StartTimer);
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Insert::tmr_StartTimer);
 }
 
 void Tfrm_Insert::showEvent(QShowEvent *event)

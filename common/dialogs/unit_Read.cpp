@@ -36,9 +36,7 @@ Tfrm_ReadDisc::Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host)
     pnl_Scan = MakeWaitWindow(this, QStringLiteral("pnl_Scan"));
     pnl_Scan->setCaption(DialogChrome::Text("Captions", "Gathering", "Gathering information, please wait..."));
 
-    tmr_Read.setInterval(10);
-    tmr_Read.setSingleShot(true);
-    connect(&tmr_Read, &QTimer::timeout, this, &Tfrm_ReadDisc::tmr_ReadTimer);
+    DialogChrome::ArmStartTimer(tmr_Read, this, &Tfrm_ReadDisc::tmr_ReadTimer);
     thr_Read->OnExecute = [this](TWorkerThread &) { m_result = unit_Read::ReadMedium(m_host.sdk_Burner()); };
     connect(thr_Read, &TWorkerThread::OnTerminate, this, &Tfrm_ReadDisc::thr_ReadTerminate);
 }
