@@ -8,6 +8,7 @@
 #include "engine/sessions/SessionVolume.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -111,6 +112,31 @@ bool isoinfoPaths(const QString &sessionImage, qint64 sector, QStringList &out, 
             out << QString::fromUtf8(line.trimmed()).replace('/', '\\');
     out.sort();
     return true;
+}
+
+// Runs a tool; false with its error output when it fails.
+bool run(const QString &tool, const QStringList &args, QString &error)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(tool), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        error = tool + ": " + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+// Where the data of an item of the session stored in `image` starts (an absolute sector).
+qint64 itemSector(const QString &image, const QString &path)
+{
+    tessamond::sessions::FileSectorSource src;
+    tessamond::sessions::SessionVolume volume;
+    tessamond::sessions::Node node;
+    QString error;
+    if (!src.open(image, error) || !volume.open(src, 0, error) || !volume.findNode(path, node, error)
+        || node.runs.isEmpty())
+        qFatal("%s: %s", qPrintable(path), qPrintable(error));
+    return node.runs.first().block;
 }
 
 QStringList pathsOf(const Tree &tree)
@@ -308,6 +334,196 @@ private slots:
             QVERIFY2(isoinfoPaths(m.sessions[s - 1].tracks[0].file, starts[s - 1], listed, error), qPrintable(error));
             QCOMPARE(listed, pathsOf(expected));
         }
+    }
+
+    // A disc whose first session another tool made is continued: its files stay readable.
+    void foreignSessionContinued_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("xorriso") << "xorriso" << QStringList{"-as", "mkisofs", "-J", "-r", "-V", "OLD"};
+        QTest::newRow("genisoimage") << "genisoimage" << QStringList{"-quiet", "-J", "-r", "-V", "OLD"};
+    }
+    void foreignSessionContinued()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        if (QStandardPaths::findExecutable(tool).isEmpty() || QStandardPaths::findExecutable("xorriso").isEmpty())
+            QSKIP("the tools are not installed");
+        QString error;
+        const QString tree = tmp_.filePath("old");
+        QDir().mkpath(tree + "/Letters");
+        const Tree old{{"\\Letters", kDir}, {"\\Letters\\Dear Sir.txt", "yours faithfully"},
+                       {"\\Letters\\long.bin", QByteArray(50000, 'L')}, {"\\readme.txt", "first"}};
+        for (auto it = old.begin(); it != old.end(); ++it)
+            if (it.value() != kDir) {
+                QFile f(tree + QString(it.key()).replace('\\', '/'));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(it.value()) == it.value().size());
+            }
+        const QString first = tmp_.filePath("first.iso");
+        QVERIFY2(run(tool, args + QStringList{"-o", first, tree}, error), qPrintable(error));
+
+        emu::Description d;
+        emu::Drive w = writer(mtcCD_R);
+        emu::Session s;
+        s.tracks << emu::dataTrack(first);
+        w.medium.sessions << s;
+        w.medium.status = mtIncompleteDisk;
+        d.drives << w;
+        TFoxBurnerSDK sdk;
+        QVERIFY(activate(sdk, d));
+        QVERIFY2(burnSession(sdk, true, "NEW", [&] { return sdk.AddFile(source("added.txt", "added"), "\\Letters", ""); },
+                             error),
+                 qPrintable(error));
+        QVERIFY(sdk.GetSessionInformation(0, 2));
+        const qint64 start = sdk.SessionInformation.StartAddress;
+        const QString image = tmp_.filePath("disc.iso");
+        QVERIFY2(discImage(sdk, image), qPrintable(sdk.LastErrorText()));
+
+        Tree expected = old;
+        expected["\\Letters\\added.txt"] = "added";
+        Tree got;
+        QString label;
+        QVERIFY2(xorrisoTree(image, start, tmp_.filePath("x2"), got, label, error), qPrintable(error));
+        QCOMPARE(got, expected);
+        QCOMPARE(label, QStringLiteral("NEW"));
+        got.clear();
+        QVERIFY2(xorrisoTree(image, 0, tmp_.filePath("x1"), got, label, error), qPrintable(error));
+        QCOMPARE(got, old);
+        QCOMPARE(label, QStringLiteral("OLD"));
+    }
+
+    // Verification through the drive letter reads every file to its end through the engine (an
+    // emulated drive has no mount folder); an unreadable sector fails the file or folder it lies
+    // in, with a read error, never with data that looks complete.
+    void verifyThroughTheDriveLetter_data()
+    {
+        QTest::addColumn<QString>("unreadableItem");   // empty: a good disc
+        QTest::addColumn<int>("sectorInItem");
+        QTest::addColumn<QString>("redLine");
+        QTest::newRow("good disc") << QString() << 0 << QString();
+        QTest::newRow("sector inside a file") << "\\Docs\\b.bin" << 20 << "Unable to read file E:\\Docs\\b.bin: ";
+        QTest::newRow("last sector of a file") << "\\Docs\\b.bin" << 34 << "Unable to read file E:\\Docs\\b.bin: ";
+        QTest::newRow("folder") << "\\Docs" << 0 << "Unable to read folder E:\\Docs: ";
+    }
+    void verifyThroughTheDriveLetter()
+    {
+        QFETCH(QString, unreadableItem);
+        QFETCH(int, sectorInItem);
+        QFETCH(QString, redLine);
+        emu::Description d;
+        d.drives << writer(mtcCD_R);
+        QString error;
+        {
+            TFoxBurnerSDK sdk;
+            QVERIFY(activate(sdk, d));
+            QVERIFY2(burnSession(sdk, false, "DATA", [&] {
+                return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "")
+                       && sdk.AddFile(source("b.bin", QByteArray(70000, 'b')), "\\Docs", "")
+                       && sdk.AddFile(source("empty.txt", ""), "\\", "");
+            }, error), qPrintable(error));
+        }
+        if (!unreadableItem.isEmpty()) {
+            emu::Medium m;
+            QVERIFY2(emu::readMedium(desc_, 'E', m, error), qPrintable(error));
+            d.drives[0].faults.unreadable << emu::Unreadable{itemSector(m.sessions[0].tracks[0].file, unreadableItem)
+                                                                 + sectorInItem, 1, -1};
+        }
+        TFoxBurnerSDK sdk;
+        QVERIFY(activate(sdk, d));   // the written disc stays; only the fault is new
+        const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscFiles(sdk.DeviceIndexOfLetter('E'));
+        QVERIFY2(disc, qPrintable(sdk.LastErrorText()));
+        QStringList red;
+        burn::VerifyCallbacks cb;
+        cb.log = [&](const QString &line, burn::LogKind) { red << line; };
+        const burn::VerifyResult r = burn::VerifyFiles(*disc, {}, cb);
+        const auto [line, kind] = burn::VerifyResultLine(r);
+        if (redLine.isEmpty()) {
+            QCOMPARE(red, QStringList());
+            QCOMPARE(r.checked, 3);
+            QVERIFY2(line.endsWith("Verify process completed successfully (3 files checked)"), qPrintable(line));
+            return;
+        }
+        QCOMPARE(red.size(), 1);
+        QVERIFY2(red[0].startsWith(redLine) && red[0].size() > redLine.size(), qPrintable(red[0]));
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(kind, burn::LogKind::Error);
+        QVERIFY(line.endsWith("Verify process failed"));
+        if (unreadableItem.endsWith(".bin")) {
+            // Read directly: the bytes before the bad sector come, then an error instead of an end.
+            const std::unique_ptr<DiscFile> file = disc->Open(unreadableItem, error);
+            QVERIFY2(file, qPrintable(error));
+            char buf[4096];
+            qint64 n = 0, total = 0;
+            while ((n = file->Read(buf, sizeof buf)) > 0)
+                total += n;
+            QCOMPARE(n, qint64(-1));
+            QVERIFY(!file->ErrorText().isEmpty());
+            QVERIFY(total < 70000);
+        }
+    }
+
+    // A session whose file system is damaged is refused with a clear error, for continuing and for
+    // reading its files; nothing of it is taken as an empty disc.
+    void damagedSessionRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no file system") << "zeros";
+        QTest::newRow("root folder beyond the disc") << "root";
+    }
+    void damagedSessionRefused()
+    {
+        QFETCH(QString, damage);
+        if (QStandardPaths::findExecutable("xorriso").isEmpty())
+            QSKIP("xorriso is not installed");
+        QString error;
+        QDir().mkpath(tmp_.filePath("old"));
+        source("x.txt", "x");
+        const QString image = tmp_.filePath("first.iso");
+        QVERIFY2(run("xorriso", {"-as", "mkisofs", "-J", "-o", image, tmp_.filePath("src")}, error), qPrintable(error));
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        if (damage == "zeros") {
+            data.fill(0);
+        } else {
+            // Every descriptor's root record points far beyond the end of the disc.
+            for (int sector = 16; data.mid(sector * 2048 + 1, 5) == "CD001" && quint8(data[sector * 2048]) != 255; ++sector)
+            {
+                // The root record's extent, recorded both-endian at offset 158.
+                qToLittleEndian<quint32>(0x70000000, data.data() + sector * 2048 + 158);
+                qToBigEndian<quint32>(0x70000000, data.data() + sector * 2048 + 162);
+            }
+        }
+        QVERIFY(f.seek(0) && f.write(data) == data.size());
+        f.close();
+
+        emu::Description d;
+        emu::Drive w = writer(mtcCD_R);
+        emu::Session s;
+        s.tracks << emu::dataTrack(image);
+        w.medium.sessions << s;
+        w.medium.status = mtIncompleteDisk;
+        d.drives << w;
+        TFoxBurnerSDK sdk;
+        QVERIFY(activate(sdk, d));
+        sdk.SessionToContinue = 0;
+        QVERIFY(!sdk.SetProjectType(ptData));
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
+        QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be"), qPrintable(sdk.LastErrorText()));
+
+        const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscFiles(1);
+        if (!disc) {
+            QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be read: "), qPrintable(sdk.LastErrorText()));
+            return;
+        }
+        QStringList red;
+        burn::VerifyCallbacks cb;
+        cb.log = [&](const QString &line, burn::LogKind) { red << line; };
+        const burn::VerifyResult r = burn::VerifyFiles(*disc, {}, cb);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(red.size(), 1);
+        QVERIFY2(red[0].startsWith("Unable to read folder E:\\: "), qPrintable(red[0]));
     }
 };
 
