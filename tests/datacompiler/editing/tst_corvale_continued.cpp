@@ -1,0 +1,235 @@
+// A disc continued through Corvale's window on an emulated CD-R: the first session is burned, a
+// new window offers the open disc and imports it, the user edits the imported tree through the
+// editor commands and adds files (one replacing an imported file), and the second session, read
+// back with an independent reader, holds exactly the edited tree with the old files' data.
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/unit_Translate.h"
+#include "datacompiler/unit_Main.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "platform/Fakes.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+
+namespace {
+
+constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WaitForJobEnd(Tfrm_Main &w)
+{
+    QDeadlineTimer limit(kRunLimitMs);
+    while (!limit.hasExpired()) {
+        QTest::qWait(20);
+        if (!w.JobBusy() && w.btn_Advance->isVisible() && !w.tmr_WriteDone.isActive() && !w.tmr_Verify.isActive())
+            return true;
+    }
+    return false;
+}
+
+QStringList Rows(Tfrm_Main &w)
+{
+    QStringList rows;
+    for (int i = 0; i < w.lw_Files()->topLevelItemCount(); ++i)
+        rows << w.lw_Files()->topLevelItem(i)->text(0);
+    rows.sort(Qt::CaseInsensitive);
+    return rows;
+}
+
+void Select(Tfrm_Main &w, const QString &name)
+{
+    QVERIFY(w.Editor().SelectRow(name));
+}
+
+}  // namespace
+
+class TestCorvaleContinued : public QObject {
+    Q_OBJECT
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<Tfrm_Main> Window(const QStringList &args)
+    {
+        auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        w->AutoStart = false;
+        w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
+        w->show();
+        w->StartUp();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_fake = std::make_unique<platform::FakePlatform>();
+        unit_Translate::SetProgramFolderOverride(m_dir.path());
+        SettingsPaths::EnsureSettingsFolder();
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "Confirm", false);
+        QVERIFY(ini.UpdateFile());
+        Description d;
+        Drive drive;
+        drive.letter = QLatin1Char('D');
+        drive.product = QStringLiteral("Writer");
+        drive.medium.type = mtcCD_R;
+        d.drives << drive;
+        QString error;
+        QVERIFY2(writeDescription(m_dir.filePath("drives.json"), d, error), qPrintable(error));
+        qputenv("QUELLMORE_EMULATED_DRIVES", m_dir.filePath("drives.json").toUtf8());
+    }
+    void cleanupTestCase()
+    {
+        unit_Translate::SetProgramFolderOverride({});
+        qunsetenv("QUELLMORE_EMULATED_DRIVES");
+    }
+
+    void editedImportReachesTheSecondSession()
+    {
+        const QString xorriso = QStandardPaths::findExecutable("xorriso");
+        if (xorriso.isEmpty())
+            QSKIP("xorriso is needed to read the disc back");
+        // First session: Docs\a.txt, Docs\Sub\deep.txt, Photos\p1.jpg, top.txt, keep.txt.
+        const QString first = m_dir.filePath("first");
+        Write(first + "/Docs/a.txt", "alpha file");
+        Write(first + "/Docs/Sub/deep.txt", "deep down");
+        Write(first + "/top.txt", "on top");
+        Write(first + "/keep.txt", "old keep");
+        Write(first + "/Photos/p1.jpg", "old photo");
+        {
+            auto w = Window({});   // a blank disc: nothing to continue
+            QVERIFY(m_fake->messages->shown.isEmpty());
+            w->cb_FS->setCurrentIndex(1);   // ISO 9660 with Joliet, so names keep their case
+            w->Burn.Fields.AutoISO = false;
+            w->Burn.Fields.ISOFileSystem = 1;
+            w->drop_List = {first + "/Docs", first + "/Photos", first + "/top.txt", first + "/keep.txt"};
+            w->AddFiles();
+            w->btn_Burn->click();
+            QVERIFY(WaitForJobEnd(*w));
+            QVERIFY2(w->mem_MainLog->toPlainText().contains("completed successfully"), qPrintable(w->mem_MainLog->toPlainText()));
+            QVERIFY(w->close());
+        }
+
+        // A new window offers the open disc; Yes imports its session.
+        m_fake->messages->shown.clear();
+        m_fake->messages->answers = {QMessageBox::Yes};
+        auto w = Window({});
+        QVERIFY(!m_fake->messages->shown.isEmpty());
+        QVERIFY(m_fake->messages->shown[0].text.startsWith("The inserted disc contains data, which can be updated."));
+        QVERIFY(w->SuccessImport && w->Multisession);
+        QCOMPARE(w->cb_FS->currentIndex(), 1);
+        QVERIFY(!w->cb_FS->isEnabled());
+        QCOMPARE(Rows(*w), (QStringList{"Docs", "keep.txt", "Photos", "top.txt"}));
+
+        // The user's changes through the editor commands.
+        corvale::EditorController &editor = w->Editor();
+        QString typed;
+        editor.AskName = [&](const QString &, const QString &, const QString &) { return std::optional(typed); };
+        Select(*w, "top.txt");
+        editor.btn_RemoveClick();
+        Select(*w, "Docs");
+        typed = "Papers";
+        editor.btn_RenameClick();
+        Select(*w, "Papers");
+        editor.lw_FilesDblClick(w->lw_Files()->currentItem());
+        QCOMPARE(w->str_GlobalPath, QStringLiteral("\\Papers"));
+        Select(*w, "a.txt");
+        typed = "b.txt";
+        editor.btn_RenameClick();
+        editor.btn_ParentClick();
+        // New files and a folder, replacing an imported file and an imported folder.
+        Write(m_dir.filePath("add/new.txt"), "the second session's file");
+        Write(m_dir.filePath("add/extra/x.txt"), "extra");
+        Write(m_dir.filePath("add/keep.txt"), "new keep");
+        Write(m_dir.filePath("add/Photos/p2.jpg"), "new photo");
+        m_fake->messages->answers = {QMessageBox::Yes, QMessageBox::Yes};   // overwrite keep.txt and Photos
+        w->drop_List = {m_dir.filePath("add/new.txt"), m_dir.filePath("add/extra"), m_dir.filePath("add/keep.txt"),
+                        m_dir.filePath("add/Photos")};
+        w->AddFiles();
+        QCOMPARE(Rows(*w), (QStringList{"extra", "keep.txt", "new.txt", "Papers", "Photos"}));
+        // Imported items stay where the disc has them.
+        Select(*w, "Papers");
+        QVERIFY(!editor.CanDropOn(w->lw_Files()->findItems("extra", Qt::MatchExactly).value(0)));
+
+        // The burn reloads the session and replays the changes.
+        w->Burn.Fields.AutoISO = false;
+        w->Burn.Fields.ISOFileSystem = 1;
+        w->btn_Burn->click();
+        QVERIFY(WaitForJobEnd(*w));
+        const QString log = w->mem_MainLog->toPlainText();
+        QVERIFY2(log.contains("] Loading session") && log.contains("completed successfully"), qPrintable(log));
+
+        // Read the whole disc and extract the last session.
+        TFoxBurnerSDK &sdk = w->sdk_Burner();
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.LastSession, 2);
+        QVERIFY(sdk.GetSessionInformation(0, 2));
+        const int start = sdk.SessionInformation.StartAddress;
+        const QString iso = m_dir.filePath("disc.iso");
+        bool copied = false;
+        QThread *t = QThread::create([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QEventLoop loop;
+        connect(t, &QThread::finished, &loop, &QEventLoop::quit);
+        t->start();
+        loop.exec();
+        t->wait();
+        delete t;
+        QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
+        QProcess x;
+        x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(start), "-indev", "stdio:" + iso,
+                          "-extract", "/", m_dir.filePath("out")});
+        QVERIFY(x.waitForFinished(60000));
+        QVERIFY2(x.exitCode() == 0, x.readAllStandardError().constData());
+        QMap<QString, QByteArray> got;
+        QDirIterator it(m_dir.filePath("out"), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            got[QDir(m_dir.filePath("out")).relativeFilePath(fi.filePath())] = fi.isDir() ? "<dir>" : Read(fi.filePath());
+        }
+        const QMap<QString, QByteArray> expected{
+            {"Papers", "<dir>"},
+            {"Papers/b.txt", "alpha file"},
+            {"Papers/Sub", "<dir>"},
+            {"Papers/Sub/deep.txt", "deep down"},
+            {"keep.txt", "new keep"},
+            {"new.txt", "the second session's file"},
+            {"extra", "<dir>"},
+            {"extra/x.txt", "extra"},
+            {"Photos", "<dir>"},
+            {"Photos/p2.jpg", "new photo"},
+        };
+        QCOMPARE(got, expected);
+        QVERIFY(w->close());
+    }
+};
+
+QTEST_MAIN(TestCorvaleContinued)
+#include "tst_corvale_continued.moc"
