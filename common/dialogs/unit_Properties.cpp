@@ -1,5 +1,6 @@
 #include "common/dialogs/unit_Properties.h"
 
+#include "common/compilation/CompilationDocument.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/ItemPriority.h"
 #include "common/dialogs/PropertiesChrome.h"
@@ -17,27 +18,12 @@
 
 namespace unit_Properties {
 
-static QChar AsciiLower(QChar c)
-{
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
-}
-
-bool SameItemName(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
 pugi::xml_node FindItem(pugi::xml_node folder, const QString &name)
 {
     for (pugi::xml_node child : folder.children()) {
         if (child.type() != pugi::node_element)
             continue;
-        if (SameItemName(QString::fromUtf8(child.attribute("name").value()), name))
+        if (compilation::SameName(QString::fromUtf8(child.attribute("name").value()), name))
             return child;
     }
     return {};

@@ -18,10 +18,8 @@ class QPushButton;
 
 namespace unit_Properties {
 
-// Item names within one folder are compared ignoring the case of the letters A to Z only.
-bool SameItemName(const QString &a, const QString &b);
-
-// First child element of `folder` whose "name" attribute matches `name`; empty when none.
+// First child element of `folder` whose "name" attribute matches `name` (ignoring the case of the
+// letters A to Z only, as everywhere in a compilation); empty when none.
 pugi::xml_node FindItem(pugi::xml_node folder, const QString &name);
 
 // Writes "priority" (the stored value of `priorityIndex`; an index outside the five levels leaves
