@@ -903,30 +903,58 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     if (!suits)
         return st.set(Err::IncompatibleSession,
                       QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
-    // The tree is taken from the ISO side, whose extents are absolute sector addresses.
-    sessions::SessionVolume isoVolume;
-    if (!isoVolume.open(src, start, error, -1, (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
-        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
-    project_.ClearAll();
-    bool ok = true;
+    // The tree is taken from UDF when every file of it lies in one stretch of the disc: its names
+    // are the ones the files were given (any case, any length), where the ISO side may hold
+    // shortened, upper-cased ones. Otherwise it comes from the ISO side (Joliet when present),
+    // whose extents are absolute sector addresses.
+    enum class Import { Done, NotExpressible, Failed };
     QString failure;
-    const bool walked = sessions::walkTree(isoVolume.view(), [&](const QString &path, const sessions::Node &node) {
-        if (path == QLatin1String("\\"))
-            return true;
-        const int cut = path.lastIndexOf(QLatin1Char('\\'));
-        const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
-        const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
-        if (node.directory) {
-            ok = project_.addImportedDir(parent, node.name, time, node.hidden);
-        } else {
-            const qint64 lba = node.runs.isEmpty() ? 0 : node.runs.first().block;
-            ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden);
-        }
-        if (!ok)
-            failure = project_.lastError().text;
-        return ok;
-    }, error);
-    if (!walked || !ok) {
+    const auto importTree = [&](sessions::FileSystemView &view, bool mapExtents) {
+        project_.ClearAll();
+        Import result = Import::Done;
+        const bool walked = sessions::walkTree(view, [&](const QString &path, const sessions::Node &node) {
+            if (path == QLatin1String("\\"))
+                return true;
+            const int cut = path.lastIndexOf(QLatin1Char('\\'));
+            const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
+            const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
+            bool ok = true;
+            if (node.directory) {
+                ok = project_.addImportedDir(parent, node.name, time, node.hidden);
+            } else {
+                qint64 lba = node.runs.isEmpty() ? 0 : node.runs.first().block;
+                if (mapExtents && node.size > 0) {
+                    QVector<sessions::DataRun> runs;
+                    QString why;
+                    if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
+                        result = Import::NotExpressible;
+                        return false;
+                    }
+                    lba = runs.first().block;
+                }
+                ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden);
+            }
+            if (!ok) {
+                failure = project_.lastError().text;
+                result = Import::Failed;
+            }
+            return ok;
+        }, error);
+        if (!walked && result == Import::Done)
+            result = Import::Failed;
+        return result;
+    };
+    Import imported = Import::NotExpressible;
+    if (volume.tree() == sessions::TreeKind::Udf)
+        imported = importTree(volume.view(), true);
+    if (imported == Import::NotExpressible) {
+        sessions::SessionVolume isoVolume;
+        if (!isoVolume.open(src, start, error, -1,
+                            (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
+            return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+        imported = importTree(isoVolume.view(), false);
+    }
+    if (imported != Import::Done) {
         project_.ClearAll();
         return st.set(Err::IncompatibleSession,
                       QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));

@@ -182,14 +182,14 @@ class TestContinuedDiscs : public QObject {
     }
     // One session: the earlier one imported (when there is one), the changes made, the burn.
     bool burnSession(TFoxBurnerSDK &sdk, bool continued, const QString &label, const std::function<bool()> &changes,
-                     QString &error)
+                     QString &error, TProjectType type = ptData)
     {
         sdk.ClearAll();
         sdk.SessionToContinue = continued ? 0 : -1;
         sdk.Options.VolumeLabel = label;
         sdk.Options.Switches.remove(osFinalize);
         sdk.Options.Switches.insert(osJolietFileSystem);
-        if (!sdk.SetProjectType(ptData) || !changes()) {
+        if (!sdk.SetProjectType(type) || !changes()) {
             error = sdk.LastErrorText();
             return false;
         }
@@ -223,17 +223,22 @@ private slots:
     }
     void cleanup() { qunsetenv("QUELLMORE_EMULATED_DRIVES"); }
 
-    // Three sessions with files added, removed and renamed between them. A CD-R keeps each session
-    // at its own address; a DVD+RW is grown in place, so only its newest tree is addressed.
+    // Three sessions with files added, removed and renamed between them. A CD-R and a BD-R keep
+    // each session at its own address; a DVD+RW is grown in place, so only its newest tree is
+    // addressed. The BD-R carries UDF 2.60 with a virtual allocation table beside ISO 9660; the
+    // drive letter shows its UDF tree, xorriso and isoinfo its ISO side.
     void threeSessionsReadBackPerSession_data()
     {
         QTest::addColumn<int>("type");
-        QTest::newRow("CD-R") << int(mtcCD_R);
-        QTest::newRow("DVD+RW") << int(mtcDVD_PLUS_RW);
+        QTest::addColumn<int>("project");
+        QTest::newRow("CD-R, ISO 9660 and Joliet") << int(mtcCD_R) << int(ptData);
+        QTest::newRow("DVD+RW, ISO 9660 and Joliet") << int(mtcDVD_PLUS_RW) << int(ptData);
+        QTest::newRow("BD-R, ISO 9660, Joliet and UDF 2.60 (VAT)") << int(mtcBluray_R) << int(ptISOUDF);
     }
     void threeSessionsReadBackPerSession()
     {
         QFETCH(int, type);
+        QFETCH(int, project);
         const bool inPlace = type == mtcDVD_PLUS_RW;
         if (QStandardPaths::findExecutable("xorriso").isEmpty())
             QSKIP("xorriso is not installed");
@@ -241,6 +246,8 @@ private slots:
         emu::Description d;
         d.drives << writer(type);
         QVERIFY(activate(sdk, d));
+        sdk.UDFOptions.Version = uv260;
+        sdk.UDFOptions.PartitionType = upVirtual;
 
         const QByteArray big(70000, 'b');   // spans many sectors and read blocks
         struct Round {
@@ -275,7 +282,8 @@ private slots:
         for (int i = 0; i < rounds.size(); ++i) {
             const Round &r = rounds[i];
             QString error;
-            QVERIFY2(burnSession(sdk, i > 0, r.label, r.changes, error), qPrintable(r.label + ": " + error));
+            QVERIFY2(burnSession(sdk, i > 0, r.label, r.changes, error, TProjectType(project)),
+                     qPrintable(r.label + ": " + error));
             QVERIFY(sdk.GetMediumInformation(0));
             QCOMPARE(sdk.MediumInformation.LastSession, inPlace ? 1 : i + 1);
             QVERIFY(sdk.GetSessionInformation(0, sdk.MediumInformation.LastSession));
@@ -525,6 +533,7 @@ private slots:
         QCOMPARE(red.size(), 1);
         QVERIFY2(red[0].startsWith("Unable to read folder E:\\: "), qPrintable(red[0]));
     }
+
 };
 
 QTEST_GUILESS_MAIN(TestContinuedDiscs)
