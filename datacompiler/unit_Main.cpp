@@ -879,10 +879,14 @@ void Tfrm_Main::NewCompilation()
 void Tfrm_Main::cb_PathSelect(int index)
 {
     const QString path = cb_Path->itemText(index);
-    if (path == QLatin1String("\\") || xml_Compilation.FindFolder(path))
+    if (path == QLatin1String("\\") || xml_Compilation.FindFolder(path)) {
         FillList(path);
-    else
-        cb_Path->removeItem(index);   // the folder is gone
+    } else {
+        // The folder is gone (removed, renamed or moved): forget it and show the root.
+        cb_Path->removeItem(index);
+        cb_Path->setCurrentIndex(0);
+        FillList(QStringLiteral("\\"));
+    }
     UpdateCapacityMeter();
 }
 

@@ -71,6 +71,7 @@ private slots:
     void discNameAndPaste();
     void dropAsksOnClashAndReportsSkipped();
     void addFilesDialogKeepsItsSettings();
+    void editorCommandsInTheWindow();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -407,4 +408,52 @@ void TestCorvaleWindow::addFilesDialogKeepsItsSettings()
 }
 
 QTEST_MAIN(TestCorvaleWindow)
+// The editor's wiring in the window: the selection enables the item commands, Enter and Backspace
+// walk the folders, a renamed folder drops out of the path history, New starts over.
+void TestCorvaleWindow::editorCommandsInTheWindow()
+{
+    QTemporaryDir tmp;
+    Write(tmp.filePath("Photos/a.jpg"), QByteArray(3000, 'a'));
+    Write(tmp.filePath("Photos/trip/b.jpg"), "b");
+    Window win;
+    win.w->drop_List = {tmp.filePath("Photos")};
+    win.w->AddFiles();
+    QTreeWidget *list = win.w->lw_Files();
+    QVERIFY(!win.w->btn_Remove->isEnabled() && !win.w->Rename1->isEnabled());
+    list->setCurrentItem(list->topLevelItem(0));
+    QVERIFY(win.w->btn_Remove->isEnabled() && win.w->btn_Properties->isEnabled());
+    QVERIFY(win.w->Rename1->isEnabled() && win.w->Remove2->isEnabled() && win.w->Properties1->isEnabled());
+    QCOMPARE(win.w->lbl_Current->text(), QStringLiteral("Selected: 2.9 KB (Folders: 1)"));
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Photos"));
+    QVERIFY(!win.w->btn_Remove->isEnabled());   // nothing selected in the new folder
+    QTest::keyClick(list, Qt::Key_Backspace);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
+    QTest::keyClick(list, Qt::Key_Backspace);   // the root has no parent
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
+
+    win.w->Editor().AskName = [](const QString &, const QString &, const QString &) {
+        return std::optional(QStringLiteral("Pictures"));
+    };
+    list->setCurrentItem(list->topLevelItem(0));
+    win.w->Rename1->trigger();
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Pictures"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Pictures"));
+    const int stale = win.w->cb_Path->findText(QStringLiteral("\\Photos"));
+    QVERIFY(stale > 0);
+    emit win.w->cb_Path->activated(stale);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
+    QCOMPARE(win.w->cb_Path->findText(QStringLiteral("\\Photos")), -1);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\"));
+
+    m_fake->messages->answers = {QMessageBox::No};
+    win.w->New1->trigger();
+    QCOMPARE(m_fake->messages->shown.last().text, QStringLiteral("Do you want to save your compilation?"));
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(win.w->int_TotalFiles, 0);
+    QVERIFY(win.w->cb_FS->isEnabled());
+}
+
 #include "tst_corvale_window.moc"
