@@ -485,7 +485,6 @@ private slots:
         if (QStandardPaths::findExecutable("xorriso").isEmpty())
             QSKIP("xorriso is not installed");
         QString error;
-        QDir().mkpath(tmp_.filePath("old"));
         source("x.txt", "x");
         const QString image = tmp_.filePath("first.iso");
         QVERIFY2(run("xorriso", {"-as", "mkisofs", "-J", "-o", image, tmp_.filePath("src")}, error), qPrintable(error));
