@@ -7,7 +7,7 @@
 #   - an ISO 9660 + UDF 1.02 bridge image,
 # and prints the time ratios against `cat` of all files into one file and, for the bridge (the
 # variant it can write), against `genisoimage -udf` on the same tree.
-# Every tool runs RUNS times on a warm page cache; the best time of each counts.
+# Every tool runs RUNS times, in turns, on a warm page cache; the best time of each counts.
 #
 # Usage: bench/udf_bench.sh [build-dir]   (default: build)
 set -euo pipefail
@@ -38,28 +38,37 @@ out=$work/out
 sync
 warm_cache "$tree"
 
-best() {   # best wall time in seconds of RUNS runs of the command
-  local b=""
-  for _ in $(seq "$RUNS"); do
-    rm -f "$out"
-    sync
-    local s e t
-    s=$(date +%s.%N)
-    "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    e=$(date +%s.%N)
-    t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
-    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
-  done
+once() {   # wall time in seconds of one run of the command
   rm -f "$out"
-  echo "$b"
+  sync   # no dirty pages of the previous run slow this one down
+  local s e
+  s=$(date +%s.%N)
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  e=$(date +%s.%N)
+  rm -f "$out"
+  awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
 }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
-catall() { cat_tree "$tree" "$out"; }
+catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
 
-t_udf250=$(best "$tool" -udf 2.50 -V BENCH -o "$out" "$tree")
-t_bridge=$(best "$tool" -iso -udf 1.02 -V BENCH -o "$out" "$tree")
-t_geniso=$(best genisoimage -quiet -udf -V BENCH -o "$out" "$tree")
-t_cat=$(best catall)
+# The four commands take turns in every round, each round starting with the next one, so that a
+# busy moment of the machine or the place in the round does not favour one of them.
+best=("" "" "" "")
+run_tool() {
+  local t
+  case $1 in
+    0) t=$(once "$tool" -udf 2.50 -V BENCH -o "$out" "$tree") ;;
+    1) t=$(once "$tool" -iso -udf 1.02 -V BENCH -o "$out" "$tree") ;;
+    2) t=$(once genisoimage -quiet -udf -V BENCH -o "$out" "$tree") ;;
+    3) t=$(once catall) ;;
+  esac
+  best[$1]=$(min "${best[$1]}" "$t")
+}
+for round in $(seq 0 $((RUNS * 4 - 1))); do
+  run_tool $(( (round + round / 4) % 4 ))
+done
+t_udf250=${best[0]}; t_bridge=${best[1]}; t_geniso=${best[2]}; t_cat=${best[3]}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "tree: $files files in $FOLDERS folders, four files of $BIG_MB MB"

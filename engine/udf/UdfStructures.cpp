@@ -541,7 +541,7 @@ static void putIcbTag(QByteArray &b, quint8 fileType, quint8 adType) {
 }
 
 QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
-    const bool ea = f.creationEa && !f.extended && f.created.size() == 12 && f.created != QByteArray(12, '\0');
+    const bool ea = f.creationEa && !f.extended && f.created.size() == 12 && f.created.count('\0') != 12;
     const int head = f.extended ? 216 : 176;
     const int eaLen = ea ? kEaBytes : 0;
     const int total = head + eaLen + int(f.allocation.size());
@@ -554,8 +554,8 @@ QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
     put32(b, 44, f.permissions);
     put16(b, 48, f.linkCount);
     put64(b, 56, f.size);
-    const QByteArray zeroTime(12, '\0');
-    auto t = [&](const QByteArray &x) { return x.size() == 12 ? x : zeroTime; };
+    static const QByteArray zeroTime(12, '\0');
+    auto t = [&](const QByteArray &x) -> const QByteArray & { return x.size() == 12 ? x : zeroTime; };
     if (f.extended) {
         put64(b, 64, f.size);      // object size
         put64(b, 72, f.blocksRecorded);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace tessamond::udf {
@@ -57,7 +58,17 @@ constexpr quint32 kPermFile = 0x1084;     // r-- for owner, group and others
 quint32 blocksFor(quint64 bytes) { return quint32((bytes + BlockSize - 1) / BlockSize); }
 quint32 roundUp(quint32 v, quint32 unit) { return (v + unit - 1) / unit * unit; }
 
-QByteArray stamp(qint64 ms) { return timestampMs(ms, image::localOffsetMinutes(ms)); }
+// The zone offset of the last second asked for: an entry's three times mostly share their second.
+QByteArray stamp(qint64 ms) {
+    thread_local qint64 lastSecond = std::numeric_limits<qint64>::min();
+    thread_local int lastOffset = 0;
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != lastSecond) {
+        lastOffset = image::localOffsetMinutes(ms);
+        lastSecond = second;
+    }
+    return timestampMs(ms, lastOffset);
+}
 
 QString upperAscii(const QString &s) {
     QString out = s;
