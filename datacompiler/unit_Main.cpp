@@ -16,6 +16,7 @@
 #include "datacompiler/unit_Add.h"
 #include "datacompiler/unit_Adding.h"
 #include "datacompiler/editing/ContinueDisc.h"
+#include "datacompiler/editing/unit_Import.h"
 #include "common/editor/SessionEngine.h"
 #include "platform/Services.h"
 #include "platform/WorkerThread.h"
@@ -675,8 +676,7 @@ void Tfrm_Main::CommandLineRoad()
                                                                  cb_Disc->currentIndex()));
     ApplyEngineOptions();
     if (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM"))
-        qWarning("corvale: continuing a disc from the command line (%s) is not available in this version; the switch was ignored.",
-                 qPrintable(ParamBurn));
+        ImportLastSession();
 
     const corvale::PathPlan plan = corvale::PlanPath(ParamPath);
     drop_List.clear();
@@ -707,8 +707,43 @@ void Tfrm_Main::CommandLineRoad()
     }
 }
 
+void Tfrm_Main::ImportLastSession()
+{
+    if (m_noDisc || m_cbDrive->currentIndex() < 0)
+        return;
+    const int session = m_sdk->MediumInformation.LastSession;
+    editor::SdkSessionEngine engine(*m_sdk);
+    compilation::Totals totals = TotalsNow();
+    const editor::ImportResult r = Tfrm_Import::Run(this, session, false, [&] {
+        return editor::ImportSession(engine, xml_Compilation, xml_Compilation.RootElement(), session, totals, {});
+    });
+    SetTotals(totals);
+    SuccessImport = Multisession = r.ok;
+    if (r.ok) {
+        SessionToImport = int_SessionToImport = session;
+        str_MultiLabel = r.label;
+        cb_FS->setCurrentIndex(r.fsIndex);
+        cb_FS->setEnabled(false);
+        // The capacity meter counts what the disc already holds.
+        SessionUsedSize = m_sdk->MediumInformation.MediumSize - m_sdk->MediumInformation.MediumFreeSize;
+    } else {
+        // The compilation goes on as a new session; the user learns that the disc's files are
+        // not part of it.
+        const QString text = r.error.isEmpty() || r.error == editor::IncompatibleSessionText()
+                                 ? editor::IncompatibleSessionText()
+                                 : editor::IncompatibleSessionText() + QStringLiteral("\n\n") + r.error;
+        if (ParamExit == QLatin1String("-X"))
+            qWarning("corvale: %s", qPrintable(text));
+        else
+            platform::Messages().Show(this, QMessageBox::Warning, text);
+    }
+    FillList(QStringLiteral("\\"));
+    UpdateCapacityMeter();
+}
+
 void Tfrm_Main::NewEmptyCompilation()
 {
+    m_toDo.Clear();
     int_SessionToImport = -1;
     SetTotals({});
     SessionUsedSize = 0;

@@ -162,6 +162,8 @@ public:
     void FindGlobalNode(const QString &Dir);
     void FillList(const QString &Dir) override;
     void NewEmptyCompilation();
+    // The command line's "-M": imports the disc's last session without asking.
+    void ImportLastSession();
     void UpdateCapacityMeter() override;
     void AddFiles();
     bool LoadFileList(const QString &FileName);

@@ -229,6 +229,25 @@ private slots:
         QCOMPARE(got, expected);
         QVERIFY(w->close());
     }
+
+    // "-M" on the command line imports the disc's last session without a question; the path is
+    // added beside it.
+    void commandLineContinuesTheLastSession()
+    {
+        if (QStandardPaths::findExecutable("xorriso").isEmpty())
+            QSKIP("the disc of the previous test is needed");
+        Write(m_dir.filePath("cl/z.txt"), "zed");
+        m_fake->messages->shown.clear();
+        auto w = Window({"ISO", m_dir.filePath("cl"), "D", "-M"});
+        QVERIFY(m_fake->messages->shown.isEmpty());
+        QVERIFY(w->SuccessImport && w->Multisession);
+        QCOMPARE(w->SessionToImport, 2);
+        QVERIFY(!w->cb_FS->isEnabled());
+        QVERIFY(w->SessionUsedSize > 0);
+        QCOMPARE(Rows(*w), (QStringList{"cl", "extra", "keep.txt", "new.txt", "Papers", "Photos"}));
+        QCOMPARE(w->int_TotalFiles, 7);   // six on the disc, one added
+        QVERIFY(w->close());
+    }
 };
 
 QTEST_MAIN(TestCorvaleContinued)
