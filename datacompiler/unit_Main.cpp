@@ -17,6 +17,7 @@
 #include "datacompiler/unit_Adding.h"
 #include "datacompiler/editing/ContinueDisc.h"
 #include "datacompiler/editing/unit_Import.h"
+#include "common/editor/ListOrder.h"
 #include "common/editor/SessionEngine.h"
 #include "platform/Services.h"
 #include "platform/WorkerThread.h"
@@ -84,9 +85,15 @@ public:
         if (dir != oDir)
             return asc ? dir : oDir;
         const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (col == 1)
-            return data(0, SizeRole).toLongLong() < o.data(0, SizeRole).toLongLong();
-        return QString::compare(text(col), o.text(col), Qt::CaseInsensitive) < 0;
+        static const compilation::ItemDateFormat dates;
+        return editor::CompareRows(Row(), static_cast<const FileRow &>(o).Row(), col, dates) < 0;
+    }
+
+private:
+    editor::ListRow Row() const
+    {
+        return {text(0), data(0, KindRole).toString() == QLatin1String("0"), data(0, SizeRole).toLongLong(), text(2),
+                text(3)};
     }
 };
 

@@ -72,6 +72,7 @@ private slots:
     void dropAsksOnClashAndReportsSkipped();
     void addFilesDialogKeepsItsSettings();
     void editorCommandsInTheWindow();
+    void sortByColumns();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -454,6 +455,43 @@ void TestCorvaleWindow::editorCommandsInTheWindow()
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(win.w->int_TotalFiles, 0);
     QVERIFY(win.w->cb_FS->isEnabled());
+}
+
+// Folders stay first in both directions; dates sort as dates, not as text.
+void TestCorvaleWindow::sortByColumns()
+{
+    QTemporaryDir tmp;
+    const QList<QPair<QString, QDate>> files{
+        {"old.txt", QDate(2023, 5, 1)}, {"new.txt", QDate(2024, 1, 2)}, {"Mid.txt", QDate(2023, 11, 20)}};
+    QStringList paths;
+    for (const auto &[name, date] : files) {
+        Write(tmp.filePath(name), "x");
+        QFile f(tmp.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));
+        paths << tmp.filePath(name);
+    }
+    QDir().mkpath(tmp.filePath("b_dir"));
+    QDir().mkpath(tmp.filePath("A_dir"));
+    paths << tmp.filePath("b_dir") << tmp.filePath("A_dir");
+    Window win;
+    win.w->drop_List = paths;
+    win.w->AddFiles();
+    QTreeWidget *list = win.w->lw_Files();
+    const auto rows = [list] {
+        QStringList r;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            r << list->topLevelItem(i)->text(0);
+        return r;
+    };
+    list->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "Mid.txt", "new.txt", "old.txt"}));
+    list->sortByColumn(3, Qt::AscendingOrder);
+    QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "old.txt", "Mid.txt", "new.txt"}));
+    list->sortByColumn(3, Qt::DescendingOrder);
+    QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "new.txt", "Mid.txt", "old.txt"}));
+    list->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(rows(), (QStringList{"b_dir", "A_dir", "old.txt", "new.txt", "Mid.txt"}));
 }
 
 #include "tst_corvale_window.moc"
