@@ -40,34 +40,21 @@ out=$work/out
 # Warm the page cache so that every tool reads the same cached data.
 warm_cache "$tree"
 
-once() {   # wall time in seconds of one run of the command
-  rm -f "$out"
-  sync   # no dirty pages of the previous run slow this one down
-  local s e
-  s=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
-  e=$(date +%s.%N)
-  rm -f "$out"
-  awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
-}
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-
 catall() { cat_tree "$tree" "$out"; }
 
-# The three tools take turns in every round, each round starting with the next one, so that
-# neither a busy moment of the machine nor the place in the round (the kernel still freeing the
-# previous output, say) favours one of them.
-t_ours=""; t_geniso=""; t_cat=""
+# The three tools take turns.
+best=("" "" "")
 run_tool() {
+  local t
   case $1 in
-    0) t_ours=$(min "$t_ours" "$(once "$tool" -J -R -V BENCH -o "$out" "$tree")") ;;
-    1) t_geniso=$(min "$t_geniso" "$(once genisoimage -quiet -J -R -V BENCH -o "$out" "$tree")") ;;
-    2) t_cat=$(min "$t_cat" "$(once catall)") ;;
+    0) t=$(once "$tool" -J -R -V BENCH -o "$out" "$tree") ;;
+    1) t=$(once genisoimage -quiet -J -R -V BENCH -o "$out" "$tree") ;;
+    2) t=$(once catall) ;;
   esac
+  best[$1]=$(min "${best[$1]}" "$t")
 }
-for round in $(seq 0 $((RUNS * 3 - 1))); do
-  run_tool $(( (round + round / 3) % 3 ))
-done
+take_turns 3
+t_ours=${best[0]}; t_geniso=${best[1]}; t_cat=${best[2]}
 
 rss() {   # peak resident set in KB
   /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1

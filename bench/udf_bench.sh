@@ -38,22 +38,9 @@ out=$work/out
 sync
 warm_cache "$tree"
 
-once() {   # wall time in seconds of one run of the command
-  rm -f "$out"
-  sync   # no dirty pages of the previous run slow this one down
-  local s e
-  s=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  e=$(date +%s.%N)
-  rm -f "$out"
-  awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
-}
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+catall() { cat_tree "$tree" "$out"; }
 
-catall() { find "$tree" -type f -print0 | sort -z | xargs -0 cat > "$out"; }
-
-# The four commands take turns in every round, each round starting with the next one, so that a
-# busy moment of the machine or the place in the round does not favour one of them.
+# The four commands take turns.
 best=("" "" "" "")
 run_tool() {
   local t
@@ -65,9 +52,7 @@ run_tool() {
   esac
   best[$1]=$(min "${best[$1]}" "$t")
 }
-for round in $(seq 0 $((RUNS * 4 - 1))); do
-  run_tool $(( (round + round / 4) % 4 ))
-done
+take_turns 4
 t_udf250=${best[0]}; t_bridge=${best[1]}; t_geniso=${best[2]}; t_cat=${best[3]}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
