@@ -218,10 +218,8 @@ bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
     v.dirs.push_back(Dir{RootNode, 0, QByteArray(1, '\0')});
     std::vector<int> depth{1};
     for (size_t i = 0; i < v.dirs.size(); ++i) {
-        if (ctx_.cancel && ctx_.cancel->load()) {
-            err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+        if (ctx_.stopped(err))
             return false;
-        }
         const NodeId dn = v.dirs[i].node;
         if (!v.joliet)
             for (NodeId child : tree_.children(dn))
@@ -554,10 +552,8 @@ bool IsoWriter::build(const SectorMap &map, Error &err)
         pool.lba = ceLba_;
         pool.bytes = ce.data();
         for (quint32 i = 0; i < iso_.dirs.size(); ++i) {
-            if (ctx_.cancel && ctx_.cancel->load()) {
-                err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+            if (ctx_.stopped(err))
                 return false;
-            }
             pool.used = iso_.dirs[i].ceStart;
             directoryBytes(iso_, i, pool);
         }

@@ -285,6 +285,15 @@ struct LayoutContext {
     qint64 recordingTime = 0;     // ms since epoch: the volume's creation time, same for all writers
     int projectType = ptData;
     const std::atomic<bool> *cancel = nullptr;   // set when the preparation is to stop (check in long loops)
+
+    // True, with err set to the cancellation, when the preparation is to stop.
+    bool stopped(Error &err) const
+    {
+        if (!cancel || !cancel->load())
+            return false;
+        err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+        return true;
+    }
 };
 
 // Interface of a file-system writer. See the phases at the top of this file. Each phase returns
