@@ -1,7 +1,8 @@
-// A disc continued through Corvale's window on an emulated CD-R: the first session is burned, a
-// new window offers the open disc and imports it, the user edits the imported tree through the
-// editor commands and adds files (one replacing an imported file), and the second session, read
-// back with an independent reader, holds exactly the edited tree with the old files' data.
+// A disc continued through Corvale's window on emulated drives (a CD-R and a DVD+RW): the first
+// session is burned, a new window offers the open disc and imports it, the user edits the imported
+// tree through the editor commands and adds files (replacing an imported file and an imported
+// folder), and the new session, read back with an independent reader, holds exactly the edited
+// tree with the old files' data. The command line's "-M" imports without asking.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -85,6 +86,50 @@ class TestCorvaleContinued : public QObject {
         return w;
     }
 
+    // A writer 'D' with a blank disc of `type`, described in the folder `name`.
+    QString Drives(const QString &name, int type)
+    {
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        Description d;
+        Drive drive;
+        drive.letter = QLatin1Char('D');
+        drive.product = QStringLiteral("Writer");
+        drive.medium.type = type;
+        d.drives << drive;
+        QString error;
+        if (!writeDescription(folder + "/drives.json", d, error))
+            qFatal("%s", qPrintable(error));
+        qputenv("QUELLMORE_EMULATED_DRIVES", (folder + "/drives.json").toUtf8());
+        return folder;
+    }
+
+    // The first session: Docs\a.txt, Docs\Sub\deep.txt, Photos\p1.jpg, top.txt, keep.txt, in ISO 9660
+    // with Joliet, so names keep their case.
+    bool BurnFirstSession(const QString &folder)
+    {
+        const QString first = folder + "/first";
+        Write(first + "/Docs/a.txt", "alpha file");
+        Write(first + "/Docs/Sub/deep.txt", "deep down");
+        Write(first + "/top.txt", "on top");
+        Write(first + "/keep.txt", "old keep");
+        Write(first + "/Photos/p1.jpg", "old photo");
+        m_fake->messages->shown.clear();
+        auto w = Window({});
+        if (!m_fake->messages->shown.isEmpty())
+            return false;   // a blank disc has nothing to continue
+        w->cb_FS->setCurrentIndex(1);
+        w->Burn.Fields.AutoISO = false;
+        w->Burn.Fields.ISOFileSystem = 1;
+        w->drop_List = {first + "/Docs", first + "/Photos", first + "/top.txt", first + "/keep.txt"};
+        w->AddFiles();
+        w->btn_Burn->click();
+        const bool done = WaitForJobEnd(*w) && w->mem_MainLog->toPlainText().contains("completed successfully");
+        if (!done)
+            qWarning("%s", qPrintable(w->mem_MainLog->toPlainText()));
+        return w->close() && done;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,15 +140,6 @@ private slots:
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteBool("Quellmore", "Confirm", false);
         QVERIFY(ini.UpdateFile());
-        Description d;
-        Drive drive;
-        drive.letter = QLatin1Char('D');
-        drive.product = QStringLiteral("Writer");
-        drive.medium.type = mtcCD_R;
-        d.drives << drive;
-        QString error;
-        QVERIFY2(writeDescription(m_dir.filePath("drives.json"), d, error), qPrintable(error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", m_dir.filePath("drives.json").toUtf8());
     }
     void cleanupTestCase()
     {
@@ -111,31 +147,23 @@ private slots:
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
     }
 
-    void editedImportReachesTheSecondSession()
+    // A write-once disc gets a second session; a rewritable one is overwritten behind its data.
+    void editedImportReachesTheNewSession_data()
     {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("CD-R") << int(mtcCD_R) << 2;
+        QTest::newRow("DVD+RW") << int(mtcDVD_PLUS_RW) << 1;
+    }
+    void editedImportReachesTheNewSession()
+    {
+        QFETCH(int, type);
+        QFETCH(int, sessions);
         const QString xorriso = QStandardPaths::findExecutable("xorriso");
         if (xorriso.isEmpty())
             QSKIP("xorriso is needed to read the disc back");
-        // First session: Docs\a.txt, Docs\Sub\deep.txt, Photos\p1.jpg, top.txt, keep.txt.
-        const QString first = m_dir.filePath("first");
-        Write(first + "/Docs/a.txt", "alpha file");
-        Write(first + "/Docs/Sub/deep.txt", "deep down");
-        Write(first + "/top.txt", "on top");
-        Write(first + "/keep.txt", "old keep");
-        Write(first + "/Photos/p1.jpg", "old photo");
-        {
-            auto w = Window({});   // a blank disc: nothing to continue
-            QVERIFY(m_fake->messages->shown.isEmpty());
-            w->cb_FS->setCurrentIndex(1);   // ISO 9660 with Joliet, so names keep their case
-            w->Burn.Fields.AutoISO = false;
-            w->Burn.Fields.ISOFileSystem = 1;
-            w->drop_List = {first + "/Docs", first + "/Photos", first + "/top.txt", first + "/keep.txt"};
-            w->AddFiles();
-            w->btn_Burn->click();
-            QVERIFY(WaitForJobEnd(*w));
-            QVERIFY2(w->mem_MainLog->toPlainText().contains("completed successfully"), qPrintable(w->mem_MainLog->toPlainText()));
-            QVERIFY(w->close());
-        }
+        const QString folder = Drives(QTest::currentDataTag(), type);
+        QVERIFY(BurnFirstSession(folder));
 
         // A new window offers the open disc; Yes imports its session.
         m_fake->messages->shown.clear();
@@ -144,6 +172,7 @@ private slots:
         QVERIFY(!m_fake->messages->shown.isEmpty());
         QVERIFY(m_fake->messages->shown[0].text.startsWith("The inserted disc contains data, which can be updated."));
         QVERIFY(w->SuccessImport && w->Multisession);
+        QCOMPARE(w->MultiDVD, sessions == 1);
         QCOMPARE(w->cb_FS->currentIndex(), 1);
         QVERIFY(!w->cb_FS->isEnabled());
         QCOMPARE(Rows(*w), (QStringList{"Docs", "keep.txt", "Photos", "top.txt"}));
@@ -165,34 +194,37 @@ private slots:
         editor.btn_RenameClick();
         editor.btn_ParentClick();
         // New files and a folder, replacing an imported file and an imported folder.
-        Write(m_dir.filePath("add/new.txt"), "the second session's file");
-        Write(m_dir.filePath("add/extra/x.txt"), "extra");
-        Write(m_dir.filePath("add/keep.txt"), "new keep");
-        Write(m_dir.filePath("add/Photos/p2.jpg"), "new photo");
+        const QString add = folder + "/add";
+        Write(add + "/new.txt", "the second session's file");
+        Write(add + "/extra/x.txt", "extra");
+        Write(add + "/keep.txt", "new keep");
+        Write(add + "/Photos/p2.jpg", "new photo");
         m_fake->messages->answers = {QMessageBox::Yes, QMessageBox::Yes};   // overwrite keep.txt and Photos
-        w->drop_List = {m_dir.filePath("add/new.txt"), m_dir.filePath("add/extra"), m_dir.filePath("add/keep.txt"),
-                        m_dir.filePath("add/Photos")};
+        w->drop_List = {add + "/new.txt", add + "/extra", add + "/keep.txt", add + "/Photos"};
         w->AddFiles();
         QCOMPARE(Rows(*w), (QStringList{"extra", "keep.txt", "new.txt", "Papers", "Photos"}));
         // Imported items stay where the disc has them.
         Select(*w, "Papers");
         QVERIFY(!editor.CanDropOn(w->lw_Files()->findItems("extra", Qt::MatchExactly).value(0)));
 
-        // The burn reloads the session and replays the changes.
+        // The burn reloads the session and replays the changes; a continued rewritable disc is
+        // not offered for erasing.
+        m_fake->messages->shown.clear();
         w->Burn.Fields.AutoISO = false;
         w->Burn.Fields.ISOFileSystem = 1;
         w->btn_Burn->click();
         QVERIFY(WaitForJobEnd(*w));
         const QString log = w->mem_MainLog->toPlainText();
         QVERIFY2(log.contains("] Loading session") && log.contains("completed successfully"), qPrintable(log));
+        QVERIFY(m_fake->messages->shown.isEmpty());
 
         // Read the whole disc and extract the last session.
         TFoxBurnerSDK &sdk = w->sdk_Burner();
         QVERIFY(sdk.GetMediumInformation(0));
-        QCOMPARE(sdk.MediumInformation.LastSession, 2);
-        QVERIFY(sdk.GetSessionInformation(0, 2));
+        QCOMPARE(sdk.MediumInformation.LastSession, sessions);
+        QVERIFY(sdk.GetSessionInformation(0, sessions));
         const int start = sdk.SessionInformation.StartAddress;
-        const QString iso = m_dir.filePath("disc.iso");
+        const QString iso = folder + "/disc.iso";
         bool copied = false;
         QThread *t = QThread::create([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QEventLoop loop;
@@ -204,15 +236,15 @@ private slots:
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
         QProcess x;
         x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(start), "-indev", "stdio:" + iso,
-                          "-extract", "/", m_dir.filePath("out")});
+                          "-extract", "/", folder + "/out"});
         QVERIFY(x.waitForFinished(60000));
         QVERIFY2(x.exitCode() == 0, x.readAllStandardError().constData());
         QMap<QString, QByteArray> got;
-        QDirIterator it(m_dir.filePath("out"), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(folder + "/out", QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo fi(it.next());
             QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            got[QDir(m_dir.filePath("out")).relativeFilePath(fi.filePath())] = fi.isDir() ? "<dir>" : Read(fi.filePath());
+            got[QDir(folder + "/out").relativeFilePath(fi.filePath())] = fi.isDir() ? "<dir>" : Read(fi.filePath());
         }
         const QMap<QString, QByteArray> expected{
             {"Papers", "<dir>"},
@@ -234,18 +266,18 @@ private slots:
     // added beside it.
     void commandLineContinuesTheLastSession()
     {
-        if (QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("the disc of the previous test is needed");
-        Write(m_dir.filePath("cl/z.txt"), "zed");
+        const QString folder = Drives("commandLine", mtcCD_R);
+        QVERIFY(BurnFirstSession(folder));
+        Write(folder + "/cl/z.txt", "zed");
         m_fake->messages->shown.clear();
-        auto w = Window({"ISO", m_dir.filePath("cl"), "D", "-M"});
+        auto w = Window({"ISO", folder + "/cl", "D", "-M"});
         QVERIFY(m_fake->messages->shown.isEmpty());
         QVERIFY(w->SuccessImport && w->Multisession);
-        QCOMPARE(w->SessionToImport, 2);
+        QCOMPARE(w->SessionToImport, 1);
         QVERIFY(!w->cb_FS->isEnabled());
         QVERIFY(w->SessionUsedSize > 0);
-        QCOMPARE(Rows(*w), (QStringList{"cl", "extra", "keep.txt", "new.txt", "Papers", "Photos"}));
-        QCOMPARE(w->int_TotalFiles, 7);   // six on the disc, one added
+        QCOMPARE(Rows(*w), (QStringList{"cl", "Docs", "keep.txt", "Photos", "top.txt"}));
+        QCOMPARE(w->int_TotalFiles, 6);   // five on the disc, one added
         QVERIFY(w->close());
     }
 };
