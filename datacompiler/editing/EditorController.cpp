@@ -32,10 +32,10 @@ QString T(const char *section, const char *key, const char *def)
 editor::SizeWords SizeWords()
 {
     editor::SizeWords w;
-    w.bytes = T("Strings", "Bytes", "bytes");
-    w.kb = T("Strings", "KB", "KB");
-    w.mb = T("Strings", "MB", "MB");
-    w.gb = T("Strings", "GB", "GB");
+    w.bytes = T("Strings2", "Bytes", "bytes");
+    w.kb = T("Strings2", "KB", "KB");
+    w.mb = T("Strings2", "MB", "MB");
+    w.gb = T("Strings2", "GB", "GB");
     return w;
 }
 
@@ -142,8 +142,8 @@ void EditorController::lw_FilesSelectItem()
     }
     editor::SelectionWords words;
     words.selected = T("Strings", "Selected", "Selected:");
-    words.kb = T("Strings", "KB", "KB");
-    words.mb = T("Strings", "MB", "MB");
+    words.kb = T("Strings2", "KB", "KB");
+    words.mb = T("Strings2", "MB", "MB");
     words.files = T("Strings", "Files", "Files:");
     words.folders = T("Strings", "Folders", "Folders:");
     host_.ShowSelection(editor::SelectionText(editor::Summarize(rows), words), true);
