@@ -232,6 +232,9 @@ void Tfrm_Main::BuildControls()
     m_lwFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lwFiles->setSortingEnabled(true);
     m_lwFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
+    // A click on another column sorts it ascending, whatever the style prefers.
+    for (int i = 0; i < 4; ++i)
+        m_lwFiles->headerItem()->setData(i, Qt::InitialSortOrderRole, Qt::AscendingOrder);
     m_lwFiles->header()->setSortIndicatorShown(true);
     m_lwFiles->header()->setStretchLastSection(false);
     const int widths[4] = {360, 140, 200, 140};

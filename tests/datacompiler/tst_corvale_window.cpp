@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
@@ -484,13 +485,20 @@ void TestCorvaleWindow::sortByColumns()
             r << list->topLevelItem(i)->text(0);
         return r;
     };
-    list->sortByColumn(0, Qt::AscendingOrder);
+    const auto click = [list](int column) {
+        QHeaderView *h = list->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, 5));
+    };
     QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "Mid.txt", "new.txt", "old.txt"}));
-    list->sortByColumn(3, Qt::AscendingOrder);
+    click(3);   // another column: ascending
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "old.txt", "Mid.txt", "new.txt"}));
-    list->sortByColumn(3, Qt::DescendingOrder);
+    click(3);   // the same column again: descending, folders still first
     QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "new.txt", "Mid.txt", "old.txt"}));
-    list->sortByColumn(0, Qt::DescendingOrder);
+    click(0);
+    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(rows(), (QStringList{"A_dir", "b_dir", "Mid.txt", "new.txt", "old.txt"}));
+    click(0);
     QCOMPARE(rows(), (QStringList{"b_dir", "A_dir", "old.txt", "new.txt", "Mid.txt"}));
 }
 
