@@ -152,9 +152,10 @@ public:
     bool VerifyRunning = false, VerifyCancelled = false;
     qint64 ElapsedSeconds = 0, SpeedTicks = 0;
     QString AverageSpeedText;
-    // Finds the mount folder of the written disc for the verification; by default the platform's
-    // mount point of the drive's device node. Replaceable for tests.
-    std::function<QString(const QString &deviceNode)> FindMountFolder;
+    // Opens the written disc for the verification: by default the engine's reader of the selected
+    // drive (its mount folder when the system has it mounted, else the engine reads the disc).
+    // Null with `error` set when the disc cannot be read. Replaceable for tests.
+    std::function<std::unique_ptr<DiscFiles>(QString &error)> OpenWrittenDisc;
     QStringList LastWarnings;       // what the last adding skipped or renamed
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }

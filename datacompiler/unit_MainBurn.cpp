@@ -85,7 +85,12 @@ void Tfrm_Main::BuildBurnRoad()
     connect(&tmr_Verify, &QTimer::timeout, this, &Tfrm_Main::tmr_VerifyTimer);
     connect(&tmr_WriteDone, &QTimer::timeout, this, &Tfrm_Main::FinishProcess);
 
-    FindMountFolder = [](const QString &deviceNode) { return platform::Volumes().MountPoint(deviceNode); };
+    OpenWrittenDisc = [this](QString &error) {
+        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscFiles(m_cbDrive->currentIndex() + 1);
+        if (!disc)
+            error = m_sdk->LastErrorText();
+        return disc;
+    };
 
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
     connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
@@ -631,8 +636,9 @@ void Tfrm_Main::ShowCancelling()
 
 void Tfrm_Main::tmr_VerifyTimer()
 {
-    // The file system is read through its mount; unmounting it first, as a fresh read would want,
-    // would leave nothing to read on a system that does not mount it again by itself.
+    // Dismounted first, so the disc is read afresh: through a new mount when the system mounts it
+    // again, else by the engine itself.
+    services::ReleaseVolume(DriveLetter(), false);
     tmr_100.start();
     m_sdk->ClearAll();
     Log(Stamped(T("Strings2", "VerifyStart", "Verify process started")), LogKind::Normal);
@@ -647,12 +653,13 @@ void Tfrm_Main::tmr_VerifyTimer()
     VerifyCancelled = false;
     VerifyRunning = true;
 
-    const QString device = m_sdk->GetDeviceInfoEntry(m_cbDrive->currentIndex() + 1).DeviceNode;
-    const QString mount = FindMountFolder ? FindMountFolder(device) : QString();
+    QString openError;
+    const std::unique_ptr<DiscFiles> disc = OpenWrittenDisc ? OpenWrittenDisc(openError) : nullptr;
     burn::VerifyResult result;
-    if (mount.isEmpty()) {
-        Log(QStringLiteral("The file system of the disc in drive %1: is not mounted, so it cannot be read back.")
-                .arg(DriveLetter()),
+    if (!disc) {
+        Log(QStringLiteral("The disc in drive %1: cannot be read: %2")
+                .arg(DriveLetter())
+                .arg(openError.isEmpty() ? QStringLiteral("no reader") : openError),
             LogKind::Error);
     } else {
         burn::VerifyCallbacks cb;
@@ -677,7 +684,7 @@ void Tfrm_Main::tmr_VerifyTimer()
             return VerifyCancelled;
         };
         cb.log = [this](const QString &line, LogKind kind) { Log(line, kind); };
-        result = burn::VerifyFiles(mount, m_manifest, cb);
+        result = burn::VerifyFiles(*disc, m_manifest, cb);
     }
     lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
     prg_Buffer->show();

@@ -143,6 +143,7 @@ private slots:
     void cleanup();
     void commandLineBurn_data();
     void commandLineBurn();
+    void commandLineVerify();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -159,6 +160,14 @@ private slots:
 
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
+    // Runs the corvale program with `args` on the emulated drives, with settings of its own.
+    struct ChildRun {
+        bool ended = false;
+        int exitCode = -1;
+        QString output;   // what it printed
+        QString log;      // its saved log file
+    };
+    ChildRun RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings);
     QString DescriptionPath() const { return m_dir->filePath("drives.json"); }
     void WriteDrives();
     QString Tray() const { return ReadText(mediumFolder(DescriptionPath(), 'D') + "/tray.log"); }
@@ -204,6 +213,45 @@ void TestCorvaleBurn::WriteDrives()
     if (!writeDescription(DescriptionPath(), m_drives, error))
         qFatal("%s", qPrintable(error));
     qputenv("QUELLMORE_EMULATED_DRIVES", DescriptionPath().toUtf8());
+}
+
+TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
+                                                      const std::function<void(IniFile &)> &settings)
+{
+    // The child keeps its settings, its log and its temporary folder in a folder of its own.
+    const QString appData = m_dir->filePath("child");
+    const QString settingsFolder = appData + "/Quellmore/Quellmore/";
+    QDir().mkpath(settingsFolder);
+    QFile::remove(settingsFolder + "log.txt");
+    {
+        IniFile ini(settingsFolder + "quellmore.ini");
+        ini.WriteBool("Quellmore", "Sleep", false);
+        if (settings)
+            settings(ini);
+        if (!ini.UpdateFile())
+            qFatal("cannot write the settings of the child");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", appData);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(QM_BIN_DIR "/corvale"), args);
+    ChildRun run;
+    if (!p.waitForStarted())
+        return run;
+    run.ended = p.waitForFinished(kRunLimitMs);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.output = QString::fromLocal8Bit(p.readAll());
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.log = ReadText(settingsFolder + "log.txt");
+    return run;
 }
 
 std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
@@ -256,38 +304,17 @@ void TestCorvaleBurn::commandLineBurn()
         m_drives.drives[0].medium.type = mtcCD_R;
     WriteDrives();
 
-    // The child keeps its settings, its log and its temporary folder in a folder of its own.
-    const QString appData = m_dir->filePath("child");
-    const QString settings = appData + "/Quellmore/Quellmore/";
-    QDir().mkpath(settings);
-    {
-        IniFile ini(settings + "quellmore.ini");
-        ini.WriteBool("Quellmore", "Sleep", false);
-        if (type == "BOOT") {
-            Write(m_dir->filePath("boot.img"), Pattern(1474560, 7));
-            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
-        }
-        QVERIFY(ini.UpdateFile());
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", appData);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(corvale, {type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"});
-    QVERIFY(p.waitForStarted());
-    if (!p.waitForFinished(kRunLimitMs)) {
-        p.kill();
-        p.waitForFinished();
-        QFAIL(qPrintable("corvale did not end: " + QString::fromLocal8Bit(p.readAll())));
-    }
-    const QString output = QString::fromLocal8Bit(p.readAll());
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(output));
+    if (type == "BOOT")
+        Write(m_dir->filePath("boot.img"), Pattern(1474560, 7));
+    const ChildRun run = RunCorvale({type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"},
+                                    [&](IniFile &ini) {
+                                        if (type == "BOOT")
+                                            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
+                                    });
+    QVERIFY2(run.ended, qPrintable("corvale did not end: " + run.output));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 
-    const QString log = ReadText(settings + "log.txt");
+    const QString log = run.log;
     if (log.contains("This project type needs UDF, which is not available."))
         QSKIP("the engine has no UDF writer yet");
     const QStringList lines = log.split('\n');
@@ -335,6 +362,54 @@ void TestCorvaleBurn::commandLineBurn()
         QCOMPARE(info.contains("El Torito", Qt::CaseInsensitive) || info.contains("Eltorito", Qt::CaseInsensitive),
                  type == "BOOT");
     }
+}
+
+// Verification on an emulated drive, which the system never mounts: the engine reads the written
+// disc back, and a sector that cannot be read inside a file fails the verification by that file.
+void TestCorvaleBurn::commandLineVerify()
+{
+    if (!QFile::exists(QStringLiteral(QM_BIN_DIR "/corvale")))
+        QSKIP("the corvale program is not built");
+    WriteDrives();
+    const QStringList args = {"DATA", m_dir->filePath("tree"), "D", "-B", "VERIFIED", "-X"};
+    const auto verifyOn = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
+    ChildRun run = RunCorvale(args, verifyOn);
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    if (run.log.contains("This project type needs UDF, which is not available."))
+        QSKIP("the engine has no UDF writer yet");
+    QVERIFY2(run.log.contains("] Verify process completed successfully (4 files checked)"), qPrintable(run.log));
+    QVERIFY2(!run.log.contains("Unable to read"), qPrintable(run.log));
+
+    // Where the largest file lies in the written session: its first sector holds the start of
+    // its contents. The same burn again lays it out in the same place.
+    const auto firstSectorOf = [this](const QByteArray &contents) -> qint64 {
+        const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+        if (tracks.size() != 1)
+            return -1;
+        QFile image(tracks.first());
+        if (!image.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = image.readAll();
+        for (qsizetype at = bytes.indexOf(contents.left(2048)); at >= 0; at = bytes.indexOf(contents.left(2048), at + 1))
+            if (at % 2048 == 0)
+                return at / 2048;
+        return -1;
+    };
+    const QByteArray data = Pattern(300000, 2);   // docs/deep/data.bin
+    const qint64 lba = firstSectorOf(data);
+    QVERIFY(lba > 0);
+
+    QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
+    m_drives.drives[0].faults.unreadable = {Unreadable{lba + 20, 2, -1}};
+    WriteDrives();
+    run = RunCorvale(args, verifyOn);
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    QCOMPARE(firstSectorOf(data), lba);
+    QVERIFY2(run.log.contains("] Burn process completed successfully"), qPrintable(run.log));
+    const QStringList failing = run.log.split('\n').filter("Unable to read file");
+    QVERIFY2(failing.size() == 1 && failing.first().contains("data.bin", Qt::CaseInsensitive), qPrintable(run.log));
+    QVERIFY2(run.log.contains("] Verify process failed") && !run.log.contains("Verify process completed"),
+             qPrintable(run.log));
 }
 
 // ---- the window's checks before a burn ---------------------------------------------------------------
@@ -539,11 +614,16 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     }
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     // The disc is "mounted" where its last session is extracted.
-    const auto mounted = [this](const QString &) {
+    const auto mounted = [this](QString &error) -> std::unique_ptr<DiscFiles> {
         const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
-        return tracks.isEmpty() ? QString() : Extract(tracks.last(), m_dir->filePath("mounted"), false);
+        const QString folder = tracks.isEmpty() ? QString() : Extract(tracks.last(), m_dir->filePath("mounted"), false);
+        if (folder.isEmpty()) {
+            error = "extraction failed";
+            return nullptr;
+        }
+        return FolderDiscFiles(folder);
     };
-    w->FindMountFolder = mounted;
+    w->OpenWrittenDisc = mounted;
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     QString log = w->mem_MainLog->toPlainText();
@@ -554,9 +634,9 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     w->btn_Advance->click();
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
     bool closeRefused = false;
-    w->FindMountFolder = [&](const QString &device) {
+    w->OpenWrittenDisc = [&](QString &error) {
         closeRefused = w->VerifyRunning && !w->close();
-        return mounted(device);
+        return mounted(error);
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
@@ -566,11 +646,16 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
 
     // A disc that cannot be read back fails the verification with a reason.
     w->btn_Advance->click();
-    w->FindMountFolder = [](const QString &) { return QString(); };
+    w->OpenWrittenDisc = [](QString &error) -> std::unique_ptr<DiscFiles> {
+        error = "No disc in the drive";
+        return nullptr;
+    };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     log = w->mem_MainLog->toPlainText();
-    QVERIFY2(log.contains("is not mounted") && log.contains("] Verify process failed"), qPrintable(log));
+    QVERIFY2(log.contains("The disc in drive D: cannot be read: No disc in the drive")
+                 && log.contains("] Verify process failed"),
+             qPrintable(log));
     QVERIFY(w->close());
 }
 
