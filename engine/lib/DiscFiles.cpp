@@ -79,8 +79,9 @@ public:
         if (node->directory)
             return st.set(Err::InvalidArgument, QStringLiteral("%1 is a folder").arg(path));
         QString error;
+        // The caller names the file; the reason is the reader's own.
         if (!volume_.read(*node, offset, buf, len, error))
-            return st.set(Err::ReadFailed, QStringLiteral("%1 cannot be read: %2").arg(path, error));
+            return st.set(Err::ReadFailed, error);
         return true;
     }
 
