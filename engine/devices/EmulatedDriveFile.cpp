@@ -223,6 +223,14 @@ bool writeDescription(const QString &path, const Description &d, QString &error)
     return saveJson(path, root, error);
 }
 
+bool useDescription(const QString &path, const Description &description, QString &error)
+{
+    if (!writeDescription(path, description, error))
+        return false;
+    qputenv("QUELLMORE_EMULATED_DRIVES", path.toUtf8());
+    return true;
+}
+
 bool readDescription(const QString &path, Description &d, QString &error)
 {
     QJsonObject root;

@@ -1,14 +1,13 @@
 // Emulated drive descriptions: the JSON file that QUELLMORE_EMULATED_DRIVES names, and the medium
-// state files the emulated drives keep beside it. Tests build a Description, write it with
-// writeDescription and point the environment variable at it. The format is documented in the
+// state files the emulated drives keep beside it. Tests build a Description and hand it to
+// useDescription, which writes it and points the environment variable at it. The format is documented in the
 // README ("Emulated drives").
 //
 //   using namespace tessamond::devices::emu;
 //   Description d;
 //   Drive w; w.letter = 'D'; w.product = "Writer"; w.medium.type = mtcDVD_PLUS_R;   // blank DVD+R
 //   d.drives << w;
-//   writeDescription(dir + "/drives.json", d, error);
-//   qputenv("QUELLMORE_EMULATED_DRIVES", (dir + "/drives.json").toUtf8());
+//   useDescription(dir + "/drives.json", d, error);
 //
 // What a burn writes is stored in "<description>.media/<letter>/" (medium.json and one image file
 // per track), so a later process sees it; readMedium() loads it for checks.
@@ -78,6 +77,9 @@ struct Description {
 };
 
 bool writeDescription(const QString &path, const Description &description, QString &error);
+// Writes the description and points QUELLMORE_EMULATED_DRIVES at it, so the engine of this
+// process and of the programs it starts lists these drives.
+bool useDescription(const QString &path, const Description &description, QString &error);
 bool readDescription(const QString &path, Description &description, QString &error);
 
 // The folder holding the medium state of a drive.

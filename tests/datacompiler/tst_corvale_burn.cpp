@@ -210,9 +210,8 @@ void TestCorvaleBurn::cleanup()
 void TestCorvaleBurn::WriteDrives()
 {
     QString error;
-    if (!writeDescription(DescriptionPath(), m_drives, error))
+    if (!useDescription(DescriptionPath(), m_drives, error))
         qFatal("%s", qPrintable(error));
-    qputenv("QUELLMORE_EMULATED_DRIVES", DescriptionPath().toUtf8());
 }
 
 TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,

@@ -82,9 +82,8 @@ std::unique_ptr<Tfrm_Main> TestCorvaleStartup::Start(const QStringList &args)
 {
     QString error;
     const QString description = m_dir->filePath("drives.json");
-    if (!writeDescription(description, m_drives, error))
+    if (!useDescription(description, m_drives, error))
         qFatal("%s", qPrintable(error));
-    qputenv("QUELLMORE_EMULATED_DRIVES", description.toUtf8());
     auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);

@@ -405,8 +405,7 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     w.medium.type = mtcDVD_PLUS_R;
     d.drives << w;
     QString error;
-    QVERIFY(emu::writeDescription(tmp.filePath("drives.json"), d, error));
-    qputenv("QUELLMORE_EMULATED_DRIVES", tmp.filePath("drives.json").toUtf8());
+    QVERIFY(emu::useDescription(tmp.filePath("drives.json"), d, error));
 
     TFoxBurnerSDK sdk;
     sdk.LibraryFolder = QM_BIN_DIR;

@@ -65,9 +65,8 @@ EmulatedDrives::EmulatedDrives(const Description &description)
 {
     m_path = m_dir.filePath(QStringLiteral("drives.json"));
     QString error;
-    if (!writeDescription(m_path, description, error))
+    if (!useDescription(m_path, description, error))
         qFatal("cannot write the drive description: %s", qPrintable(error));
-    qputenv("QUELLMORE_EMULATED_DRIVES", m_path.toUtf8());
 }
 
 EmulatedDrives::~EmulatedDrives()

@@ -112,8 +112,7 @@ private slots:
         w.medium.type = mtcCD_R;
         d.drives << w;
         QString error;
-        QVERIFY(emu::writeDescription(tmp_.filePath("drives.json"), d, error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", tmp_.filePath("drives.json").toUtf8());
+        QVERIFY(emu::useDescription(tmp_.filePath("drives.json"), d, error));
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);

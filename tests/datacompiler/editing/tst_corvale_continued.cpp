@@ -98,9 +98,8 @@ class TestCorvaleContinued : public QObject {
         drive.medium.type = type;
         d.drives << drive;
         QString error;
-        if (!writeDescription(folder + "/drives.json", d, error))
+        if (!useDescription(folder + "/drives.json", d, error))
             qFatal("%s", qPrintable(error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", (folder + "/drives.json").toUtf8());
         return folder;
     }
 

@@ -86,9 +86,8 @@ class TestEngineComponent : public QObject {
     bool activate(TFoxBurnerSDK &sdk, const emu::Description &d)
     {
         QString error;
-        if (!emu::writeDescription(desc_, d, error))
+        if (!emu::useDescription(desc_, d, error))
             qFatal("%s", qPrintable(error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
         return sdk.Active() && sdk.LastError() == 0;
@@ -142,8 +141,7 @@ private slots:
         emu::Description d;
         d.activationError = "The drive service is down";
         QString error;
-        QVERIFY(emu::writeDescription(desc_, d, error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
+        QVERIFY(emu::useDescription(desc_, d, error));
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = folder.isEmpty() ? tmp_.path() : folder;
         sdk.SetActive(true);

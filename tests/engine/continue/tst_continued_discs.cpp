@@ -157,9 +157,8 @@ class TestContinuedDiscs : public QObject {
     bool activate(TFoxBurnerSDK &sdk, const emu::Description &d)
     {
         QString error;
-        if (!emu::writeDescription(desc_, d, error))
+        if (!emu::useDescription(desc_, d, error))
             qFatal("%s", qPrintable(error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
         return sdk.Active() && sdk.LastError() == 0 && sdk.GetDevices() && sdk.SetBurnDevice(1);

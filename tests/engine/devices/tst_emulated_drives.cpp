@@ -545,8 +545,7 @@ private slots:
         emu::Description d;
         d.drives << writer('K', mtcCD_R);
         QString error;
-        QVERIFY(emu::writeDescription(desc_, d, error));
-        qputenv("QUELLMORE_EMULATED_DRIVES", desc_.toUtf8());
+        QVERIFY(emu::useDescription(desc_, d, error));
         auto backend = createBackend();
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
         Status st;
