@@ -160,14 +160,8 @@ Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
 
 Tfrm_Main::~Tfrm_Main()
 {
-    // The window is never freed under a running burn: stop the engine and let the burn end. Its
-    // events no longer reach this window.
-    if (thr_Burn->Running()) {
-        m_sdk->disconnect(this);
-        m_sdk->Abort();
-        while (thr_Burn->Running())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // The job stops the engine and waits for its workers; it goes before the engine component.
+    delete m_job;
     unit_Translate::SetLanguageSource(nullptr, nullptr);
 }
 
@@ -641,7 +635,7 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::PrepareDiscLabel()
 {
-    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), int_Copy);
+    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), 0);
     txt_DiscName->setText(DiscLabel);
 }
 
@@ -709,12 +703,8 @@ void Tfrm_Main::CommandLineRoad()
         AddFiles();
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
-    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM")) {
-        int_Copy = 0;
-        MainCaption = windowTitle();
-        ApplyEngineOptions();
-        BeforeBurn();
-    }
+    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))
+        StartJob();
 }
 
 void Tfrm_Main::ImportLastSession()
@@ -1149,25 +1139,7 @@ void Tfrm_Main::EnableMainControls(bool Value)
 
 void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
 
-void Tfrm_Main::Log(const QString &Line, burn::LogKind Kind)
-{
-    switch (Kind) {
-    case burn::LogKind::Normal: AddToLog(Line, LogColors::Normal); break;
-    case burn::LogKind::Totals: AddToLog(Line, LogColors::Totals); break;
-    case burn::LogKind::Success: AddToLog(Line, LogColors::Success); break;
-    case burn::LogKind::Error: AddToLog(Line, LogColors::Error); break;
-    }
-}
-
-int Tfrm_Main::LogLineCount() const
-{
-    const QTextDocument *doc = mem_MainLog->document();
-    if (doc->isEmpty() && doc->firstBlock().userState() == -1)
-        return 0;
-    return doc->blockCount();
-}
-
-bool Tfrm_Main::SaveLogFile() { return services::SaveLogFile(mem_MainLog); }
+void Tfrm_Main::Log(const QString &Line, burn::LogKind Kind) { m_job->Log().Add(Line, Kind); }
 
 bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
@@ -1194,8 +1166,7 @@ bool Tfrm_Main::FormCloseQuery()
     if (JobBusy()) {
         // A running job keeps the window: the request becomes the Cancel command, and even after
         // a confirmed Cancel the window stays until the engine has ended the job.
-        if (btn_Cancel->isEnabled() && (JobRunning || VerifyRunning))
-            btn_CancelClick();
+        m_job->Cancel();
         return false;
     }
     if (ParamExit != QLatin1String("-X") && Burn.Confirm && m_lwFiles->topLevelItemCount() > 0 &&

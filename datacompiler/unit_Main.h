@@ -5,6 +5,8 @@
 
 #include "common/HostContract.h"
 #include "common/burn/BurnLog.h"
+#include "common/burn/DataDiscRoad.h"
+#include "common/burn/Job.h"
 #include "common/burn/WriteSpeed.h"
 #include "common/compilation/Capacity.h"
 #include "common/compilation/CompilationDocument.h"
@@ -38,7 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class ProgressWheel;
 class Tfrm_Erase;
-class TWorkerThread;
+class Tfrm_Prepare;
 
 class Tfrm_Main : public QMainWindow,
                   public IHostLanguage,
@@ -49,7 +51,8 @@ class Tfrm_Main : public QMainWindow,
                   public IHostFennaway,
                   public IHostProperties,
                   public IHostMultiProperties,
-                  public corvale::IEditorHost {
+                  public corvale::IEditorHost,
+                  public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -113,8 +116,6 @@ public:
     QAction *AddFiles1, *Paste2, *SelectAll2, *NewFolder2, *Rename2, *Properties2, *Remove2;
     QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Closesession1, *Help2, *About1;
     QTimer tmr_Start, tmr_Add;
-    QTimer tmr_Progress, tmr_Main, tmr_Elapsed, tmr_100, tmr_Verify, tmr_WriteDone;
-    TWorkerThread *thr_Burn;
 
     // ---- compilation ----
     compilation::CompilationDocument xml_Compilation;
@@ -123,35 +124,25 @@ public:
     QStringList drop_List;
     qint64 SessionUsedSize = 0;
     int int_SessionToImport = -1;
-    int int_Copy = 0;               // the copy in hand; the number of copies is Burn.Fields.int_Copies
     QDateTime date_Compilation;
     quint32 DiscColor = corvale::kDefaultDiscColor;
     corvale::BurnSettings Burn;     // the option fields and the shared switches read at start-up
     int SavedDevice = 0;
     bool SkipDriveRefresh = false;
-    bool JobRunning = false;
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
     QString DiscLabel;              // the label last expanded from the template
-    QString str_Writing, str_KBS, str_BurnStart, str_Closing, str_Cancelling, str_Written, str_TotalTime,
-        str_Verify, str_Checked;
+    QString str_Verify, str_Checked;
 
     // ---- burn road ----
     int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
-    int int_PrepareErrors = 0;
-    bool bool_CancelPrepare = false;
     bool MultiDVD = false;          // continuing the data of a rewritable DVD or BD
     bool Multisession = false;      // the compilation continues the disc
     bool SuccessImport = false;     // a session was imported: each burn loads it again first
     bool NewSession = false;        // an appendable disc on which the user starts a new session
     int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
-    int SpeedUnit = 0;              // KB/s of 1x of the medium in the drive (average speed)
     int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
-    bool ProgressStarted = false, Finalizing = false, JobFailed = false;
-    bool VerifyRunning = false, VerifyCancelled = false;
-    qint64 ElapsedSeconds = 0, SpeedTicks = 0;
-    QString AverageSpeedText;
     // Opens the written disc for the verification: by default the engine's reader of the selected
     // drive (its mount folder when the system has it mounted, else the engine reads the disc).
     // Null with `error` set when the disc cannot be read. Replaceable for tests.
@@ -182,10 +173,9 @@ public:
     void StartUp();
     void EnableMainControls(bool Value);
     void AddToLog(const QString &Line, const QColor &Color);
-    bool SaveLogFile();
     bool ApplyTheme(const QString &Name);
+    // A line of the job's log (shown in the process panel, saved as log.txt).
     void Log(const QString &Line, burn::LogKind Kind);
-    int LogLineCount() const;
 
     // ---- drive, write speed and disc tools ----
     void cb_DriveChange();
@@ -200,24 +190,30 @@ public:
     void Options1Click();
     void ApplyEngineOptions();
     void btn_BurnClick();
-    void BeforeBurn();
-    void ShowProcessPanel();
-    void StartBurn();
-    void ShowProjectPanel();
+    // Starts a burn job of the compilation as it stands (the Burn command after its question, and
+    // the command line's -B).
+    void StartJob();
     void btn_AdvanceClick();
     void btn_CancelClick();
-    void ShowCancelling();
-    void UpdateProgress();
-    void FinishProcess();
-    void ResetProgress();
-    void sdk_BurnerProcess(float Percent, float DeviceBuffer, float Cache, double BytesWritten, double ImageSize);
-    void sdk_BurnerFinalize();
-    void sdk_BurnerBurnDone(const QString &Error);
+    void ShowProjectPanel();
+    // What the job is given: the compilation, the options and the choices of the window.
+    burn::DataDiscJob JobInput();
+    burn::JobSettings JobSettingsNow() const;
+    burn::Job &Job() { return *m_job; }
+    // A job holds the window: checks, preparation, burn or verification.
+    bool JobBusy() const;
     // Engine thread: files with the higher priority go first; equal ones keep their order.
     static void sdk_BurnerCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,
                                                      bool &ShouldFirstFileGoBeforeSecond);
-    // A job holds the window: the burn worker, the preparation or the verification runs.
-    bool JobBusy() const;
+    // 0 when the last job completed (or none ran), else 1: the program's exit status.
+    int ExitStatus() const { return m_exitStatus; }
+
+    // ---- job host ----
+    bool ReadMedium() override;
+    bool InsertDisc(const QString &message, const QString &media) override;
+    bool Confirm(burn::Question question, const QString &text) override;
+    void Notify(burn::Notice kind, const QString &text) override;
+    QString EraseDisc() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -244,12 +240,11 @@ private:
     bool IsBoot() const { return CompilationType == QLatin1String("BOOT"); }
     void BuildBurnRoad();
     void TranslateBurnRoad();
-    void StartCopy();
     void ReadDisc();
-    bool EraseDisc();
-    void tmr_MainTimer();
-    void tmr_VerifyTimer();
-    void thr_BurnTerminate();
+    void ShowLogLine(const QString &text, burn::LogKind kind, bool bold);
+    void ShowProgress(const burn::ProgressDisplay &d);
+    void ResetProgress();
+    void JobFinished(const burn::JobResult &result);
 
     TFoxBurnerSDK *m_sdk;
     QComboBox *m_cbDrive;
@@ -270,9 +265,8 @@ private:
     QString m_eraseError;
     QPointer<Tfrm_Erase> m_eraseDialog;
     burn::SpeedList m_speeds;
-    QHash<QString, QString> m_manifest;   // destination paths of the prepared files to their sources
-    bool m_preparing = false;
-    bool m_burnStarted = false;   // the burn worker was started and its burn-done has not come
-    float m_percent = 0, m_deviceBuffer = 0;
-    double m_bytesWritten = 0, m_imageSize = 0;
+    burn::Job *m_job = nullptr;
+    std::unique_ptr<burn::DataDiscRoad> m_road;   // the road of the job in hand
+    QPointer<Tfrm_Prepare> m_prepare;
+    int m_exitStatus = 0;
 };

@@ -69,4 +69,23 @@ void Services::ResetAll()
     SetSystemInfo(nullptr);
 }
 
+QString DeviceForLetter(QChar letter)
+{
+    const QStringList drives = SystemInfo().OpticalDrives();
+    const int index = letter.toUpper().unicode() - u'D';
+    return index >= 0 && index < drives.size() ? drives.at(index) : QString();
+}
+
+bool ReleaseVolume(QChar letter, bool eject)
+{
+    const QString device = DeviceForLetter(letter);
+    return !device.isEmpty() && Volumes().ReleaseVolume(device, eject);
+}
+
+bool ShutdownWindows(int flags)
+{
+    Q_UNUSED(flags);
+    return Power().PowerOff();
+}
+
 } // namespace platform

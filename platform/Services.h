@@ -4,6 +4,8 @@
 // platform/Fakes.h. Each real implementation degrades to a logged no-op when its service (the
 // D-Bus session or system bus, UDisks2, logind) is missing.
 
+#include "platform/SystemServices.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -26,90 +28,8 @@ public:
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
 };
 
-// ---- starting programs and opening documents ----
-class IShell {
-public:
-    virtual ~IShell() = default;
-    // Starts `program` without a shell and does not wait; false when it could not be started.
-    virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
-                              const QString &workingFolder = {}) = 0;
-    // Opens a file, folder or web address with the desktop's handler.
-    virtual bool OpenUrl(const QUrl &url) = 0;
-};
-
-// ---- shut-down and standby ----
-class IPower {
-public:
-    virtual ~IPower() = default;
-    // Powers the machine off; false when refused or not possible.
-    virtual bool PowerOff() = 0;
-    // Keeps the system out of standby (and idle suspend) while on is true.
-    virtual bool SetSleepPrevented(bool on, const QString &reason = {}) = 0;
-    virtual bool SleepPrevented() const = 0;
-};
-
-// ---- taskbar progress ----
-enum class TaskbarState { None, Normal, Indeterminate, Paused, Error };
-class ITaskbar {
-public:
-    virtual ~ITaskbar() = default;
-    virtual void SetProgressState(TaskbarState state) = 0;
-    virtual void SetProgressValue(qint64 done, qint64 total) = 0;
-};
-
-// ---- volumes and trays (by device node, e.g. "/dev/sr0") ----
-class IVolumes {
-public:
-    virtual ~IVolumes() = default;
-    // Unmounts the file system of the medium in `device` (nothing to unmount counts as done) and,
-    // with `eject`, ejects the medium afterwards. False when the device cannot be opened, holds
-    // no medium, or a step fails.
-    virtual bool ReleaseVolume(const QString &device, bool eject) = 0;
-    virtual bool EjectTray(const QString &device) = 0;
-    virtual bool LockTray(const QString &device, bool lock) = 0;
-    // Mount point of the medium's file system, empty when not mounted.
-    virtual QString MountPoint(const QString &device) = 0;
-};
-
-// ---- system sounds ----
-enum class SoundKind { Default, Error };
-class ISounds {
-public:
-    virtual ~ISounds() = default;
-    virtual void Play(SoundKind kind) = 0;
-};
-
-// ---- the single-instance channel of the launcher ----
-class IInstanceChannel {
-public:
-    virtual ~IInstanceChannel() = default;
-    // Hands `message` to the running launcher; false when no launcher listens.
-    virtual bool SendToLauncher(const QString &message) = 0;
-};
-
-// ---- drives, disk space, permissions ----
-class ISystemInfo {
-public:
-    virtual ~ISystemInfo() = default;
-    // Free bytes for the user on the file system holding `path` (the nearest existing folder
-    // above it); -1 when unknown.
-    virtual qint64 FreeDiskSpace(const QString &path) = 0;
-    // Device nodes of the optical drives the kernel lists, in name order ("/dev/sr0", ...).
-    virtual QStringList OpticalDrives() = 0;
-    // Whether this user can open every optical drive for writing (the counterpart of being an
-    // administrator for raw device access); true when there is no drive.
-    virtual bool CanWriteOpticalDrives() = 0;
-};
-
 // ---- the registry of active implementations ----
 IMessages &Messages();
-IShell &Shell();
-IPower &Power();
-ITaskbar &Taskbar();
-IVolumes &Volumes();
-ISounds &Sounds();
-IInstanceChannel &InstanceChannel();
-ISystemInfo &SystemInfo();
 
 class Services {
 public:

@@ -10,6 +10,15 @@ using unit_Translate::GetLangText;
 
 namespace burn {
 
+QString ElapsedText(qint64 seconds)
+{
+    const qint64 s = ((seconds % 86400) + 86400) % 86400;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 namespace {
 QString Text(const char *section, const char *key, const char *def)
 {

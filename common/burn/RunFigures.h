@@ -40,6 +40,9 @@ struct ProgressView {
 ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize,
                              bool finalizing, int barPosition, const QString &writingText, const QString &mainCaption);
 
+// Elapsed seconds as a time of day "hh:mm:ss" (starting again at 00:00:00 after 24 hours).
+QString ElapsedText(qint64 seconds);
+
 // Average speed and remaining time are measured from the first 10,000,000 bytes on.
 inline constexpr double kSpeedStartBytes = 10000000.0;
 // "8.2x (11357 KB/s)": bytes past the start mark per second of `ticks`, in units of `speedUnit`

@@ -49,7 +49,6 @@ void AddToLog(QTextEdit *log, const QString &line, const QColor &color)
     cursor.block().setUserState(1);
     if (QScrollBar *bar = log->verticalScrollBar())
         bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
 }
 
 } // namespace LogColors

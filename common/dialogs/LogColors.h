@@ -24,7 +24,7 @@ QColor Shown(const QColor &passed, bool styled, const QColor &styledText);
 bool IsStyled(const QTextEdit *log);
 
 // Appends `line` as a new paragraph in the shown colour of `color` (an empty line gives an empty
-// paragraph), scrolls to the end and handles pending events.
+// paragraph) and scrolls to the end.
 void AddToLog(QTextEdit *log, const QString &line, const QColor &color);
 
 } // namespace LogColors

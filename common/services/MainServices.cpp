@@ -143,32 +143,4 @@ void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder)
     QCoreApplication::processEvents();
 }
 
-bool ShutdownWindows(int flags)
-{
-    Q_UNUSED(flags);
-    return platform::Power().PowerOff();
-}
-
-QString DeviceForLetter(QChar letter)
-{
-    const QStringList drives = platform::SystemInfo().OpticalDrives();
-    const int index = letter.toUpper().unicode() - u'D';
-    return index >= 0 && index < drives.size() ? drives.at(index) : QString();
-}
-
-bool ReleaseVolume(QChar letter, bool eject)
-{
-    const QString device = DeviceForLetter(letter);
-    return !device.isEmpty() && platform::Volumes().ReleaseVolume(device, eject);
-}
-
-QString ElapsedText(qint64 seconds)
-{
-    const qint64 s = ((seconds % 86400) + 86400) % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace services

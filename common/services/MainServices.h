@@ -44,16 +44,4 @@ void OpenHelp(QWidget *parent, const QString &programFolder);
 // launcher program of the program folder, or warns; the caller closes its window afterwards.
 void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder);
 
-// Shuts the computer down (the programs pass 5); false when refused.
-bool ShutdownWindows(int flags);
-
-// The device node of a real drive letter: real drives are lettered D, E, ... in the order of the
-// optical drives the kernel lists. Empty when the letter names no such drive.
-QString DeviceForLetter(QChar letter);
-// Dismounts the medium of a drive letter; with `eject` also locks, then ejects after the dismount.
-bool ReleaseVolume(QChar letter, bool eject);
-
-// Elapsed seconds as a time of day "hh:mm:ss" (starting again at 00:00:00 after 24 hours).
-QString ElapsedText(qint64 seconds);
-
 }  // namespace services

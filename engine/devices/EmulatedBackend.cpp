@@ -330,6 +330,15 @@ bool EmulatedDrive::pace(qint64 bytes, int kbs, JobObserver &observer)
     return !observer.cancelled();
 }
 
+int EmulatedDrive::writeSpeedFor(const WriteParams &params)
+{
+    const QVector<int> speeds = writeSpeeds();
+    int kbs = speeds.isEmpty() ? 0 : speeds.first();
+    if (params.speedKBs > 0)
+        kbs = std::min(kbs, params.speedKBs);
+    return kbs;
+}
+
 bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 start, int sectorSize,
                                 const WriteParams &params, JobObserver &observer, QString &file, qint64 &sectors,
                                 Status &st, const QString &prefix, qint64 prefixSectors)
@@ -344,10 +353,7 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
                           .arg(sectors * kDataSectorSize / 1048576.0, 0, 'f', 1)
                           .arg(std::max<qint64>(0, capacity - start) * kDataSectorSize / 1048576.0, 0, 'f', 1));
 
-    const QVector<int> speeds = writeSpeeds();
-    int kbs = speeds.isEmpty() ? 0 : speeds.first();
-    if (params.speedKBs > 0)
-        kbs = std::min(kbs, params.speedKBs);
+    const int kbs = writeSpeedFor(params);
 
     const QString folder = mediumFolder(descriptionPath_, drive_.letter);
     QDir().mkpath(folder);
@@ -466,6 +472,7 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
     t.start = keep ? 0 : start;
     t.sectors = keep ? start + sectors : sectors;
     t.file = file;
+    t.writeSpeed = writeSpeedFor(params);
     QStringList obsolete;
     if (isOverwritableMedium(m.type)) {
         // Written in place: the new data replaces what lay there.
@@ -551,6 +558,7 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
         t.offset = p.start;   // the file holds every sector from address 0
         t.cdText = p.text;
         t.isrc = p.isrc;
+        t.writeSpeed = writeSpeedFor(params);
         s.tracks << t;
     }
     m.sessions = {s};

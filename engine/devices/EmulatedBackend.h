@@ -69,6 +69,8 @@ private:
     void recordTray(const char *event);
     // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.
     bool pace(qint64 bytes, int kbs, JobObserver &observer);
+    // KB/s a write runs at: the drive's fastest speed, or the one asked for when it is lower.
+    int writeSpeedFor(const WriteParams &params);
     QString name() const;
 
     QString descriptionPath_;

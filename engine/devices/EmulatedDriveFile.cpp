@@ -147,6 +147,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
                 to.insert("cdText", textsToJson(t.cdText));
             if (!t.isrc.isEmpty())
                 to.insert("isrc", t.isrc);
+            if (t.writeSpeed > 0)
+                to.insert("writeSpeed", t.writeSpeed);
             tracks.append(to);
         }
         sessions.append(QJsonObject{{"tracks", tracks}});
@@ -174,6 +176,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
             t.offset = qint64(to.value("offset").toDouble(0));
             t.cdText = textsFromJson(to.value("cdText").toObject());
             t.isrc = to.value("isrc").toString();
+            t.writeSpeed = to.value("writeSpeed").toInt(0);
             s.tracks << t;
         }
         m.sessions << s;

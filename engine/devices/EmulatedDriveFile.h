@@ -30,6 +30,7 @@ struct Track {
     qint64 offset = 0;           // sectors of the file before the track's first one
     TCDTextTags cdText;
     QString isrc;
+    int writeSpeed = 0;          // KB/s the track was written at (kept by a burn); 0: not known
 };
 
 struct Session {

@@ -157,6 +157,8 @@ private slots:
     void discTools();
     void speedListAndEject();
     void optionsReachTheEngineAndTheLabel();
+    void windowChoicesReachTheDisc_data();
+    void windowChoicesReachTheDisc();
 
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
@@ -269,7 +271,7 @@ bool TestCorvaleBurn::WaitForJobEnd(Tfrm_Main &w)
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (!w.JobBusy() && w.btn_Advance->isVisible() && !w.tmr_WriteDone.isActive() && !w.tmr_Verify.isActive())
+        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
             return true;
     }
     return false;
@@ -519,7 +521,8 @@ void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
     QVERIFY(m_fake->sounds->played.contains(platform::SoundKind::Error));
     QVERIFY2(Tray().contains("unlock"), qPrintable(Tray()));
-    QVERIFY(w->int_Copy >= w->Burn.Fields.int_Copies);   // no further copy
+    QCOMPARE(w->Job().Copy(), 0);   // no further copy
+    QCOMPARE(w->ExitStatus(), 1);
     QCOMPARE(m_fake->power->powerOffCalls, 1);
     // The log is saved before the shut-down although SaveLog is off.
     QVERIFY(ReadText(SettingsPaths::LogFile()).contains("] Burn process failed ("));
@@ -533,7 +536,7 @@ void TestCorvaleBurn::failedBurnLeavesNoRunningProgress()
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
-    QVERIFY(!w->tmr_Progress.isActive() && !w->tmr_Main.isActive() && !w->tmr_Elapsed.isActive());
+    QVERIFY(!w->JobBusy());
     w->btn_Advance->click();
     QTest::qWait(300);
     QCOMPARE(w->windowTitle(), QString("Corvale - Quellmore"));
@@ -556,7 +559,7 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
     QVERIFY(!w->close());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QVERIFY(m_fake->messages->shown.last().text.startsWith("If you stop this disc burn now"));
-    QVERIFY(w->JobRunning);
+    QCOMPARE(w->Job().State(), burn::JobState::Running);
 
     // Yes aborts; until the engine has ended the job the window refuses to close.
     m_fake->messages->answers = {QMessageBox::Yes};
@@ -634,7 +637,7 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
     bool closeRefused = false;
     w->OpenWrittenDisc = [&](QString &error) {
-        closeRefused = w->VerifyRunning && !w->close();
+        closeRefused = w->Job().State() == burn::JobState::Verifying && !w->close();
         return mounted(error);
     };
     w->btn_Burn->click();
@@ -795,6 +798,61 @@ void TestCorvaleBurn::optionsReachTheEngineAndTheLabel()
     QCOMPARE(w->int_MaxChars, 64);
     QCOMPARE(w->txt_DiscName->text(), QString("LBL1"));
     QCOMPARE(IniFile(SettingsPaths::SettingsFile()).ReadString("Quellmore", "CorvaleLabel", ""), QString("LBL%disc%"));
+    QVERIFY(w->close());
+}
+
+// What the user chooses in the window reaches the disc the job writes.
+void TestCorvaleBurn::windowChoicesReachTheDisc_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("Finalize disc") << "finalize";
+    QTest::newRow("write speed of the list") << "speed";
+    QTest::newRow("disc name typed") << "name";
+    QTest::newRow("copies") << "copies";
+    QTest::newRow("no eject") << "noeject";
+    QTest::newRow("Verify disc ticked on the process panel") << "tick";
+    QTest::newRow("Verify disc unticked on the process panel") << "untick";
+}
+
+void TestCorvaleBurn::windowChoicesReachTheDisc()
+{
+    QFETCH(QString, choice);
+    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    w->Burn.Fields.Finalize = choice == "finalize";
+    w->Burn.Fields.Verify = choice == "untick";
+    w->Burn.Fields.int_Copies = choice == "copies" ? 2 : 1;
+    w->Burn.Fields.Eject = choice != "noeject";
+    if (choice == "speed") {
+        // The drive's list: 16x, 8x, 4x, 2x.
+        QCOMPARE(w->cb_WriteSpeed->itemText(2), QString("4x"));
+        w->cb_WriteSpeed->setCurrentIndex(2);
+        emit w->cb_WriteSpeed->activated(2);
+    }
+    if (choice == "name")
+        w->txt_DiscName->setText("TYPED%disc%");
+    // The tick is changed as the burn starts, before the burn has ended.
+    if (choice == "tick" || choice == "untick")
+        connect(&w->Job(), &burn::Job::VerifyTicked, w.get(),
+                [&w, choice] { QTimer::singleShot(0, w.get(), [&w, choice] { w->chk_Verify->setChecked(choice == "tick"); }); });
+    w->btn_Burn->click();
+    QVERIFY(WaitForJobEnd(*w));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(w->Job().Result().completed, qPrintable(log));
+
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(DescriptionPath(), 'D', disc, error));
+    QCOMPARE(disc.sessions.size(), choice == "copies" ? 2 : 1);
+    QCOMPARE(disc.status, choice == "finalize" ? int(mtCompleteDisk) : int(mtIncompleteDisk));
+    QCOMPARE(disc.sessions.last().tracks.first().writeSpeed, choice == "speed" ? 4 * 1385 : 16 * 1385);
+    QCOMPARE(Tray().count("eject"), choice == "noeject" ? 0 : choice == "copies" ? 2 : 1);
+    QCOMPARE(log.contains("] Verify process completed successfully"), choice == "tick");
+    if (choice == "name") {
+        const QString isoinfo = QStandardPaths::findExecutable("isoinfo");
+        QVERIFY2(!isoinfo.isEmpty(), "isoinfo is not installed");
+        const QString info = Run(isoinfo, {"-d", "-i", disc.sessions.last().tracks.first().file});
+        QVERIFY2(info.contains("Volume id: TYPED1"), qPrintable(info));
+    }
     QVERIFY(w->close());
 }
 

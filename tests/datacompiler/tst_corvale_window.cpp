@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/dialogs/LogColors.h"
+#include "common/burn/RunFigures.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -284,16 +285,17 @@ void TestCorvaleWindow::logColoursAndLogFile()
 {
     Write(m_programFolder->filePath("themes/Carbon.vsf"), ReadAll(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
     Window win;
-    const struct { const char *text; QColor color; } lines[] = {
-        {"[10:00:00] Burn process started", LogColors::Normal}, {"Total time: 00:01:02", LogColors::Totals},
-        {"[10:01:02] Done", LogColors::Success}, {"", LogColors::Error}, {"(Error 5) broken", LogColors::Error},
-        {"navy stays", LogColors::Navy}};
+    // The job's lines by their kind; a colour of the window's own stays as given.
+    const struct { const char *text; burn::LogKind kind; } lines[] = {
+        {"[10:00:00] Burn process started", burn::LogKind::Normal}, {"Total time: 00:01:02", burn::LogKind::Totals},
+        {"[10:01:02] Done", burn::LogKind::Success}, {"", burn::LogKind::Error}, {"(Error 5) broken", burn::LogKind::Error}};
     for (const auto &l : lines)
-        win.w->AddToLog(QString::fromLatin1(l.text), l.color);
+        win.w->Log(QString::fromLatin1(l.text), l.kind);
+    win.w->AddToLog(QStringLiteral("navy stays"), LogColors::Navy);
     QVERIFY(win.w->ApplyTheme(QStringLiteral("Carbon")));
     QVERIFY(!win.w->ApplyTheme(QStringLiteral("Missing")));
-    win.w->AddToLog(QStringLiteral("styled black"), LogColors::Normal);
-    win.w->AddToLog(QStringLiteral("styled green"), LogColors::Success);
+    win.w->Log(QStringLiteral("styled black"), burn::LogKind::Normal);
+    win.w->Log(QStringLiteral("styled green"), burn::LogKind::Success);
 
     const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success, LogColors::Error, LogColors::Error,
                                LogColors::Navy, QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
@@ -304,12 +306,13 @@ void TestCorvaleWindow::logColoursAndLogFile()
             QCOMPARE(block.begin().fragment().charFormat().foreground().color().rgb(), c.rgb());
         block = block.next();
     }
-    QVERIFY(win.w->SaveLogFile());
+    // log.txt holds the job's log as plain text.
+    QVERIFY(burn::SaveLogText(win.w->Job().Log().PlainText()));
     QCOMPARE(ReadAll(SettingsPaths::LogFile()),
              QStringLiteral("[10:00:00] Burn process started\nTotal time: 00:01:02\n[10:01:02] Done\n\n(Error 5) broken\n"
-                            "navy stays\nstyled black\nstyled green\n"));
-    QCOMPARE(services::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
-    QCOMPARE(services::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
+                            "styled black\nstyled green\n"));
+    QCOMPARE(burn::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
+    QCOMPARE(burn::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
 }
 
 void TestCorvaleWindow::discNameAndPaste()

@@ -134,14 +134,14 @@ void TestMainServices::helpOpensOrWarns()
 void TestMainServices::releaseVolumeByLetter()
 {
     m_fake->system->drives = {"/dev/sr0", "/dev/sr1"};
-    QVERIFY(services::ReleaseVolume(QLatin1Char('e'), true));
-    QVERIFY(services::ReleaseVolume(QLatin1Char('D'), false));
-    QVERIFY(!services::ReleaseVolume(QLatin1Char('F'), false));   // no such drive
-    QVERIFY(!services::ReleaseVolume(QLatin1Char('C'), false));
+    QVERIFY(platform::ReleaseVolume(QLatin1Char('e'), true));
+    QVERIFY(platform::ReleaseVolume(QLatin1Char('D'), false));
+    QVERIFY(!platform::ReleaseVolume(QLatin1Char('F'), false));   // no such drive
+    QVERIFY(!platform::ReleaseVolume(QLatin1Char('C'), false));
     QCOMPARE(m_fake->volumes->calls, (QStringList{"release+eject /dev/sr1", "release /dev/sr0"}));
     m_fake->volumes->result = false;
-    QVERIFY(!services::ReleaseVolume(QLatin1Char('D'), true));
-    QVERIFY(services::ShutdownWindows(5));
+    QVERIFY(!platform::ReleaseVolume(QLatin1Char('D'), true));
+    QVERIFY(platform::ShutdownWindows(5));
     QCOMPARE(m_fake->power->powerOffCalls, 1);
 }
 

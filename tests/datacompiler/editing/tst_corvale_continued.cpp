@@ -11,6 +11,7 @@
 #include "platform/Fakes.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
@@ -49,7 +50,7 @@ bool WaitForJobEnd(Tfrm_Main &w)
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (!w.JobBusy() && w.btn_Advance->isVisible() && !w.tmr_WriteDone.isActive() && !w.tmr_Verify.isActive())
+        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
             return true;
     }
     return false;
@@ -122,6 +123,7 @@ class TestCorvaleContinued : public QObject {
         w->Burn.Fields.ISOFileSystem = 1;
         w->drop_List = {first + "/Docs", first + "/Photos", first + "/top.txt", first + "/keep.txt"};
         w->AddFiles();
+        w->txt_DiscName->setText("FIRSTLABEL");
         w->btn_Burn->click();
         const bool done = WaitForJobEnd(*w) && w->mem_MainLog->toPlainText().contains("completed successfully");
         if (!done)
@@ -151,13 +153,15 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("sessions");
-        QTest::newRow("CD-R") << int(mtcCD_R) << 2;
-        QTest::newRow("DVD+RW") << int(mtcDVD_PLUS_RW) << 1;
+        QTest::addColumn<bool>("multiLabel");   // "Use original disc name for new sessions"
+        QTest::newRow("CD-R") << int(mtcCD_R) << 2 << true;
+        QTest::newRow("DVD+RW") << int(mtcDVD_PLUS_RW) << 1 << false;
     }
     void editedImportReachesTheNewSession()
     {
         QFETCH(int, type);
         QFETCH(int, sessions);
+        QFETCH(bool, multiLabel);
         const QString xorriso = QStandardPaths::findExecutable("xorriso");
         if (xorriso.isEmpty())
             QSKIP("xorriso is needed to read the disc back");
@@ -211,11 +215,14 @@ private slots:
         m_fake->messages->shown.clear();
         w->Burn.Fields.AutoISO = false;
         w->Burn.Fields.ISOFileSystem = 1;
+        w->Burn.Fields.MultiLabel = multiLabel;
         w->btn_Burn->click();
         QVERIFY(WaitForJobEnd(*w));
         const QString log = w->mem_MainLog->toPlainText();
         QVERIFY2(log.contains("] Loading session") && log.contains("completed successfully"), qPrintable(log));
         QVERIFY(m_fake->messages->shown.isEmpty());
+        // The new session's name: the imported one, or the template's.
+        QCOMPARE(w->sdk_Burner().Options.VolumeLabel == "FIRSTLABEL", multiLabel);
 
         // Read the whole disc and extract the last session.
         TFoxBurnerSDK &sdk = w->sdk_Burner();

@@ -1,0 +1,159 @@
+#include "common/burn/DataDiscRoad.h"
+
+#include "common/burn/BeforeBurn.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+
+#include <QDateTime>
+
+namespace burn {
+
+namespace {
+
+QString Text(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+}  // namespace
+
+QString BurnCancelQuestion()
+{
+    return Text("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.")
+           + QStringLiteral("\n\n") + Text("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
+}
+
+JobRoad::Traits DataDiscRoad::GetTraits() const
+{
+    Traits t;
+    t.drive = true;
+    t.copies = true;
+    t.speedTexts = true;
+    t.opcLine = true;
+    t.verify = true;
+    t.writing = Text("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
+    t.cancelQuestion = BurnCancelQuestion();
+    t.runFailed = Text("Messages", "BurnFailed", "Burn process failed");
+    t.runSucceeded = Text("Messages", "BurnSuccess", "Burn process completed successfully");
+    t.successAction = Text("Messages", "Success", "Process completed successfully");
+    return t;
+}
+
+CopyCheck DataDiscRoad::CheckBeforeCopy(Job &job)
+{
+    TFoxBurnerSDK &sdk = job.Sdk();
+    const bool sessionName = in_.fields.MultiLabel && !in_.sessionLabel.isEmpty();
+    const QString label = BurnVolumeLabel(in_.fields.MultiLabel, in_.sessionLabel, in_.fields.str_DiscTitle,
+                                          QDateTime::currentDateTime(), job.Copy());
+    if (!sessionName && in_.showLabel)
+        in_.showLabel(label);
+    sdk.Options.VolumeLabel = label;
+
+    const bool noDisc = !job.Host().ReadMedium();
+    BurnRequest request;
+    request.bootMode = in_.bootMode;
+    request.multiDVD = in_.multiDVD;
+    request.discSizeIndex = in_.discSizeIndex;
+    request.bootImage = in_.fields.BootImage;
+    const BurnDecision d = DecideBeforeBurn(ReadMediumFacts(sdk, noDisc), request);
+    CopyCheck c;
+    switch (d.kind) {
+    case BurnDecision::Start:
+        job.SetSpeedUnit(d.speedUnit);
+        c.kind = CopyCheck::Start;
+        break;
+    case BurnDecision::MissingBootImage:
+        c.kind = CopyCheck::Refuse;
+        c.message = d.message;
+        break;
+    case BurnDecision::InsertPrompt:
+        c.kind = CopyCheck::InsertPrompt;
+        c.message = d.message;
+        c.media = d.media;
+        break;
+    case BurnDecision::EraseQuestion:
+        job.SetSpeedUnit(d.speedUnit);
+        c.kind = CopyCheck::EraseQuestion;
+        c.message = EraseQuestionText();
+        c.cancelSkipsFurtherCopy = in_.bootMode;
+        break;
+    }
+    return c;
+}
+
+void DataDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)
+{
+    ApplyEngineOptions(in_.fields, in_.bootMode, in_.fsIndex, Program::Corvale, EngineOptionObjects::Of(sdk), maxChars_);
+}
+
+void DataDiscRoad::SetUpCopy(Job &job)
+{
+    TFoxBurnerSDK &sdk = job.Sdk();
+    SdkSpeedEngine speeds(sdk);
+    ApplyWriteSpeed(speeds, in_.speeds, in_.fields.bool_LowSpeed);
+    sdk.SetProjectType(ProjectTypeFor(in_.bootMode, in_.fsIndex));
+    ApplyOptions(sdk);
+}
+
+QStringList DataDiscRoad::HeaderLines(Job &job)
+{
+    TFoxBurnerSDK &sdk = job.Sdk();
+    return LogHeader(job.Settings().caption, in_.driveEntry, DiscType(sdk.MediumInformation),
+                     FileSystemText(in_.fsIndex, sdk.ISOInfo, sdk.UDFOptions, sdk.Options.Switches), sdk.BurnSpeed());
+}
+
+StepResult DataDiscRoad::BeforePreparation(Job &job)
+{
+    // A continued disc: its session is the base of the new one, with the user's removals and
+    // renamings of its items applied. Without it the new session would drop the old files.
+    if (!in_.reloadSession)
+        return {};
+    job.Log().Add(Stamped(Text("Captions2", "LoadSession", "Loading session")));
+    QString error;
+    if (in_.reloadSession(error))
+        return {};
+    return StepResult::Fail(Stamped(error), Text("v3.0", "PrepareFailed", "Prepare process failed"));
+}
+
+std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
+{
+    PrepareSettings settings = in_.prepare;
+    settings.maxChars = maxChars_;
+    if (!settings.startTime.isValid())
+        settings.startTime = QDateTime::currentDateTime();
+    manifest_.clear();
+    auto task = std::make_unique<CompilationPreparation>(job, settings, in_.root, in_.totalFiles);
+    prep_ = task.get();
+    return task;
+}
+
+void DataDiscRoad::RunEngine(TFoxBurnerSDK &sdk)
+{
+    sdk.Burn();
+}
+
+void DataDiscRoad::BeforeRun(Job &)
+{
+    if (prep_)
+        manifest_ = prep_->Manifest();
+    prep_ = nullptr;   // the job frees the task before the next copy
+}
+
+QStringList DataDiscRoad::FirstProgressLines(Job &, double imageSize)
+{
+    return {FilesLine(in_.totalFiles, imageSize), Text("Strings", "BurnStart", "Burn process started")};
+}
+
+std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, QString> &manifest,
+                                                          qint64 &totalFiles, QString &error)
+{
+    manifest = manifest_;
+    totalFiles = in_.totalFiles;
+    if (!in_.openWrittenDisc) {
+        error = QStringLiteral("no reader");
+        return nullptr;
+    }
+    return in_.openWrittenDisc(error);
+}
+
+}  // namespace burn

@@ -1,0 +1,627 @@
+#include "common/burn/Job.h"
+
+#include "common/burn/Verify.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "platform/SystemServices.h"
+#include "platform/WorkerThread.h"
+
+#include <QThread>
+
+namespace burn {
+
+namespace {
+
+QString Text(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+const int kRegistered = [] {
+    qRegisterMetaType<burn::ProgressDisplay>();
+    qRegisterMetaType<burn::JobResult>();
+    qRegisterMetaType<burn::JobState>();
+    return 0;
+}();
+
+}  // namespace
+
+LogLines JobRoad::Totals(Job &job)
+{
+    if (!GetTraits().totalsWhenLong)
+        return {};
+    return TotalsLines(job.Log().LineCount(), job.ElapsedText(), job.AverageSpeed());
+}
+
+// What the verification worker shares with the owner's thread.
+struct Job::VerifyState {
+    std::unique_ptr<DiscFiles> disc;
+    QHash<QString, QString> manifest;
+    qint64 totalFiles = 0;
+    QString openError;
+    VerifyResult result;
+};
+
+Job::Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent)
+    : QObject(parent), sdk_(sdk), host_(host), worker_(new TWorkerThread(this)), verifier_(new TWorkerThread(this))
+{
+    Q_UNUSED(kRegistered);
+    connect(&sdk_, &TFoxBurnerSDK::OnProcess, this, &Job::OnProcess);
+    connect(&sdk_, &TFoxBurnerSDK::OnFinalize, this, &Job::OnFinalize);
+    connect(&sdk_, &TFoxBurnerSDK::OnBurnDone, this, &Job::OnBurnDone);
+    connect(worker_, &TWorkerThread::OnTerminate, this, [this] {
+        if (state_ == JobState::Preparing && prep_)
+            PreparationDone();
+        else if (state_ == JobState::Running)
+            RunWorkerEnded();
+    });
+    connect(verifier_, &TWorkerThread::OnTerminate, this, &Job::VerifyDone);
+
+    tmrProgress_.setInterval(100);
+    tmrPrepare_.setInterval(100);
+    tmrSpeed_.setInterval(1000);
+    tmrElapsed_.setInterval(1000);
+    tmr100_.setInterval(100);
+    tmr100_.setSingleShot(true);
+    connect(&tmrProgress_, &QTimer::timeout, this, &Job::UpdateProgress);
+    connect(&tmrSpeed_, &QTimer::timeout, this, &Job::SpeedTick);
+    connect(&tmrElapsed_, &QTimer::timeout, this, [this] {
+        ++elapsed_;
+        emit ElapsedChanged(ElapsedText());
+    });
+    connect(&tmrPrepare_, &QTimer::timeout, this, [this] {
+        if (prep_)
+            emit PreparationStatus(prep_->StatusText());
+    });
+    connect(&tmr100_, &QTimer::timeout, this, [this] { SetCaption(QStringLiteral("100% ") + s_.caption); });
+}
+
+Job::~Job()
+{
+    // Never leave a worker running on a freed job: stop the engine and the readers, then wait.
+    verifyCancelled_ = true;
+    if (prep_)
+        prep_->Cancel();
+    if (worker_->Running()) {
+        sdk_.disconnect(this);
+        sdk_.Abort();
+    }
+    worker_->WaitFor();
+    verifier_->WaitFor();
+}
+
+bool Job::Start(JobRoad &road, const JobSettings &settings)
+{
+    if (Busy())
+        return false;
+    road_ = &road;
+    traits_ = road.GetTraits();
+    s_ = settings;
+    s_.copies = std::max(1, s_.copies);
+    copy_ = 0;
+    result_ = {};
+    failed_ = anyFailure_ = lastCopy_ = false;
+    tmr100_.stop();
+    log_.SetEchoToStandardError(s_.exitSwitch);
+    BeginCopy();
+    return true;
+}
+
+bool Job::Busy() const
+{
+    return state_ == JobState::Checking || state_ == JobState::Preparing || state_ == JobState::Running
+           || state_ == JobState::Verifying || state_ == JobState::Finishing || worker_->Running() || verifier_->Running();
+}
+
+void Job::SetState(JobState s)
+{
+    if (state_ == s)
+        return;
+    state_ = s;
+    emit StateChanged(s);
+}
+
+QString Job::ElapsedText() const { return burn::ElapsedText(elapsed_); }
+
+void Job::Dismiss()
+{
+    if (Busy())
+        return;
+    tmr100_.stop();
+    log_.Clear();
+    SetState(JobState::Idle);
+}
+
+// ---- questions ----------------------------------------------------------------------------------
+
+bool Job::AskInsertDisc(const QString &message, const QString &media)
+{
+    if (!Unattended())
+        return host_.InsertDisc(message, media);
+    log_.Add(Stamped(message + QLatin1Char(' ') + media.section(QLatin1Char('\n'), 0, 0)), LogKind::Error);
+    return false;
+}
+
+bool Job::Ask(Question question, const QString &text)
+{
+    if (!Unattended())
+        return host_.Confirm(question, text);
+    // Nobody answers: nothing is erased that was not asked for; a Cancel request stands.
+    if (question == Question::CancelRun)
+        return true;
+    log_.Add(Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()), LogKind::Error);
+    return false;
+}
+
+void Job::Tell(Notice kind, const QString &text)
+{
+    if (!Unattended()) {
+        host_.Notify(kind, text);
+        return;
+    }
+    log_.Add(Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()), LogKind::Error);
+}
+
+void Job::WorkerLog(const QString &line, LogKind kind)
+{
+    worker_->Synchronize([&] { log_.Add(line, kind); });
+}
+
+// ---- before each copy ---------------------------------------------------------------------------
+
+void Job::BeginCopy()
+{
+    SetState(JobState::Checking);
+    for (;;) {
+        const CopyCheck c = road_->CheckBeforeCopy(*this);
+        switch (c.kind) {
+        case CopyCheck::Start:
+            StartCopy();
+            return;
+        case CopyCheck::InsertPrompt:
+            if (AskInsertDisc(c.message, c.media))
+                continue;
+            EndJob(false);
+            return;
+        case CopyCheck::EraseQuestion: {
+            if (!Ask(Question::EraseDisc, c.message)) {
+                // A further copy whose erase was declined counts as done; the job goes on.
+                if (c.cancelSkipsFurtherCopy && copy_ > 0 && !Unattended()) {
+                    SetState(JobState::Finishing);
+                    FinishCopy();
+                } else {
+                    EndJob(false);
+                }
+                return;
+            }
+            const QString error = host_.EraseDisc();
+            if (!error.isEmpty()) {
+                Tell(Notice::Error, error);
+                EndJob(false);
+                return;
+            }
+            host_.ReadMedium();
+            StartCopy();
+            return;
+        }
+        case CopyCheck::Refuse:
+            Tell(Notice::Warning, c.message);
+            EndJob(false);
+            return;
+        case CopyCheck::Stop:
+            EndJob(false);
+            return;
+        }
+    }
+}
+
+void Job::ResetDisplay()
+{
+    emit DisplayReset();
+    if (traits_.clearEngine)
+        sdk_.ClearAll();
+}
+
+void Job::StartCopy()
+{
+    result_.started = true;
+    ResetDisplay();
+    progressStarted_ = false;
+    prepareCancelled_ = false;
+    failed_ = false;
+    aborted_ = false;
+    emit ProcessShown();
+    SetCancelEnabled(true);
+    emit ActionChanged(Text("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
+    emit RemainingChanged(Text("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
+
+    road_->SetUpCopy(*this);
+    platform::Taskbar().SetProgressValue(0, 100);
+    platform::Taskbar().SetProgressState(platform::TaskbarState::None);
+    if (log_.IsEmpty())
+        for (const QString &line : road_->HeaderLines(*this))
+            log_.Add(line);
+    averageSpeed_ = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
+    platform::Taskbar().SetProgressState(platform::TaskbarState::Normal);
+    elapsed_ = 0;
+    emit ElapsedChanged(ElapsedText());
+    tmrElapsed_.start();
+    if (traits_.copies) {
+        log_.Add(QString());
+        log_.Add(CopyLine(copy_, s_.copies), LogKind::Normal, true);
+    }
+    log_.Add(Stamped(Text("v8.0", "ApplySettings", "Applying settings")));
+
+    SetState(JobState::Preparing);
+    finalizing_ = false;
+    if (traits_.clearEngine)
+        sdk_.ClearAll();
+    const StepResult before = road_->BeforePreparation(*this);
+    if (before.kind != StepResult::Go) {
+        EndCopyEarly(before);
+        return;
+    }
+    prep_ = road_->MakePreparation(*this);
+    if (prep_)
+        StartPreparation();
+    else
+        StartRun();
+}
+
+void Job::StartPreparation()
+{
+    emit PreparationShown(prep_->StatusText());
+    tmrPrepare_.start();
+    worker_->WaitFor();   // a run of the previous copy past its burn-done event returns at once
+    worker_->OnExecute = [this](TWorkerThread &) { prep_->Run(); };
+    worker_->Start();
+}
+
+void Job::PreparationDone()
+{
+    tmrPrepare_.stop();
+    emit PreparationHidden();
+    const StepResult r = prep_->Outcome();
+    if (r.kind != StepResult::Go) {
+        EndCopyEarly(r);
+        return;
+    }
+    StartRun();
+}
+
+void Job::EndCopyEarly(const StepResult &r)
+{
+    if (r.kind == StepResult::Cancelled) {
+        prepareCancelled_ = true;
+        result_.cancelled = true;
+    }
+    failed_ = anyFailure_ = lastCopy_ = true;
+    tmrElapsed_.stop();
+    tmrSpeed_.stop();
+    tmrProgress_.stop();
+    if (!r.line.isEmpty())
+        log_.Add(r.line, LogKind::Error);
+    if (!r.action.isEmpty())
+        emit ActionChanged(r.action);
+    SetState(JobState::Finishing);
+    FinishCopy();
+}
+
+// ---- the engine's run ---------------------------------------------------------------------------
+
+void Job::StartRun()
+{
+    last_ = {};
+    discBar_ = 0;
+    tmrProgress_.start();
+    if (s_.preventSleep) {
+        log_.Add(Stamped(Text("v10.5", "NoSleep", "Anti-sleep mode activated")));
+        platform::Power().SetSleepPrevented(true, QStringLiteral("Writing a disc"));
+    }
+    if (traits_.opcLine && s_.opc)
+        log_.Add(Stamped(Text("v17.7", "OPCActive", "OPC activated")));
+    emit VerifyTicked(s_.verify);
+    road_->BeforeRun(*this);
+    SetState(JobState::Running);
+    running_ = true;
+    worker_->WaitFor();
+    worker_->OnExecute = [this](TWorkerThread &) { road_->RunEngine(sdk_); };
+    worker_->Start();
+}
+
+void Job::OnProcess(float percent, float deviceBuffer, float, double bytesWritten, double imageSize)
+{
+    if (!running_)
+        return;
+    const RunProgress p = road_->Progress(percent, deviceBuffer, bytesWritten, imageSize);
+    last_.bytesWritten = p.bytesWritten;
+    last_.imageSize = p.imageSize;
+    if (!progressStarted_) {
+        progressStarted_ = true;
+        speedTicks_ = 0;
+        tmrSpeed_.start();
+        for (const QString &line : road_->FirstProgressLines(*this, p.imageSize))
+            log_.Add(Stamped(line));
+    }
+    if (!finalizing_) {
+        last_.percent = p.percent;
+        last_.deviceBuffer = p.deviceBuffer;
+    }
+}
+
+void Job::UpdateProgress()
+{
+    const ProgressView v = ProgressFigures(last_.percent, last_.deviceBuffer, last_.bytesWritten, last_.imageSize,
+                                           finalizing_, discBar_, traits_.writing, s_.caption);
+    ProgressDisplay d;
+    d.buffer = v.buffer;
+    d.disc = v.disc;
+    d.written = v.written;
+    if (v.disc) {
+        discBar_ = *v.disc;
+        emit ActionChanged(v.action);
+        platform::Taskbar().SetProgressValue(*v.disc, 100);
+    }
+    SetCaption(v.caption);
+    emit ProgressChanged(d);
+}
+
+void Job::SpeedTick()
+{
+    if (last_.bytesWritten < road_->SpeedStartBytes())
+        return;
+    ++speedTicks_;
+    if (const auto speed = AverageSpeedText(last_.bytesWritten, speedTicks_, speedUnit_))
+        averageSpeed_ = *speed;
+    if (const auto remaining = road_->RemainingSeconds(last_.bytesWritten, last_.imageSize, speedTicks_))
+        emit RemainingChanged(burn::ElapsedText(*remaining));
+}
+
+void Job::OnFinalize()
+{
+    if (!running_)
+        return;
+    last_.percent = 100;
+    finalizing_ = true;
+    tmrSpeed_.stop();
+    tmrProgress_.stop();
+    tmr100_.start();
+    const QString closing = Text("Messages", "ClosingTrack", "Closing track");
+    log_.Add(Stamped(closing));
+    emit ActionChanged(closing + QStringLiteral("..."));
+    ProgressDisplay d;
+    d.disc = 100;
+    d.buffer = 0;
+    d.written = QString();
+    emit ProgressChanged(d);
+    emit RemainingChanged(QStringLiteral("..."));
+}
+
+void Job::OnBurnDone(const QString &error)
+{
+    if (!running_)
+        return;
+    running_ = false;
+    tmrSpeed_.stop();
+    tmrProgress_.stop();
+    tmr100_.start();
+    platform::Taskbar().SetProgressValue(100, 100);
+    road_->AfterRun(*this, error);
+    if (!error.isEmpty()) {
+        failed_ = anyFailure_ = lastCopy_ = true;
+        platform::Taskbar().SetProgressState(platform::TaskbarState::Error);
+        log_.Add(Stamped(traits_.runFailed.isEmpty() ? error
+                                                     : traits_.runFailed + QStringLiteral(" (") + error + QLatin1Char(')')),
+                 LogKind::Error);
+        emit ActionChanged(Text("Messages", "Failed", "Process failed"));
+        platform::Sounds().Play(platform::SoundKind::Error);
+    } else {
+        emit ActionChanged(traits_.successAction);
+        log_.Add(Stamped(traits_.runSucceeded), LogKind::Success);
+        platform::Sounds().Play(platform::SoundKind::Default);
+    }
+    road_->RunEnded(*this, error);
+    // The process panel's tick decides, as it stands when the run ends.
+    const bool verify = traits_.verify && s_.verify && !failed_;
+    verifyCancelled_ = false;
+    SetState(verify ? JobState::Verifying : JobState::Finishing);
+    QTimer::singleShot(100, this, verify ? &Job::StartVerify : &Job::FinishCopy);
+}
+
+void Job::RunWorkerEnded()
+{
+    // The engine promises one burn-done event per run; should a run end without it, the job still
+    // ends, as a failure, instead of waiting for ever.
+    if (!running_)
+        return;
+    const QString text = sdk_.LastErrorText();
+    OnBurnDone(text.isEmpty() ? QStringLiteral("The burn ended without a result") : text);
+}
+
+// ---- Cancel -------------------------------------------------------------------------------------
+
+void Job::Cancel()
+{
+    switch (state_) {
+    case JobState::Verifying:
+        if (!verifyCancelled_) {
+            verifyCancelled_ = true;
+            log_.Add(Stamped(Text("Captions4", "Cancelled", "Operation cancelled by user")), LogKind::Error);
+        }
+        return;
+    case JobState::Preparing:
+        if (prep_ && worker_->Running())
+            prep_->Cancel();
+        return;
+    case JobState::Running: {
+        if (!running_ || !cancelEnabled_)
+            return;
+        if (!traits_.cancelQuestion.isEmpty() && !Ask(Question::CancelRun, traits_.cancelQuestion))
+            return;
+        if (!running_ || !cancelEnabled_)
+            return;   // the run ended, or was cancelled, while the question was open
+        SetCancelEnabled(false);
+        const QString cancelling = Text("Strings", "Cancelling", "Cancelling");
+        log_.Add(Stamped(cancelling), LogKind::Error);
+        emit ActionChanged(cancelling + QStringLiteral("..."));
+        tmrSpeed_.stop();
+        tmrProgress_.stop();
+        emit RemainingChanged(QStringLiteral("..."));
+        ProgressDisplay d;
+        d.disc = 100;
+        d.written = QString();
+        emit ProgressChanged(d);
+        emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
+        aborted_ = true;
+        result_.cancelled = true;
+        sdk_.Abort();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Job::SetCancelEnabled(bool on)
+{
+    if (cancelEnabled_ == on)
+        return;
+    cancelEnabled_ = on;
+    emit CancelEnabledChanged(on);
+}
+
+// ---- verification -------------------------------------------------------------------------------
+
+void Job::StartVerify()
+{
+    if (traits_.drive)
+        platform::ReleaseVolume(s_.driveLetter, false);   // read afresh
+    tmr100_.start();
+    if (traits_.clearEngine)
+        sdk_.ClearAll();
+    log_.Add(Stamped(Text("Strings2", "VerifyStart", "Verify process started")));
+    verify_ = std::make_shared<VerifyState>();
+    verify_->disc = road_->OpenVerification(*this, verify_->manifest, verify_->totalFiles, verify_->openError);
+    emit VerifyStarted(verify_->totalFiles);
+    if (!verify_->disc) {
+        log_.Add(QStringLiteral("The disc in drive %1: cannot be read: %2")
+                     .arg(s_.driveLetter)
+                     .arg(verify_->openError.isEmpty() ? QStringLiteral("no reader") : verify_->openError),
+                 LogKind::Error);
+        VerifyDone();
+        return;
+    }
+    const std::shared_ptr<VerifyState> state = verify_;
+    verifier_->OnExecute = [this, state](TWorkerThread &thread) {
+        VerifyCallbacks cb;
+        // Progress goes to the window queued; only the log lines wait until they are added.
+        int shownPercent = -1;
+        cb.fileStarted = [this, &shownPercent](const QString &name) {
+            shownPercent = -1;
+            QMetaObject::invokeMethod(this, [this, name] { emit VerifyFile(name); }, Qt::QueuedConnection);
+        };
+        cb.fileProgress = [this, &shownPercent](int percent) {
+            if (percent == shownPercent)
+                return;
+            shownPercent = percent;
+            QMetaObject::invokeMethod(this, [this, percent] { emit VerifyFileProgress(percent); }, Qt::QueuedConnection);
+        };
+        const qint64 total = state->totalFiles;
+        cb.fileChecked = [this, total](qint64 checked) {
+            QMetaObject::invokeMethod(this, [this, checked, total] { emit VerifyChecked(checked, total); },
+                                      Qt::QueuedConnection);
+        };
+        cb.cancelled = [this] { return verifyCancelled_.load(); };
+        cb.log = [this, &thread](const QString &line, LogKind kind) { thread.Synchronize([&] { log_.Add(line, kind); }); };
+        state->result = VerifyFiles(*state->disc, state->manifest, cb);
+    };
+    verifier_->Start();
+}
+
+void Job::VerifyDone()
+{
+    if (!verify_)
+        return;
+    const std::shared_ptr<VerifyState> state = std::move(verify_);
+    state->disc.reset();
+    const auto [line, kind] = VerifyResultLine(state->result);
+    log_.Add(line, kind);
+    if (kind != LogKind::Success)
+        anyFailure_ = true;
+    emit VerifyEnded();
+    SetState(JobState::Finishing);
+    QTimer::singleShot(100, this, &Job::FinishCopy);
+}
+
+// ---- the end of a copy and of the job -----------------------------------------------------------
+
+void Job::FinishCopy()
+{
+    if (traits_.clearEngine)
+        sdk_.ClearAll();
+    if (traits_.drive)
+        platform::ReleaseVolume(s_.driveLetter, false);
+    tmrElapsed_.stop();
+    for (const auto &[line, kind] : road_->Totals(*this))
+        log_.Add(line, kind);
+    SetCancelEnabled(false);
+    running_ = false;
+    progressStarted_ = false;
+    ResetDisplay();
+    if (traits_.drive && !prepareCancelled_ && s_.device > 0) {
+        sdk_.UnlockDevice(s_.device);
+        if (s_.eject)
+            sdk_.EjectDevice(s_.device);
+    }
+    if (s_.preventSleep)
+        platform::Power().SetSleepPrevented(false);
+    if (s_.saveLog)
+        SaveLog();
+    emit CopyEnded();
+    if (traits_.copies && !lastCopy_ && copy_ + 1 < s_.copies) {
+        ++copy_;
+        BeginCopy();
+        return;
+    }
+    EndJob(true);
+}
+
+void Job::EndJob(bool afterCopy)
+{
+    tmrElapsed_.stop();
+    tmrSpeed_.stop();
+    tmrProgress_.stop();
+    tmrPrepare_.stop();
+    SetCancelEnabled(false);
+    prep_.reset();
+    SetState(JobState::Ended);
+    if (afterCopy)
+        road_->JobEnded(*this);
+    result_.completed = afterCopy && !anyFailure_;
+    if (afterCopy && s_.shutDown) {
+        SaveLog();
+        platform::ShutdownWindows(5);
+        result_.close = true;
+    } else if (s_.exitSwitch) {
+        SaveLog();
+        result_.close = true;
+    }
+    emit Finished(result_);
+}
+
+void Job::SaveLog()
+{
+    QString error;
+    if (!SaveLogText(log_.PlainText(), QString(), &error))
+        log_.Add(QStringLiteral("Cannot save the log file: %1").arg(error), LogKind::Error);
+}
+
+void Job::SetCaption(const QString &caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = caption;
+    emit CaptionChanged(caption);
+}
+
+}  // namespace burn

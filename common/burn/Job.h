@@ -1,0 +1,353 @@
+// One job of a task program, from the checks before the first copy to the end of the last: the
+// checks of the medium, the steps before the engine runs (a continued session, a conversion, the
+// preparation of the compilation), the engine's run on a worker thread with its progress figures,
+// the verification, the totals, unlock and eject, the saved log, further copies, shut-down and the
+// exit switch. It has no window: it reports through signals and its log, and asks its questions
+// through an IJobHost, which a window answers with dialogs and a test with scripted answers. An
+// unattended job (-X) asks nothing: it takes the answer that loses nothing and ends.
+//
+// Each program gives its differences as a JobRoad (the data disc burn, the image make, the disc
+// copy, the audio burn, the media burn). The job runs on the thread that owns it, driven by that
+// thread's event loop; only the preparation, the engine's run and the verification run on workers.
+//
+//     burn::Job job(sdk_Burner, host);
+//     connect(&job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);   // ... and the rest
+//     job.Start(road, settings);   // returns at once; Finished() reports the end
+#pragma once
+
+#include "common/burn/BurnLog.h"
+#include "common/burn/JobLog.h"
+#include "common/burn/RunFigures.h"
+#include "engine/component/DiscFiles.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TFoxBurnerSDK;
+class TWorkerThread;
+
+namespace burn {
+
+class Job;
+
+// ---- what the job asks of its host ------------------------------------------------------------
+
+enum class Question {
+    EraseDisc,   // "The rewritable disc you inserted is not empty. ..." (OK / Cancel)
+    CancelRun,   // the Cancel question of a running burn or make (Yes / No)
+};
+enum class Notice { Warning, Error };
+
+class IJobHost {
+public:
+    virtual ~IJobHost() = default;
+    // Reads the medium in the job's drive (the medium dialog); the engine's MediumInformation is
+    // current afterwards. False when there is no disc.
+    virtual bool ReadMedium() = 0;
+    // The insert-disc prompt; true when the user put a disc in and pressed OK.
+    virtual bool InsertDisc(const QString &message, const QString &media) = 0;
+    // A question answered OK or Yes (true), or Cancel or No (false).
+    virtual bool Confirm(Question question, const QString &text) = 0;
+    // A message box the user acknowledges.
+    virtual void Notify(Notice kind, const QString &text) = 0;
+    // Erases the rewritable disc (quick erase) and dismounts it. The engine's error text, empty
+    // when the disc was erased.
+    virtual QString EraseDisc() = 0;
+};
+
+// ---- what a program gives: its road ---------------------------------------------------------------
+
+// What the checks before a copy decided.
+struct CopyCheck {
+    enum Kind {
+        Start,           // go on with the copy
+        InsertPrompt,    // ask for another disc (message, media); OK checks again
+        EraseQuestion,   // ask to erase the rewritable disc (message is the question); OK erases and starts
+        Refuse,          // a warning (message) and the job stops
+        Stop,            // the job stops without a word
+    } kind = Start;
+    QString message;
+    QString media;
+    // A cancelled erase question of a further copy counts that copy as done (the boot disc road).
+    bool cancelSkipsFurtherCopy = false;
+};
+
+// The result of a step before the engine runs.
+struct StepResult {
+    enum Kind { Go, Failed, Cancelled } kind = Go;
+    QString line;     // the red log line (with its time), empty for Go
+    QString action;   // the action text shown, empty for Go
+    static StepResult Fail(const QString &line, const QString &action) { return {Failed, line, action}; }
+};
+
+// Work that runs on the job's worker thread before the engine runs (the preparation of a
+// compilation, the hand-over of audio tracks). Log lines may be written from the worker through
+// the job's WorkerLog.
+class PreparationTask {
+public:
+    virtual ~PreparationTask() = default;
+    virtual void Run() = 0;                         // worker thread
+    virtual void Cancel() = 0;                      // any thread
+    virtual bool Cancelled() const = 0;
+    // The status text of the preparation window at this moment (main thread, every 100 ms).
+    virtual QString StatusText() const = 0;
+    // What the road does next, decided after Run has returned (main thread).
+    virtual StepResult Outcome() = 0;
+};
+
+// The figures of the engine's progress event as the road counts them.
+struct RunProgress {
+    float percent = 0;
+    float deviceBuffer = 0;
+    double bytesWritten = 0;
+    double imageSize = 0;
+};
+
+class JobRoad {
+public:
+    virtual ~JobRoad() = default;
+
+    // Texts and switches of the variant.
+    struct Traits {
+        bool drive = true;          // a drive is written or read: unlock, eject, dismount
+        bool copies = true;         // "Disc #n of m" and further copies
+        bool speedTexts = true;     // the engine's burn speed is the average speed until measured
+        bool opcLine = false;       // "OPC activated" before the run
+        bool verify = false;        // the written files can be read back
+        bool totalsWhenLong = true; // the time and speed totals only when the log holds more than 7 lines
+        bool clearEngine = true;    // ClearAll between copies and at the end (a kept DVD-Video tree: false)
+        QString writing;            // str_Writing: "Writing to disc..."
+        QString cancelQuestion;     // asked before Abort; empty: no question
+        QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
+        QString runSucceeded;       // "Burn process completed successfully"
+        QString successAction;      // "Process completed successfully"
+    };
+    virtual Traits GetTraits() const = 0;
+
+    // Before each copy: the volume label and the checks of the medium; may read the medium and
+    // run questions through the job's host (Job::Host).
+    virtual CopyCheck CheckBeforeCopy(Job &job) = 0;
+    // After the checks, before anything of the copy is logged: write speed, project type, options.
+    virtual void SetUpCopy(Job &job) {}
+    // Lines written into an empty log (the first copy after the log was cleared).
+    virtual QStringList HeaderLines(Job &job) = 0;
+    // Steps on the main thread before the preparation (a continued session, a conversion).
+    virtual StepResult BeforePreparation(Job &job) { return {}; }
+    // The preparation on the worker; null when there is none.
+    virtual std::unique_ptr<PreparationTask> MakePreparation(Job &job) { return nullptr; }
+    // Right before the engine's run starts (after the sleep and OPC lines).
+    virtual void BeforeRun(Job &job) {}
+    // The engine's operation on the worker thread: Burn, or CreateImage. Ends with OnBurnDone.
+    virtual void RunEngine(TFoxBurnerSDK &sdk) = 0;
+    // The progress event's figures in bytes (a disc copy counts sectors).
+    virtual RunProgress Progress(float percent, float deviceBuffer, double bytesWritten, double imageSize)
+    {
+        return {percent, deviceBuffer, bytesWritten, imageSize};
+    }
+    // Lines of the first progress event, each logged with its time ("1234 files (700 MB)",
+    // "Burn process started"); none by default.
+    virtual QStringList FirstProgressLines(Job &job, double imageSize) { return {}; }
+    // The average speed and the remaining time are measured from this many bytes written on.
+    virtual double SpeedStartBytes() const { return kSpeedStartBytes; }
+    virtual std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qint64 ticks) const
+    {
+        return burn::RemainingSeconds(bytesWritten, imageSize, ticks);
+    }
+    // After the engine's run ended, before its result is logged (a disc copy unlocks the drive
+    // and completes its CUE sheet).
+    virtual void AfterRun(Job &job, const QString &error) {}
+    // After the run's result was logged.
+    virtual void RunEnded(Job &job, const QString &error) {}
+    // Opens the written disc for the verification (main thread), with the files the compilation
+    // put on it and how many there are; null with `error` set when it cannot be read.
+    virtual std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest,
+                                                        qint64 &totalFiles, QString &error)
+    {
+        return nullptr;
+    }
+    // The totals of a copy; by default the time and average speed (see Traits::totalsWhenLong).
+    virtual LogLines Totals(Job &job);
+    // After the last copy, before shut-down or close.
+    virtual void JobEnded(Job &job) {}
+};
+
+// ---- the job ------------------------------------------------------------------------------------
+
+struct JobSettings {
+    int copies = 1;
+    int device = 0;              // the engine's device number (drive-list index + 1), 0 for none
+    QChar driveLetter;           // for the dismount
+    bool eject = false;          // setting Eject
+    bool saveLog = false;        // setting SaveLog
+    bool preventSleep = false;   // setting Sleep
+    bool opc = false;            // setting OPC ("OPC activated")
+    bool verify = false;         // setting Verify; the process panel may change it during the run
+    bool shutDown = false;       // "Shutdown when done"; may change during the job
+    bool exitSwitch = false;     // -X: close when done, ask nothing
+    QString caption;             // MainCaption: the window caption kept for the job
+};
+
+enum class JobState { Idle, Checking, Preparing, Running, Verifying, Finishing, Ended };
+
+// How the job ended.
+struct JobResult {
+    bool started = false;     // the process panel was shown (a copy began)
+    bool completed = false;   // every copy was written (and verified when verification was on)
+    bool cancelled = false;
+    bool close = false;       // the program closes now (shut-down or the exit switch)
+};
+
+// The display of the process panel.
+struct ProgressDisplay {
+    std::optional<int> buffer;          // percent
+    std::optional<int> disc;            // percent
+    std::optional<QString> written;     // "350 of 700 MB written"
+};
+
+class Job : public QObject {
+    Q_OBJECT
+public:
+    Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent = nullptr);
+    ~Job() override;
+
+    // Starts a job of settings.copies copies; returns at once. A job that is running refuses.
+    bool Start(JobRoad &road, const JobSettings &settings);
+
+    // The Cancel button: stops a verification without a question; during the run asks the road's
+    // cancel question and aborts the engine; during the preparation cancels it.
+    void Cancel();
+    // Back to the compilation (Advance): the log is cleared; refused while busy.
+    void Dismiss();
+    // The process panel's ticks.
+    void SetVerify(bool on) { s_.verify = on; }
+    void SetShutDown(bool on) { s_.shutDown = on; }
+
+    // A job holds the window: checks, preparation, run, verification, or a worker still running.
+    bool Busy() const;
+    // Cancel can be pressed (a run that was not aborted yet, or a verification).
+    bool CanCancel() const { return cancelEnabled_; }
+    JobState State() const { return state_; }
+    const JobResult &Result() const { return result_; }
+
+    // ---- for the road -----------------------------------------------------------------------------
+    TFoxBurnerSDK &Sdk() { return sdk_; }
+    IJobHost &Host() { return host_; }
+    const JobSettings &Settings() const { return s_; }
+    JobLog &Log() { return log_; }
+    int Copy() const { return copy_; }          // the copy in hand, from 0
+    bool Unattended() const { return s_.exitSwitch; }
+    // Log lines handed from a worker thread to the owner's thread (waits until added).
+    void WorkerLog(const QString &line, LogKind kind);
+    // The speed unit (KB/s of 1x) of the medium, for the average speed.
+    void SetSpeedUnit(int unit) { speedUnit_ = unit; }
+    qint64 ElapsedSeconds() const { return elapsed_; }
+    QString ElapsedText() const;
+    QString AverageSpeed() const { return averageSpeed_; }
+    bool Failed() const { return failed_; }
+
+    // Questions through the host; an unattended job logs the text in red and takes the answer
+    // that loses nothing (no erase, no further disc; a Cancel request is carried out).
+    bool AskInsertDisc(const QString &message, const QString &media);
+    bool Ask(Question question, const QString &text);
+    void Tell(Notice kind, const QString &text);
+
+signals:
+    void StateChanged(burn::JobState state);
+    // The process panel: shown for a copy (before its preparation) and back to the end state.
+    void ProcessShown();
+    void CopyEnded();
+    // Progress figures, times and bars back to their empty state.
+    void DisplayReset();
+    void ActionChanged(const QString &text);
+    void CaptionChanged(const QString &caption);
+    void ProgressChanged(const burn::ProgressDisplay &display);
+    void ElapsedChanged(const QString &text);
+    void RemainingChanged(const QString &text);
+    void CancelEnabledChanged(bool enabled);
+    void VerifyTicked(bool on);   // the process panel's "Verify disc" as the run starts
+    // The preparation window.
+    void PreparationShown(const QString &status);
+    void PreparationStatus(const QString &status);
+    void PreparationHidden();
+    // The verification.
+    void VerifyStarted(qint64 totalFiles);
+    void VerifyFile(const QString &name);
+    void VerifyFileProgress(int percent);
+    void VerifyChecked(qint64 checked, qint64 totalFiles);
+    void VerifyEnded();
+    // The job has ended; Result() tells how.
+    void Finished(const burn::JobResult &result);
+
+private:
+    void SetState(JobState s);
+    void BeginCopy();
+    void StartCopy();
+    void StartPreparation();
+    void PreparationDone();
+    void EndCopyEarly(const StepResult &r);
+    void StartRun();
+    void OnProcess(float percent, float deviceBuffer, float cache, double bytesWritten, double imageSize);
+    void OnFinalize();
+    void OnBurnDone(const QString &error);
+    void RunWorkerEnded();
+    void StartVerify();
+    void VerifyDone();
+    void FinishCopy();
+    void EndJob(bool afterCopy);
+    void SaveLog();
+    void UpdateProgress();
+    void SpeedTick();
+    void SetCancelEnabled(bool on);
+    void SetCaption(const QString &caption);
+    void ResetDisplay();
+
+    TFoxBurnerSDK &sdk_;
+    IJobHost &host_;
+    JobRoad *road_ = nullptr;
+    JobRoad::Traits traits_;
+    JobSettings s_;
+    JobLog log_;
+    JobState state_ = JobState::Idle;
+    JobResult result_;
+    int copy_ = 0;
+    bool failed_ = false;           // this copy failed: no verification, no further copies
+    bool anyFailure_ = false;       // something of the job failed: it did not complete
+    bool lastCopy_ = false;         // no further copy after this one
+    bool cancelEnabled_ = false;
+    bool prepareCancelled_ = false;
+    bool running_ = false;          // the engine's run is under way and its burn-done has not come
+    bool finalizing_ = false;
+    bool progressStarted_ = false;
+    bool aborted_ = false;
+    int speedUnit_ = 0;
+    qint64 elapsed_ = 0, speedTicks_ = 0;
+    QString averageSpeed_;
+    QString caption_;
+    RunProgress last_;
+    int discBar_ = 0;
+
+    std::unique_ptr<PreparationTask> prep_;
+    TWorkerThread *worker_ = nullptr;   // preparation and the engine's run
+    TWorkerThread *verifier_ = nullptr;
+    std::atomic<bool> verifyCancelled_{false};
+    struct VerifyState;
+    std::shared_ptr<VerifyState> verify_;
+
+    QTimer tmrProgress_, tmrSpeed_, tmrElapsed_, tmrPrepare_, tmr100_;
+};
+
+}  // namespace burn
+
+Q_DECLARE_METATYPE(burn::ProgressDisplay)
+Q_DECLARE_METATYPE(burn::JobResult)
+Q_DECLARE_METATYPE(burn::JobState)

@@ -1,0 +1,533 @@
+// The job road without a window: a data disc job on emulated drives, answered by a scripted host.
+// Every option of the options dialog and of the process panel is shown on the written disc (its
+// status, the speed it was written at, its label, its sessions, the tray), and the job's own
+// decisions (unattended answers, Cancel, failed and cancelled preparations, the end of the job)
+// in its log and result.
+#include "common/SettingsPaths.h"
+#include "common/burn/DataDiscRoad.h"
+#include "common/burn/Job.h"
+#include "common/compilation/CompilationDocument.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "engine/sessions/SectorSource.h"
+#include "engine/sessions/SessionVolume.h"
+#include "platform/Fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+
+namespace {
+
+constexpr int kRunLimitMs = 120000;
+
+// Answers the job's questions from a script and notes what was asked.
+class ScriptedHost : public burn::IJobHost {
+public:
+    explicit ScriptedHost(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
+    bool ReadMedium() override
+    {
+        sdk_.GetMediumInformation(0);
+        return sdk_.LastError() == 0 && sdk_.MediumInformation.MediumTypeCode != mtcNone;
+    }
+    bool InsertDisc(const QString &message, const QString &) override
+    {
+        asked << "insert: " + message;
+        return false;
+    }
+    bool Confirm(burn::Question question, const QString &text) override
+    {
+        asked << QString(question == burn::Question::CancelRun ? "cancel: " : "erase: ") + text.section('\n', 0, 0);
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void Notify(burn::Notice, const QString &text) override { asked << "notice: " + text; }
+    QString EraseDisc() override
+    {
+        asked << "erased";
+        return {};
+    }
+    QStringList asked;
+    QList<bool> answers;
+
+private:
+    TFoxBurnerSDK &sdk_;
+};
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString ReadText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString IsoLabel(const QString &image)
+{
+    tessamond::sessions::FileSectorSource src;
+    tessamond::sessions::SessionVolume volume;
+    QString error;
+    if (!src.open(image, error) || !volume.open(src, 0, error))
+        return "unreadable: " + error;
+    return volume.isoVolumeLabel();
+}
+
+}  // namespace
+
+class TestBurnJob : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void optionsReachTheDisc_data();
+    void optionsReachTheDisc();
+    void unattendedAsksNothing_data();
+    void unattendedAsksNothing();
+    void cancelTheRun_data();
+    void cancelTheRun();
+    void preparationEndsTheJobEarly_data();
+    void preparationEndsTheJobEarly();
+    void endOfTheJob_data();
+    void endOfTheJob();
+    void roadWithoutDriveOrCopies();
+
+private:
+    bool Activate();
+    burn::DataDiscJob Input();
+    // Starts the job and waits for its end; false when it did not end in time.
+    bool RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning = {});
+    Medium DiscNow();
+    QString Tray() const { return ReadText(mediumFolder(m_desc, 'D') + "/tray.log"); }
+
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_desc;
+    Description m_drives;
+    std::unique_ptr<TFoxBurnerSDK> m_sdk;
+    std::unique_ptr<ScriptedHost> m_host;
+    std::unique_ptr<burn::Job> m_job;
+    compilation::CompilationDocument m_doc;
+};
+
+void TestBurnJob::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fake = std::make_unique<platform::FakePlatform>();
+    m_fake->system->drives = {"/dev/sr0"};
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_desc = m_dir->filePath("drives.json");
+    m_drives = {};
+    Drive d;
+    d.letter = 'D';
+    d.medium.type = mtcDVD_PLUS_R;
+    m_drives.drives << d;
+    m_doc.New();
+    for (int i = 0; i < 3; ++i) {
+        compilation::NewItem item;
+        item.Name = QStringLiteral("file%1.txt").arg(i);
+        item.Source = m_dir->filePath(item.Name);
+        item.Size = 5000;
+        Write(item.Source, QByteArray(5000, char('a' + i)));
+        m_doc.AppendFile(m_doc.RootElement(), item);
+    }
+}
+
+void TestBurnJob::cleanup()
+{
+    m_job.reset();
+    m_host.reset();
+    m_sdk.reset();
+    qunsetenv("QUELLMORE_EMULATED_DRIVES");
+    m_fake.reset();
+}
+
+bool TestBurnJob::Activate()
+{
+    QString error;
+    if (!useDescription(m_desc, m_drives, error))
+        qFatal("%s", qPrintable(error));
+    m_sdk = std::make_unique<TFoxBurnerSDK>();
+    m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    m_sdk->SetActive(true);
+    m_host = std::make_unique<ScriptedHost>(*m_sdk);
+    m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
+    return m_sdk->Active() && m_sdk->GetDevices() && m_sdk->SetBurnDevice(1);
+}
+
+burn::DataDiscJob TestBurnJob::Input()
+{
+    burn::DataDiscJob in;
+    in.fsIndex = burn::fsISO;
+    in.fields.AutoISO = true;
+    in.fields.Finalize = false;
+    in.fields.Eject = false;
+    in.fields.str_DiscTitle = "JOB%disc%";
+    in.root = m_doc.RootElement();
+    in.totalFiles = 3;
+    in.driveEntry = "D: QMEMU Emulated Writer";
+    in.openWrittenDisc = [this](QString &error) {
+        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscFiles(1);
+        if (!disc)
+            error = m_sdk->LastErrorText();
+        return disc;
+    };
+    return in;
+}
+
+bool TestBurnJob::RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning)
+{
+    QSignalSpy finished(m_job.get(), &burn::Job::Finished);
+    if (!m_job->Start(road, settings))
+        return false;
+    if (whileRunning)
+        whileRunning();
+    return finished.count() > 0 || finished.wait(kRunLimitMs);
+}
+
+Medium TestBurnJob::DiscNow()
+{
+    Medium m;
+    QString error;
+    if (!readMedium(m_desc, 'D', m, error))
+        qFatal("%s", qPrintable(error));
+    return m;
+}
+
+// ---- every option reaches the written disc ----------------------------------------------------------
+
+void TestBurnJob::optionsReachTheDisc_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("finalize on") << "finalize";
+    QTest::newRow("finalize off") << "open";
+    QTest::newRow("write speed of the chosen entry") << "speed";
+    QTest::newRow("lowest speed") << "lowspeed";
+    QTest::newRow("disc name from the template") << "label";
+    QTest::newRow("original disc name of a continued disc") << "multilabel";
+    QTest::newRow("two copies") << "copies";
+    QTest::newRow("eject") << "eject";
+    QTest::newRow("verify") << "verify";
+    QTest::newRow("verify unticked during the burn") << "untick";
+}
+
+void TestBurnJob::optionsReachTheDisc()
+{
+    QFETCH(QString, option);
+    QVERIFY(Activate());
+    burn::DataDiscJob in = Input();
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.caption = "Corvale - Quellmore";
+    in.speeds.entries = {"16x", "8x", "4x"};
+    in.speeds.driveSpeedUnit = 1385;
+    in.speeds.selected = 0;
+    if (option == "finalize")
+        in.fields.Finalize = true;
+    if (option == "speed")
+        in.speeds.selected = 2;
+    if (option == "lowspeed")
+        in.fields.bool_LowSpeed = true;
+    if (option == "multilabel") {
+        in.fields.MultiLabel = true;
+        in.sessionLabel = "FIRSTSESSION";
+    }
+    if (option == "copies")
+        s.copies = 2;
+    if (option == "eject")
+        s.eject = true;
+    if (option == "verify" || option == "untick")
+        s.verify = true;
+    QStringList shownLabels;
+    in.showLabel = [&](const QString &label) { shownLabels << label; };
+    burn::DataDiscRoad road(in);
+    if (option == "untick")
+        connect(m_job.get(), &burn::Job::VerifyTicked, m_job.get(), [this] { m_job->SetVerify(false); });
+    QVERIFY(RunJob(road, s));
+
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    const Medium disc = DiscNow();
+    const int sessions = option == "copies" ? 2 : 1;
+    QCOMPARE(disc.sessions.size(), sessions);
+    QCOMPARE(log.count("] Burn process completed successfully"), sessions);
+    const Track &track = disc.sessions.last().tracks.first();
+    QCOMPARE(disc.status, option == "finalize" ? int(mtCompleteDisk) : int(mtIncompleteDisk));
+    // The drive's usual DVD speeds run from 16x to 2x; the lowest speed is the drive's lowest.
+    QCOMPARE(track.writeSpeed, option == "speed" ? 4 * 1385 : option == "lowspeed" ? 2 * 1385 : 16 * 1385);
+    if (option == "multilabel") {
+        QCOMPARE(IsoLabel(track.file), QString("FIRSTSESSION"));
+        QVERIFY(shownLabels.isEmpty());
+    } else {
+        QCOMPARE(IsoLabel(track.file), QString("JOB%1").arg(sessions));
+        QCOMPARE(shownLabels.last(), QString("JOB%1").arg(sessions));
+    }
+    if (option == "copies") {
+        QVERIFY(log.contains("Disc #1 of 2") && log.contains("Disc #2 of 2"));
+        QCOMPARE(log.count("Corvale - Quellmore"), 1);   // one header for the job
+    }
+    QCOMPARE(Tray().count("eject"), option == "eject" ? 1 : 0);
+    QCOMPARE(Tray().count("unlock"), sessions);
+    const bool verified = option == "verify";
+    QCOMPARE(log.contains("] Verify process completed successfully (3 files checked)"), verified);
+    QCOMPARE(log.contains("Verify process started"), verified);
+    QVERIFY(m_host->asked.isEmpty());
+}
+
+// ---- an unattended job takes the answer that loses nothing -----------------------------------------
+
+void TestBurnJob::unattendedAsksNothing_data()
+{
+    QTest::addColumn<int>("mediumType");
+    QTest::addColumn<bool>("withSession");
+    QTest::addColumn<bool>("boot");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive.";
+    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable.";
+    QTest::newRow("rewritable with data") << int(mtcDVD_PLUS_RW) << true << false
+                                          << "The rewritable disc you inserted is not empty.";
+    QTest::newRow("missing boot image") << int(mtcCD_R) << false << true
+                                        << "Please specify boot image file in Options > Boot.";
+}
+
+void TestBurnJob::unattendedAsksNothing()
+{
+    QFETCH(int, mediumType);
+    QFETCH(bool, withSession);
+    QFETCH(bool, boot);
+    QFETCH(QString, line);
+    m_drives.drives[0].medium.type = mediumType;
+    if (withSession) {
+        const QString image = m_dir->filePath("old.iso");
+        Write(m_dir->filePath("old/old.txt"), "earlier session");
+        QProcess xorriso;
+        xorriso.start("xorriso", {"-as", "mkisofs", "-quiet", "-o", image, m_dir->filePath("old")});
+        QVERIFY2(xorriso.waitForFinished(60000) && xorriso.exitCode() == 0, "xorriso is needed for a disc with data");
+        Session session;
+        session.tracks << dataTrack(image);
+        m_drives.drives[0].medium.sessions << session;
+    }
+    QVERIFY(Activate());
+    burn::DataDiscJob in = Input();
+    in.bootMode = boot;
+    in.fields.BootImage = m_dir->filePath("missing.img");
+    burn::DataDiscRoad road(in);
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.exitSwitch = true;
+    s.saveLog = false;
+    QVERIFY(RunJob(road, s));
+    QVERIFY(m_host->asked.isEmpty());
+    const burn::JobResult r = m_job->Result();
+    QVERIFY(!r.completed);
+    QVERIFY(r.close);
+    QVERIFY(!r.started);
+    const QString log = ReadText(SettingsPaths::LogFile());   // saved although SaveLog is off
+    QVERIFY2(log.contains("] " + line), qPrintable(log));
+    QCOMPARE(DiscNow().sessions.size(), withSession ? 1 : 0);   // nothing written, nothing erased
+}
+
+// ---- Cancel ------------------------------------------------------------------------------------------
+
+void TestBurnJob::cancelTheRun_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes aborts") << true;
+    QTest::newRow("No burns on") << false;
+}
+
+void TestBurnJob::cancelTheRun()
+{
+    QFETCH(bool, answer);
+    m_drives.pace = 1;   // real time at 1x CD speed: long enough to cancel
+    m_drives.drives[0].medium.type = mtcCD_R;
+    m_drives.drives[0].writeSpeeds = {600};
+    compilation::NewItem big;
+    big.Name = "big.bin";
+    big.Source = m_dir->filePath("big.bin");
+    Write(big.Source, QByteArray(2 << 20, 'b'));
+    m_doc.AppendFile(m_doc.RootElement(), big);
+    QVERIFY(Activate());
+    burn::DataDiscRoad road(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    m_host->answers = {answer};
+    QVERIFY(RunJob(road, s, [this] {
+        QTRY_VERIFY_WITH_TIMEOUT(m_job->Log().PlainText().contains("Burn process started"), kRunLimitMs);
+        QVERIFY(m_job->Busy());
+        m_job->Cancel();
+        QCOMPARE(m_job->CanCancel(), !m_host->answers.isEmpty() || !m_job->Result().cancelled);
+    }));
+    QCOMPARE(m_host->asked.size(), 1);
+    QVERIFY(m_host->asked.first().startsWith("cancel: If you stop this disc burn now"));
+    const QString log = m_job->Log().PlainText();
+    QCOMPARE(log.contains("] Cancelling"), answer);
+    QCOMPARE(log.contains("] Burn process failed ("), answer);
+    QCOMPARE(m_job->Result().cancelled, answer);
+    QCOMPARE(m_job->Result().completed, !answer);
+    QVERIFY(Tray().contains("unlock"));
+}
+
+// ---- the steps before the engine runs can end the job ------------------------------------------------
+
+void TestBurnJob::preparationEndsTheJobEarly_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("unlocked");
+    QTest::newRow("source file gone") << "missing" << "] Prepare process failed" << true;
+    QTest::newRow("disc too small") << "small" << "] Prepare process failed (There is not enough space on the disc)"
+                                    << true;
+    QTest::newRow("session cannot be loaded") << "reload" << "] The session cannot be read" << true;
+    QTest::newRow("cancelled") << "cancel" << "] Operation cancelled by user" << false;
+}
+
+void TestBurnJob::preparationEndsTheJobEarly()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    QFETCH(bool, unlocked);
+    if (how == "small")
+        m_drives.drives[0].medium.capacity = 10;
+    if (how == "cancel")   // enough files that the walk is still going when Cancel comes
+        for (int i = 0; i < 3000; ++i) {
+            compilation::NewItem item;
+            item.Name = QStringLiteral("many%1.txt").arg(i);
+            item.Source = m_dir->filePath("file0.txt");
+            m_doc.AppendFile(m_doc.RootElement(), item);
+        }
+    QVERIFY(Activate());
+    burn::DataDiscJob in = Input();
+    if (how == "missing")
+        QFile::remove(m_dir->filePath("file1.txt"));
+    if (how == "reload")
+        in.reloadSession = [](QString &error) {
+            error = "The session cannot be read";
+            return false;
+        };
+    burn::DataDiscRoad road(in);
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 3;
+    QStringList shown;
+    connect(m_job.get(), &burn::Job::PreparationShown, m_job.get(), [&](const QString &status) {
+        shown << status;
+        if (how == "cancel")
+            QTimer::singleShot(0, m_job.get(), [this] { m_job->Cancel(); });
+    });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(log.contains(line), qPrintable(log));
+    QVERIFY(!log.contains("Burn process"));
+    QVERIFY(!log.contains("Disc #2"));   // no further copies
+    QCOMPARE(shown.isEmpty(), how == "reload");
+    QVERIFY(!m_job->Result().completed);
+    QCOMPARE(m_job->Result().cancelled, how == "cancel");
+    QCOMPARE(DiscNow().sessions.size(), 0);
+    QCOMPARE(Tray().contains("unlock"), unlocked);
+}
+
+// ---- the end of the job: log, shut-down, exit switch --------------------------------------------------
+
+void TestBurnJob::endOfTheJob_data()
+{
+    QTest::addColumn<bool>("saveLog");
+    QTest::addColumn<bool>("shutDown");
+    QTest::addColumn<bool>("exitSwitch");
+    QTest::addColumn<bool>("logSaved");
+    QTest::addColumn<bool>("close");
+    QTest::newRow("nothing asked") << false << false << false << false << false;
+    QTest::newRow("SaveLog") << true << false << false << true << false;
+    QTest::newRow("shut down") << false << true << false << true << true;
+    QTest::newRow("exit switch") << false << false << true << true << true;
+}
+
+void TestBurnJob::endOfTheJob()
+{
+    QFETCH(bool, saveLog);
+    QFETCH(bool, shutDown);
+    QFETCH(bool, exitSwitch);
+    QFETCH(bool, logSaved);
+    QFETCH(bool, close);
+    QVERIFY(Activate());
+    QFile::remove(SettingsPaths::LogFile());
+    burn::DataDiscRoad road(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.saveLog = saveLog;
+    s.exitSwitch = exitSwitch;
+    s.preventSleep = true;
+    QVERIFY(RunJob(road, s, [&] { m_job->SetShutDown(shutDown); }));
+    QVERIFY(m_job->Result().completed);
+    QCOMPARE(m_job->Result().close, close);
+    QCOMPARE(m_fake->power->powerOffCalls, shutDown ? 1 : 0);
+    QCOMPARE(m_fake->power->sleepCalls, (QList<bool>{true, false}));
+    const QString saved = ReadText(SettingsPaths::LogFile());
+    QCOMPARE(!saved.isEmpty(), logSaved);
+    if (logSaved)
+        QCOMPARE(saved, m_job->Log().PlainText());
+    // The totals close a log of more than seven lines.
+    QVERIFY(m_job->Log().PlainText().contains("\nTotal time: 00:00:0"));
+    QVERIFY(m_job->Log().PlainText().contains("\nAverage write speed: "));
+    // Advance: back to the compilation with an empty log.
+    m_job->Dismiss();
+    QVERIFY(m_job->Log().IsEmpty());
+    QCOMPARE(m_job->State(), burn::JobState::Idle);
+}
+
+// ---- a road without drive and copies (the shape of an image make) ---------------------------------
+
+class ImageLikeRoad : public burn::DataDiscRoad {
+public:
+    using DataDiscRoad::DataDiscRoad;
+    Traits GetTraits() const override
+    {
+        Traits t = DataDiscRoad::GetTraits();
+        t.drive = false;
+        t.copies = false;
+        t.verify = false;
+        t.cancelQuestion.clear();
+        t.runSucceeded = "Build process completed successfully";
+        return t;
+    }
+    burn::CopyCheck CheckBeforeCopy(burn::Job &) override { return {}; }
+    QStringList HeaderLines(burn::Job &) override { return {"Image header"}; }
+    void RunEngine(TFoxBurnerSDK &sdk) override { sdk.Burn(); }
+};
+
+void TestBurnJob::roadWithoutDriveOrCopies()
+{
+    QVERIFY(Activate());
+    ImageLikeRoad road(Input());
+    burn::JobSettings s;
+    s.copies = 3;   // no copies on this road
+    s.device = 1;
+    s.eject = true;
+    s.verify = true;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    QVERIFY(log.startsWith("Image header\n"));
+    QVERIFY(!log.contains("Disc #"));
+    QCOMPARE(log.count("] Build process completed successfully"), 1);
+    QVERIFY(!log.contains("Verify"));
+    QVERIFY2(Tray().isEmpty(), qPrintable(Tray()));   // neither unlocked nor ejected
+    QVERIFY(m_host->asked.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestBurnJob)
+#include "tst_burn_job.moc"
