@@ -1,18 +1,16 @@
-// Corvale's burn road in the main window: the drive and write-speed lists and the disc tools, the
-// options, and the burn job. The job (burn::Job on the data disc road) runs the checks, the
-// preparation, the burn, the verification and the end of each copy; this file hands it the
-// compilation and the choices of the window, answers its questions with dialogs and shows what it
-// reports.
+// Corvale's drive side and burn: the drive and write-speed lists and the disc tools, the options,
+// and the burn job. The job (burn::Job on the data disc road) runs the checks, the preparation, the
+// burn, the verification and the end of each copy; this file hands it the compilation and the
+// choices of the window and answers its drive questions with dialogs. The compilation window
+// shows what the job reports.
 #include "datacompiler/unit_Main.h"
 
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/EngineOptions.h"
 #include "common/burn/RunFigures.h"
-#include "common/dialogs/LogColors.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_Fennaway.h"
 #include "common/dialogs/unit_InsertDisc.h"
-#include "common/dialogs/unit_Prepare.h"
 #include "common/dialogs/unit_Read.h"
 #include "common/editor/SessionEngine.h"
 #include "common/unit_Translate.h"
@@ -27,7 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -50,97 +51,47 @@ QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const Q
 
 // ---- set-up ------------------------------------------------------------------------------------
 
-void Tfrm_Main::BuildBurnRoad()
+void Tfrm_Main::BuildDriveControls()
 {
-    m_job = new burn::Job(*m_sdk, *this, this);
+    m_cbDrive = new QComboBox(pnl_Toolbar);
+    m_cbDrive->setObjectName(QStringLiteral("cb_Drive"));
+    m_cbDrive->setMinimumWidth(240);
+    cb_WriteSpeed = new QComboBox(pnl_Toolbar);
+    cb_WriteSpeed->setObjectName(QStringLiteral("cb_WriteSpeed"));
+    cb_WriteSpeed->setEnabled(false);
+    AddToolbarWidget(m_cbDrive, 0);
+    AddToolbarWidget(cb_WriteSpeed, 1);
+    btn_Info = ToolButton("btn_Info", QStyle::SP_MessageBoxInformation);
+    btn_Erase = ToolButton("btn_Erase", QStyle::SP_DialogDiscardButton);
+    AddToolbarWidget(btn_Info);
+    AddToolbarWidget(btn_Erase);
+
+    const auto act = [this](QMenu *menu, const char *name, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    Recorder1 = new QMenu(this);
+    menuBar()->insertMenu(Help1->menuAction(), Recorder1);
+    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
+    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
+    Refresh1 = act(Recorder1, "Refresh1");
+    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Closesession1 = act(Recorder1, "Closesession1");
+
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk,
             &Tfrm_Main::sdk_BurnerCompareFilesForArrangement, Qt::DirectConnection);
-
     OpenWrittenDisc = [this](QString &error) {
         std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscFiles(m_cbDrive->currentIndex() + 1);
         if (!disc)
             error = m_sdk->LastErrorText();
         return disc;
     };
-
-    // What the job reports, shown.
-    burn::Job *job = m_job;
-    connect(&job->Log(), &burn::JobLog::Added, this, &Tfrm_Main::ShowLogLine);
-    connect(&job->Log(), &burn::JobLog::Cleared, mem_MainLog, &QTextEdit::clear);
-    connect(job, &burn::Job::ProcessShown, this, [this] {
-        lbl_Written->clear();
-        btn_Advance->hide();
-        pnl_Options->show();
-        btn_Cancel->show();
-        pnl_Project->hide();
-        pnl_Process->show();
-        EnableMainControls(false);
-    });
-    connect(job, &burn::Job::DisplayReset, this, &Tfrm_Main::ResetProgress);
-    connect(job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);
-    connect(job, &burn::Job::CaptionChanged, this, &QWidget::setWindowTitle);
-    connect(job, &burn::Job::ProgressChanged, this, &Tfrm_Main::ShowProgress);
-    connect(job, &burn::Job::ElapsedChanged, lbl_TimeElapsedValue, &QLabel::setText);
-    connect(job, &burn::Job::RemainingChanged, lbl_TimeRemainingValue, &QLabel::setText);
-    connect(job, &burn::Job::CancelEnabledChanged, this, [this](bool on) {
-        btn_Cancel->setEnabled(on);
-        if (on && btn_Cancel->isVisible())
-            btn_Cancel->setFocus();
-    });
-    connect(job, &burn::Job::VerifyTicked, chk_Verify, &QCheckBox::setChecked);
-    connect(chk_Verify, &QCheckBox::toggled, this, [this](bool on) {
-        Burn.Fields.Verify = on;
-        m_job->SetVerify(on);
-    });
-    connect(chk_ShutDown, &QCheckBox::toggled, m_job, &burn::Job::SetShutDown);
-    connect(job, &burn::Job::PreparationShown, this, [this](const QString &status) {
-        m_prepare = new Tfrm_Prepare(this);
-        m_prepare->setAttribute(Qt::WA_DeleteOnClose);
-        m_prepare->SetStatus(status);
-        connect(m_prepare, &Tfrm_Prepare::CancelRequested, m_job, &burn::Job::Cancel);
-        m_prepare->show();
-    });
-    connect(job, &burn::Job::PreparationStatus, this, [this](const QString &status) {
-        if (m_prepare)
-            m_prepare->SetStatus(status);
-    });
-    connect(job, &burn::Job::PreparationHidden, this, [this] {
-        if (m_prepare)
-            m_prepare->Finish();
-    });
-    connect(job, &burn::Job::VerifyStarted, this, [this](qint64 total) {
-        lbl_DiscProgress->setText(T("Captions2", "VerifyProgress", "Verify progress:"));
-        prg_Disc->setRange(0, int(std::clamp<qint64>(total, 1, INT_MAX)));
-        prg_Disc->setValue(0);
-        lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(str_OF).arg(total).arg(str_Checked));
-    });
-    connect(job, &burn::Job::VerifyFile, this, [this](const QString &name) {
-        lbl_Buffer->setText(str_Verify + QLatin1Char(' ') + name);
-        prg_Buffer->setRange(0, 100);
-        prg_Buffer->setValue(0);
-    });
-    connect(job, &burn::Job::VerifyFileProgress, this, [this](int percent) {
-        prg_Buffer->setValue(percent);
-        lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
-    });
-    connect(job, &burn::Job::VerifyChecked, this, [this](qint64 checked, qint64 total) {
-        lbl_Written->setText(QStringLiteral("%1 %2 %3 %4").arg(checked).arg(str_OF).arg(total).arg(str_Checked));
-        if (prg_Disc->value() < prg_Disc->maximum())
-            prg_Disc->setValue(int(std::min<qint64>(checked, prg_Disc->maximum())));
-    });
-    connect(job, &burn::Job::VerifyEnded, this, [this] {
-        lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
-        prg_Buffer->show();
-        lbl_UsageValue->show();
-    });
-    connect(job, &burn::Job::CopyEnded, this, [this] {
-        pnl_Options->hide();
-        btn_Cancel->hide();
-        btn_Advance->show();
-        btn_Advance->setFocus();
-    });
-    connect(job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
+    // The process panel's tick is kept for the next job too.
+    connect(chk_Verify, &QCheckBox::toggled, this, [this](bool on) { Burn.Fields.Verify = on; });
 
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
     connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
@@ -155,14 +106,6 @@ void Tfrm_Main::BuildBurnRoad()
     connect(btn_Erase, &QPushButton::clicked, this, &Tfrm_Main::btn_EraseClick);
     connect(Calderane1, &QAction::triggered, this, &Tfrm_Main::btn_EraseClick);
     connect(Closesession1, &QAction::triggered, this, &Tfrm_Main::Closesession1Click);
-    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Main::btn_CancelClick);
-}
-
-void Tfrm_Main::TranslateBurnRoad()
-{
-    str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
-    str_Checked = T("Strings2", "Checked", "files checked");
 }
 
 // ---- drive, write speed and disc tools -----------------------------------------------------------
@@ -379,22 +322,11 @@ void Tfrm_Main::StartJob()
     m_job->Start(*m_road, JobSettingsNow());
 }
 
-void Tfrm_Main::JobFinished(const burn::JobResult &result)
-{
-    m_exitStatus = result.completed ? 0 : 1;
-    if (result.close)
-        close();
-}
-
-bool Tfrm_Main::JobBusy() const { return m_job->Busy(); }
-
 void Tfrm_Main::sdk_BurnerCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,
                                                      bool &ShouldFirstFileGoBeforeSecond)
 {
     ShouldFirstFileGoBeforeSecond = File1.UserParam > File2.UserParam;
 }
-
-void Tfrm_Main::btn_CancelClick() { m_job->Cancel(); }
 
 // ---- what the job asks ---------------------------------------------------------------------------
 
@@ -414,72 +346,5 @@ bool Tfrm_Main::InsertDisc(const QString &message, const QString &media)
     return m_modalOK;
 }
 
-bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
-{
-    if (question == burn::Question::CancelRun)
-        return Ask(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    return Ask(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-}
-
-void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
-{
-    Ask(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
-
 // ---- what the job reports --------------------------------------------------------------------------
 
-void Tfrm_Main::ShowLogLine(const QString &text, LogKind kind, bool bold)
-{
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Bold);
-    switch (kind) {
-    case LogKind::Normal: AddToLog(text, LogColors::Normal); break;
-    case LogKind::Totals: AddToLog(text, LogColors::Totals); break;
-    case LogKind::Success: AddToLog(text, LogColors::Success); break;
-    case LogKind::Error: AddToLog(text, LogColors::Error); break;
-    }
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Normal);
-}
-
-void Tfrm_Main::ShowProgress(const burn::ProgressDisplay &d)
-{
-    if (d.buffer) {
-        prg_Buffer->setValue(*d.buffer);
-        lbl_UsageValue->setText(QString::number(*d.buffer) + QLatin1Char('%'));
-    }
-    if (d.disc)
-        prg_Disc->setValue(*d.disc);
-    if (d.written && lbl_Written->text() != *d.written)
-        lbl_Written->setText(*d.written);
-}
-
-void Tfrm_Main::ResetProgress()
-{
-    lbl_TimeElapsedValue->setText(QStringLiteral("..."));
-    lbl_TimeRemainingValue->setText(QStringLiteral("..."));
-    lbl_Written->clear();
-    lbl_UsageValue->setText(QStringLiteral("0%"));
-    prg_Buffer->setValue(0);
-    prg_Disc->setRange(0, 100);
-    prg_Disc->setValue(0);
-    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
-}
-
-void Tfrm_Main::btn_AdvanceClick()
-{
-    btn_Advance->hide();
-    pnl_Options->show();
-    ShowProjectPanel();
-}
-
-void Tfrm_Main::ShowProjectPanel()
-{
-    pnl_Process->hide();
-    pnl_Project->show();
-    m_job->Dismiss();
-    setWindowTitle(MainCaption);
-    platform::Taskbar().SetProgressValue(0, 100);
-    platform::Taskbar().SetProgressState(platform::TaskbarState::None);
-    EnableMainControls(true);
-}

@@ -5,7 +5,7 @@
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
-#include "datacompiler/unit_Add.h"
+#include "common/mainwindow/unit_Add.h"
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
 

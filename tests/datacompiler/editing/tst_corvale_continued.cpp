@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(Rows(*w), (QStringList{"Docs", "keep.txt", "Photos", "top.txt"}));
 
         // The user's changes through the editor commands.
-        corvale::EditorController &editor = w->Editor();
+        mainwindow::EditorController &editor = w->Editor();
         QString typed;
         editor.AskName = [&](const QString &, const QString &, const QString &) { return std::optional(typed); };
         Select(*w, "top.txt");

@@ -3,7 +3,7 @@
 // name rules themselves are tested with the editor library.
 #include "common/dialogs/unit_MultiProperties.h"
 #include "common/dialogs/unit_Properties.h"
-#include "datacompiler/editing/EditorController.h"
+#include "common/mainwindow/EditorController.h"
 #include "datacompiler/editing/unit_Import.h"
 #include "datacompiler/editing/unit_Multisession.h"
 #include "platform/Fakes.h"
@@ -38,7 +38,7 @@ NewItem Item(const QString &name, qint64 size = 0, bool imported = false)
 
 // A list as the main window shows it: the folder's items in document order, ".." on top below the
 // root.
-class Host : public corvale::IEditorHost {
+class Host : public mainwindow::IEditorHost {
 public:
     QTreeWidget list;
     CompilationDocument doc;
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QString, selected);
         platform::FakePlatform fake;
         Host host;
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         QString offered;
         editor.AskName = [&](const QString &, const QString &, const QString &text) -> std::optional<QString> {
             offered = text;
@@ -252,7 +252,7 @@ private slots:
         platform::FakePlatform fake;
         Host host;
         host.FillList(folder);
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         QString asked, start;
         editor.AskName = [&](const QString &, const QString &p, const QString &text) -> std::optional<QString> {
             asked = p;
@@ -276,7 +276,7 @@ private slots:
     {
         platform::FakePlatform fake;
         Host host;
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         QString typed;
         editor.AskName = [&](const QString &, const QString &, const QString &) { return std::optional(typed); };
         host.Select({"Old"});
@@ -318,7 +318,7 @@ private slots:
         platform::FakePlatform fake;
         Host host;
         host.FillList(folder);
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         host.Select(selection);
         editor.btn_RemoveClick();
         QCOMPARE(host.Rows(), rows);
@@ -358,7 +358,7 @@ private slots:
         QFETCH(QString, movedTo);
         Host host;
         host.FillList(folder);
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         host.Select(selection);
         QTreeWidgetItem *row = host.list.topLevelItem(host.Rows().indexOf(target));
         QCOMPARE(editor.CanDropOn(row), accepted);
@@ -394,7 +394,7 @@ private slots:
             host.Node(name).attribute("hidden").set_value("1");
             host.Node(name).attribute("priority").set_value("50");
         }
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         host.Select(selection);
         QString shownName;
         OnNextDialog([&](QDialog *d) {
@@ -447,7 +447,7 @@ private slots:
         host.saveResult = saveWorks;
         if (answer)
             fake.messages->answers << QMessageBox::StandardButton(answer);
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         editor.NewCompilation1Click();
         QCOMPARE(fake.messages->shown.size(), empty ? 0 : 1);
         if (!empty)
@@ -460,7 +460,7 @@ private slots:
     {
         platform::FakePlatform fake;
         Host host;
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         editor.btn_ParentClick();   // the root has no parent
         QCOMPARE(host.path, QStringLiteral("\\"));
         editor.lw_FilesDblClick(host.list.topLevelItem(0));   // Docs
@@ -479,7 +479,7 @@ private slots:
     {
         Host host;
         host.FillList(QStringLiteral("\\Docs"));
-        corvale::EditorController editor(host);
+        mainwindow::EditorController editor(host);
         host.Select({".."});
         editor.lw_FilesSelectItem();
         QVERIFY(!host.itemsSelected);

@@ -1,4 +1,4 @@
-#include "datacompiler/editing/EditorController.h"
+#include "common/mainwindow/EditorController.h"
 
 #include "common/HostContract.h"
 #include "common/dialogs/unit_Input.h"
@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-namespace corvale {
+namespace mainwindow {
 
 using compilation::CompilationDocument;
 
@@ -359,4 +359,4 @@ void EditorController::DropOn(QTreeWidgetItem *row)
         host_.FillList(host_.GlobalPath());
 }
 
-}  // namespace corvale
+}  // namespace mainwindow

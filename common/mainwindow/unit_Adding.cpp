@@ -1,4 +1,4 @@
-#include "datacompiler/unit_Adding.h"
+#include "common/mainwindow/unit_Adding.h"
 
 #include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"

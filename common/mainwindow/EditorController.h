@@ -1,4 +1,4 @@
-// The editor commands of Corvale's compilation list, carried out on a small host interface so that
+// The editor commands of a compilation list (the data, image and media compilers'), carried out on a small host interface so that
 // the main window only forwards its menu items, buttons, keys and drops here.
 //
 // The list shows the folder GlobalNode: one row per item, its caption the item's name, and, below
@@ -30,7 +30,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-namespace corvale {
+namespace mainwindow {
 
 class IEditorHost {
 public:
@@ -101,4 +101,4 @@ private:
     compilation::ItemDateFormat dates_;
 };
 
-}  // namespace corvale
+}  // namespace mainwindow

@@ -1,4 +1,4 @@
-#include "datacompiler/unit_Add.h"
+#include "common/mainwindow/unit_Add.h"
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"

@@ -1,0 +1,1099 @@
+#include "common/mainwindow/CompilationWindow.h"
+
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/ValueForms.h"
+#include "common/burn/RunFigures.h"
+#include "common/dialogs/DialogChrome.h"
+#include "common/dialogs/LogColors.h"
+#include "common/dialogs/unit_About.h"
+#include "common/dialogs/unit_Prepare.h"
+#include "common/editor/ListOrder.h"
+#include "common/mainwindow/unit_Add.h"
+#include "common/mainwindow/unit_Adding.h"
+#include "common/services/MainServices.h"
+#include "common/services/ProgressWheel.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "platform/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using burn::LogKind;
+using compilation::Attr;
+using compilation::CompilationDocument;
+using unit_Translate::GetLangText;
+
+namespace {
+
+QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    return platform::Messages().Show(parent, icon, text, buttons);
+}
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// Hidden data of a row, as the editor commands read it.
+enum RowRole { SizeRole = Qt::UserRole + 3, SourceRole, KindRole, DirCountRole, FileCountRole, ParameterRole };
+
+// Rows sort folders first (the ".." row on top), then by the sort column.
+class FileRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &o) const override
+    {
+        const bool up = text(0) == QLatin1String("..") && data(0, KindRole).toString() == QLatin1String("0");
+        const bool oUp = o.text(0) == QLatin1String("..") && o.data(0, KindRole).toString() == QLatin1String("0");
+        const Qt::SortOrder order = treeWidget() ? treeWidget()->header()->sortIndicatorOrder() : Qt::AscendingOrder;
+        const bool asc = order == Qt::AscendingOrder;
+        if (up != oUp)
+            return asc ? up : oUp;
+        const bool dir = data(0, KindRole).toString() == QLatin1String("0");
+        const bool oDir = o.data(0, KindRole).toString() == QLatin1String("0");
+        if (dir != oDir)
+            return asc ? dir : oDir;
+        const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
+        static const compilation::ItemDateFormat dates;
+        return editor::CompareRows(Row(), static_cast<const FileRow &>(o).Row(), col, dates) < 0;
+    }
+
+private:
+    editor::ListRow Row() const
+    {
+        return {text(0), data(0, KindRole).toString() == QLatin1String("0"), data(0, SizeRole).toLongLong(), text(2),
+                text(3)};
+    }
+};
+
+QString TypeName(const QString &name, bool folder)
+{
+    static QMimeDatabase db;
+    if (folder)
+        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
+}
+
+}  // namespace
+
+TCompilationWindow::TCompilationWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
+    : QMainWindow(parent), CompilationType(compilationType), ParamExit(paramExit), DiscColor(0x00ABA601)
+{
+    // FormCreate
+    setObjectName(QStringLiteral("frm_Main"));
+    m_sdk = new TFoxBurnerSDK(this);
+    unit_Translate::GetTranslation(m_langFile, m_codePage);
+    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
+    setFont(DialogChrome::IconFont());
+    m_editor = std::make_unique<mainwindow::EditorController>(*this);
+    m_job = new burn::Job(*m_sdk, *this, this);
+    BuildControls();
+    BuildMenus();
+    ConnectJob();
+    resize(880, 680);
+    setMinimumSize(408, 320);
+    ChooseFileList = [this](bool save) {
+        const QString filter = QStringLiteral("Quellmore File List (*.vrel)");
+        if (!save)
+            return QFileDialog::getOpenFileName(this, {}, {}, filter);
+        QFileDialog dlg(this, {}, {}, filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("vrel"));
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+    };
+    tmr_Start.setSingleShot(true);
+    tmr_Start.setInterval(10);
+    connect(&tmr_Start, &QTimer::timeout, this, [this] {
+        tmr_Start.stop();
+        StartUp();
+    });
+    tmr_Add.setSingleShot(true);
+    tmr_Add.setInterval(100);
+    connect(&tmr_Add, &QTimer::timeout, this, [this] {
+        tmr_Add.stop();
+        AddFiles();
+    });
+    NewEmptyCompilation();
+}
+
+TCompilationWindow::~TCompilationWindow()
+{
+    // The job stops the engine and waits for its workers; it goes before the engine component.
+    delete m_job;
+    m_job = nullptr;
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+}
+
+QPushButton *TCompilationWindow::ToolButton(const char *name, int standardPixmap)
+{
+    auto *b = new QPushButton(pnl_Toolbar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardPixmap)));
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(36, 36);
+    return b;
+}
+
+void TCompilationWindow::AddToolbarWidget(QWidget *widget, int index)
+{
+    // The stretch at the end stays last.
+    m_toolbarLayout->insertWidget(index < 0 ? m_toolbarLayout->count() - 1 : index, widget);
+}
+
+void TCompilationWindow::BuildControls()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    setCentralWidget(central);
+
+    pnl_Toolbar = new QFrame(central);
+    m_toolbarLayout = new QHBoxLayout(pnl_Toolbar);
+    btn_NewFolder = ToolButton("btn_NewFolder", QStyle::SP_FileDialogNewFolder);
+    btn_Remove = ToolButton("btn_Remove", QStyle::SP_TrashIcon);
+    btn_Add = ToolButton("btn_Add", QStyle::SP_FileDialogStart);
+    btn_Paste = ToolButton("btn_Paste", QStyle::SP_DialogOpenButton);
+    btn_Burn = new QPushButton(pnl_Toolbar);
+    btn_Burn->setObjectName(QStringLiteral("btn_Burn"));
+    btn_Burn->setIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
+    btn_options = ToolButton("btn_options", QStyle::SP_FileDialogDetailedView);
+    btn_Properties = ToolButton("btn_Properties", QStyle::SP_FileDialogInfoView);
+    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties})
+        m_toolbarLayout->addWidget(b);
+    m_toolbarLayout->addStretch(1);
+    // Remove and Properties wait for a selection.
+    for (QPushButton *b : {btn_Remove, btn_Properties})
+        b->setEnabled(false);
+    outer->addWidget(pnl_Toolbar);
+
+    pnl_Project = new QFrame(central);
+    auto *pl = new QVBoxLayout(pnl_Project);
+    pnl_Top = new QFrame(pnl_Project);
+    auto *top = new QHBoxLayout(pnl_Top);
+    top->setContentsMargins(8, 4, 8, 4);
+    txt_DiscName = new QLineEdit(pnl_Top);
+    txt_DiscName->setObjectName(QStringLiteral("txt_DiscName"));
+    txt_DiscName->setAlignment(Qt::AlignCenter);
+    txt_DiscName->setFixedWidth(200);
+    cb_Path = new QComboBox(pnl_Top);
+    cb_Path->setObjectName(QStringLiteral("cb_Path"));
+    top->addWidget(txt_DiscName);
+    top->addWidget(cb_Path, 1);
+    pl->addWidget(pnl_Top);
+
+    m_lwFiles = new QTreeWidget(pnl_Project);
+    m_lwFiles->setObjectName(QStringLiteral("lw_Files"));
+    m_lwFiles->setColumnCount(4);
+    m_lwFiles->setRootIsDecorated(false);
+    m_lwFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lwFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lwFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lwFiles->setSortingEnabled(true);
+    m_lwFiles->header()->setSortIndicator(0, Qt::AscendingOrder);
+    // A click on another column sorts it ascending, whatever the style prefers.
+    for (int i = 0; i < 4; ++i)
+        m_lwFiles->headerItem()->setData(i, Qt::InitialSortOrderRole, Qt::AscendingOrder);
+    m_lwFiles->header()->setSortIndicatorShown(true);
+    m_lwFiles->header()->setStretchLastSection(false);
+    const int widths[4] = {360, 140, 200, 140};
+    for (int i = 0; i < 4; ++i)
+        m_lwFiles->setColumnWidth(i, widths[i]);
+    m_lwFiles->setAcceptDrops(true);
+    m_lwFiles->setDragEnabled(true);
+    m_lwFiles->setDragDropMode(QAbstractItemView::DragDrop);
+    m_lwFiles->setDefaultDropAction(Qt::CopyAction);
+    m_lwFiles->viewport()->setAcceptDrops(true);
+    m_lwFiles->viewport()->installEventFilter(this);
+    m_lwFiles->installEventFilter(this);
+    m_lwFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lwFiles, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) { m_editor->lw_FilesDblClick(i); });
+    connect(m_lwFiles, &QTreeWidget::itemSelectionChanged, this, [this] { m_editor->lw_FilesSelectItem(); });
+    pl->addWidget(m_lwFiles, 1);
+
+    pnl_Note = new QFrame(m_lwFiles);
+    auto *nl = new QHBoxLayout(pnl_Note);
+    lbl_Note = new QLabel(pnl_Note);
+    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
+    lbl_Note->setStyleSheet(QStringLiteral("color: #808080; text-decoration: underline;"));
+    lbl_Note->setCursor(Qt::PointingHandCursor);
+    lbl_Note->installEventFilter(this);
+    nl->addWidget(lbl_Note);
+
+    Panel2 = new QFrame(pnl_Project);
+    auto *bl = new QHBoxLayout(Panel2);
+    prg_Data = new ProgressWheel(Panel2);
+    prg_Data->setObjectName(QStringLiteral("prg_Data"));
+    prg_Data->setFixedSize(56, 56);
+    connect(prg_Data, &ProgressWheel::clicked, this, &TCompilationWindow::prg_DataClick);
+    cb_Disc = new QComboBox(Panel2);
+    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
+    cb_FS = new QComboBox(Panel2);
+    cb_FS->setObjectName(QStringLiteral("cb_FS"));
+    cb_FS->addItems({QStringLiteral("UDF"), QStringLiteral("ISO"), QStringLiteral("ISO+UDF")});
+    auto *texts = new QVBoxLayout;
+    lbl_Total = new QLabel(Panel2);
+    lbl_Free = new QLabel(Panel2);
+    lbl_Current = new QLabel(Panel2);
+    texts->addWidget(lbl_Total);
+    texts->addWidget(lbl_Free);
+    texts->addWidget(lbl_Current);
+    bl->addWidget(prg_Data);
+    bl->addLayout(texts, 1);
+    bl->addWidget(cb_Disc);
+    bl->addWidget(cb_FS);
+    pl->addWidget(Panel2);
+    connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
+    connect(cb_FS, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
+    connect(cb_Path, &QComboBox::activated, this, &TCompilationWindow::cb_PathSelect);
+    outer->addWidget(pnl_Project, 1);
+
+    pnl_Process = new QFrame(central);
+    auto *pp = new QGridLayout(pnl_Process);
+    pnl_Action = new QLabel(pnl_Process);
+    QFont bold = pnl_Action->font();
+    bold.setBold(true);
+    pnl_Action->setFont(bold);
+    mem_MainLog = new QTextEdit(pnl_Process);
+    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
+    mem_MainLog->setReadOnly(true);
+    lbl_Buffer = new QLabel(pnl_Process);
+    prg_Buffer = new QProgressBar(pnl_Process);
+    prg_Buffer->setTextVisible(false);
+    lbl_UsageValue = new QLabel(QStringLiteral("0%"), pnl_Process);
+    lbl_DiscProgress = new QLabel(pnl_Process);
+    prg_Disc = new QProgressBar(pnl_Process);
+    prg_Disc->setTextVisible(false);
+    lbl_Written = new QLabel(pnl_Process);
+    lbl_TimeElapsed = new QLabel(pnl_Process);
+    lbl_TimeElapsedValue = new QLabel(QStringLiteral("..."), pnl_Process);
+    lbl_TimeRemaining = new QLabel(pnl_Process);
+    lbl_TimeRemainingValue = new QLabel(QStringLiteral("..."), pnl_Process);
+    pnl_Options = new QFrame(pnl_Process);
+    auto *ol = new QHBoxLayout(pnl_Options);
+    ol->setContentsMargins(0, 0, 0, 0);
+    chk_Verify = new QCheckBox(pnl_Options);
+    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
+    lbl_Verify = new QLabel(pnl_Options);
+    lbl_Verify->setBuddy(chk_Verify);
+    chk_ShutDown = new QCheckBox(pnl_Options);
+    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
+    lbl_Shutdown = new QLabel(pnl_Options);
+    lbl_Shutdown->setBuddy(chk_ShutDown);
+    ol->addWidget(chk_Verify);
+    ol->addWidget(lbl_Verify);
+    ol->addSpacing(24);
+    ol->addWidget(chk_ShutDown);
+    ol->addWidget(lbl_Shutdown);
+    ol->addStretch(1);
+    btn_Advance = new QPushButton(pnl_Process);
+    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
+    btn_Cancel = new QPushButton(pnl_Process);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    pnl_Action->setObjectName(QStringLiteral("pnl_Action"));
+    pp->addWidget(pnl_Action, 0, 0, 1, 4);
+    pp->addWidget(mem_MainLog, 1, 0, 1, 4);
+    pp->addWidget(lbl_Buffer, 2, 0);
+    pp->addWidget(prg_Buffer, 2, 1, 1, 2);
+    pp->addWidget(lbl_UsageValue, 2, 3);
+    pp->addWidget(lbl_DiscProgress, 3, 0);
+    pp->addWidget(prg_Disc, 3, 1, 1, 2);
+    pp->addWidget(lbl_Written, 3, 3);
+    pp->addWidget(lbl_TimeElapsed, 4, 0);
+    pp->addWidget(lbl_TimeElapsedValue, 4, 1);
+    pp->addWidget(lbl_TimeRemaining, 4, 2);
+    pp->addWidget(lbl_TimeRemainingValue, 4, 3);
+    pp->addWidget(pnl_Options, 5, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_Advance);
+    buttons->addWidget(btn_Cancel);
+    buttons->addStretch(1);
+    pp->addLayout(buttons, 6, 0, 1, 4);
+    pnl_Process->hide();
+    outer->addWidget(pnl_Process, 1);
+}
+
+void TCompilationWindow::BuildMenus()
+{
+    const auto act = [this](QMenu *menu, const char *name, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    Compilation1 = menuBar()->addMenu(QString());
+    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
+    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
+    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
+    Compilation1->addSeparator();
+    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    Exit1 = act(Compilation1, "Exit1");
+
+    Edit1 = menuBar()->addMenu(QString());
+    AddFiles2 = act(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D));
+    Paste1 = act(Edit1, "Paste1", QKeySequence(Qt::CTRL | Qt::Key_V));
+    SelectAll1 = act(Edit1, "SelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A));
+    NewFolder1 = act(Edit1, "NewFolder1", QKeySequence(Qt::Key_Insert));
+    Rename1 = act(Edit1, "Rename1", QKeySequence(Qt::Key_F2));
+    Properties1 = act(Edit1, "Properties1", QKeySequence(Qt::Key_F4));
+    Remove1 = act(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
+
+    Help1 = menuBar()->addMenu(QString());
+    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
+    About1 = act(Help1, "About1");
+
+    mnu_Popup = new QMenu(this);
+    AddFiles1 = act(mnu_Popup, "AddFiles1");
+    Paste2 = act(mnu_Popup, "Paste2");
+    SelectAll2 = act(mnu_Popup, "SelectAll2");
+    NewFolder2 = act(mnu_Popup, "NewFolder2");
+    Rename2 = act(mnu_Popup, "Rename2");
+    Properties2 = act(mnu_Popup, "Properties2");
+    Remove2 = act(mnu_Popup, "Remove2");
+    connect(m_lwFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { mnu_Popup->popup(m_lwFiles->viewport()->mapToGlobal(p)); });
+
+    // Rename, Remove and Properties follow the selection (ShowSelection).
+    for (QAction *a : {Rename1, Properties1, Remove1, Rename2, Properties2, Remove2})
+        a->setEnabled(false);
+    connect(Edit1, &QMenu::aboutToShow, this, &TCompilationWindow::Edit1Click);
+    connect(mnu_Popup, &QMenu::aboutToShow, this, &TCompilationWindow::mnu_PopupPopup);
+    connect(New1, &QAction::triggered, this, [this] { m_editor->NewCompilation1Click(); });
+    for (QAction *a : {NewFolder1, NewFolder2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_NewFolderClick(); });
+    connect(btn_NewFolder, &QPushButton::clicked, this, [this] { m_editor->btn_NewFolderClick(); });
+    for (QAction *a : {Rename1, Rename2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_RenameClick(); });
+    for (QAction *a : {Remove1, Remove2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->btn_RemoveClick(); });
+    connect(btn_Remove, &QPushButton::clicked, this, [this] { m_editor->btn_RemoveClick(); });
+    for (QAction *a : {Properties1, Properties2})
+        connect(a, &QAction::triggered, this, [this] { m_editor->Properties1Click(); });
+    connect(btn_Properties, &QPushButton::clicked, this, [this] { m_editor->Properties1Click(); });
+
+    connect(Open1, &QAction::triggered, this, &TCompilationWindow::LoadFileList1Click);
+    connect(Save1, &QAction::triggered, this, &TCompilationWindow::SaveFileList1Click);
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ReturntoWelcomeScreen1, &QAction::triggered, this, [this] {
+        services::ReturnToWelcomeScreen(this, unit_Translate::ProgramFolder());
+        close();
+    });
+    connect(Help2, &QAction::triggered, this, [this] { services::OpenHelp(this, unit_Translate::ProgramFolder()); });
+    connect(About1, &QAction::triggered, this, [this] {
+        Tfrm_About about(this);
+        about.exec();
+    });
+    for (QAction *a : {AddFiles2, AddFiles1})
+        connect(a, &QAction::triggered, this, &TCompilationWindow::btn_AddClick);
+    connect(btn_Add, &QPushButton::clicked, this, &TCompilationWindow::btn_AddClick);
+    for (QAction *a : {Paste1, Paste2})
+        connect(a, &QAction::triggered, this, &TCompilationWindow::Paste1Click);
+    connect(btn_Paste, &QPushButton::clicked, this, &TCompilationWindow::Paste1Click);
+    for (QAction *a : {SelectAll1, SelectAll2})
+        connect(a, &QAction::triggered, this, &TCompilationWindow::SelectAll1Click);
+    connect(txt_DiscName, &QLineEdit::textChanged, this, &TCompilationWindow::txt_DiscNameChange);
+}
+
+void TCompilationWindow::ConnectJob()
+{
+    // What the job reports, shown.
+    burn::Job *job = m_job;
+    connect(&job->Log(), &burn::JobLog::Added, this, &TCompilationWindow::ShowLogLine);
+    connect(&job->Log(), &burn::JobLog::Cleared, mem_MainLog, &QTextEdit::clear);
+    connect(job, &burn::Job::ProcessShown, this, [this] {
+        lbl_Written->clear();
+        btn_Advance->hide();
+        pnl_Options->show();
+        btn_Cancel->show();
+        pnl_Project->hide();
+        pnl_Process->show();
+        EnableMainControls(false);
+    });
+    connect(job, &burn::Job::DisplayReset, this, &TCompilationWindow::ResetProgress);
+    connect(job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);
+    connect(job, &burn::Job::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(job, &burn::Job::ProgressChanged, this, &TCompilationWindow::ShowProgress);
+    connect(job, &burn::Job::ElapsedChanged, lbl_TimeElapsedValue, &QLabel::setText);
+    connect(job, &burn::Job::RemainingChanged, lbl_TimeRemainingValue, &QLabel::setText);
+    connect(job, &burn::Job::CancelEnabledChanged, this, [this](bool on) {
+        btn_Cancel->setEnabled(on);
+        if (on && btn_Cancel->isVisible())
+            btn_Cancel->setFocus();
+    });
+    connect(job, &burn::Job::VerifyTicked, chk_Verify, &QCheckBox::setChecked);
+    connect(chk_Verify, &QCheckBox::toggled, m_job, &burn::Job::SetVerify);
+    connect(chk_ShutDown, &QCheckBox::toggled, m_job, &burn::Job::SetShutDown);
+    connect(job, &burn::Job::PreparationShown, this, [this](const QString &status) {
+        m_prepare = new Tfrm_Prepare(this);
+        m_prepare->setAttribute(Qt::WA_DeleteOnClose);
+        m_prepare->SetStatus(status);
+        connect(m_prepare, &Tfrm_Prepare::CancelRequested, m_job, &burn::Job::Cancel);
+        m_prepare->show();
+    });
+    connect(job, &burn::Job::PreparationStatus, this, [this](const QString &status) {
+        if (m_prepare)
+            m_prepare->SetStatus(status);
+    });
+    connect(job, &burn::Job::PreparationHidden, this, [this] {
+        if (m_prepare)
+            m_prepare->Finish();
+    });
+    connect(job, &burn::Job::VerifyStarted, this, [this](qint64 total) {
+        lbl_DiscProgress->setText(T("Captions2", "VerifyProgress", "Verify progress:"));
+        prg_Disc->setRange(0, int(std::clamp<qint64>(total, 1, INT_MAX)));
+        prg_Disc->setValue(0);
+        lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(str_OF).arg(total).arg(str_Checked));
+    });
+    connect(job, &burn::Job::VerifyFile, this, [this](const QString &name) {
+        lbl_Buffer->setText(str_Verify + QLatin1Char(' ') + name);
+        prg_Buffer->setRange(0, 100);
+        prg_Buffer->setValue(0);
+    });
+    connect(job, &burn::Job::VerifyFileProgress, this, [this](int percent) {
+        prg_Buffer->setValue(percent);
+        lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
+    });
+    connect(job, &burn::Job::VerifyChecked, this, [this](qint64 checked, qint64 total) {
+        lbl_Written->setText(QStringLiteral("%1 %2 %3 %4").arg(checked).arg(str_OF).arg(total).arg(str_Checked));
+        if (prg_Disc->value() < prg_Disc->maximum())
+            prg_Disc->setValue(int(std::min<qint64>(checked, prg_Disc->maximum())));
+    });
+    connect(job, &burn::Job::VerifyEnded, this, [this] {
+        lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+        prg_Buffer->show();
+        lbl_UsageValue->show();
+    });
+    connect(job, &burn::Job::CopyEnded, this, [this] {
+        pnl_Options->hide();
+        btn_Cancel->hide();
+        btn_Advance->show();
+        btn_Advance->setFocus();
+    });
+    connect(job, &burn::Job::Finished, this, &TCompilationWindow::JobFinished);
+    connect(btn_Advance, &QPushButton::clicked, this, &TCompilationWindow::btn_AdvanceClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &TCompilationWindow::btn_CancelClick);
+}
+
+void TCompilationWindow::TranslateMainWindow()
+{
+    str_Disc = T("Menus", "Disc", "Disc");
+    const QString paste = T("Menus", "Paste", "Paste");
+    btn_Paste->setToolTip(paste + QStringLiteral(" (Ctrl+V)"));
+    Paste1->setText(paste);
+    Paste2->setText(paste);
+    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    Exit1->setText(T("Menus", "Exit", "Exit"));
+    SelectAll1->setText(T("Menus", "SelectAll", "Select all"));
+    SelectAll2->setText(SelectAll1->text());
+    Compilation1->setTitle(T("Menus", "Compilation", "Compilation"));
+    New1->setText(T("Menus", "NewCompilation", "New compilation"));
+    Help1->setTitle(T("Menus", "Help", "Help"));
+    Help2->setText(Help1->title());
+    btn_Cancel->setText(T("Buttons", "Cancel", "Cancel"));
+    const QString remove = T("Buttons", "Remove", "Remove");
+    btn_Remove->setToolTip(remove + QStringLiteral(" (Del)"));
+    Remove1->setText(remove);
+    Remove2->setText(remove);
+    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
+    Rename1->setText(T("Captions", "Rename", "Rename"));
+    Rename2->setText(Rename1->text());
+    NewFolder1->setText(T("Captions", "NewFolder", "New folder"));
+    NewFolder2->setText(NewFolder1->text());
+    m_lwFiles->setHeaderLabels({T("Captions2", "DataColumn1", "Name"), T("Captions2", "DataColumn2", "Size"),
+                                T("Captions2", "DataColumn3", "Type"), T("Captions2", "DataColumn4", "Modified")});
+    str_Files = T("Strings", "Files", "Files:");
+    str_Folders = T("Strings", "Folders", "Folders:");
+    str_OF = T("Strings", "Of", "of");
+    lbl_TimeElapsed->setText(T("Strings", "Elapsed", "Time elapsed:"));
+    str_Bytes = T("Strings2", "Bytes", "bytes");
+    str_KB = T("Strings2", "KB", "KB");
+    str_MB = T("Strings2", "MB", "MB");
+    str_GB = T("Strings2", "GB", "GB");
+    const QString properties = T("v2.1.2", "Properties2", "Properties");
+    btn_Properties->setToolTip(properties + QStringLiteral(" (F4)"));
+    Properties1->setText(properties);
+    Properties2->setText(properties);
+    btn_Advance->setText(T("v2.2", "Advance", "Advance"));
+    Open1->setText(T("v2.2", "Load", "Load file list..."));
+    Save1->setText(T("v2.2", "Save", "Save file list..."));
+    const QString options = T("v2.3.3", "Options", "Options");
+    btn_options->setToolTip(options + QStringLiteral(" (F10)"));
+    Options1->setText(options);
+    lbl_Note->setText(T("v3.0", "ClickFiles", "Click here to add files"));
+    lbl_TimeRemaining->setText(T("v3.0", "Remaining", "Time remaining:"));
+    lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
+    btn_NewFolder->setToolTip(T("v3.0", "MakeFolder", "Make folder") + QStringLiteral(" (Ins)"));
+    const QString add = T("v3.0", "AddFiles", "Add files");
+    AddFiles1->setText(add + QStringLiteral("..."));
+    btn_Add->setToolTip(add + QStringLiteral(" (Ctrl+D)"));
+    AddFiles2->setText(add);
+    Edit1->setTitle(T("v3.0", "Edit", "Edit"));
+    lbl_Shutdown->setText(T("v8.9", "Shutdown", "Shutdown when done"));
+    About1->setText(T("Welcome Hints", "About", "About"));
+    str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
+    str_Checked = T("Strings2", "Checked", "files checked");
+}
+
+void TCompilationWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (!isMaximized() && screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen()->availableGeometry().center());
+            move(r.topLeft());
+        }
+        FormShow();
+    }
+}
+
+compilation::CapacityWords TCompilationWindow::Words() const
+{
+    compilation::CapacityWords w;
+    w.SizeOnDisc = T("v11.1", "SizeonDisc", "Size on disc:");
+    w.Files = str_Files.isEmpty() ? w.Files : str_Files;
+    w.Folders = str_Folders.isEmpty() ? w.Folders : str_Folders;
+    w.FreeSpace = T("Captions3", "Free", "Free space:");
+    w.MB = str_MB.isEmpty() ? w.MB : str_MB;
+    w.GB = str_GB.isEmpty() ? w.GB : str_GB;
+    w.MBRequired = T("Strings2", "MBRequired", "MB required");
+    return w;
+}
+
+void TCompilationWindow::NewCompilation()
+{
+    m_toDo.Clear();
+    NewEmptyCompilation();
+    UpdateCapacityMeter();
+}
+
+void TCompilationWindow::NewEmptyCompilation()
+{
+    m_toDo.Clear();
+    SetTotals({});
+    SessionUsedSize = 0;
+    cb_Path->clear();
+    cb_Path->addItem(QStringLiteral("\\"));
+    cb_Path->setCurrentIndex(0);
+    xml_Compilation.New();
+    m_globalNode = xml_Compilation.RootElement();
+    str_GlobalPath = QStringLiteral("\\");
+    FillList(QStringLiteral("\\"));
+    UpdateCapacityMeter();
+}
+
+void TCompilationWindow::SetTotals(const compilation::Totals &t)
+{
+    int_TotalSize = t.Size;
+    int_TotalFiles = t.Files;
+    int_TotalFolders = t.Folders;
+}
+
+void TCompilationWindow::FindGlobalNode(const QString &Dir)
+{
+    if (pugi::xml_node n = xml_Compilation.FindFolder(Dir))
+        m_globalNode = n;
+}
+
+void TCompilationWindow::FillList(const QString &Dir)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_lwFiles->setUpdatesEnabled(false);
+    m_lwFiles->setSortingEnabled(false);
+    m_lwFiles->clearSelection();
+    m_lwFiles->clear();
+    if (Dir == QLatin1String("\\")) {
+        str_GlobalPath = Dir;
+        m_globalNode = xml_Compilation.RootElement();
+    } else {
+        str_GlobalPath = Dir;
+        FindGlobalNode(Dir);
+    }
+    const QLocale loc;
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QString folderType = TypeName({}, true);
+    QList<QTreeWidgetItem *> rows;
+    for (pugi::xml_node c = m_globalNode.first_child(); c; c = c.next_sibling()) {
+        const bool dir = compilation::IsDir(c);
+        if (!dir && !compilation::IsFile(c))
+            continue;
+        auto *row = new FileRow;
+        const QString name = Attr(c, "name");
+        row->setText(0, name);
+        qint64 size = 0;
+        if (dir) {
+            const compilation::Totals t = CompilationDocument::ItemTotals(c);
+            size = t.Size;
+            row->setIcon(0, folderIcon);
+            row->setText(2, folderType);
+            row->setData(0, SourceRole, NodePath(c));
+            row->setData(0, KindRole, QStringLiteral("0"));
+            row->setData(0, DirCountRole, t.Folders);
+            row->setData(0, FileCountRole, t.Files);
+        } else {
+            size = c.attribute("size").as_llong();
+            row->setIcon(0, fileIcon);
+            row->setText(2, TypeName(name, false));
+            row->setData(0, SourceRole, Attr(c, "source"));
+            row->setData(0, KindRole, QStringLiteral("1"));
+            row->setData(0, DirCountRole, 0);
+            row->setData(0, FileCountRole, 1);
+        }
+        row->setText(1, loc.toString(size));
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setText(3, Attr(c, "date"));
+        row->setData(0, SizeRole, size);
+        row->setData(0, ParameterRole, Attr(c, "parameter"));
+        rows << row;
+    }
+    if (Dir != QLatin1String("\\")) {
+        auto *up = new FileRow;
+        up->setText(0, QStringLiteral(".."));
+        up->setIcon(0, folderIcon);
+        up->setData(0, SizeRole, 0);
+        up->setData(0, KindRole, QStringLiteral("0"));
+        rows.prepend(up);
+    }
+    m_lwFiles->addTopLevelItems(rows);
+    m_lwFiles->setSortingEnabled(true);
+    const int found = cb_Path->findText(str_GlobalPath, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0) {
+        cb_Path->setCurrentIndex(found);
+    } else {
+        cb_Path->addItem(str_GlobalPath);
+        cb_Path->setCurrentIndex(cb_Path->count() - 1);
+    }
+    lbl_Current->clear();
+    m_lwFiles->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TCompilationWindow::ShowSelection(const QString &text, bool itemsSelected)
+{
+    lbl_Current->setText(text);
+    btn_Remove->setEnabled(itemsSelected);
+    btn_Properties->setEnabled(itemsSelected);
+    // The keys of the commands work with the menus closed, so the actions follow at once.
+    for (QAction *a : {Rename1, Remove1, Properties1, Rename2, Remove2, Properties2})
+        a->setEnabled(itemsSelected);
+}
+
+void TCompilationWindow::Edit1Click()
+{
+    Rename1->setEnabled(btn_Remove->isEnabled());
+    Remove1->setEnabled(btn_Remove->isEnabled());
+    Properties1->setEnabled(btn_Properties->isEnabled());
+    SelectAll1->setEnabled(m_lwFiles->topLevelItemCount() > 0);
+}
+
+void TCompilationWindow::mnu_PopupPopup()
+{
+    Paste2->setEnabled(!GetClipboardFiles(QApplication::clipboard()->mimeData()).isEmpty());
+    SelectAll2->setEnabled(m_lwFiles->topLevelItemCount() > 0);
+    for (QAction *a : {Remove2, Rename2, Properties2})
+        a->setEnabled(btn_Remove->isEnabled());
+}
+
+void TCompilationWindow::cb_PathSelect(int index)
+{
+    const QString path = cb_Path->itemText(index);
+    if (path == QLatin1String("\\") || xml_Compilation.FindFolder(path)) {
+        FillList(path);
+    } else {
+        // The folder is gone (removed, renamed or moved): forget it and show the root.
+        cb_Path->removeItem(index);
+        cb_Path->setCurrentIndex(0);
+        FillList(QStringLiteral("\\"));
+    }
+    UpdateCapacityMeter();
+}
+
+void TCompilationWindow::UpdateCapacityMeter()
+{
+    pnl_Note->setVisible(m_lwFiles->topLevelItemCount() == 0);
+    if (pnl_Note->isVisible()) {
+        pnl_Note->adjustSize();
+        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
+    }
+    const compilation::CapacityEstimate e = EstimateCapacity();
+    const compilation::CapacityTexts t = compilation::FormatCapacity(e, TotalsNow(), Words());
+    prg_Data->SetColorDoneMax(e.Over() ? ValueForms::BgrToQColor(4147676) : ValueForms::BgrToQColor(DiscColor));
+    prg_Data->SetPosition(e.Percent);
+    prg_Data->setToolTip(t.Hint);
+    lbl_Free->setText(t.Free);
+    lbl_Total->setText(t.Total);
+}
+
+compilation::CapacityEstimate TCompilationWindow::EstimateCapacity()
+{
+    return compilation::EstimateCapacity(TotalsNow(), cb_FS->currentIndex(), cb_Disc->currentIndex(), SessionUsedSize);
+}
+
+void TCompilationWindow::prg_DataClick()
+{
+    const QColor c = QColorDialog::getColor(ValueForms::BgrToQColor(DiscColor), this);
+    if (c.isValid()) {
+        DiscColor = ValueForms::QColorToBgr(c);
+        UpdateCapacityMeter();
+    }
+}
+
+void TCompilationWindow::AddFiles()
+{
+    if (drop_List.isEmpty())
+        return;
+    compilation::Totals totals = TotalsNow();
+    {
+        Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
+        adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
+        adding.exec();
+        LastWarnings = adding.Warnings();
+    }
+    SetTotals(totals);
+    FillList(str_GlobalPath);
+    UpdateCapacityMeter();
+    if (!LastWarnings.isEmpty() && ParamExit == QLatin1String("-X")) {
+        // An unattended run must not stop at a question: the skipped items go to the error output.
+        for (const QString &w : LastWarnings)
+            qWarning("%s: %s", qPrintable(QCoreApplication::applicationName()), qPrintable(w));
+    } else if (!LastWarnings.isEmpty()) {
+        QStringList shown = LastWarnings.mid(0, 15);
+        if (LastWarnings.size() > shown.size())
+            shown << QStringLiteral("... and %1 more.").arg(LastWarnings.size() - shown.size());
+        platform::Messages().Show(this, QMessageBox::Warning,
+                                  QStringLiteral("Some items were skipped or renamed:\n\n") + shown.join(QLatin1Char('\n')));
+    }
+}
+
+void TCompilationWindow::btn_AddClick()
+{
+    Tfrm_Add add(this, [this](const QStringList &paths) {
+        drop_List = paths;
+        AddFiles();
+    });
+    add.exec();
+}
+
+QStringList TCompilationWindow::GetClipboardFiles(const QMimeData *mime)
+{
+    // Only a list of files (as file managers copy them) counts; plain text is no file list.
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl &u : mime->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+    return files;
+}
+
+void TCompilationWindow::Paste1Click()
+{
+    if (txt_DiscName->hasFocus()) {
+        txt_DiscName->paste();
+        return;
+    }
+    drop_List = GetClipboardFiles(QApplication::clipboard()->mimeData());
+    AddFiles();
+}
+
+void TCompilationWindow::SelectAll1Click()
+{
+    if (txt_DiscName->hasFocus())
+        txt_DiscName->selectAll();
+    else
+        m_lwFiles->selectAll();
+}
+
+void TCompilationWindow::txt_DiscNameChange(const QString &text)
+{
+    if (text != DiscLabel)
+        DiscTitle() = text;
+}
+
+bool TCompilationWindow::lw_FilesDragOver(QDropEvent *event)
+{
+    QTreeWidgetItem *row = m_lwFiles->itemAt(event->position().toPoint());
+    if (row && !m_editor->CanDropOn(row)) {
+        event->ignore();
+        return false;
+    }
+    // Elsewhere the drop is allowed but does nothing. The copy action keeps the list from
+    // removing the dragged rows itself.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return row != nullptr;
+}
+
+bool TCompilationWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lwFiles && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            m_editor->lw_FilesDblClick(m_lwFiles->currentItem());
+            return true;
+        }
+        if (k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Backspace) {
+            m_editor->btn_ParentClick();
+            return true;
+        }
+    }
+    if (watched == m_lwFiles->viewport()) {
+        // Rows dragged inside the list move items into the folder under the pointer.
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+            && static_cast<QDropEvent *>(event)->source() == m_lwFiles) {
+            lw_FilesDragOver(static_cast<QDropEvent *>(event));
+            return true;
+        }
+        if (event->type() == QEvent::Drop && static_cast<QDropEvent *>(event)->source() == m_lwFiles) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (lw_FilesDragOver(e))
+                m_editor->DropOn(m_lwFiles->itemAt(e->position().toPoint()));
+            return true;
+        }
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (e->mimeData()->hasUrls() && e->source() == nullptr) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (e->mimeData()->hasUrls() && e->source() == nullptr) {
+                drop_List.clear();
+                for (const QUrl &u : e->mimeData()->urls())
+                    if (u.isLocalFile())
+                        drop_List << u.toLocalFile();
+                e->acceptProposedAction();
+                tmr_Add.start();   // the drag ends before the scan starts
+                return true;
+            }
+        }
+    } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
+        btn_AddClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TCompilationWindow::LoadFileList(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = xml_Compilation.LoadFileList(FileName, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        platform::Messages().Show(this, QMessageBox::Warning, error);
+        return false;
+    }
+    SetTotals(CompilationDocument::CountTotals(xml_Compilation.RootElement()));
+    cb_Path->clear();
+    cb_Path->addItem(QStringLiteral("\\"));
+    cb_Path->setCurrentIndex(0);
+    txt_DiscName->setText(xml_Compilation.Name());
+    m_globalNode = xml_Compilation.RootElement();
+    FillList(QStringLiteral("\\"));
+    UpdateCapacityMeter();
+    return true;
+}
+
+void TCompilationWindow::LoadFileList1Click()
+{
+    const QString name = ChooseFileList(false);
+    if (!name.isEmpty() && QFileInfo::exists(name))
+        LoadFileList(name);
+}
+
+bool TCompilationWindow::SaveFileList1Click()
+{
+    const QString name = ChooseFileList(true);
+    if (name.isEmpty())
+        return true;
+    xml_Compilation.SetName(txt_DiscName->text());
+    QString error;
+    if (xml_Compilation.SaveFileList(name, &error))
+        return true;
+    platform::Messages().Show(this, QMessageBox::Warning, error);
+    return false;
+}
+
+void TCompilationWindow::EnableMainControls(bool Value)
+{
+    for (QMenu *m : MainMenus())
+        m->setEnabled(Value);
+    pnl_Toolbar->setVisible(Value);
+}
+
+void TCompilationWindow::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
+
+void TCompilationWindow::Log(const QString &Line, burn::LogKind Kind) { m_job->Log().Add(Line, Kind); }
+
+bool TCompilationWindow::ApplyTheme(const QString &Name)
+{
+    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
+        return false;
+    QPalette p = btn_Burn->palette();
+    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
+    btn_Burn->setPalette(p);
+    prg_Data->SetColorRemain(palette().color(QPalette::Window));
+    prg_Data->SetColorInner(palette().color(QPalette::Button));
+    return true;
+}
+
+bool TCompilationWindow::FormCloseQuery()
+{
+    if (JobBusy()) {
+        // A running job keeps the window: the request becomes the Cancel command, and even after
+        // a confirmed Cancel the window stays until the engine has ended the job.
+        m_job->Cancel();
+        return false;
+    }
+    if (ParamExit != QLatin1String("-X") && ConfirmSave() && m_lwFiles->topLevelItemCount() > 0 &&
+        xml_Compilation.RootElement().first_child()) {
+        const auto answer = platform::Messages().Show(
+            this, QMessageBox::Question, T("v9.4", "Confirm", "Do you want to save your compilation?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        // A save that fails keeps the window open, so the compilation is not lost with it.
+        if (answer == QMessageBox::Yes && !SaveFileList1Click())
+            return false;
+    }
+    FormClose();
+    return true;
+}
+
+void TCompilationWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || FormCloseQuery()) {
+        m_closing = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TCompilationWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (pnl_Note->isVisible())
+        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
+}
+
+void TCompilationWindow::JobFinished(const burn::JobResult &result)
+{
+    m_exitStatus = result.completed ? 0 : 1;
+    if (result.close)
+        close();
+}
+
+bool TCompilationWindow::JobBusy() const { return m_job->Busy(); }
+
+void TCompilationWindow::btn_CancelClick() { m_job->Cancel(); }
+
+bool TCompilationWindow::Confirm(burn::Question question, const QString &text)
+{
+    if (question == burn::Question::CancelRun)
+        return Ask(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return Ask(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void TCompilationWindow::Notify(burn::Notice kind, const QString &text)
+{
+    Ask(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
+}
+
+void TCompilationWindow::ShowLogLine(const QString &text, LogKind kind, bool bold)
+{
+    if (bold)
+        mem_MainLog->setFontWeight(QFont::Bold);
+    switch (kind) {
+    case LogKind::Normal: AddToLog(text, LogColors::Normal); break;
+    case LogKind::Totals: AddToLog(text, LogColors::Totals); break;
+    case LogKind::Success: AddToLog(text, LogColors::Success); break;
+    case LogKind::Error: AddToLog(text, LogColors::Error); break;
+    }
+    if (bold)
+        mem_MainLog->setFontWeight(QFont::Normal);
+}
+
+void TCompilationWindow::ShowProgress(const burn::ProgressDisplay &d)
+{
+    if (d.buffer) {
+        prg_Buffer->setValue(*d.buffer);
+        lbl_UsageValue->setText(QString::number(*d.buffer) + QLatin1Char('%'));
+    }
+    if (d.disc)
+        prg_Disc->setValue(*d.disc);
+    if (d.written && lbl_Written->text() != *d.written)
+        lbl_Written->setText(*d.written);
+}
+
+void TCompilationWindow::ResetProgress()
+{
+    lbl_TimeElapsedValue->setText(QStringLiteral("..."));
+    lbl_TimeRemainingValue->setText(QStringLiteral("..."));
+    lbl_Written->clear();
+    lbl_UsageValue->setText(QStringLiteral("0%"));
+    prg_Buffer->setValue(0);
+    prg_Disc->setRange(0, 100);
+    prg_Disc->setValue(0);
+    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
+}
+
+void TCompilationWindow::btn_AdvanceClick()
+{
+    btn_Advance->hide();
+    pnl_Options->show();
+    ShowProjectPanel();
+}
+
+void TCompilationWindow::ShowProjectPanel()
+{
+    pnl_Process->hide();
+    pnl_Project->show();
+    m_job->Dismiss();
+    setWindowTitle(MainCaption);
+    platform::Taskbar().SetProgressValue(0, 100);
+    platform::Taskbar().SetProgressState(platform::TaskbarState::None);
+    EnableMainControls(true);
+}
