@@ -8,6 +8,7 @@
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/EngineOptions.h"
 #include "common/burn/RunFigures.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_Fennaway.h"
 #include "common/dialogs/unit_InsertDisc.h"
@@ -66,20 +67,14 @@ void Tfrm_Main::BuildDriveControls()
     AddToolbarWidget(btn_Info);
     AddToolbarWidget(btn_Erase);
 
-    const auto act = [this](QMenu *menu, const char *name, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+    using DialogChrome::MenuAction;
     Recorder1 = new QMenu(this);
     menuBar()->insertMenu(Help1->menuAction(), Recorder1);
-    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = act(Recorder1, "Refresh1");
-    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    Closesession1 = act(Recorder1, "Closesession1");
+    Fennaway1 = MenuAction(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
+    EjectDisc1 = MenuAction(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
+    Refresh1 = MenuAction(Recorder1, "Refresh1");
+    Calderane1 = MenuAction(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Closesession1 = MenuAction(Recorder1, "Closesession1");
 
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk,

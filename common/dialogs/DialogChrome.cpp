@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QStyle>
 
@@ -33,6 +34,15 @@ void CenterOnOwner(QWidget *dialog)
         area = screen->availableGeometry();
     if (area.isValid())
         dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key)
+{
+    QAction *a = menu->addAction(QString());
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
 }
 
 QString Text(const char *section, const char *key, const char *englishDefault)

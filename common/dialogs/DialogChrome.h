@@ -7,7 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+class QAction;
+class QKeySequence;
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace DialogChrome {
@@ -30,6 +33,10 @@ void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, dialog, slot);
 }
+
+// A new item of `menu` named `name` (its object name), with its shortcut when one is given; the
+// caption comes with the window's texts.
+QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key = {});
 
 // Text looked up in the language file with its English default.
 QString Text(const char *section, const char *key, const char *englishDefault);

@@ -349,44 +349,38 @@ void TCompilationWindow::BuildControls()
 
 void TCompilationWindow::BuildMenus()
 {
-    const auto act = [this](QMenu *menu, const char *name, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+    using DialogChrome::MenuAction;
     Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
-    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
+    Burn1 = MenuAction(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    New1 = MenuAction(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
+    Open1 = MenuAction(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
+    Save1 = MenuAction(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
+    Options1 = MenuAction(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
     Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = act(Compilation1, "Exit1");
+    ReturntoWelcomeScreen1 = MenuAction(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    Exit1 = MenuAction(Compilation1, "Exit1");
 
     Edit1 = menuBar()->addMenu(QString());
-    AddFiles2 = act(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D));
-    Paste1 = act(Edit1, "Paste1", QKeySequence(Qt::CTRL | Qt::Key_V));
-    SelectAll1 = act(Edit1, "SelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A));
-    NewFolder1 = act(Edit1, "NewFolder1", QKeySequence(Qt::Key_Insert));
-    Rename1 = act(Edit1, "Rename1", QKeySequence(Qt::Key_F2));
-    Properties1 = act(Edit1, "Properties1", QKeySequence(Qt::Key_F4));
-    Remove1 = act(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
+    AddFiles2 = MenuAction(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D));
+    Paste1 = MenuAction(Edit1, "Paste1", QKeySequence(Qt::CTRL | Qt::Key_V));
+    SelectAll1 = MenuAction(Edit1, "SelectAll1", QKeySequence(Qt::CTRL | Qt::Key_A));
+    NewFolder1 = MenuAction(Edit1, "NewFolder1", QKeySequence(Qt::Key_Insert));
+    Rename1 = MenuAction(Edit1, "Rename1", QKeySequence(Qt::Key_F2));
+    Properties1 = MenuAction(Edit1, "Properties1", QKeySequence(Qt::Key_F4));
+    Remove1 = MenuAction(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
 
     Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = act(Help1, "About1");
+    Help2 = MenuAction(Help1, "Help2", QKeySequence(Qt::Key_F1));
+    About1 = MenuAction(Help1, "About1");
 
     mnu_Popup = new QMenu(this);
-    AddFiles1 = act(mnu_Popup, "AddFiles1");
-    Paste2 = act(mnu_Popup, "Paste2");
-    SelectAll2 = act(mnu_Popup, "SelectAll2");
-    NewFolder2 = act(mnu_Popup, "NewFolder2");
-    Rename2 = act(mnu_Popup, "Rename2");
-    Properties2 = act(mnu_Popup, "Properties2");
-    Remove2 = act(mnu_Popup, "Remove2");
+    AddFiles1 = MenuAction(mnu_Popup, "AddFiles1");
+    Paste2 = MenuAction(mnu_Popup, "Paste2");
+    SelectAll2 = MenuAction(mnu_Popup, "SelectAll2");
+    NewFolder2 = MenuAction(mnu_Popup, "NewFolder2");
+    Rename2 = MenuAction(mnu_Popup, "Rename2");
+    Properties2 = MenuAction(mnu_Popup, "Properties2");
+    Remove2 = MenuAction(mnu_Popup, "Remove2");
     connect(m_lwFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { mnu_Popup->popup(m_lwFiles->viewport()->mapToGlobal(p)); });
 
