@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusTipEvent>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -510,14 +509,9 @@ void Tfrm_Main::ApplyIconSet(const launcher::IconSet &set)
     }
 }
 
-void Tfrm_Main::ApplyButtonColors(bool WindowsLook)
+void Tfrm_Main::ApplyButtonColors()
 {
-    TGlassButton::Colors colors{C(kPanelText), C(kFace), C(kFrame), C(kPressed)};
-    if (!WindowsLook) {
-        const QPalette p = QApplication::palette();
-        colors = {p.color(QPalette::WindowText), p.color(QPalette::Button), p.color(QPalette::Highlight),
-                  p.color(QPalette::Highlight)};
-    }
+    const TGlassButton::Colors colors{C(kPanelText), C(kFace), C(kFrame), C(kPressed)};
     QPalette hint = pnl_Hint->palette();
     hint.setColor(QPalette::WindowText, colors.Text);
     pnl_Hint->setPalette(hint);
@@ -527,11 +521,11 @@ void Tfrm_Main::ApplyButtonColors(bool WindowsLook)
 
 void Tfrm_Main::ApplyPlainLook()
 {
+    // The launcher applies no style sheet of its own yet; the desktop's palette stays.
     CurrentThemeName.clear();
     if (!qApp->styleSheet().isEmpty())
         qApp->setStyleSheet(QString());
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    ApplyButtonColors(true);
+    ApplyButtonColors();
 }
 
 void Tfrm_Main::ShowApplicationHint(const QString &hint) { pnl_Hint->setText(QLatin1Char(' ') + hint); }

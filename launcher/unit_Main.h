@@ -76,7 +76,9 @@ public:
     void ApplyIconSet(const launcher::IconSet &set);
     // The plain look: no visual style, the fixed colours of every glass button.
     void ApplyPlainLook();
-    void ApplyButtonColors(bool WindowsLook);
+    // The plain look's colours for every glass button and the hint bar (a visual style brings
+    // its own with the themes).
+    void ApplyButtonColors();
     void ShowApplicationHint(const QString &hint);
     // A message of the single-instance channel: "activate" (a task program's return command)
     // shows and raises the window; "raise" (a second launcher) raises it when it is visible.
