@@ -6,13 +6,11 @@ namespace launcher {
 
 bool ClaimInstance(platform::InstanceServer &server, const QString &channel)
 {
-    const QString raise = QString::fromLatin1(platform::kRaiseMessage);
-    if (platform::SendInstanceMessage(channel, raise))
-        return false;
+    // Listening fails while another launcher answers on the channel: it gets the message and
+    // this process ends.
     if (server.Listen(channel))
         return true;
-    // Another launcher began to listen in between: it gets the message, this one ends.
-    platform::SendInstanceMessage(channel, raise);
+    platform::SendInstanceMessage(channel, QString::fromLatin1(platform::kRaiseMessage));
     return false;
 }
 
