@@ -10,6 +10,11 @@ class QLocalServer;
 
 namespace platform {
 
+// The messages of the channel: a task program's return command asks the launcher to show its
+// window and bring it forward; a second launcher asks it to come forward when it is visible.
+inline constexpr const char *kActivateMessage = "activate";
+inline constexpr const char *kRaiseMessage = "raise";
+
 // Full socket path of the channel: $XDG_RUNTIME_DIR (or the temp folder) + "/quellmore-<uid>".
 QString InstanceChannelName(const QString &base = QStringLiteral("quellmore"));
 

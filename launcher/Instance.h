@@ -1,0 +1,17 @@
+// The launcher's single instance: the first launcher listens on the per-user channel; a later one
+// hands over to it and ends before it makes a window.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class InstanceServer;
+}
+
+namespace launcher {
+
+// True when this process now listens on `channel` as the one launcher. False when another
+// launcher answered the "raise" message (this process then ends).
+bool ClaimInstance(platform::InstanceServer &server, const QString &channel);
+
+}  // namespace launcher
