@@ -265,13 +265,7 @@ void Tfrm_Main::BuildCategoriesView()
 
 void Tfrm_Main::BuildMenus()
 {
-    const auto act = [this](QMenu *menu, const char *name, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+    using DialogChrome::MenuAction;
     File1 = menuBar()->addMenu(QString());
     File1->setObjectName(QStringLiteral("File1"));
     QMenu **categoryMenus[launcher::kCategoryCount] = {&Data1, &Multimedia1, &DiscImages1, &DiscTools1};
@@ -281,24 +275,24 @@ void Tfrm_Main::BuildMenus()
     }
     for (int i = 0; i < launcher::kTaskCount; ++i) {
         const Task &t = Tasks()[i];
-        TaskItems[i] = act(*categoryMenus[t.Category], t.MenuItem);
+        TaskItems[i] = MenuAction(*categoryMenus[t.Category], t.MenuItem);
         connect(TaskItems[i], &QAction::triggered, this,
                 [this, i] { RunTask(QString::fromLatin1(Tasks()[i].Program), QString::fromLatin1(Tasks()[i].Mode)); });
     }
     File1->addSeparator();
-    Openlog1 = act(File1, "Openlog1");
-    Settings1 = act(File1, "Settings1");
+    Openlog1 = MenuAction(File1, "Openlog1");
+    Settings1 = MenuAction(File1, "Settings1");
     File1->addSeparator();
-    Restoredefaults1 = act(File1, "Restoredefaults1");
+    Restoredefaults1 = MenuAction(File1, "Restoredefaults1");
     File1->addSeparator();
-    Exit1 = act(File1, "Exit1");
+    Exit1 = MenuAction(File1, "Exit1");
 
     View1 = menuBar()->addMenu(QString());
     View1->setObjectName(QStringLiteral("View1"));
     m_views = new QActionGroup(this);
-    Horizontal1 = act(View1, "Horizontal1");
-    Buttons1 = act(View1, "Buttons1");
-    Categories1 = act(View1, "Categories1");
+    Horizontal1 = MenuAction(View1, "Horizontal1");
+    Buttons1 = MenuAction(View1, "Buttons1");
+    Categories1 = MenuAction(View1, "Categories1");
     for (QAction *a : {Horizontal1, Buttons1, Categories1}) {
         a->setCheckable(true);
         m_views->addAction(a);
@@ -309,7 +303,7 @@ void Tfrm_Main::BuildMenus()
     Icons1->setObjectName(QStringLiteral("Icons1"));
     m_iconSets = new QActionGroup(this);
     for (const launcher::IconSet &set : launcher::IconSets()) {
-        QAction *a = act(Icons1, set.MenuItem);
+        QAction *a = MenuAction(Icons1, set.MenuItem);
         a->setCheckable(true);
         m_iconSets->addAction(a);
         IconSetItems.push_back(a);
@@ -321,15 +315,15 @@ void Tfrm_Main::BuildMenus()
 
     Help1 = menuBar()->addMenu(QString());
     Help1->setObjectName(QStringLiteral("Help1"));
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
+    Help2 = MenuAction(Help1, "Help2", QKeySequence(Qt::Key_F1));
     Help1->addSeparator();
     // Holds the AutoUpdate setting; it stays hidden until the update check is built.
-    Checkforupdates1 = act(Help1, "Checkforupdates1");
+    Checkforupdates1 = MenuAction(Help1, "Checkforupdates1");
     Checkforupdates1->setCheckable(true);
     Checkforupdates1->setChecked(true);
     Checkforupdates1->setVisible(false);
     Help1->addSeparator();
-    About1 = act(Help1, "About1");
+    About1 = MenuAction(Help1, "About1");
 
     connect(Openlog1, &QAction::triggered, this, &Tfrm_Main::Openlog1Click);
     connect(Settings1, &QAction::triggered, this, &Tfrm_Main::Settings1Click);
