@@ -1,4 +1,5 @@
-// corvale: the data disc compiler.
+// corvale: the data disc compiler. The exit status is 0 when the last job completed (or none
+// ran), and not 0 when a job failed or was cancelled or the engine could not start.
 #include "datacompiler/CommandLine.h"
 #include "datacompiler/unit_Main.h"
 
@@ -11,8 +12,8 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    auto *frm_Main = new Tfrm_Main(corvale::ParseCommandLine(args));
-    frm_Main->setAttribute(Qt::WA_DeleteOnClose);
-    frm_Main->show();
-    return app.exec();
+    Tfrm_Main frm_Main(corvale::ParseCommandLine(args));
+    frm_Main.show();
+    app.exec();
+    return frm_Main.ExitStatus();
 }

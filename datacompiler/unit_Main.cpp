@@ -188,6 +188,7 @@ void Tfrm_Main::StartUp()
         Tfrm_InitFix fix(this);
         fix.setWindowTitle(m_initMessage);
         fix.exec();
+        SetExitStatus(1);
         close();
         return;
     }

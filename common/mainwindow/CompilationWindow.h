@@ -191,6 +191,8 @@ protected:
     // A new tool button of the toolbar style.
     QPushButton *ToolButton(const char *name, int standardPixmap);
     void btn_AddClick();
+    // The program ends with this status (the engine could not start, the command line was refused).
+    void SetExitStatus(int status) { m_exitStatus = status; }
 
     TFoxBurnerSDK *m_sdk;
     QTreeWidget *m_lwFiles;

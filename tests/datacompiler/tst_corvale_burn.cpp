@@ -404,7 +404,8 @@ void TestCorvaleBurn::commandLineVerify()
     m_drives.drives[0].faults.unreadable = {Unreadable{lba + 20, 2, -1}};
     WriteDrives();
     run = RunCorvale(args, verifyOn);
-    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    // A burn whose verification failed did not complete: the run ends with a failure status.
+    QVERIFY2(run.ended && run.exitCode == 1, qPrintable(run.output + run.log));
     QCOMPARE(firstSectorOf(data), lba);
     QVERIFY2(run.log.contains("] Burn process completed successfully"), qPrintable(run.log));
     const QStringList failing = run.log.split('\n').filter("Unable to read file");
