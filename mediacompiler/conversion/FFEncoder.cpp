@@ -135,8 +135,13 @@ void TFFEncoder::Execute(std::vector<std::pair<int, Task>> tasks, const Run &run
             Post(generation, [this, info] { emit OnProgress(info); });
         };
         QString error;
-        const bool ok = conversion::ConvertVideo(task.Source, task.Target, task.Options, progress, m_stop, &error,
-                                                 run.ProgressInterval);
+        bool ok = false;
+        try {
+            ok = conversion::ConvertVideo(task.Source, task.Target, task.Options, progress, m_stop, &error,
+                                          run.ProgressInterval);
+        } catch (const std::exception &e) {
+            error = QFileInfo(task.Source).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
         if (m_stop)
             return;
         const TTerminateInfo info{taskIndex, ok, !ok, error};

@@ -661,9 +661,12 @@ bool Transcoder::DecodeStage()
 // Encodes what the decoding stage hands on; at the end mark flushes the encoders and closes the file.
 bool Transcoder::EncodeStage()
 {
+    qint64 pictures = 0;
     FrameQueue::Item item;
     while (queue_.Pop(item)) {
         if (!item.lane) {
+            if (pictures == 0)
+                return Fail(QStringLiteral("no picture of its video stream could be decoded"));
             if (!Encode(video_, nullptr) || (hasAudio_ && !Encode(audio_, nullptr)))
                 return false;
             int ret = av_write_trailer(out_);
@@ -674,6 +677,8 @@ bool Transcoder::EncodeStage()
                 return Fail(QStringLiteral("cannot write the converted file"), ret);
             return true;
         }
+        if (item.lane == &video_)
+            ++pictures;
         const bool ok = Encode(*item.lane, item.frame);
         av_frame_free(&item.frame);
         if (!ok)

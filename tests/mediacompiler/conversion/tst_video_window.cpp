@@ -149,6 +149,23 @@ private slots:
         QVERIFY(!f.open(QIODevice::ReadOnly) || f.read(stale.size()) != stale);
     }
 
+    // A file that opens but fails while converting (its target's folder leads where no file can
+    // be made): the reason in red, no "OK" line, the compilation not converted; the next file goes on.
+    void failedConversion()
+    {
+        Host host;
+        QCOMPARE(Run(host, {"good.mp4", "good.mp4"},
+                     [&](Tfrm_Video &) {
+                         QVERIFY(QFile::link(QStringLiteral("/proc/self"), QFileInfo(host.targets.at(0)).path()));
+                     }),
+                 int(QDialog::Accepted));
+        CompareLines(host.lines, {QStringLiteral("N\\|Converting\\.\\.\\. good\\.mp4 \\(0 MB\\)"),
+                                  QStringLiteral("E\\|") + kStamp + QStringLiteral("good\\.mp4: cannot create .*"),
+                                  QStringLiteral("N\\|Converting\\.\\.\\. good\\.mp4 \\(0 MB\\)"),
+                                  QStringLiteral("S\\|good\\.mpg\\.\\.\\. OK \\(\\d+ MB\\)")});
+        QVERIFY(host.convertErr);
+    }
+
     // A target outside the conversion folder is refused.
     void targetOutsideFolder()
     {
