@@ -365,6 +365,7 @@ private slots:
     void encoderStop()
     {
         TFFEncoder encoder;
+        encoder.ProgressInterval = 0;   // a report for every packet, so some are on their way at the stop
         const QString target = dir.filePath("component-stopped.mpg");
         QCOMPARE(encoder.SetOutput(encoder.AddTask(clip("long.mp4")), target, DvdParameters(true, true)), 0);
         QSignalSpy progress(&encoder, &TFFEncoder::OnProgress);
