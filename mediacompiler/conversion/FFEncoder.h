@@ -46,8 +46,9 @@ Q_DECLARE_METATYPE(TTerminateInfo)
 
 class TFFDecoder {
 public:
-    // True when FFmpeg can open the file and decode a video stream of it; otherwise LastErrMsg
-    // names the file and the reason. The format name is left to FFmpeg's probe when empty.
+    // True when FFmpeg can open the file and has a decoder for a video stream of it (see
+    // conversion::ProbeSource); otherwise LastErrMsg names the file and the reason. The format
+    // name is left to FFmpeg's probe when empty.
     bool LoadFile(const QString &AFileName, const QString &AFormatName = QString());
     QString LastErrMsg() const { return m_lastErrMsg; }
 

@@ -263,7 +263,7 @@ private:
     bool encodeOk_ = false;
     AVFrame *frame_ = nullptr;
     AVFrame *filtered_ = nullptr;
-    Progress progress{};
+    Progress now_{};                    // what the next report says
     QElapsedTimer sinceReport_;
 };
 
@@ -443,8 +443,8 @@ void Transcoder::Report(bool force)
         return;
     sinceReport_.start();
     if (out_ && out_->pb)
-        progress.CurrentSize = avio_tell(out_->pb);
-    progress_(progress);
+        now_.CurrentSize = avio_tell(out_->pb);
+    progress_(now_);
 }
 
 bool Transcoder::Encode(Lane &lane, AVFrame *frame)
@@ -457,8 +457,8 @@ bool Transcoder::Encode(Lane &lane, AVFrame *frame)
         encodePacket_->stream_index = lane.out->index;
         const int64_t ts = encodePacket_->pts != AV_NOPTS_VALUE ? encodePacket_->pts : encodePacket_->dts;
         if (ts != AV_NOPTS_VALUE)
-            progress.CurrentDuration =
-                std::max<qint64>(progress.CurrentDuration, av_rescale_q(ts, lane.out->time_base, AV_TIME_BASE_Q));
+            now_.CurrentDuration =
+                std::max<qint64>(now_.CurrentDuration, av_rescale_q(ts, lane.out->time_base, AV_TIME_BASE_Q));
         if ((ret = av_interleaved_write_frame(out_, encodePacket_)) < 0)
             return Fail(QStringLiteral("cannot write the converted file"), ret);
         Report(false);
@@ -588,7 +588,7 @@ bool Transcoder::Run(const QString &source, const QString &target)
     if (src_.fmt->start_time != AV_NOPTS_VALUE)
         startTime_ = src_.fmt->start_time;
     if (src_.fmt->duration > 0)
-        progress.TotalDuration = src_.fmt->duration;
+        now_.TotalDuration = src_.fmt->duration;
 
     AVStream *vst = src_.fmt->streams[src_.video];
     if (!OpenDecoder(video_, vst, src_.videoDecoder))

@@ -23,7 +23,8 @@ struct Progress {
 };
 using ProgressSink = std::function<void(const Progress &)>;
 
-// Whether FFmpeg can open `source` and decode a video stream of it. The reason names the file.
+// Whether FFmpeg can open `source` and has a decoder for a video stream of it whose picture format
+// it knows. The reason names the file.
 bool ProbeSource(const QString &source, QString *error);
 
 // Converts `source` into `target` (overwritten). `progress` is called on this thread at most
