@@ -1,0 +1,55 @@
+// What a converted video holds: an MPEG-2 program stream of the DVD flavour (2048-byte packs) with
+// MPEG-2 video at 5,000 kbit/s (at most 9,000 kbit/s, a buffer of 1,835,008 bits, a GOP of 15
+// pictures for PAL and 18 for NTSC), 720 x 576 at 25 frames per second (PAL) or 720 x 480 at
+// 30000/1001 (NTSC), the display aspect of the source kept through the sample aspect ratio, and
+// AC-3 stereo audio at 48 kHz and 192 kbit/s; no subtitle stream.
+//
+// The conversion works from this set. The option text of a conversion, in FFmpeg's command-line
+// syntax, is written from the same set by OptionText; nothing ever parses it.
+#pragma once
+
+#include <QString>
+
+namespace conversion {
+
+struct ConversionParameters {
+    bool Pal = false;                 // bool_PAL: PAL, else NTSC
+    bool ScaleToDvdFrame = true;      // bool_DVDVideo: the option text names the scale filter and -sn
+
+    // Program stream.
+    const char *Muxer = "dvd";
+    int PacketSize = 2048;            // bytes of one pack
+    int MuxRate = 10'080'000;         // bit/s
+
+    // Video.
+    const char *VideoEncoder = "mpeg2video";
+    int Width = 720;
+    int Height = 480;
+    int FrameRateNum = 30000;
+    int FrameRateDen = 1001;
+    int GopSize = 18;
+    qint64 VideoBitRate = 5'000'000;  // bit/s
+    qint64 VideoMaxRate = 9'000'000;
+    qint64 VideoMinRate = 0;
+    int VideoBufferSize = 1'835'008;  // bits
+
+    // Audio.
+    const char *AudioEncoder = "ac3";
+    qint64 AudioBitRate = 192'000;
+    int SampleRate = 48'000;
+    int Channels = 2;
+
+    bool Subtitles = false;
+};
+
+// The parameters of bool_PAL and bool_DVDVideo.
+ConversionParameters DvdParameters(bool pal, bool dvdVideo);
+
+// The output options in FFmpeg's syntax, for example
+//   -b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video
+// followed, when the picture is scaled to the DVD frame, by  -vf "scale=720:576" -sn.
+// The text asks for MP2 audio at 44.1 kHz before -target, whose AC-3 at 48 kHz comes later and
+// is what FFmpeg takes; bit rates, channels, frame rate and frame size are those of the set.
+QString OptionText(const ConversionParameters &p);
+
+}  // namespace conversion

@@ -1,0 +1,208 @@
+// The parts of the video conversion that need no FFmpeg: the option texts, which items are
+// converted and where their converted files go, Pellamy's folder, and the progress texts.
+#include "common/SettingsPaths.h"
+#include "common/compilation/CompilationDocument.h"
+#include "mediacompiler/conversion/ConversionFolder.h"
+#include "mediacompiler/conversion/ConversionParameters.h"
+#include "mediacompiler/conversion/VideoList.h"
+#include "mediacompiler/conversion/unit_Video.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QtTest>
+
+class TestVideoLogic : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void optionText_data()
+    {
+        QTest::addColumn<bool>("pal");
+        QTest::addColumn<bool>("dvdVideo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NTSC") << false << false
+                              << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 29.97 -c:a mp2 -target ntsc-dvd -c:v mpeg2video";
+        QTest::newRow("PAL") << true << false
+                             << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video";
+        QTest::newRow("NTSC scaled")
+            << false << true
+            << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 29.97 -c:a mp2 -target ntsc-dvd -c:v mpeg2video "
+               "-vf \"scale=720:480\" -sn";
+        QTest::newRow("PAL scaled")
+            << true << true
+            << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video "
+               "-vf \"scale=720:576\" -sn";
+    }
+    void optionText()
+    {
+        QFETCH(bool, pal);
+        QFETCH(bool, dvdVideo);
+        QFETCH(QString, text);
+        QCOMPARE(conversion::OptionText(conversion::DvdParameters(pal, dvdVideo)), text);
+    }
+
+    // Exactly the seven extensions, in any case of A-Z.
+    void videoNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("video");
+        for (const char *name : {"a.vob", "a.MPG", "a.Avi", "a.mov", "a.mp4", "a.WMV", "a.mkv", "a.b.avi", ".avi"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char *name : {"x.mp", "x.vo", "x.m", "x.mpeg", "x.m2ts", "x.ts", "x", "x.avi.txt", "x.avi ", "avi"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+        QTest::newRow("dotted capital I") << QStringLiteral("x.AV\u0130") << false;
+    }
+    void videoNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, video);
+        QCOMPARE(unit_Video::IsVideoName(name), video);
+    }
+
+    // Sources in document order and their targets below the folder, one per item.
+    void checkForVob_data()
+    {
+        QTest::addColumn<QByteArray>("fileList");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("targets");   // below the folder
+
+        auto file = [](const char *name, const char *source) {
+            return QByteArray("<file name=\"") + name + "\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" size=\"1\" source=\""
+                   + source + "\"/>";
+        };
+        auto dir = [](const char *name, const QByteArray &content) {
+            return QByteArray("<dir name=\"") + name + "\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" size=\"0\">"
+                   + content + "</dir>";
+        };
+        auto list = [](const QByteArray &content) { return "<compilation name=\"MyISO\">" + content + "</compilation>"; };
+
+        QTest::newRow("videos and a text")
+            << list(file("a.avi", "/m/a.avi") + file("b.mp4", "/m/b.mp4") + file("c.txt", "/m/c.txt"))
+            << QStringList{"/m/a.avi", "/m/b.mp4"} << QStringList{"1/a.mpg", "2/b.mpg"};
+        QTest::newRow("no video") << list(file("c.txt", "/m/c.txt") + dir("d", file("x.mpeg", "/m/x.mpeg")))
+                                  << QStringList() << QStringList();
+        QTest::newRow("a folder before its later siblings")
+            << list(file("v1.avi", "/m/v1.avi") + dir("D", file("x.mkv", "/m/x.mkv") + dir("E", file("y.mov", "/m/y.mov")))
+                    + file("v2.wmv", "/m/v2.wmv"))
+            << QStringList{"/m/v1.avi", "/m/x.mkv", "/m/y.mov", "/m/v2.wmv"}
+            << QStringList{"1/v1.mpg", "2/x.mpg", "3/y.mpg", "4/v2.mpg"};
+        QTest::newRow("one name in two folders")
+            << list(dir("A", file("clip.avi", "/a/clip.avi")) + dir("B", file("clip.avi", "/b/clip.avi")))
+            << QStringList{"/a/clip.avi", "/b/clip.avi"} << QStringList{"1/clip.mpg", "2/clip.mpg"};
+        QTest::newRow("one stem in one folder")
+            << list(file("clip.avi", "/m/clip.avi") + file("Clip.mp4", "/m/Clip.mp4") + file("clip.MPG", "/m/clip.MPG"))
+            << QStringList{"/m/clip.avi", "/m/Clip.mp4", "/m/clip.MPG"}
+            << QStringList{"1/clip.mpg", "2/Clip (2).mpg", "3/clip (3).mpg"};
+        QTest::newRow("a folder of the name") << list(dir("clip.mpg", QByteArray()) + file("clip.vob", "/m/clip.vob"))
+                                              << QStringList{"/m/clip.vob"} << QStringList{"1/clip (2).mpg"};
+        QTest::newRow("one file listed twice")
+            << list(file("a.avi", "/m/a.avi") + dir("D", file("a.avi", "/m/a.avi")))
+            << QStringList{"/m/a.avi", "/m/a.avi"} << QStringList{"1/a.mpg", "2/a.mpg"};
+        QTest::newRow("separators in a name")
+            << list(file("../../../evil.avi", "/m/evil.avi") + file("x/y/deep.mkv", "/m/deep.mkv"))
+            << QStringList{"/m/evil.avi", "/m/deep.mkv"} << QStringList{"1/evil.mpg", "2/deep.mpg"};
+    }
+    void checkForVob()
+    {
+        QFETCH(QByteArray, fileList);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, targets);
+        compilation::CompilationDocument doc;
+        QString error;
+        QVERIFY2(doc.LoadFromBytes(fileList, &error), qPrintable(error));
+        const QString folder = QStringLiteral("/tmp/qm-out/");
+        QStringList lst_Source, lst_Convert;
+        unit_Video::CheckForVOB(doc.RootElement(), folder, lst_Source, lst_Convert);
+        QCOMPARE(lst_Source, sources);
+        QStringList below;
+        for (const QString &target : lst_Convert) {
+            QVERIFY(QDir::cleanPath(target).startsWith(folder));
+            below << target.mid(folder.size());
+        }
+        QCOMPARE(below, targets);
+    }
+
+    // A folder of its own per run below Temp/Pellamy, removed with its files; Temp stays.
+    void conversionFolder()
+    {
+        const QString other = TConversionFolder::ProgramFolder() + QStringLiteral("other-run/kept.mpg");
+        QString first, second;
+        {
+            TConversionFolder a, b;
+            first = a.Path();
+            second = b.Path();
+            QVERIFY(!first.isEmpty());
+            QVERIFY(first.startsWith(SettingsPaths::TempFolder() + QStringLiteral("Pellamy/")));
+            QVERIFY(first.endsWith(QLatin1Char('/')));
+            QVERIFY(first != second);
+            QCOMPARE(a.Path(), first);
+            QVERIFY(QDir().mkpath(first + QStringLiteral("1")));
+            QFile f(first + QStringLiteral("1/clip.mpg"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            b.Remove();
+            QVERIFY(!QDir(second).exists());
+            QVERIFY(QFile::exists(first + QStringLiteral("1/clip.mpg")));
+            QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+        }
+        QVERIFY(!QDir(first).exists());
+        QVERIFY(QDir(TConversionFolder::ProgramFolder()).exists());   // another run's folder is left alone
+        QVERIFY(QDir().rmdir(QFileInfo(other).path()));
+        {
+            TConversionFolder c;
+            QVERIFY(!c.Path().isEmpty());
+        }
+        QVERIFY(!QDir(TConversionFolder::ProgramFolder()).exists());
+        QVERIFY(QDir(SettingsPaths::TempFolder()).exists());
+    }
+
+    void progressTexts_data()
+    {
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("total unknown") << qint64(500) << qint64(0) << 6 << -1 << "N/A";
+        QTest::newRow("nothing converted yet") << qint64(0) << qint64(1000) << 6 << 0 << "N/A";
+        QTest::newRow("first five seconds") << qint64(100) << qint64(1000) << 5 << 10 << "calculation...";
+        QTest::newRow("a quarter after ten seconds") << qint64(250) << qint64(1000) << 10 << 25 << "00:00:30";
+        QTest::newRow("an hour to go") << qint64(1) << qint64(361) << 10 << 0 << "01:00:00";
+        QTest::newRow("at the end") << qint64(1000) << qint64(1000) << 60 << -1 << "00:00:00";
+    }
+    void progressTexts()
+    {
+        QFETCH(qint64, current);
+        QFETCH(qint64, total);
+        QFETCH(int, seconds);
+        QFETCH(int, percent);
+        QFETCH(QString, remaining);
+        QCOMPARE(unit_Video::Percentage(current, total), percent);
+        QCOMPARE(unit_Video::RemainingText(seconds, current, total), remaining);
+    }
+
+    void sizeTexts_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("megabytes");
+        QTest::newRow("nothing") << qint64(0) << "0 KB" << "0 MB";
+        QTest::newRow("1 MiB") << qint64(1048576) << "1,024 KB" << "1 MB";
+        QTest::newRow("one byte more") << qint64(1048577) << "1.00 MB" << "1 MB";
+        QTest::newRow("large") << qint64(5000) * 1048576 + 524288 << "5,000.50 MB" << "5,001 MB";
+    }
+    void sizeTexts()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, written);
+        QFETCH(QString, megabytes);
+        QCOMPARE(unit_Video::WrittenText(bytes, "MB"), written);
+        QCOMPARE(unit_Video::MegabytesText(bytes, "MB"), megabytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVideoLogic)
+#include "tst_video_logic.moc"
