@@ -1,6 +1,7 @@
 #include "mediacompiler/conversion/unit_Video.h"
 
 #include "common/burn/BurnLog.h"
+#include "common/burn/RunFigures.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/services/MainServices.h"
@@ -69,7 +70,7 @@ QString RemainingText(int seconds, qint64 CurrentDuration, qint64 TotalDuration)
     if (CurrentDuration <= 0 || TotalDuration <= 0)
         return QStringLiteral("N/A");
     const double remaining = double(TotalDuration) / double(CurrentDuration) * seconds - seconds;
-    return services::ElapsedText(std::isfinite(remaining) && remaining > 0 ? qint64(remaining) : 0);
+    return burn::ElapsedText(std::isfinite(remaining) && remaining > 0 ? qint64(remaining) : 0);
 }
 
 }  // namespace unit_Video
@@ -92,7 +93,7 @@ Tfrm_Video::Tfrm_Video(QWidget *owner, IHostVideo &host) : QDialog(owner), m_hos
     lbl_Percent->setObjectName(QStringLiteral("lbl_Percent"));
     lbl_Percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbl_TimeElapsed = new QLabel(Text("Strings", "Elapsed", "Time elapsed:"), this);
-    lbl_ElapsedValue = new QLabel(services::ElapsedText(0), this);
+    lbl_ElapsedValue = new QLabel(burn::ElapsedText(0), this);
     lbl_ElapsedValue->setObjectName(QStringLiteral("lbl_ElapsedValue"));
     lbl_TimeRemaining = new QLabel(Text("v3.0", "Remaining", "Time remaining:"), this);
     lbl_RemainingValue = new QLabel(this);
@@ -291,7 +292,7 @@ void Tfrm_Video::FFEncoderTerminate(const TTerminateInfo &info)
 {
     prg_Process->setValue(100);
     lbl_Percent->setText(QStringLiteral("100%"));
-    lbl_RemainingValue->setText(services::ElapsedText(0));
+    lbl_RemainingValue->setText(burn::ElapsedText(0));
     if (info.TaskIndex >= 0) {
         m_taskFinished = info.Finished && !info.Exception;
         if (info.Exception)
@@ -320,7 +321,7 @@ void Tfrm_Video::tmr_ElapsedTimer()
 {
     ++m_secondsShown;
     ++m_secondsFile;
-    lbl_ElapsedValue->setText(services::ElapsedText(m_secondsShown));
+    lbl_ElapsedValue->setText(burn::ElapsedText(m_secondsShown));
     lbl_RemainingValue->setText(unit_Video::RemainingText(m_secondsFile, m_currentDuration, m_totalDuration));
 }
 
