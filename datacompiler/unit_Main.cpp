@@ -997,16 +997,7 @@ void Tfrm_Main::btn_AddClick()
     add.exec();
 }
 
-QStringList Tfrm_Main::GetClipboardFiles(const QMimeData *mime)
-{
-    // Only a list of files (as file managers copy them) counts; plain text is no file list.
-    QStringList files;
-    if (mime && mime->hasUrls())
-        for (const QUrl &u : mime->urls())
-            if (u.isLocalFile())
-                files << u.toLocalFile();
-    return files;
-}
+QStringList Tfrm_Main::GetClipboardFiles(const QMimeData *mime) { return services::GetClipboardFiles(mime); }
 
 void Tfrm_Main::Paste1Click()
 {

@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QAbstractButton;
+class QMimeData;
 class QTextEdit;
 class QWidget;
 
@@ -52,6 +54,10 @@ bool ShutdownWindows(int flags);
 QString DeviceForLetter(QChar letter);
 // Dismounts the medium of a drive letter; with `eject` also locks, then ejects after the dismount.
 bool ReleaseVolume(QChar letter, bool eject);
+
+// The local files of a file list on the clipboard or in a drop (as file managers copy them);
+// plain text is no file list.
+QStringList GetClipboardFiles(const QMimeData *mime);
 
 // Elapsed seconds as a time of day "hh:mm:ss" (starting again at 00:00:00 after 24 hours).
 QString ElapsedText(qint64 seconds);
