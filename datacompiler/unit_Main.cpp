@@ -8,8 +8,7 @@
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/dialogs/unit_About.h"
-#include "common/dialogs/unit_Init.h"
-#include "common/dialogs/unit_InitFix.h"
+#include "common/dialogs/EngineStartUp.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -27,7 +26,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -647,16 +645,7 @@ void Tfrm_Main::PrepareDiscLabel()
 
 void Tfrm_Main::StartUp()
 {
-    m_initMessage.clear();
-    {
-        Tfrm_Init init(this, *this);
-        init.exec();
-    }
-    QCoreApplication::processEvents();
-    if (!m_initMessage.isEmpty()) {
-        Tfrm_InitFix fix(this);
-        fix.setWindowTitle(m_initMessage);
-        fix.exec();
+    if (!RunEngineStartUp(this, *this)) {
         close();
         return;
     }
@@ -954,11 +943,8 @@ void Tfrm_Main::UpdateCapacityMeter()
 
 void Tfrm_Main::prg_DataClick()
 {
-    const QColor c = QColorDialog::getColor(ValueForms::BgrToQColor(DiscColor), this);
-    if (c.isValid()) {
-        DiscColor = ValueForms::QColorToBgr(c);
+    if (services::ChooseDiscColor(this, DiscColor))
         UpdateCapacityMeter();
-    }
 }
 
 void Tfrm_Main::AddFiles()
@@ -1164,11 +1150,7 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
     if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
         return false;
-    QPalette p = btn_Burn->palette();
-    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
-    btn_Burn->setPalette(p);
-    prg_Data->SetColorRemain(palette().color(QPalette::Window));
-    prg_Data->SetColorInner(palette().color(QPalette::Button));
+    services::RecolourForStyle(this, mem_MainLog, btn_Burn, prg_Data);
     return true;
 }
 
@@ -1191,13 +1173,8 @@ bool Tfrm_Main::FormCloseQuery()
     }
     if (ParamExit != QLatin1String("-X") && Burn.Confirm && m_lwFiles->topLevelItemCount() > 0 &&
         xml_Compilation.RootElement().first_child()) {
-        const auto answer = platform::Messages().Show(
-            this, QMessageBox::Question, T("v9.4", "Confirm", "Do you want to save your compilation?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel)
-            return false;
         // A save that fails keeps the window open, so the compilation is not lost with it.
-        if (answer == QMessageBox::Yes && !SaveFileList1Click())
+        if (!services::SaveQuestion(this, [this] { return SaveFileList1Click(); }))
             return false;
     }
     // The temporary folder is shared with the other programs: remove it only when it is empty.

@@ -1,10 +1,14 @@
 #include "common/services/MainServices.h"
 
 #include "common/SettingsPaths.h"
+#include "common/ValueForms.h"
+#include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +117,36 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
         log->setPalette(p);
     }
     return true;
+}
+
+void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel)
+{
+    QPalette p = actionButton->palette();
+    p.setColor(QPalette::ButtonText, log->palette().color(QPalette::Text));
+    actionButton->setPalette(p);
+    wheel->SetColorRemain(window->palette().color(QPalette::Window));
+    wheel->SetColorInner(window->palette().color(QPalette::Button));
+}
+
+bool ChooseDiscColor(QWidget *parent, quint32 &bgr)
+{
+    const QColor c = QColorDialog::getColor(ValueForms::BgrToQColor(bgr), parent);
+    if (!c.isValid())
+        return false;
+    bgr = ValueForms::QColorToBgr(c);
+    return true;
+}
+
+bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBox::StandardButton defaultButton)
+{
+    const auto answer = platform::Messages().Show(
+        parent, QMessageBox::Question,
+        unit_Translate::GetLangText(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
+                                    QStringLiteral("Do you want to save your compilation?")),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultButton);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Yes || save();
 }
 
 void OpenHelp(QWidget *parent, const QString &programFolder)

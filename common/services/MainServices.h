@@ -8,10 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMessageBox>
+
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
 class QMimeData;
+class QPushButton;
+class ProgressWheel;
 class QTextEdit;
 class QWidget;
 
@@ -38,6 +43,20 @@ QString StyleFilePath(const QString &programFolder, const QString &name);
 // style's window colour, text: its window text), so the log shows the styled colours.
 // A missing or invalid file changes nothing and gives false.
 bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *log);
+
+// What a style changes on a main window beyond the palette, once ApplyTheme has loaded it: the
+// main action button's text takes the log's text colour, the capacity wheel the window colour for
+// its remaining part and the button colour for its inner circle.
+void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel);
+
+// A click on the capacity wheel: the colour dialog, opened with `bgr` (0x00BBGGRR). True with
+// `bgr` changed when a colour was chosen.
+bool ChooseDiscColor(QWidget *parent, quint32 &bgr);
+
+// "Do you want to save your compilation?" with Yes, No and Cancel. True when the caller may go on:
+// No, or Yes and `save` succeeded. Cancel, or a save that failed, keeps the compilation.
+bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
+                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
