@@ -7,7 +7,6 @@
 #include "common/compilation/TempList.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
-#include "common/dialogs/unit_About.h"
 #include "common/dialogs/EngineStartUp.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
@@ -423,16 +422,7 @@ void Tfrm_Main::BuildMenus()
 
     connect(Open1, &QAction::triggered, this, &Tfrm_Main::LoadFileList1Click);
     connect(Save1, &QAction::triggered, this, &Tfrm_Main::SaveFileList1Click);
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ReturntoWelcomeScreen1, &QAction::triggered, this, [this] {
-        services::ReturnToWelcomeScreen(this, unit_Translate::ProgramFolder());
-        close();
-    });
-    connect(Help2, &QAction::triggered, this, [this] { services::OpenHelp(this, unit_Translate::ProgramFolder()); });
-    connect(About1, &QAction::triggered, this, [this] {
-        Tfrm_About about(this);
-        about.exec();
-    });
+    services::ConnectProgramCommands(this, Exit1, ReturntoWelcomeScreen1, Help2, About1);
     for (QAction *a : {AddFiles2, AddFiles1})
         connect(a, &QAction::triggered, this, &Tfrm_Main::btn_AddClick);
     connect(btn_Add, &QPushButton::clicked, this, &Tfrm_Main::btn_AddClick);

@@ -2,10 +2,12 @@
 
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
+#include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QPushButton>
@@ -147,6 +149,20 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBo
     if (answer == QMessageBox::Cancel)
         return false;
     return answer != QMessageBox::Yes || save();
+}
+
+void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about)
+{
+    QObject::connect(exit, &QAction::triggered, window, &QWidget::close);
+    QObject::connect(welcome, &QAction::triggered, window, [window] {
+        ReturnToWelcomeScreen(window, unit_Translate::ProgramFolder());
+        window->close();
+    });
+    QObject::connect(help, &QAction::triggered, window, [window] { OpenHelp(window, unit_Translate::ProgramFolder()); });
+    QObject::connect(about, &QAction::triggered, window, [window] {
+        Tfrm_About box(window);
+        box.exec();
+    });
 }
 
 void OpenHelp(QWidget *parent, const QString &programFolder)

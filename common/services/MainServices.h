@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QMimeData;
 class QPushButton;
 class ProgressWheel;
@@ -57,6 +58,11 @@ bool ChooseDiscColor(QWidget *parent, quint32 &bgr);
 // No, or Yes and `save` succeeded. Cancel, or a save that failed, keeps the compilation.
 bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The program commands of every main window: Exit closes the window, "Return to Welcome Screen"
+// hands over to the launcher (ReturnToWelcomeScreen) and closes it, Help opens the help
+// (OpenHelp), About shows the about box.
+void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about);
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
