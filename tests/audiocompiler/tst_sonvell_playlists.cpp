@@ -165,8 +165,8 @@ void TestSonvellPlaylists::readPlaylists_data()
     QTest::newRow("m3u in UTF-16 with mark") << "list.m3u" << Utf16LE(QStringLiteral("#EXTINF:1,Ünï - y\r\nÜnï çødé.flac\r\n"))
                                              << QStringList{"ok Ünï çødé.flac | Ünï | y"} << "";
     QTest::newRow("hyphens inside names split at the first ' - ' only")
-        << "list.m3u" << QByteArray("#EXTINF:61,Jean-Michel - Oxygène - Part 4\nJean-Michel - Oxygène.mp3\n")
-        << QStringList{"ok Jean-Michel - Oxygène.mp3 | Jean-Michel | Oxygène - Part 4"} << "";
+        << "list.m3u" << QByteArray("#EXTINF:61,Jean-Michel - Oxygène - Pt. 4\nJean-Michel - Oxygène.mp3\n")
+        << QStringList{"ok Jean-Michel - Oxygène.mp3 | Jean-Michel | Oxygène - Pt. 4"} << "";
     QTest::newRow("only #EXTINF lines give tags")
         << "list.m3u" << QByteArray("#Band - Song\na.mp3\n#EXTINF:3,Band - Song\n#EXTVLCOPT:network-caching=1000\nb.flac\n")
         << QStringList{"ok a.mp3 | - | -", "ok b.flac | Band | Song"} << "";
