@@ -1027,17 +1027,27 @@ void Tfrm_Main::resizeEvent(QResizeEvent *event)
 
 // ---- drag and drop -----------------------------------------------------------------------------
 
+bool Tfrm_Main::IsDragOfSelection(const QMimeData *mime) const
+{
+    const QString format = QString::fromLatin1(sonvell::TrackListModel::kRowsMimeType);
+    if (!mime || !mime->hasFormat(format))
+        return false;
+    QList<int> rows;
+    for (const QByteArray &n : mime->data(format).split(' '))
+        rows << n.toInt();
+    return rows == SelectedRows();
+}
+
 bool Tfrm_Main::lw_FilesDrop(QDropEvent *event)
 {
-    // Rows dragged inside the list move before the row under the pointer, or to the end below
-    // the last row. The copy action keeps the view from removing the dragged rows itself.
+    // The selected rows dragged inside the list move before the row under the pointer, or to the
+    // end below the last row. The copy action keeps the view from removing the dragged rows itself.
     event->setDropAction(Qt::CopyAction);
     event->accept();
     if (event->type() != QEvent::Drop || JobBusy())
         return true;
-    const QList<int> moved = SelectedRows();
     const int target = lw_Files->indexAt(event->position().toPoint()).row();
-    if (Tracks.MoveBefore(moved, target))
+    if (Tracks.MoveBefore(SelectedRows(), target))
         UpdateMoveButtons();
     Pump();
     return true;
@@ -1049,7 +1059,7 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
         const QEvent::Type type = event->type();
         if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
-            if (e->source() == lw_Files)
+            if (IsDragOfSelection(e->mimeData()))
                 return lw_FilesDrop(e);
             if (e->source() == nullptr && e->mimeData()->hasUrls() && !JobBusy()) {
                 e->acceptProposedAction();

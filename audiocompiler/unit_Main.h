@@ -30,6 +30,7 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QTextEdit;
 class QTreeView;
@@ -170,6 +171,8 @@ private:
     void UpdateMoveButtons();
     bool LoadPlaylistEntries(const QString &FilePath, playlists::Playlist &list);
     void TakePlaylistTags(const playlists::Playlist &list, const QVector<int> &rows);
+    // A drag of the list's own rows: our row format, naming the rows selected now.
+    bool IsDragOfSelection(const QMimeData *mime) const;
     bool lw_FilesDrop(QDropEvent *event);
 
     TFoxBurnerSDK *m_sdk;

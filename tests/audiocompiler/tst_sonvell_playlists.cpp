@@ -1,5 +1,6 @@
 // Playlists and CUE sheets as other players write them, read into entries; playlists written and
 // read back; damaged files read without harm.
+#include "tests/audiocompiler/SonvellTestFiles.h"
 #include "audiocompiler/TrackScan.h"
 #include "audiocompiler/playlists/PlaylistFuzz.h"
 #include "audiocompiler/playlists/PlaylistPaths.h"
@@ -16,20 +17,6 @@
 using namespace playlists;
 
 namespace {
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One entry as the tests describe it: status letter, path (relative to the test folder when it
 // does not begin with '/'), performer and title ("-" for none).
