@@ -1,6 +1,7 @@
 #include "datacompiler/Settings.h"
 
 #include "common/IniFile.h"
+#include "common/WindowKeys.h"
 
 #include <QDir>
 
@@ -69,17 +70,11 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder)
 WindowSettings ReadWindowSettings(const IniFile &ini)
 {
     WindowSettings w;
-    const auto present = [&](const QString &key, int def) -> std::optional<int> {
-        if (!ini.ValueExists(W, key))
-            return std::nullopt;
-        return ini.ReadInteger(W, key, def);
-    };
-    const int columnDefaults[4] = {360, 140, 200, 140};
-    for (int i = 0; i < 4; ++i)
-        w.Columns[i] = present(QStringLiteral("Column%1").arg(i + 1), columnDefaults[i]);
-    w.Height = present(QStringLiteral("Height"), 680);
-    w.Width = present(QStringLiteral("Width"), 880);
-    w.Maximized = ini.ReadBool(W, QStringLiteral("Maximized"), false);
+    const WindowKeys::Geometry g = WindowKeys::ReadGeometry(ini, W, {360, 140, 200, 140});
+    w.Columns = g.Columns;
+    w.Height = g.Height;
+    w.Width = g.Width;
+    w.Maximized = g.Maximized;
     w.Device = ini.ReadInteger(S, QStringLiteral("Device"), 0);
     w.LowSpeed = ini.ReadBool(S, QStringLiteral("LowSpeed"), false);
     w.FS = ini.ReadInteger(S, QStringLiteral("FS"), 0);
@@ -93,15 +88,7 @@ WindowSettings ReadWindowSettings(const IniFile &ini)
 
 void WriteWindowSettings(IniFile &ini, const WindowState &s)
 {
-    if (s.Maximized) {
-        ini.WriteBool(W, QStringLiteral("Maximized"), true);
-    } else {
-        ini.WriteBool(W, QStringLiteral("Maximized"), false);
-        ini.WriteInteger(W, QStringLiteral("Height"), s.Height);
-        ini.WriteInteger(W, QStringLiteral("Width"), s.Width);
-    }
-    for (int i = 0; i < 4; ++i)
-        ini.WriteInteger(W, QStringLiteral("Column%1").arg(i + 1), s.Columns[i]);
+    WindowKeys::WriteGeometry(ini, W, {s.Maximized, s.Height, s.Width, s.Columns});
     ini.WriteInteger(S, QStringLiteral("Device"), s.Device);
     ini.WriteInteger(S, QStringLiteral("FS"), s.FS);
     ini.WriteColor(S, QStringLiteral("DiscColor"), s.DiscColor);

@@ -5,8 +5,7 @@
 #include "common/ValueForms.h"
 #include "common/burn/BeforeBurn.h"
 #include "common/compilation/TempList.h"
-#include "common/dialogs/unit_Init.h"
-#include "common/dialogs/unit_InitFix.h"
+#include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -178,16 +177,7 @@ void Tfrm_Main::PrepareDiscLabel()
 
 void Tfrm_Main::StartUp()
 {
-    m_initMessage.clear();
-    {
-        Tfrm_Init init(this, *this);
-        init.exec();
-    }
-    QCoreApplication::processEvents();
-    if (!m_initMessage.isEmpty()) {
-        Tfrm_InitFix fix(this);
-        fix.setWindowTitle(m_initMessage);
-        fix.exec();
+    if (!RunEngineStartUp(this, *this)) {
         SetExitStatus(1);
         close();
         return;

@@ -6,7 +6,6 @@
 #include "common/burn/RunFigures.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
-#include "common/dialogs/unit_About.h"
 #include "common/dialogs/unit_Prepare.h"
 #include "common/editor/ListOrder.h"
 #include "common/mainwindow/unit_Add.h"
@@ -22,7 +21,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -404,16 +402,7 @@ void TCompilationWindow::BuildMenus()
 
     connect(Open1, &QAction::triggered, this, &TCompilationWindow::LoadFileList1Click);
     connect(Save1, &QAction::triggered, this, &TCompilationWindow::SaveFileList1Click);
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ReturntoWelcomeScreen1, &QAction::triggered, this, [this] {
-        services::ReturnToWelcomeScreen(this, unit_Translate::ProgramFolder());
-        close();
-    });
-    connect(Help2, &QAction::triggered, this, [this] { services::OpenHelp(this, unit_Translate::ProgramFolder()); });
-    connect(About1, &QAction::triggered, this, [this] {
-        Tfrm_About about(this);
-        about.exec();
-    });
+    services::ConnectProgramCommands(this, Exit1, ReturntoWelcomeScreen1, Help2, About1);
     for (QAction *a : {AddFiles2, AddFiles1})
         connect(a, &QAction::triggered, this, &TCompilationWindow::btn_AddClick);
     connect(btn_Add, &QPushButton::clicked, this, &TCompilationWindow::btn_AddClick);
@@ -764,11 +753,8 @@ compilation::CapacityEstimate TCompilationWindow::EstimateCapacity()
 
 void TCompilationWindow::prg_DataClick()
 {
-    const QColor c = QColorDialog::getColor(ValueForms::BgrToQColor(DiscColor), this);
-    if (c.isValid()) {
-        DiscColor = ValueForms::QColorToBgr(c);
+    if (services::ChooseDiscColor(this, DiscColor))
         UpdateCapacityMeter();
-    }
 }
 
 void TCompilationWindow::AddFiles()
@@ -807,16 +793,7 @@ void TCompilationWindow::btn_AddClick()
     add.exec();
 }
 
-QStringList TCompilationWindow::GetClipboardFiles(const QMimeData *mime)
-{
-    // Only a list of files (as file managers copy them) counts; plain text is no file list.
-    QStringList files;
-    if (mime && mime->hasUrls())
-        for (const QUrl &u : mime->urls())
-            if (u.isLocalFile())
-                files << u.toLocalFile();
-    return files;
-}
+QStringList TCompilationWindow::GetClipboardFiles(const QMimeData *mime) { return services::GetClipboardFiles(mime); }
 
 void TCompilationWindow::Paste1Click()
 {
@@ -965,11 +942,7 @@ bool TCompilationWindow::ApplyTheme(const QString &Name)
 {
     if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
         return false;
-    QPalette p = btn_Burn->palette();
-    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
-    btn_Burn->setPalette(p);
-    prg_Data->SetColorRemain(palette().color(QPalette::Window));
-    prg_Data->SetColorInner(palette().color(QPalette::Button));
+    services::RecolourForStyle(this, mem_MainLog, btn_Burn, prg_Data);
     return true;
 }
 
@@ -983,13 +956,8 @@ bool TCompilationWindow::FormCloseQuery()
     }
     if (ParamExit != QLatin1String("-X") && ConfirmSave() && m_lwFiles->topLevelItemCount() > 0 &&
         xml_Compilation.RootElement().first_child()) {
-        const auto answer = platform::Messages().Show(
-            this, QMessageBox::Question, T("v9.4", "Confirm", "Do you want to save your compilation?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel)
-            return false;
         // A save that fails keeps the window open, so the compilation is not lost with it.
-        if (answer == QMessageBox::Yes && !SaveFileList1Click())
+        if (!services::SaveQuestion(this, [this] { return SaveFileList1Click(); }))
             return false;
     }
     FormClose();

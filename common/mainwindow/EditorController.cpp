@@ -6,6 +6,7 @@
 #include "common/dialogs/unit_Properties.h"
 #include "common/editor/ItemNames.h"
 #include "common/editor/ListOrder.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -277,16 +278,10 @@ void EditorController::Properties1Click()
 
 void EditorController::NewCompilation1Click()
 {
-    if (host_.lw_Files()->topLevelItemCount() > 0) {
-        const auto answer = platform::Messages().Show(
-            host_.EditorWindow(), QMessageBox::Question, T("v9.4", "Confirm", "Do you want to save your compilation?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel)
-            return;
-        // A compilation that could not be saved is not thrown away.
-        if (answer == QMessageBox::Yes && !host_.SaveFileList())
-            return;
-    }
+    // A compilation that could not be saved is not thrown away.
+    if (host_.lw_Files()->topLevelItemCount() > 0 &&
+        !services::SaveQuestion(host_.EditorWindow(), [this] { return host_.SaveFileList(); }, QMessageBox::Yes))
+        return;
     host_.NewCompilation();
 }
 

@@ -1,13 +1,20 @@
 #include "common/services/MainServices.h"
 
 #include "common/SettingsPaths.h"
+#include "common/ValueForms.h"
+#include "common/dialogs/unit_About.h"
+#include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QTextEdit>
 #include <QUrl>
@@ -114,6 +121,50 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
     return true;
 }
 
+void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel)
+{
+    QPalette p = actionButton->palette();
+    p.setColor(QPalette::ButtonText, log->palette().color(QPalette::Text));
+    actionButton->setPalette(p);
+    wheel->SetColorRemain(window->palette().color(QPalette::Window));
+    wheel->SetColorInner(window->palette().color(QPalette::Button));
+}
+
+bool ChooseDiscColor(QWidget *parent, quint32 &bgr)
+{
+    const QColor c = QColorDialog::getColor(ValueForms::BgrToQColor(bgr), parent);
+    if (!c.isValid())
+        return false;
+    bgr = ValueForms::QColorToBgr(c);
+    return true;
+}
+
+bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBox::StandardButton defaultButton)
+{
+    const auto answer = platform::Messages().Show(
+        parent, QMessageBox::Question,
+        unit_Translate::GetLangText(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
+                                    QStringLiteral("Do you want to save your compilation?")),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultButton);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Yes || save();
+}
+
+void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about)
+{
+    QObject::connect(exit, &QAction::triggered, window, &QWidget::close);
+    QObject::connect(welcome, &QAction::triggered, window, [window] {
+        ReturnToWelcomeScreen(window, unit_Translate::ProgramFolder());
+        window->close();
+    });
+    QObject::connect(help, &QAction::triggered, window, [window] { OpenHelp(window, unit_Translate::ProgramFolder()); });
+    QObject::connect(about, &QAction::triggered, window, [window] {
+        Tfrm_About box(window);
+        box.exec();
+    });
+}
+
 void OpenHelp(QWidget *parent, const QString &programFolder)
 {
     const QString index = QDir(programFolder).filePath(QStringLiteral("help/index.html"));
@@ -141,6 +192,16 @@ void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder)
                                                                   QStringLiteral("Unable to launch the Welcome Screen.")));
     }
     QCoreApplication::processEvents();
+}
+
+QStringList GetClipboardFiles(const QMimeData *mime)
+{
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl &u : mime->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+    return files;
 }
 
 }  // namespace services

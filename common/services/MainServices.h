@@ -6,10 +6,18 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
+#include <QMessageBox>
+
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QAction;
+class QMimeData;
+class QPushButton;
+class ProgressWheel;
 class QTextEdit;
 class QWidget;
 
@@ -37,11 +45,34 @@ QString StyleFilePath(const QString &programFolder, const QString &name);
 // A missing or invalid file changes nothing and gives false.
 bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *log);
 
+// What a style changes on a main window beyond the palette, once ApplyTheme has loaded it: the
+// main action button's text takes the log's text colour, the capacity wheel the window colour for
+// its remaining part and the button colour for its inner circle.
+void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel);
+
+// A click on the capacity wheel: the colour dialog, opened with `bgr` (0x00BBGGRR). True with
+// `bgr` changed when a colour was chosen.
+bool ChooseDiscColor(QWidget *parent, quint32 &bgr);
+
+// "Do you want to save your compilation?" with Yes, No and Cancel. True when the caller may go on:
+// No, or Yes and `save` succeeded. Cancel, or a save that failed, keeps the compilation.
+bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
+                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The program commands of every main window: Exit closes the window, "Return to Welcome Screen"
+// hands over to the launcher (ReturnToWelcomeScreen) and closes it, Help opens the help
+// (OpenHelp), About shows the about box.
+void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about);
+
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
 
 // The "Return to Welcome Screen" command: asks a running launcher to come forward, or starts the
 // launcher program of the program folder, or warns; the caller closes its window afterwards.
 void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder);
+
+// The local files of a file list on the clipboard or in a drop (as file managers copy them);
+// plain text is no file list.
+QStringList GetClipboardFiles(const QMimeData *mime);
 
 }  // namespace services

@@ -1,0 +1,139 @@
+#include "audiocompiler/TrackScan.h"
+
+#include "audiocompiler/playlists/PlaylistPaths.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+
+#include <QFileInfo>
+
+namespace sonvell {
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+}  // namespace
+
+bool IsSupportedAudioFile(const QString &path)
+{
+    static const QStringList kExtensions{"APE", "WAV", "WAVE", "MP3", "M4A", "FLAC", "WMA", "OGG", "AC3", "AAC"};
+    return kExtensions.contains(QFileInfo(path).suffix().toUpper());
+}
+
+QVector<ScanItem> ItemsForPaths(const QStringList &paths)
+{
+    QVector<ScanItem> items;
+    items.reserve(paths.size());
+    for (const QString &p : paths)
+        items.append({p, false, playlists::EntryStatus::Usable, p});
+    return items;
+}
+
+QVector<ScanItem> ItemsForPlaylist(const playlists::Playlist &playlist)
+{
+    QVector<ScanItem> items;
+    items.reserve(playlist.entries.size());
+    for (const playlists::Entry &e : playlist.entries)
+        items.append({e.path, true, e.status, e.line});
+    return items;
+}
+
+bool SdkTrackEngine::AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText)
+{
+    if (m_sdk.AddFile(path, QStringLiteral("\\"), fileName, false, spDontSavePath) && m_sdk.LastError() == 0)
+        return true;
+    errorCode = m_sdk.LastError();
+    errorText = m_sdk.LastErrorText();
+    return false;
+}
+
+int SdkTrackEngine::GetPlayTime(const QString &path) { return m_sdk.GetPlayTime(path); }
+
+void SdkTrackEngine::ClearAll() { m_sdk.ClearAll(); }
+
+ScanTexts ScanTexts::Lookup()
+{
+    ScanTexts t;
+    t.CannotAdd = T("Strings", "Cannot", "Cannot add track");
+    t.NotFound = T("Strings", "NotFound", "file not found");
+    t.NotAudio = T("Strings", "NotAudio", "not an audio file of a supported type");
+    t.NotLocal = T("Strings", "NotLocal", "not a local file");
+    return t;
+}
+
+TrackScan::TrackScan(ITrackEngine &engine, IScanHost &host, ScanSettings settings, ScanTexts texts,
+                     std::function<AudioTags(const QString &)> readTags)
+    : m_engine(engine), m_host(host), m_settings(settings), m_texts(std::move(texts)), m_readTags(std::move(readTags))
+{
+    m_settings.Pause = ClampPause(m_settings.Pause);
+}
+
+void TrackScan::Run(const QVector<ScanItem> &items)
+{
+    m_added = 0;
+    m_errors = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        if (m_host.StopRequested())
+            return;
+        Scan(i, items[i]);
+        m_engine.ClearAll();   // nothing of the test stays in the engine's project
+    }
+}
+
+void TrackScan::Report(const QString &note)
+{
+    ++m_errors;
+    m_host.AddLog(note);
+}
+
+void TrackScan::Scan(int index, const ScanItem &item)
+{
+    const QFileInfo info(item.path);
+    const QString name = info.fileName();
+    m_host.ItemStarted(item.path.isEmpty() ? item.line : name, item.path.isEmpty() ? QString() : info.path());
+    const auto refuse = [&](const QString &reason) {
+        if (item.named)
+            Report(m_texts.CannotAdd + QLatin1Char(' ') + (item.path.isEmpty() ? item.line : item.path) +
+                   QStringLiteral(" (") + reason + QLatin1Char(')'));
+    };
+    switch (item.status) {
+    case playlists::EntryStatus::NotLocal: refuse(m_texts.NotLocal); return;
+    case playlists::EntryStatus::NotFound: refuse(m_texts.NotFound); return;
+    case playlists::EntryStatus::NotAccepted: refuse(m_texts.NotAudio); return;
+    case playlists::EntryStatus::Usable: break;
+    }
+    if (!playlists::IsRegularFile(item.path)) {
+        refuse(m_texts.NotFound);
+        return;
+    }
+    if (!IsSupportedAudioFile(item.path)) {
+        refuse(m_texts.NotAudio);
+        return;
+    }
+    ++m_added;
+    int code = 0;
+    QString text;
+    if (!m_engine.AddFile(item.path, name, code, text)) {
+        Report(QStringLiteral("(Error %1) ").arg(code) + m_texts.CannotAdd + QLatin1Char(' ') + item.path +
+               (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+        m_host.Counted(m_added, m_errors);
+        return;
+    }
+    m_host.Counted(m_added, m_errors);
+    TrackRow row;
+    row.FileName = name;
+    row.Source = item.path;
+    row.Seconds = qMax(0, m_engine.GetPlayTime(item.path));
+    const AudioTags tags = m_readTags(item.path);
+    row.Performer = tags.Artist;
+    row.Title = tags.Title;
+    if (m_settings.TitleFromFileName && row.Title.trimmed().isEmpty() && row.Performer.trimmed().isEmpty())
+        row.Title = info.completeBaseName();
+    row.Pause = m_settings.Pause;
+    m_host.TrackMade(index, row);
+}
+
+}  // namespace sonvell

@@ -1,0 +1,111 @@
+// The walk of the adding dialog without its window: for each path, in order, an audio file that
+// exists and has a supported extension is handed to the engine as a test (AddFile; the project
+// is cleared after each path), its playing time and its artist and title tags are read, and a
+// track row is made. Files the engine refuses are reported; folders, other files and missing
+// files are passed over, except the entries a playlist named, whose trouble is reported too.
+#pragma once
+
+#include "audiocompiler/AudioTags.h"
+#include "audiocompiler/TrackList.h"
+#include "audiocompiler/playlists/PlaylistReader.h"
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class TFoxBurnerSDK;
+
+namespace sonvell {
+
+// ".APE", ".WAV", ".WAVE", ".MP3", ".M4A", ".FLAC", ".WMA", ".OGG", ".AC3", ".AAC" in any case.
+bool IsSupportedAudioFile(const QString &path);
+
+struct ScanItem {
+    QString path;
+    // Named by a playlist or CUE sheet: when it cannot be added, the error log says why.
+    bool named = false;
+    // What the playlist reader found (Usable for dropped and pasted paths).
+    playlists::EntryStatus status = playlists::EntryStatus::Usable;
+    QString line;   // the playlist's text for it, for the messages of entries without a local path
+};
+
+// Items for dropped or pasted paths.
+QVector<ScanItem> ItemsForPaths(const QStringList &paths);
+// Items for the entries of a playlist, one per entry, in its order.
+QVector<ScanItem> ItemsForPlaylist(const playlists::Playlist &playlist);
+
+// The engine calls of the scan.
+class ITrackEngine {
+public:
+    virtual ~ITrackEngine() = default;
+    // Adds the file to the engine's audio project; false with the engine's error code and text.
+    virtual bool AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText) = 0;
+    virtual int GetPlayTime(const QString &path) = 0;
+    virtual void ClearAll() = 0;
+};
+
+class SdkTrackEngine : public ITrackEngine {
+public:
+    explicit SdkTrackEngine(TFoxBurnerSDK &sdk) : m_sdk(sdk) {}
+    bool AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText) override;
+    int GetPlayTime(const QString &path) override;
+    void ClearAll() override;
+
+private:
+    TFoxBurnerSDK &m_sdk;
+};
+
+// What the dialog shows and decides.
+class IScanHost {
+public:
+    virtual ~IScanHost() = default;
+    // Before each path, the stop flag is tested; a stop ends the walk there.
+    virtual bool StopRequested() = 0;
+    // The path in hand: its file name and folder.
+    virtual void ItemStarted(const QString &name, const QString &folder) = 0;
+    // A line for the error log.
+    virtual void AddLog(const QString &note) = 0;
+    // The counts after each supported file: supported files met, lines in the error log.
+    virtual void Counted(int addedCount, int errorCount) = 0;
+    // A track made from items[itemIndex].
+    virtual void TrackMade(int itemIndex, const TrackRow &row) = 0;
+};
+
+struct ScanSettings {
+    bool TitleFromFileName = false;   // setting Filename
+    int Pause = 0;                    // setting Pause: the pause of new tracks
+};
+
+// The texts of the error log, looked up in the language file.
+struct ScanTexts {
+    QString CannotAdd = QStringLiteral("Cannot add track");
+    QString NotFound = QStringLiteral("file not found");
+    QString NotAudio = QStringLiteral("not an audio file of a supported type");
+    QString NotLocal = QStringLiteral("not a local file");
+    static ScanTexts Lookup();
+};
+
+class TrackScan {
+public:
+    TrackScan(ITrackEngine &engine, IScanHost &host, ScanSettings settings, ScanTexts texts = {},
+              std::function<AudioTags(const QString &)> readTags = ReadAudioTags);
+    void Run(const QVector<ScanItem> &items);
+    // Supported files met (added or refused).
+    int AddedCount() const { return m_added; }
+    int ErrorCount() const { return m_errors; }
+
+private:
+    void Scan(int index, const ScanItem &item);
+    void Report(const QString &note);
+
+    ITrackEngine &m_engine;
+    IScanHost &m_host;
+    ScanSettings m_settings;
+    ScanTexts m_texts;
+    std::function<AudioTags(const QString &)> m_readTags;
+    int m_added = 0;
+    int m_errors = 0;
+};
+
+}  // namespace sonvell

@@ -1,0 +1,66 @@
+#include "audiocompiler/playlists/PlaylistPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace playlists {
+
+namespace {
+
+bool IsAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// "C:\..." or "C:/..." or a bare "C:": a Windows drive.
+bool HasDrive(const QString &t)
+{
+    return t.size() >= 2 && IsAsciiLetter(t[0]) && t[1] == u':' &&
+           (t.size() == 2 || t[2] == u'\\' || t[2] == u'/');
+}
+
+// An address with a scheme ("http://", "smb://"); "file://" is handled before.
+bool HasScheme(const QString &t)
+{
+    const qsizetype colon = t.indexOf(QLatin1String("://"));
+    if (colon <= 0)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const QChar c = t[i];
+        if (!(IsAsciiLetter(c) || (i > 0 && (c.isDigit() || c == u'+' || c == u'-' || c == u'.'))))
+            return false;
+    }
+    return true;
+}
+
+QString WithSlashes(QString t) { return t.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+}  // namespace
+
+ResolvedLine ResolveLine(const QString &line, const QString &folder)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QString local = QUrl(t).toLocalFile();
+        if (local.isEmpty() || !local.startsWith(QLatin1Char('/')))
+            return {LineKind::NotLocal, {}};
+        return {LineKind::Local, QDir::cleanPath(local)};
+    }
+    if (HasScheme(t))
+        return {LineKind::NotLocal, {}};
+    if (t.startsWith(QLatin1Char('/')))
+        return {LineKind::Local, QDir::cleanPath(t)};
+    if (t.startsWith(QLatin1Char('\\')))
+        return {LineKind::Local, QDir::cleanPath(WithSlashes(t))};
+    if (HasDrive(t))
+        return {LineKind::Drive, WithSlashes(t)};
+    return {LineKind::Local, QDir::cleanPath(folder + QLatin1Char('/') + WithSlashes(t))};
+}
+
+bool IsRegularFile(const QString &path)
+{
+    // A name holding a NUL character cannot name a file.
+    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
+}
+
+}  // namespace playlists

@@ -1,0 +1,296 @@
+#include "audiocompiler/playlists/PlaylistReader.h"
+
+#include "audiocompiler/playlists/PlaylistPaths.h"
+#include "common/IniFile.h"
+#include "common/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace playlists {
+
+namespace {
+
+// Playlists are small; a larger file is no playlist and is not read into memory.
+constexpr qint64 kMaxPlaylistBytes = 64LL << 20;
+
+QStringList TextLines(const QByteArray &bytes)
+{
+    QStringList lines = TextCodec::DecodeAuto(bytes).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return lines;
+}
+
+Entry MakeEntry(const QString &line, const QString &folder, const ReadOptions &options)
+{
+    Entry e;
+    e.line = line.trimmed();
+    const ResolvedLine r = ResolveLine(line, folder);
+    e.path = r.path;
+    switch (r.kind) {
+    case LineKind::Empty:
+    case LineKind::NotLocal:
+        e.status = EntryStatus::NotLocal;
+        break;
+    case LineKind::Drive:
+        e.status = EntryStatus::NotFound;
+        break;
+    case LineKind::Local: {
+        const bool file = options.isFile ? options.isFile(r.path) : IsRegularFile(r.path);
+        if (!file)
+            e.status = EntryStatus::NotFound;
+        else if (options.accept && !options.accept(r.path))
+            e.status = EntryStatus::NotAccepted;
+        else
+            e.status = EntryStatus::Usable;
+        break;
+    }
+    }
+    return e;
+}
+
+bool StartsWithNoCase(const QString &text, const char *prefix)
+{
+    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+// The performer and title of an "#EXTINF:<seconds>,<text>" line.
+void ReadExtInf(const QString &line, std::optional<QString> &performer, std::optional<QString> &title)
+{
+    performer.reset();
+    title.reset();
+    const qsizetype comma = line.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return;
+    const QString text = line.mid(comma + 1);
+    if (text.trimmed().isEmpty())
+        return;
+    const qsizetype dash = text.indexOf(QLatin1String(" - "));
+    if (dash < 0) {
+        title = text.trimmed();
+        return;
+    }
+    performer = text.left(dash).trimmed();
+    title = text.mid(dash + 3).trimmed();
+}
+
+// The number after `prefix` in a key name ("File12" -> 12), or 0 when the key is no such key.
+int KeyNumber(const QString &key, const char *prefix)
+{
+    const qsizetype n = qsizetype(qstrlen(prefix));
+    if (key.size() <= n || key.size() > n + 10 || !StartsWithNoCase(key, prefix))
+        return 0;
+    qint64 value = 0;
+    for (qsizetype i = n; i < key.size(); ++i) {
+        if (key[i] < u'0' || key[i] > u'9')
+            return 0;
+        value = value * 10 + (key[i].unicode() - u'0');
+    }
+    return value <= std::numeric_limits<int>::max() ? int(value) : 0;
+}
+
+// The command word of a CUE line and its value.
+struct CueLine {
+    QString command;   // upper-cased
+    QString value;
+};
+
+CueLine ReadCueLine(const QString &raw)
+{
+    CueLine c;
+    const QString line = raw.trimmed();
+    qsizetype end = 0;
+    while (end < line.size() && !line[end].isSpace())
+        ++end;
+    c.command = line.left(end).toUpper();
+    const QString rest = line.mid(end).trimmed();
+    const qsizetype first = rest.indexOf(QLatin1Char('"'));
+    const qsizetype last = rest.lastIndexOf(QLatin1Char('"'));
+    if (first >= 0 && last > first) {
+        c.value = rest.mid(first + 1, last - first - 1);
+    } else if (c.command == QLatin1String("FILE")) {
+        // FILE name TYPE: the type is the last word.
+        const qsizetype space = rest.lastIndexOf(QLatin1Char(' '));
+        c.value = space > 0 ? rest.left(space).trimmed() : rest;
+    } else {
+        c.value = rest;
+    }
+    return c;
+}
+
+}  // namespace
+
+Format FormatOf(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    if (ext == QLatin1String("M3U") || ext == QLatin1String("M3U8"))
+        return Format::M3U;
+    if (ext == QLatin1String("PLS"))
+        return Format::PLS;
+    if (ext == QLatin1String("CUE"))
+        return Format::CUE;
+    return Format::None;
+}
+
+QStringList Playlist::UsablePaths() const
+{
+    QStringList paths;
+    for (const Entry &e : entries)
+        if (e.status == EntryStatus::Usable)
+            paths << e.path;
+    return paths;
+}
+
+Playlist ParseM3U(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
+{
+    Playlist p;
+    std::optional<QString> performer, title;
+    for (const QString &line : TextLines(bytes)) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (t.startsWith(QLatin1Char('#'))) {
+            if (StartsWithNoCase(t, "#EXTINF:"))
+                ReadExtInf(line, performer, title);
+            continue;
+        }
+        Entry e = MakeEntry(line, folder, options);
+        e.performer = std::exchange(performer, std::nullopt);
+        e.title = std::exchange(title, std::nullopt);
+        p.entries << e;
+    }
+    return p;
+}
+
+Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
+{
+    Playlist p;
+    IniFile ini;
+    ini.LoadFromBytes(bytes);
+    const QString section = QStringLiteral("playlist");
+    const int count = ini.ReadInteger(section, QStringLiteral("NumberOfEntries"), 0);
+    if (count <= 0)
+        return p;
+    // Only the entries the file holds are visited, whatever NumberOfEntries claims.
+    std::map<int, QString> files, titles;
+    for (const QString &key : ini.ReadSection(section)) {
+        if (const int n = KeyNumber(key, "File"); n > 0 && n <= count)
+            files.try_emplace(n, key);
+        else if (const int t = KeyNumber(key, "Title"); t > 0 && t <= count)
+            titles.try_emplace(t, key);
+    }
+    for (const auto &[n, key] : files) {
+        const QString line = ini.ReadString(section, key, {});
+        if (line.trimmed().isEmpty())
+            continue;
+        Entry e = MakeEntry(line, folder, options);
+        if (const auto t = titles.find(n); t != titles.end())
+            e.title = ini.ReadString(section, t->second, {}).trimmed();
+        p.entries << e;
+    }
+    return p;
+}
+
+Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
+{
+    struct Texts {
+        std::optional<QString> performer, title;
+        void Take(const CueLine &c)
+        {
+            (c.command == QLatin1String("TITLE") ? title : performer) = c.value;
+        }
+    };
+    struct Track {
+        int file = -1;
+        bool started = false;   // its INDEX 01 was met
+        Texts texts;
+    };
+    Playlist p;
+    Texts disc;
+    QVector<Texts> blocks;   // per FILE: TITLE and PERFORMER before its first TRACK
+    QVector<Track> tracks;
+    for (const QString &raw : TextLines(bytes)) {
+        const CueLine c = ReadCueLine(raw);
+        if (c.command == QLatin1String("FILE")) {
+            if (c.value.trimmed().isEmpty())
+                continue;
+            p.entries << MakeEntry(c.value, folder, options);
+            blocks.append(Texts{});
+        } else if (c.command == QLatin1String("TRACK")) {
+            tracks.append(Track{int(blocks.size()) - 1, false, {}});
+        } else if (c.command == QLatin1String("INDEX")) {
+            // A track belongs to the file where it starts (INDEX 01).
+            if (!tracks.isEmpty() && c.value.section(QLatin1Char(' '), 0, 0).toInt() == 1) {
+                tracks.last().file = int(blocks.size()) - 1;
+                tracks.last().started = true;
+            }
+        } else if (c.command == QLatin1String("TITLE") || c.command == QLatin1String("PERFORMER")) {
+            // The lines after a TRACK are its own while it lies in the current FILE (or has not
+            // started yet, when its pause lies in the file before).
+            if (!tracks.isEmpty() && (tracks.last().file == blocks.size() - 1 || !tracks.last().started))
+                tracks.last().texts.Take(c);
+            else if (!blocks.isEmpty())
+                blocks.last().Take(c);
+            else
+                disc.Take(c);
+        }
+    }
+    p.discPerformer = disc.performer;
+    p.discTitle = disc.title;
+    for (qsizetype f = 0; f < p.entries.size(); ++f) {
+        Texts texts = blocks[f];
+        int count = 0;
+        for (const Track &t : tracks) {
+            if (t.file != f)
+                continue;
+            if (++count == 1) {
+                if (t.texts.performer)
+                    texts.performer = t.texts.performer;
+                if (t.texts.title)
+                    texts.title = t.texts.title;
+            }
+        }
+        if (count > 1)
+            texts = disc;   // a disc image: the file is the whole disc
+        p.entries[f].performer = texts.performer;
+        p.entries[f].title = texts.title;
+    }
+    return p;
+}
+
+bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, const ReadOptions &options)
+{
+    out = {};
+    const auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const Format format = FormatOf(fileName);
+    if (format == Format::None)
+        return fail(QStringLiteral("Not a playlist: %1").arg(fileName));
+    QFile f(fileName);
+    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+    if (f.size() > kMaxPlaylistBytes)
+        return fail(QStringLiteral("Cannot read %1: the file is too large for a playlist").arg(fileName));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+    const QString folder = QFileInfo(fileName).absolutePath();
+    switch (format) {
+    case Format::M3U: out = ParseM3U(bytes, folder, options); break;
+    case Format::PLS: out = ParsePLS(bytes, folder, options); break;
+    case Format::CUE: out = ParseCUE(bytes, folder, options); break;
+    case Format::None: break;
+    }
+    return true;
+}
+
+}  // namespace playlists

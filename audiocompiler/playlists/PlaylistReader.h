@@ -1,0 +1,75 @@
+// Reading M3U, M3U8 and PLS playlists and CUE sheets into the list of files they name, with the
+// performer and title they state for each. No window: a program gives its own file filter and
+// does with the entries what it needs (the audio compiler adds them as tracks and takes their
+// tags; a program that wants only paths takes UsablePaths()).
+//
+// Text is decoded by its byte-order mark, else as UTF-8 when the bytes are valid UTF-8, else as
+// Windows-1252. Lines name files by the rules of PlaylistPaths.h.
+//
+// M3U: every line that is neither empty nor a directive ("#...") names a file. The last
+// "#EXTINF:<seconds>,<text>" line since the previous path gives that path's tags: the text is
+// split at its first " - " into performer and title; a text without " - " is the title alone.
+// PLS: section [playlist]; the entries File1 ... FileN with N = NumberOfEntries, in the order of
+// their numbers, counting only the entries the file holds; TitleK gives entry K's title. Nothing
+// else is read (no performer: PLS has none).
+// CUE: the first word of a line is its command (any case). TITLE and PERFORMER before the first
+// FILE describe the disc. Each FILE is one entry; the TITLE and PERFORMER after it (before the
+// next FILE) are the entry's, when the file holds one TRACK; a file holding several TRACKs (a disc
+// image with its sheet) is one entry that takes the disc's title and performer. A value is the
+// text between the first and the last double quote of the line, or, without quotes, the rest of
+// the line (for FILE without its closing file type).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+namespace playlists {
+
+enum class Format { None, M3U, PLS, CUE };
+
+// By the extension, without regard to case: ".m3u" and ".m3u8" M3U, ".pls" PLS, ".cue" CUE.
+Format FormatOf(const QString &fileName);
+
+enum class EntryStatus {
+    Usable,        // a regular file the program accepts
+    NotFound,      // no regular file of that name (missing, a folder, a Windows drive path)
+    NotAccepted,   // a file the program's filter refuses
+    NotLocal,      // an address of another kind (a stream)
+};
+
+struct Entry {
+    QString line;                              // the path or address as the playlist writes it
+    QString path;                              // the local path it names; empty for NotLocal
+    EntryStatus status = EntryStatus::Usable;
+    std::optional<QString> performer, title;   // what the playlist states for this entry
+    bool operator==(const Entry &) const = default;
+};
+
+struct Playlist {
+    QVector<Entry> entries;                           // every entry named, in playlist order
+    std::optional<QString> discPerformer, discTitle;  // CUE sheets
+    QStringList UsablePaths() const;
+};
+
+struct ReadOptions {
+    // Which files the program takes; unset takes every file.
+    std::function<bool(const QString &path)> accept;
+    // Whether a path names a regular file; unset asks the file system (IsRegularFile).
+    std::function<bool(const QString &path)> isFile;
+};
+
+// `folder` is the playlist's folder: relative lines are found there.
+Playlist ParseM3U(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
+Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
+Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
+
+// Reads a playlist file by its format (FormatOf). False with `error` when the file cannot be
+// read or its extension names no format.
+bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, const ReadOptions &options = {});
+
+}  // namespace playlists

@@ -1,0 +1,186 @@
+// Sonvell's main window: the project panel (track list, capacity wheel, totals and disc size), the
+// process panel (log and progress, shown by the burn road), the menus and toolbar, the start-up
+// with the engine dialog, the command line, adding by drop and paste, the playlist and CUE road,
+// and the close with the save question.
+//
+// The burn road, the drive and disc tools, the CD-Text editor, the preview and the options and
+// add-files dialogs attach later: their commands are in the menus and on the toolbar where the
+// window keeps them, and stay disabled while they are in `Unwired`.
+#pragma once
+
+#include "audiocompiler/CommandLine.h"
+#include "audiocompiler/Settings.h"
+#include "audiocompiler/TrackList.h"
+#include "audiocompiler/TrackScan.h"
+#include "audiocompiler/playlists/PlaylistReader.h"
+#include "common/HostContract.h"
+#include "engine/component/TFoxBurnerSDK.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDropEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QPushButton;
+class QTextEdit;
+class QTreeView;
+class ProgressWheel;
+
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit {
+    Q_OBJECT
+public:
+    explicit Tfrm_Main(const sonvell::CommandLine &commandLine = {}, QWidget *parent = nullptr);
+    ~Tfrm_Main() override;
+
+    // ---- command-line fields ----
+    QString M3U, ParamDrive, ParamBurn, ParamExit;
+
+    // Tests clear this before showing the window to keep the engine start-up from running.
+    bool AutoStart = true;
+    // Chooses a playlist: `save` for the save dialog; empty when cancelled. Replaceable for tests.
+    std::function<QString(bool save)> ChoosePlaylist;
+    // Shows the file manager's properties of a file. Replaceable for tests.
+    std::function<void(const QString &path)> ShowFileProperties;
+
+    // ---- host contract ----
+    QString &str_LangFile() override { return m_langFile; }
+    int &int_CodePage() override { return m_codePage; }
+    TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
+    QComboBox *cb_Drive() override { return m_cbDrive; }
+    QString &str_InitMessage() override { return m_initMessage; }
+
+    // ---- controls ----
+    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Note, *Panel2, *pnl_Process;
+    QComboBox *cb_WriteSpeed, *cb_Disc;
+    QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove,
+        *btn_Info, *btn_Erase, *btn_Advance, *btn_Cancel;
+    QTreeView *lw_Files;
+    QLabel *lbl_Note, *lbl_Current, *lbl_Total, *lbl_Free, *pnl_Action, *lbl_Shutdown;
+    ProgressWheel *prg_Data;
+    QTextEdit *mem_MainLog;   // the process panel's log; the burn road adds the progress bars and times
+    QCheckBox *chk_ShutDown;
+    QMenu *Compilation1, *Edit1, *Recorder1, *Help1, *mnu_Popup;
+    QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
+    QAction *AddTracks2, *Paste1, *SelectAll1, *CDText1, *TrackUp1, *TrackDown1, *Properties1,
+        *Copytracklisttoclipboard1, *Play1, *Stop1, *Remove1;
+    QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Help2, *About1;
+    QAction *AddTracks1, *Paste2, *SelectAll2, *CDText2, *MoveUp2, *MoveDown2, *Properties2, *Play2, *Stop2,
+        *Remove2;
+    QTimer tmr_Start;
+    // Commands whose road attaches later; they stay disabled while listed here.
+    QSet<QObject *> Unwired;
+
+    // ---- compilation and settings ----
+    sonvell::TrackListModel Tracks;
+    sonvell::BurnSettings Burn;     // the shared settings read when the window is first shown
+    int int_Copies = 1, int_Copy = 0;
+    // The disc's CD-Text (a CUE sheet sets the performer and title).
+    QString str_Title, str_Performer, str_Songwriter, str_Composer, str_Arranger, str_Message, str_EAN;
+    QString str_Disc, str_MinFree, str_Min, str_Selected, str_Track, str_Tracks, str_Tracks2, str_KBS,
+        str_Processing, str_TotalTime, str_Cancelling, str_Closing, str_Written, str_BurnStart, str_TestStart,
+        str_OF, str_Max, str_Writing, str_MB;
+    quint32 DiscColor = sonvell::kDefaultDiscColor;
+    int SavedDevice = 0;
+    qint64 TotalSeconds = 0;
+    QString MainCaption;
+
+    // ---- job state, fed by the burn road ----
+    bool JobRunning = false;        // from just before the engine prepares the disc to the end of the burn
+    bool bool_ConvertHD = false;    // the tracks are being handed to the engine (Cancel only stops that)
+    // A job holds the window: the hand-over to the engine or the burn runs. Closing is refused
+    // and every command is disabled until the job has ended.
+    bool JobBusy() const;
+    // The commands may run: the main controls are enabled and no job holds the window.
+    bool CommandsFree() const;
+
+    // ---- the road ----
+    void StartUp();
+    void LoadWindowSettings();
+    void LoadBurnSettings();
+    void SaveWindowSettings();
+    // The drive in the list becomes the engine's burn device (the burn road adds the medium
+    // reading and the write-speed list).
+    void cb_DriveChange();
+    void UpdateCapacityMeter();
+    void EnableTrackButtons(bool Value);
+    void EnableMainControls(bool Value);
+    void AddToLog(const QString &Line, const QColor &Color);
+    bool SaveLogFile();
+    bool ApplyTheme(const QString &Name);
+    void btn_CancelClick();
+
+    // ---- track list commands ----
+    QList<int> SelectedRows() const;
+    void SelectRows(const QList<int> &rows);
+    void lw_FilesSelectItem();
+    void lw_FilesColumnClick(int column);
+    void btn_UpClick();
+    void btn_DownClick();
+    void btn_RemoveClick();
+    void SelectAll1Click();
+    void Copytracklisttoclipboard1Click();
+    void Properties1Click();
+    void NewCompilation1Click();
+
+    // ---- adding ----
+    // Shows the adding dialog for `items`; returns, per item, the row made from it or -1.
+    // Nothing happens while a job runs.
+    QVector<int> AddTracks(const QVector<sonvell::ScanItem> &items);
+    // Files dropped on the list or pasted: one playlist is opened, a CUE sheet first in the list
+    // is read (the other files are left), anything else is added.
+    void drop_ListDrop(const QStringList &files);
+    void Paste1Click();
+
+    // ---- playlists and CUE sheets ----
+    // Appends the tracks of an M3U, M3U8 or PLS playlist; the tags it states go to the rows it
+    // added. False when the file could not be read (nothing is added then).
+    bool LoadPlayList(const QString &FilePath);
+    // Appends one track per FILE of a CUE sheet and takes the disc's performer and title.
+    bool LoadCUE(const QString &FilePath);
+    void OpenPlaylist1Click();
+    // False when the playlist could not be written (cancelling the dialog is no failure).
+    bool SavePlaylist1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void FormShow();
+    bool FormCloseQuery();
+    void TranslateMainWindow();
+    void Edit1Click();
+    void mnu_PopupPopup();
+    void prg_DataClick();
+    void PlaceNote();
+    void SetEnabled(QObject *command, bool on);
+    void UpdateMoveButtons();
+    bool LoadPlaylistEntries(const QString &FilePath, playlists::Playlist &list);
+    void TakePlaylistTags(const playlists::Playlist &list, const QVector<int> &rows);
+    // A drag of the list's own rows: our row format, naming the rows selected now.
+    bool IsDragOfSelection(const QMimeData *mime) const;
+    bool lw_FilesDrop(QDropEvent *event);
+
+    TFoxBurnerSDK *m_sdk;
+    QComboBox *m_cbDrive;
+    QString m_langFile;
+    int m_codePage = 0;
+    QString m_initMessage;
+    bool m_shown = false;
+    bool m_closing = false;
+    bool m_controlsEnabled = true;
+};

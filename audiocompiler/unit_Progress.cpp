@@ -1,0 +1,180 @@
+#include "audiocompiler/unit_Progress.h"
+
+#include "common/dialogs/DialogChrome.h"
+#include "common/dialogs/LogColors.h"
+#include "common/unit_Translate.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+void Pump() { QCoreApplication::processEvents(); }
+
+constexpr int kWidth = 423, kHeight = 197, kHeightWithLog = 334, kLogHeight = 118;
+
+}  // namespace
+
+Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, const sonvell::ScanSettings &settings,
+                             const QVector<sonvell::ScanItem> &items, TrackSink onTrack)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_engine(engine), m_settings(settings), m_items(items), m_onTrack(std::move(onTrack))
+{
+    setObjectName(QStringLiteral("frm_Progress"));
+    setFont(DialogChrome::IconFont());
+    setWindowTitle(T("Captions", "Progress", "Progress"));
+    auto *outer = new QVBoxLayout(this);
+    pnl_Log = new QFrame(this);
+    auto *grid = new QGridLayout(pnl_Log);
+    lbl_Name = new QLabel(T("v5.1", "Name", "Name:"), pnl_Log);
+    lbl_Path = new QLabel(T("v5.1", "Path", "Path:"), pnl_Log);
+    lbl_Files = new QLabel(T("Strings", "Tracks", "Tracks:"), pnl_Log);
+    lbl_Errors = new QLabel(T("Strings", "Errors", "Errors:"), pnl_Log);
+    lbl_NameValue = new QLabel(pnl_Log);
+    lbl_PathValue = new QLabel(pnl_Log);
+    lbl_PathValue->setWordWrap(true);
+    lbl_FilesCount = new QLabel(QStringLiteral("0"), pnl_Log);
+    lbl_ErrorCount = new QLabel(QStringLiteral("0"), pnl_Log);
+    mem_Log = new QTextEdit(pnl_Log);
+    mem_Log->setObjectName(QStringLiteral("mem_Log"));
+    mem_Log->setReadOnly(true);
+    mem_Log->setFixedHeight(kLogHeight);
+    mem_Log->hide();
+    int row = 0;
+    for (auto [caption, value] : {std::pair{lbl_Name, lbl_NameValue}, {lbl_Path, lbl_PathValue},
+                                  {lbl_Files, lbl_FilesCount}, {lbl_Errors, lbl_ErrorCount}}) {
+        grid->addWidget(caption, row, 0, Qt::AlignTop);
+        grid->addWidget(value, row++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(mem_Log, row, 0, 1, 2);
+    outer->addWidget(pnl_Log, 1);
+    pnl_Progress = new QFrame(this);
+    auto *bottom = new QHBoxLayout(pnl_Progress);
+    btn_Cancel = new QPushButton(T("v5.1", "Abort", "Abort"), pnl_Progress);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    bottom->addStretch(1);
+    bottom->addWidget(btn_Cancel);
+    outer->addWidget(pnl_Progress);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Progress::btn_CancelClick);
+    setFixedSize(kWidth, kHeight);
+
+    tmr_Scan.setSingleShot(true);
+    tmr_Scan.setInterval(10);
+    connect(&tmr_Scan, &QTimer::timeout, this, &Tfrm_Progress::ScanFiles);
+    // Keeps the window alive between the steps of a long read.
+    tmr_Refresh.setInterval(500);
+    connect(&tmr_Refresh, &QTimer::timeout, this, [] { Pump(); });
+}
+
+void Tfrm_Progress::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DialogChrome::CenterOnOwner(this);
+    if (!m_scanning && !m_finished && !tmr_Scan.isActive()) {
+        Pump();
+        tmr_Scan.start();
+    }
+}
+
+void Tfrm_Progress::ScanFiles()
+{
+    m_scanning = true;
+    m_stop = false;
+    tmr_Refresh.start();
+    Pump();
+    sonvell::TrackScan scan(m_engine, *this, m_settings, sonvell::ScanTexts::Lookup());
+    scan.Run(m_items);
+    m_added = scan.AddedCount();
+    tmr_Refresh.stop();
+    m_scanning = false;
+    m_finished = true;
+    if (mem_Log->isVisible() && !Unattended) {
+        // The user reads the errors and closes with OK.
+        btn_Cancel->setText(T("Buttons", "OK", "OK"));
+        btn_Cancel->setFocus();
+        return;
+    }
+    accept();
+}
+
+void Tfrm_Progress::btn_CancelClick()
+{
+    if (m_scanning)
+        m_stop = true;   // the walk ends before the next path and the end of the walk decides
+    else
+        accept();
+}
+
+void Tfrm_Progress::reject() { btn_CancelClick(); }
+
+void Tfrm_Progress::closeEvent(QCloseEvent *event)
+{
+    if (m_scanning) {
+        m_stop = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void Tfrm_Progress::AddLog(const QString &Note)
+{
+    if (!mem_Log->isVisible()) {
+        setFixedSize(kWidth, kHeightWithLog);
+        mem_Log->show();
+    }
+    LogColors::AddToLog(mem_Log, Note, LogColors::Error);
+    lbl_ErrorCount->setText(QLocale().toString(++m_errors));
+    if (Unattended)
+        std::fprintf(stderr, "sonvell: %s\n", Note.toLocal8Bit().constData());
+}
+
+QStringList Tfrm_Progress::LogLines() const
+{
+    QStringList lines;
+    if (mem_Log->isHidden())
+        return lines;
+    for (QTextBlock b = mem_Log->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+bool Tfrm_Progress::StopRequested()
+{
+    Pump();
+    return m_stop;
+}
+
+void Tfrm_Progress::ItemStarted(const QString &name, const QString &folder)
+{
+    lbl_PathValue->setText(folder);
+    lbl_NameValue->setText(name);
+    Pump();
+}
+
+void Tfrm_Progress::Counted(int addedCount, int)
+{
+    lbl_FilesCount->setText(QLocale().toString(addedCount));
+    Pump();
+}
+
+void Tfrm_Progress::TrackMade(int itemIndex, const sonvell::TrackRow &row)
+{
+    if (m_onTrack)
+        m_onTrack(itemIndex, row);
+}

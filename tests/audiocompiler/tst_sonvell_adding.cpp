@@ -1,0 +1,300 @@
+// Adding audio files: fixtures of every supported kind made with ffmpeg at test time, tested by
+// the engine, measured and tagged into rows; refused files in the error log; folders, other files
+// and missing files passed over; Cancel keeping what was added; the dialog waiting for OK.
+#include "audiocompiler/AudioTags.h"
+#include "audiocompiler/TrackScan.h"
+#include "audiocompiler/unit_Progress.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedDriveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace sonvell;
+
+namespace {
+
+// The scan's host as a test sees it.
+struct Recorder : IScanHost {
+    QStringList started, log;
+    QMap<int, TrackRow> rows;
+    int stopAfter = -1;   // items started before the stop flag is raised
+    bool StopRequested() override { return stopAfter >= 0 && started.size() >= stopAfter; }
+    void ItemStarted(const QString &name, const QString &) override { started << name; }
+    void AddLog(const QString &note) override { log << note; }
+    void Counted(int, int) override {}
+    void TrackMade(int item, const TrackRow &row) override { rows.insert(item, row); }
+};
+
+// An engine that accepts every file but those named "bad...", each 61 seconds long.
+struct FakeEngine : ITrackEngine {
+    QStringList added;
+    int clears = 0;
+    std::function<void(const QString &)> onAdd;
+    bool AddFile(const QString &path, const QString &, int &code, QString &text) override
+    {
+        added << path;
+        if (onAdd)
+            onAdd(path);
+        if (QFileInfo(path).fileName().startsWith("bad")) {
+            code = 7;
+            text = "no audio";
+            return false;
+        }
+        return true;
+    }
+    int GetPlayTime(const QString &) override { return 61; }
+    void ClearAll() override { ++clears; }
+};
+
+}  // namespace
+
+class TestSonvellAdding : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fixturesBecomeRows_data();
+    void fixturesBecomeRows();
+    void refusedAndPassedOver();
+    void titleFromFileName();
+    void cancelKeepsWhatWasAdded();
+    void dialogWaitsForOkAfterErrors_data();
+    void dialogWaitsForOkAfterErrors();
+
+private:
+    QString Make(const QString &name, const QStringList &codec, const QString &artist, const QString &title);
+    QTemporaryDir m_dir;
+    TFoxBurnerSDK m_sdk;
+    QMap<QString, QString> m_fixtures;   // file name -> path, for the kinds this ffmpeg can make
+};
+
+QString TestSonvellAdding::Make(const QString &name, const QStringList &codec, const QString &artist,
+                                const QString &title)
+{
+    const QString out = m_dir.filePath("audio/" + name);
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
+                     "-ac", "2"};
+    if (!artist.isEmpty())
+        args << "-metadata" << "artist=" + artist;
+    if (!title.isEmpty())
+        args << "-metadata" << "title=" + title;
+    args << codec << out;
+    QProcess p;
+    p.start("ffmpeg", args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    m_fixtures.insert(name, out);
+    return out;
+}
+
+void TestSonvellAdding::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir().mkpath(m_dir.filePath("audio")));
+    QVERIFY(!Make("tone.wav", {}, "WAV Artist", "WAV Title").isEmpty());
+    QVERIFY(!Make("tone.mp3", {"-c:a", "libmp3lame", "-id3v2_version", "3"}, "MP3 Artist", "MP3 Title").isEmpty());
+    QVERIFY(!Make("tone.flac", {}, "FLAC Artist", "Ünïcode Title").isEmpty());
+    QVERIFY(!Make("tone.ogg", {"-c:a", "libvorbis"}, "OGG Artist", "OGG Title").isEmpty());
+    QVERIFY(!Make("tone.m4a", {"-c:a", "aac"}, "M4A Artist", "M4A Title").isEmpty());
+    QVERIFY(!Make("tone.aac", {"-c:a", "aac", "-f", "adts", "-write_id3v2", "1"}, "AAC Artist", "AAC Title").isEmpty());
+    QVERIFY(!Make("tone.ac3", {"-c:a", "ac3"}, "", "").isEmpty());
+    QVERIFY(!Make("tone.wma", {"-c:a", "wmav2"}, "WMA Artist", "WMA Title").isEmpty());
+    QVERIFY(!Make("Upper.WAVE", {"-f", "wav"}, "", "Wave Title").isEmpty());
+
+    tessamond::devices::emu::Description drives;
+    tessamond::devices::emu::Drive d;
+    d.letter = QLatin1Char('D');
+    d.medium.type = mtcCD_R;
+    drives.drives << d;
+    QString error;
+    QVERIFY2(tessamond::devices::emu::useDescription(m_dir.filePath("drives.json"), drives, error), qPrintable(error));
+    m_sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    m_sdk.SetActive(true);
+    QVERIFY2(m_sdk.LastError() == 0, qPrintable(m_sdk.LastErrorText()));
+    QVERIFY(m_sdk.SetProjectType(ptAudio));
+}
+
+void TestSonvellAdding::cleanupTestCase()
+{
+    m_sdk.SetActive(false);
+    qunsetenv("QUELLMORE_EMULATED_DRIVES");
+}
+
+void TestSonvellAdding::fixturesBecomeRows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("track");   // the "Track" column of the row, numbered 04
+    QTest::newRow("WAV, RIFF INFO") << "tone.wav" << "04. WAV Artist - WAV Title";
+    QTest::newRow("WAVE, upper-case extension, title alone") << "Upper.WAVE" << "04. Wave Title";
+    QTest::newRow("MP3, ID3") << "tone.mp3" << "04. MP3 Artist - MP3 Title";
+    QTest::newRow("FLAC, Vorbis comment") << "tone.flac" << "04. FLAC Artist - Ünïcode Title";
+    QTest::newRow("Ogg Vorbis") << "tone.ogg" << "04. OGG Artist - OGG Title";
+    QTest::newRow("M4A, MP4 tags") << "tone.m4a" << "04. M4A Artist - M4A Title";
+    QTest::newRow("AAC stream with ID3, read by FFmpeg") << "tone.aac" << "04. AAC Artist - AAC Title";
+    QTest::newRow("AC-3 without tags") << "tone.ac3" << "04";
+    QTest::newRow("WMA") << "tone.wma" << "04. WMA Artist - WMA Title";
+}
+
+void TestSonvellAdding::fixturesBecomeRows()
+{
+    QFETCH(QString, file);
+    const QString path = m_fixtures.value(file);
+    QVERIFY(QFileInfo::exists(path));
+    TrackListModel model;
+    TrackRow before;
+    before.FileName = QStringLiteral("x.mp3");
+    for (int i = 0; i < 3; ++i)
+        model.Append(before);
+    Recorder host;
+    SdkTrackEngine engine(m_sdk);
+    TrackScan scan(engine, host, {false, 2});
+    scan.Run(ItemsForPaths({path}));
+    QVERIFY2(host.log.isEmpty(), qPrintable(host.log.join('\n')));
+    QCOMPARE(host.rows.size(), 1);
+    const int row = model.Append(host.rows.value(0));
+    const auto text = [&](int column) { return model.data(model.index(row, column)).toString(); };
+    QCOMPARE(text(TrackListModel::ColTitle), file);
+    QTEST(text(TrackListModel::ColTrack), "track");
+    QCOMPARE(text(TrackListModel::ColLength), QStringLiteral("00:03"));
+    QCOMPARE(text(TrackListModel::ColSource), path);
+    QCOMPARE(model.Row(row).Seconds, 3);
+    QCOMPARE(model.Row(row).Pause, 2);
+    QCOMPARE(model.TotalSeconds(), qint64(3 + 2));
+    // Nothing of the test stays in the engine's project.
+    TFileEntries left;
+    m_sdk.LoadDirectory("\\", left);
+    QCOMPARE(left.size(), 0);
+}
+
+void TestSonvellAdding::refusedAndPassedOver()
+{
+    const QString audio = m_dir.filePath("audio");
+    QFile bad(audio + "/broken.mp3");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, '\x5a'));
+    bad.close();
+    QFile text(audio + "/notes.txt");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.close();
+    QVERIFY(QDir().mkpath(audio + "/folder.flac"));
+
+    Recorder host;
+    SdkTrackEngine engine(m_sdk);
+    TrackScan scan(engine, host, {});
+    QVector<ScanItem> items = ItemsForPaths({m_fixtures["tone.flac"], audio + "/broken.mp3", audio + "/folder.flac",
+                                             audio + "/notes.txt", audio + "/gone.mp3", m_fixtures["tone.wav"]});
+    // An entry a playlist named that is missing, or not an audio file, is reported.
+    items.append({audio + "/gone.ogg", true, playlists::EntryStatus::NotFound, "gone.ogg"});
+    items.append({audio + "/notes.txt", true, playlists::EntryStatus::NotAccepted, "notes.txt"});
+    items.append({QString(), true, playlists::EntryStatus::NotLocal, "http://radio.example/live"});
+    scan.Run(items);
+    QCOMPARE(host.rows.keys(), (QList<int>{0, 5}));
+    QCOMPARE(scan.AddedCount(), 3);   // supported files met, the refused one among them
+    QCOMPARE(host.log.size(), 4);
+    // The engine's code, the path, then the engine's reason.
+    QVERIFY2(QRegularExpression("^\\(Error [1-9][0-9]*\\) Cannot add track " + QRegularExpression::escape(audio + "/broken.mp3") +
+                                ": .+").match(host.log[0]).hasMatch(),
+             qPrintable(host.log[0]));
+    QCOMPARE(host.log[1], "Cannot add track " + audio + "/gone.ogg (file not found)");
+    QCOMPARE(host.log[2], "Cannot add track " + audio + "/notes.txt (not an audio file of a supported type)");
+    QCOMPARE(host.log[3], QStringLiteral("Cannot add track http://radio.example/live (not a local file)"));
+    QCOMPARE(scan.ErrorCount(), 4);
+}
+
+void TestSonvellAdding::titleFromFileName()
+{
+    Recorder host;
+    SdkTrackEngine engine(m_sdk);
+    TrackScan scan(engine, host, {true, 0});
+    scan.Run(ItemsForPaths({m_fixtures["tone.ac3"], m_fixtures["tone.mp3"]}));
+    QCOMPARE(host.rows.value(0).Title, QStringLiteral("tone"));
+    QCOMPARE(host.rows.value(1).Title, QStringLiteral("MP3 Title"));
+    TrackScan off(engine, host, {false, 0});
+    host.rows.clear();
+    off.Run(ItemsForPaths({m_fixtures["tone.ac3"]}));
+    QCOMPARE(host.rows.value(0).Title, QString());
+}
+
+void TestSonvellAdding::cancelKeepsWhatWasAdded()
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << m_fixtures["tone.wav"];
+    // The walk: the stop flag is tested before each path.
+    {
+        Recorder host;
+        host.stopAfter = 5;
+        FakeEngine engine;
+        TrackScan scan(engine, host, {});
+        scan.Run(ItemsForPaths(paths));
+        QCOMPARE(host.started.size(), 5);
+        QCOMPARE(host.rows.size(), 5);
+        QCOMPARE(engine.clears, 5);
+    }
+    // The dialog: Cancel pressed while the fifth file is in hand ends the walk after it; the
+    // tracks made stay with the caller.
+    FakeEngine engine;
+    QVector<TrackRow> made;
+    Tfrm_Progress progress(nullptr, engine, {}, ItemsForPaths(paths),
+                           [&](int, const TrackRow &row) { made << row; });
+    engine.onAdd = [&](const QString &) {
+        if (engine.added.size() == 5)
+            progress.btn_Cancel->click();
+    };
+    progress.exec();
+    QVERIFY(progress.Stopped());
+    QCOMPARE(made.size(), 5);
+    QCOMPARE(progress.lbl_FilesCount->text(), QStringLiteral("5"));
+    QVERIFY(progress.mem_Log->isHidden());
+}
+
+void TestSonvellAdding::dialogWaitsForOkAfterErrors_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("with the user") << false;
+    QTest::newRow("unattended (-X)") << true;
+}
+
+void TestSonvellAdding::dialogWaitsForOkAfterErrors()
+{
+    QFETCH(bool, unattended);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << m_dir.filePath(QStringLiteral("audio/%1%2.wav").arg(i % 3 == 0 ? "bad" : "good").arg(i));
+    for (const QString &p : paths)
+        QVERIFY(QFile::copy(m_fixtures["tone.wav"], p) || QFileInfo::exists(p));
+    FakeEngine engine;
+    int rows = 0;
+    Tfrm_Progress progress(nullptr, engine, {}, ItemsForPaths(paths), [&](int, const TrackRow &) { ++rows; });
+    progress.Unattended = unattended;
+    bool waited = false;
+    QTimer ok;
+    connect(&ok, &QTimer::timeout, [&] {
+        if (!progress.Finished() || !progress.isVisible())
+            return;
+        waited = true;
+        QCOMPARE(progress.btn_Cancel->text(), QStringLiteral("OK"));
+        QVERIFY(progress.mem_Log->isVisible());
+        QCOMPARE(progress.height(), 334);
+        progress.btn_Cancel->click();
+    });
+    ok.start(20);
+    progress.exec();
+    QCOMPARE(waited, !unattended);
+    QCOMPARE(rows, 6);
+    QCOMPARE(progress.lbl_FilesCount->text(), QStringLiteral("10"));
+    QCOMPARE(progress.lbl_ErrorCount->text(), QStringLiteral("4"));
+    QCOMPARE(progress.LogLines().size(), 4);
+    QVERIFY(progress.LogLines().first().startsWith("(Error 7) Cannot add track " + paths.first()));
+}
+
+QTEST_MAIN(TestSonvellAdding)
+#include "tst_sonvell_adding.moc"
