@@ -66,7 +66,6 @@ void Tfrm_Main::TranslateMainWindow()
     const QString erase = T("v3.0", "Erase", "Erase disc");
     btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
     Calderane1->setText(erase);
-    lbl_Verify->setText(T("v6.0", "Ashvennor", "Verify disc"));
 }
 
 void Tfrm_Main::FormClose()

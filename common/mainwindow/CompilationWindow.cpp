@@ -6,9 +6,9 @@
 #include "common/burn/RunFigures.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
-#include "common/dialogs/unit_Prepare.h"
 #include "common/editor/ListOrder.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Adding.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
@@ -279,68 +279,26 @@ void TCompilationWindow::BuildControls()
     connect(cb_Path, &QComboBox::activated, this, &TCompilationWindow::cb_PathSelect);
     outer->addWidget(pnl_Project, 1);
 
-    pnl_Process = new QFrame(central);
-    auto *pp = new QGridLayout(pnl_Process);
-    pnl_Action = new QLabel(pnl_Process);
-    QFont bold = pnl_Action->font();
-    bold.setBold(true);
-    pnl_Action->setFont(bold);
-    mem_MainLog = new QTextEdit(pnl_Process);
-    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
-    mem_MainLog->setReadOnly(true);
-    lbl_Buffer = new QLabel(pnl_Process);
-    prg_Buffer = new QProgressBar(pnl_Process);
-    prg_Buffer->setTextVisible(false);
-    lbl_UsageValue = new QLabel(QStringLiteral("0%"), pnl_Process);
-    lbl_DiscProgress = new QLabel(pnl_Process);
-    prg_Disc = new QProgressBar(pnl_Process);
-    prg_Disc->setTextVisible(false);
-    lbl_Written = new QLabel(pnl_Process);
-    lbl_TimeElapsed = new QLabel(pnl_Process);
-    lbl_TimeElapsedValue = new QLabel(QStringLiteral("..."), pnl_Process);
-    lbl_TimeRemaining = new QLabel(pnl_Process);
-    lbl_TimeRemainingValue = new QLabel(QStringLiteral("..."), pnl_Process);
-    pnl_Options = new QFrame(pnl_Process);
-    auto *ol = new QHBoxLayout(pnl_Options);
-    ol->setContentsMargins(0, 0, 0, 0);
-    chk_Verify = new QCheckBox(pnl_Options);
-    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
-    lbl_Verify = new QLabel(pnl_Options);
-    lbl_Verify->setBuddy(chk_Verify);
-    chk_ShutDown = new QCheckBox(pnl_Options);
-    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
-    lbl_Shutdown = new QLabel(pnl_Options);
-    lbl_Shutdown->setBuddy(chk_ShutDown);
-    ol->addWidget(chk_Verify);
-    ol->addWidget(lbl_Verify);
-    ol->addSpacing(24);
-    ol->addWidget(chk_ShutDown);
-    ol->addWidget(lbl_Shutdown);
-    ol->addStretch(1);
-    btn_Advance = new QPushButton(pnl_Process);
-    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
-    btn_Cancel = new QPushButton(pnl_Process);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    pnl_Action->setObjectName(QStringLiteral("pnl_Action"));
-    pp->addWidget(pnl_Action, 0, 0, 1, 4);
-    pp->addWidget(mem_MainLog, 1, 0, 1, 4);
-    pp->addWidget(lbl_Buffer, 2, 0);
-    pp->addWidget(prg_Buffer, 2, 1, 1, 2);
-    pp->addWidget(lbl_UsageValue, 2, 3);
-    pp->addWidget(lbl_DiscProgress, 3, 0);
-    pp->addWidget(prg_Disc, 3, 1, 1, 2);
-    pp->addWidget(lbl_Written, 3, 3);
-    pp->addWidget(lbl_TimeElapsed, 4, 0);
-    pp->addWidget(lbl_TimeElapsedValue, 4, 1);
-    pp->addWidget(lbl_TimeRemaining, 4, 2);
-    pp->addWidget(lbl_TimeRemainingValue, 4, 3);
-    pp->addWidget(pnl_Options, 5, 0, 1, 4);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_Advance);
-    buttons->addWidget(btn_Cancel);
-    buttons->addStretch(1);
-    pp->addLayout(buttons, 6, 0, 1, 4);
+    pnl_Process = new TProcessPanel(central);
+    pnl_Action = pnl_Process->pnl_Action;
+    mem_MainLog = pnl_Process->mem_MainLog;
+    lbl_Buffer = pnl_Process->lbl_Buffer;
+    prg_Buffer = pnl_Process->prg_Buffer;
+    lbl_UsageValue = pnl_Process->lbl_UsageValue;
+    lbl_DiscProgress = pnl_Process->lbl_DiscProgress;
+    prg_Disc = pnl_Process->prg_Disc;
+    lbl_Written = pnl_Process->lbl_Written;
+    lbl_TimeElapsed = pnl_Process->lbl_TimeElapsed;
+    lbl_TimeElapsedValue = pnl_Process->lbl_TimeElapsedValue;
+    lbl_TimeRemaining = pnl_Process->lbl_TimeRemaining;
+    lbl_TimeRemainingValue = pnl_Process->lbl_TimeRemainingValue;
+    pnl_Options = pnl_Process->pnl_Options;
+    chk_Verify = pnl_Process->chk_Verify;
+    lbl_Verify = pnl_Process->lbl_Verify;
+    chk_ShutDown = pnl_Process->chk_ShutDown;
+    lbl_Shutdown = pnl_Process->lbl_Shutdown;
+    btn_Advance = pnl_Process->btn_Advance;
+    btn_Cancel = pnl_Process->btn_Cancel;
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }
@@ -416,82 +374,14 @@ void TCompilationWindow::BuildMenus()
 
 void TCompilationWindow::ConnectJob()
 {
-    // What the job reports, shown.
-    burn::Job *job = m_job;
-    connect(&job->Log(), &burn::JobLog::Added, this, &TCompilationWindow::ShowLogLine);
-    connect(&job->Log(), &burn::JobLog::Cleared, mem_MainLog, &QTextEdit::clear);
-    connect(job, &burn::Job::ProcessShown, this, [this] {
-        lbl_Written->clear();
-        btn_Advance->hide();
-        pnl_Options->show();
-        btn_Cancel->show();
+    // What the job reports, shown in the process panel; the project panel and the menus make way.
+    pnl_Process->Bind(*m_job);
+    connect(m_job, &burn::Job::ProcessShown, this, [this] {
         pnl_Project->hide();
-        pnl_Process->show();
         EnableMainControls(false);
     });
-    connect(job, &burn::Job::DisplayReset, this, &TCompilationWindow::ResetProgress);
-    connect(job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);
-    connect(job, &burn::Job::CaptionChanged, this, &QWidget::setWindowTitle);
-    connect(job, &burn::Job::ProgressChanged, this, &TCompilationWindow::ShowProgress);
-    connect(job, &burn::Job::ElapsedChanged, lbl_TimeElapsedValue, &QLabel::setText);
-    connect(job, &burn::Job::RemainingChanged, lbl_TimeRemainingValue, &QLabel::setText);
-    connect(job, &burn::Job::CancelEnabledChanged, this, [this](bool on) {
-        btn_Cancel->setEnabled(on);
-        if (on && btn_Cancel->isVisible())
-            btn_Cancel->setFocus();
-    });
-    connect(job, &burn::Job::VerifyTicked, chk_Verify, &QCheckBox::setChecked);
-    connect(chk_Verify, &QCheckBox::toggled, m_job, &burn::Job::SetVerify);
-    connect(chk_ShutDown, &QCheckBox::toggled, m_job, &burn::Job::SetShutDown);
-    connect(job, &burn::Job::PreparationShown, this, [this](const QString &status) {
-        m_prepare = new Tfrm_Prepare(this);
-        m_prepare->setAttribute(Qt::WA_DeleteOnClose);
-        m_prepare->SetStatus(status);
-        connect(m_prepare, &Tfrm_Prepare::CancelRequested, m_job, &burn::Job::Cancel);
-        m_prepare->show();
-    });
-    connect(job, &burn::Job::PreparationStatus, this, [this](const QString &status) {
-        if (m_prepare)
-            m_prepare->SetStatus(status);
-    });
-    connect(job, &burn::Job::PreparationHidden, this, [this] {
-        if (m_prepare)
-            m_prepare->Finish();
-    });
-    connect(job, &burn::Job::VerifyStarted, this, [this](qint64 total) {
-        lbl_DiscProgress->setText(T("Captions2", "VerifyProgress", "Verify progress:"));
-        prg_Disc->setRange(0, int(std::clamp<qint64>(total, 1, INT_MAX)));
-        prg_Disc->setValue(0);
-        lbl_Written->setText(QStringLiteral("0 %1 %2 %3").arg(str_OF).arg(total).arg(str_Checked));
-    });
-    connect(job, &burn::Job::VerifyFile, this, [this](const QString &name) {
-        lbl_Buffer->setText(str_Verify + QLatin1Char(' ') + name);
-        prg_Buffer->setRange(0, 100);
-        prg_Buffer->setValue(0);
-    });
-    connect(job, &burn::Job::VerifyFileProgress, this, [this](int percent) {
-        prg_Buffer->setValue(percent);
-        lbl_UsageValue->setText(QString::number(percent) + QLatin1Char('%'));
-    });
-    connect(job, &burn::Job::VerifyChecked, this, [this](qint64 checked, qint64 total) {
-        lbl_Written->setText(QStringLiteral("%1 %2 %3 %4").arg(checked).arg(str_OF).arg(total).arg(str_Checked));
-        if (prg_Disc->value() < prg_Disc->maximum())
-            prg_Disc->setValue(int(std::min<qint64>(checked, prg_Disc->maximum())));
-    });
-    connect(job, &burn::Job::VerifyEnded, this, [this] {
-        lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
-        prg_Buffer->show();
-        lbl_UsageValue->show();
-    });
-    connect(job, &burn::Job::CopyEnded, this, [this] {
-        pnl_Options->hide();
-        btn_Cancel->hide();
-        btn_Advance->show();
-        btn_Advance->setFocus();
-    });
-    connect(job, &burn::Job::Finished, this, &TCompilationWindow::JobFinished);
+    connect(m_job, &burn::Job::Finished, this, &TCompilationWindow::JobFinished);
     connect(btn_Advance, &QPushButton::clicked, this, &TCompilationWindow::btn_AdvanceClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &TCompilationWindow::btn_CancelClick);
 }
 
 void TCompilationWindow::TranslateMainWindow()
@@ -509,12 +399,10 @@ void TCompilationWindow::TranslateMainWindow()
     New1->setText(T("Menus", "NewCompilation", "New compilation"));
     Help1->setTitle(T("Menus", "Help", "Help"));
     Help2->setText(Help1->title());
-    btn_Cancel->setText(T("Buttons", "Cancel", "Cancel"));
     const QString remove = T("Buttons", "Remove", "Remove");
     btn_Remove->setToolTip(remove + QStringLiteral(" (Del)"));
     Remove1->setText(remove);
     Remove2->setText(remove);
-    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
     Rename1->setText(T("Captions", "Rename", "Rename"));
     Rename2->setText(Rename1->text());
     NewFolder1->setText(T("Captions", "NewFolder", "New folder"));
@@ -524,7 +412,6 @@ void TCompilationWindow::TranslateMainWindow()
     str_Files = T("Strings", "Files", "Files:");
     str_Folders = T("Strings", "Folders", "Folders:");
     str_OF = T("Strings", "Of", "of");
-    lbl_TimeElapsed->setText(T("Strings", "Elapsed", "Time elapsed:"));
     str_Bytes = T("Strings2", "Bytes", "bytes");
     str_KB = T("Strings2", "KB", "KB");
     str_MB = T("Strings2", "MB", "MB");
@@ -533,25 +420,22 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Properties->setToolTip(properties + QStringLiteral(" (F4)"));
     Properties1->setText(properties);
     Properties2->setText(properties);
-    btn_Advance->setText(T("v2.2", "Advance", "Advance"));
     Open1->setText(T("v2.2", "Load", "Load file list..."));
     Save1->setText(T("v2.2", "Save", "Save file list..."));
     const QString options = T("v2.3.3", "Options", "Options");
     btn_options->setToolTip(options + QStringLiteral(" (F10)"));
     Options1->setText(options);
     lbl_Note->setText(T("v3.0", "ClickFiles", "Click here to add files"));
-    lbl_TimeRemaining->setText(T("v3.0", "Remaining", "Time remaining:"));
-    lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
     btn_NewFolder->setToolTip(T("v3.0", "MakeFolder", "Make folder") + QStringLiteral(" (Ins)"));
     const QString add = T("v3.0", "AddFiles", "Add files");
     AddFiles1->setText(add + QStringLiteral("..."));
     btn_Add->setToolTip(add + QStringLiteral(" (Ctrl+D)"));
     AddFiles2->setText(add);
     Edit1->setTitle(T("v3.0", "Edit", "Edit"));
-    lbl_Shutdown->setText(T("v8.9", "Shutdown", "Shutdown when done"));
     About1->setText(T("Welcome Hints", "About", "About"));
     str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
     str_Checked = T("Strings2", "Checked", "files checked");
+    pnl_Process->Translate();
 }
 
 void TCompilationWindow::showEvent(QShowEvent *event)
@@ -990,7 +874,6 @@ void TCompilationWindow::JobFinished(const burn::JobResult &result)
 
 bool TCompilationWindow::JobBusy() const { return m_job->Busy(); }
 
-void TCompilationWindow::btn_CancelClick() { m_job->Cancel(); }
 
 bool TCompilationWindow::Confirm(burn::Question question, const QString &text)
 {
@@ -1004,43 +887,8 @@ void TCompilationWindow::Notify(burn::Notice kind, const QString &text)
     Ask(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
 }
 
-void TCompilationWindow::ShowLogLine(const QString &text, LogKind kind, bool bold)
-{
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Bold);
-    switch (kind) {
-    case LogKind::Normal: AddToLog(text, LogColors::Normal); break;
-    case LogKind::Totals: AddToLog(text, LogColors::Totals); break;
-    case LogKind::Success: AddToLog(text, LogColors::Success); break;
-    case LogKind::Error: AddToLog(text, LogColors::Error); break;
-    }
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Normal);
-}
 
-void TCompilationWindow::ShowProgress(const burn::ProgressDisplay &d)
-{
-    if (d.buffer) {
-        prg_Buffer->setValue(*d.buffer);
-        lbl_UsageValue->setText(QString::number(*d.buffer) + QLatin1Char('%'));
-    }
-    if (d.disc)
-        prg_Disc->setValue(*d.disc);
-    if (d.written && lbl_Written->text() != *d.written)
-        lbl_Written->setText(*d.written);
-}
 
-void TCompilationWindow::ResetProgress()
-{
-    lbl_TimeElapsedValue->setText(QStringLiteral("..."));
-    lbl_TimeRemainingValue->setText(QStringLiteral("..."));
-    lbl_Written->clear();
-    lbl_UsageValue->setText(QStringLiteral("0%"));
-    prg_Buffer->setValue(0);
-    prg_Disc->setRange(0, 100);
-    prg_Disc->setValue(0);
-    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
-}
 
 void TCompilationWindow::btn_AdvanceClick()
 {

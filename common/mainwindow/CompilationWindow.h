@@ -16,6 +16,7 @@
 #include "common/compilation/CompilationDocument.h"
 #include "common/editor/ChangeJournal.h"
 #include "common/mainwindow/EditorController.h"
+#include "common/mainwindow/ProcessPanel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -41,7 +42,6 @@ class QTextEdit;
 class QTreeWidget;
 class ProgressWheel;
 class TFoxBurnerSDK;
-class Tfrm_Prepare;
 
 class TCompilationWindow : public QMainWindow,
                            public IHostLanguage,
@@ -91,7 +91,8 @@ public:
     QString EraseDisc() override { return {}; }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *pnl_Note, *Panel2, *pnl_Process;
+    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *pnl_Note, *Panel2;
+    TProcessPanel *pnl_Process;
     QComboBox *cb_Path, *cb_Disc, *cb_FS;
     QPushButton *btn_NewFolder, *btn_Remove, *btn_Add, *btn_Paste, *btn_Burn, *btn_options, *btn_Properties,
         *btn_Advance, *btn_Cancel;
@@ -155,7 +156,7 @@ public:
     // Starts a job of the compilation as it stands (the Burn or Make command after its checks).
     virtual void StartJob() = 0;
     void btn_AdvanceClick();
-    void btn_CancelClick();
+    void btn_CancelClick() { m_job->Cancel(); }
     void ShowProjectPanel();
 
 protected:
@@ -215,9 +216,6 @@ private:
     void cb_PathSelect(int index);
     void prg_DataClick();
     void txt_DiscNameChange(const QString &text);
-    void ShowLogLine(const QString &text, burn::LogKind kind, bool bold);
-    void ShowProgress(const burn::ProgressDisplay &d);
-    void ResetProgress();
     void JobFinished(const burn::JobResult &result);
 
     QHBoxLayout *m_toolbarLayout = nullptr;
@@ -225,6 +223,5 @@ private:
     int m_selPriority = -1;
     bool m_shown = false;
     bool m_closing = false;
-    QPointer<Tfrm_Prepare> m_prepare;
     int m_exitStatus = 0;
 };
