@@ -15,7 +15,7 @@ qint64 ElTorito::floppyBytes(int emulation)
     }
 }
 
-bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
+bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err)
 {
     info_ = info;
     auto fail = [&](int code, const QString &text) {
@@ -23,31 +23,31 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
         return false;
     };
     if (info.PlatformID < bp80x86 || info.PlatformID > bpMac)
-        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot platform %1.").arg(info.PlatformID));
+        return fail(Err::BootSettings, QStringLiteral("Unknown boot platform %1.").arg(info.PlatformID));
     if (info.Emulation < beNoEmulation || info.Emulation > beHardDisk)
-        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot emulation %1.").arg(info.Emulation));
+        return fail(Err::BootSettings, QStringLiteral("Unknown boot emulation %1.").arg(info.Emulation));
     if (info.LoadSegment < 0 || info.LoadSegment > 0xFFFF)
-        return fail(ErrorCode::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
+        return fail(Err::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
     if (info.SectorCount < 1 || info.SectorCount > 0xFFFF)
-        return fail(ErrorCode::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
+        return fail(Err::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
     if (imagePath.isEmpty())
-        return fail(ErrorCode::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
+        return fail(Err::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
     QFile f(imagePath);
     const QFileInfo fi(imagePath);
     if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
-        return fail(ErrorCode::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
+        return fail(Err::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
     path_ = QFile::encodeName(fi.absoluteFilePath());
     size_ = f.size();
     if (size_ <= 0)
-        return fail(ErrorCode::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
+        return fail(Err::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
     if (const qint64 floppy = floppyBytes(info.Emulation); floppy && size_ != floppy)
-        return fail(ErrorCode::BootImageSize,
+        return fail(Err::BootImageSize,
                     QStringLiteral("The boot image \"%1\" has %2 bytes; the chosen floppy emulation needs exactly %3 bytes.")
                         .arg(imagePath).arg(size_).arg(floppy));
     if (info.Emulation == beHardDisk) {
         const QByteArray mbr = f.read(512);
         if (mbr.size() < 512 || quint8(mbr[510]) != 0x55 || quint8(mbr[511]) != 0xAA)
-            return fail(ErrorCode::BootImageSize,
+            return fail(Err::BootImageSize,
                         QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.").arg(imagePath));
         int used = 0;
         for (int i = 0; i < 4; ++i) {
@@ -58,7 +58,7 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
             }
         }
         if (used != 1)
-            return fail(ErrorCode::BootImageSize,
+            return fail(Err::BootImageSize,
                         QStringLiteral("The boot image \"%1\" has %2 partitions; hard disk emulation needs exactly one.").arg(imagePath).arg(used));
     }
     return true;

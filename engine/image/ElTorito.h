@@ -10,7 +10,7 @@ class ElTorito {
 public:
     // Reads and checks the boot image: floppy emulations need the exact floppy size (1.2, 1.44,
     // 2.88 MB); hard-disk emulation needs a master boot record with exactly one partition.
-    bool load(const TBootInfo &info, const QString &imagePath, Error &err);
+    bool load(const TBootInfo &info, const QString &imagePath, Status &err);
     QByteArray localPath() const { return path_; }
     qint64 imageSize() const { return size_; }
     // The catalogue sector (2048 bytes) for a boot image stored from imageLba.

@@ -158,7 +158,7 @@ IsoWriter::IsoWriter(const LayoutContext &ctx) : ctx_(ctx), tree_(*ctx.tree)
     jol_.joliet = true;
 }
 
-bool IsoWriter::reserveFixed(SectorMap &map, Error &err)
+bool IsoWriter::reserveFixed(SectorMap &map, Status &err)
 {
     if (bootable_ && !boot_.load(ctx_.settings->bootInfo, ctx_.settings->options.BootImage, err))
         return false;
@@ -171,10 +171,10 @@ bool IsoWriter::reserveFixed(SectorMap &map, Error &err)
     return true;
 }
 
-bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
+bool IsoWriter::checkFile(const Node &n, NodeId id, Status &err) const
 {
     if (!n.isDir() && !multiExtent_ && n.size > 0xFFFFFFFFll && !n.isSymlink()) {
-        err = {ErrorCode::FileTooLargeForIsoLevel,
+        err = {Err::FileTooLargeForIsoLevel,
                QStringLiteral("ISO file system cannot handle the file \"%1\" (%2 bytes) at this ISO level: files of 4 GB and more "
                               "need ISO level 3 or UDF, and some systems read no file over 2GB from ISO 9660.")
                    .arg(tree_.path(id))
@@ -211,7 +211,7 @@ std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) co
     return ents;
 }
 
-bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
+bool IsoWriter::makeView(View &v, CePool &pool, Status &err)
 {
     v.dirs.clear();
     v.ofTreeDir.assign(tree_.dirSlots(), 0);
@@ -233,7 +233,7 @@ bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
                 continue;
             const int d = depth[i] + 1;
             if (!v.joliet && d > 8 && !allowDeep_) {
-                err = {ErrorCode::TooDeep,
+                err = {Err::TooDeep,
                        QStringLiteral("The folder \"%1\" lies %2 levels deep; ISO 9660 allows 8. Allow more than 8 folder levels "
                                       "in the ISO options or move the folder higher up.")
                            .arg(tree_.path(e.node))
@@ -250,7 +250,7 @@ bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
         v.dirs[i].bytes = quint32(directoryBytes(v, quint32(i), pool, &ents).size());
     }
     if (v.dirs.size() > 0xFFFF) {
-        err = {ErrorCode::TooManyFolders,
+        err = {Err::TooManyFolders,
                QStringLiteral("The compilation has %1 folders; an ISO 9660 file system holds at most 65535.").arg(v.dirs.size())};
         return false;
     }
@@ -511,7 +511,7 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
     return s;
 }
 
-bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
+bool IsoWriter::reserveMetadata(SectorMap &map, Status &err)
 {
     CePool sizing;
     if (!makeView(iso_, sizing, err))
@@ -542,7 +542,7 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
     return true;
 }
 
-bool IsoWriter::build(const SectorMap &map, Error &err)
+bool IsoWriter::build(const SectorMap &map, Status &err)
 {
     volumeEnd_ = map.end();
     // The continuation areas are written while the directories are made once more.

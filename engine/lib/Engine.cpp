@@ -394,9 +394,9 @@ bool Engine::addFile(const QString &source, const QString &destination, const QS
 #ifdef QM_HAVE_AUDIO
         audioPrepared_ = false;
         QString trackName;
-        audio::AudioFailure f;
+        Status f;
         if (!audio_.addTrack(source, &trackName, &f))
-            return st.set(f.code ? f.code : EngineError::AddFileFailed, f.text);
+            return st.set(f.code ? f.code : Err::AddFileFailed, f.text);
         return st.set(0, {});
 #else
         return notAvailable(QStringLiteral("Audio CD writing"), st);
@@ -468,7 +468,7 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         TMediumInfo m;
         if (device(0, d, ignore) && d.drive && d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
             capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
-        audio::AudioFailure f;
+        Status f;
         if (!audio_.prepare(capacity, options.Options.WriteMethod, &audioLayout_, &f))
             return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
         audioPrepared_ = true;
@@ -846,7 +846,7 @@ bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, 
 {
 #ifdef QM_HAVE_AUDIO
     audioPrepared_ = false;
-    audio::AudioFailure f;
+    Status f;
     if (!audio_.setProperty(name, audio::cdTextFields(tags), pause, &f))
         return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
     return st.set(0, {});

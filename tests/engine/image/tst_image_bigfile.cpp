@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace tessamond;
 using namespace tessamond::image;
 using namespace imagetest;
 
@@ -35,9 +36,9 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("code");
-        QTest::newRow("level 1") << int(ilLevel1) << ErrorCode::FileTooLargeForIsoLevel;
-        QTest::newRow("level 2") << int(ilLevel2) << ErrorCode::FileTooLargeForIsoLevel;
-        QTest::newRow("Romeo") << int(ilLevelRomeo) << ErrorCode::FileTooLargeForIsoLevel;
+        QTest::newRow("level 1") << int(ilLevel1) << Err::FileTooLargeForIsoLevel;
+        QTest::newRow("level 2") << int(ilLevel2) << Err::FileTooLargeForIsoLevel;
+        QTest::newRow("Romeo") << int(ilLevelRomeo) << Err::FileTooLargeForIsoLevel;
         QTest::newRow("level 3") << int(ilLevel3) << 0;
     }
     void levels()
