@@ -944,15 +944,28 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
             result = Import::Failed;
         return result;
     };
+    // An entry the reader had to leave out would silently vanish from the continued disc.
+    QStringList leftOut;
+    const auto collect = [&](const QString &warning) { leftOut << warning; };
+    const auto complete = [&](Import result) {
+        if (result == Import::Done && !leftOut.isEmpty()) {
+            failure = leftOut.first();
+            return Import::Failed;
+        }
+        return result;
+    };
+    volume.setWarningHandler(collect);
     Import imported = Import::NotExpressible;
     if (volume.tree() == sessions::TreeKind::Udf)
-        imported = importTree(volume.view(), true);
+        imported = complete(importTree(volume.view(), true));
     if (imported == Import::NotExpressible) {
         sessions::SessionVolume isoVolume;
+        isoVolume.setWarningHandler(collect);
         if (!isoVolume.open(src, start, error, -1,
                             (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
             return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
-        imported = importTree(isoVolume.view(), false);
+        leftOut.clear();
+        imported = complete(importTree(isoVolume.view(), false));
     }
     if (imported != Import::Done) {
         project_.ClearAll();

@@ -301,7 +301,32 @@ bool IsoView::parseRecord(const uchar *p, int len, Record &rec, QString &error)
     return true;
 }
 
+namespace {
+
+// Whether a directory record plausibly starts at `p` (at most `room` bytes left in its sector): a
+// length that fits, a name inside it, and the both-endian extent and size fields in agreement.
+// Used to find the next record after a damaged one.
+bool plausibleRecord(const uchar *p, int room)
+{
+    const int len = p[0];
+    if (len < 34 || len > room || 33 + p[32] > len)
+        return false;
+    auto be32 = [](const uchar *b) { return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]; };
+    return le32(p + 2) == be32(p + 6) && le32(p + 10) == be32(p + 14);
+}
+
+}  // namespace
+
 bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
+{
+    if (!listEntries(dir, out, error))
+        return false;
+    if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
+        dropRelocationFolder(out);
+    return true;
+}
+
+bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
 {
     out.clear();
     QByteArray data;
@@ -313,20 +338,41 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
     const int size = int(data.size());
     int pos = 0;
     bool pendingOpen = false;  // the last node expects further extents
+    auto leaveOut = [&](int at, const QString &why) {
+        warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
+    };
+    // A file whose further extents never came: it would read short, so it is left out.
+    auto dropIncomplete = [&]() {
+        if (pendingOpen && !out.isEmpty()) {
+            warn(QStringLiteral("Folder \"%1\": \"%2\" is left out: its extents are incomplete.").arg(dir.name, out.back().name));
+            out.removeLast();
+        }
+        pendingOpen = false;
+    };
     while (pos < size) {
         const int len = d[pos];
+        const int sectorEnd = qMin(size, (pos / kSectorSize + 1) * kSectorSize);
         if (len == 0) {
-            pos = (pos / kSectorSize + 1) * kSectorSize;
+            pos = sectorEnd;
             continue;
         }
-        if (len < 34 || pos + len > size || pos / kSectorSize != (pos + len - 1) / kSectorSize) {
-            error = QStringLiteral("Damaged directory record in folder \"%1\" at byte %2.").arg(dir.name).arg(pos);
-            return false;
+        if (len < 34 || pos + len > sectorEnd) {
+            // The length cannot be trusted: go on at the next record that looks whole.
+            leaveOut(pos, QStringLiteral("the directory record is damaged."));
+            int next = pos + 2;
+            while (next < sectorEnd && !plausibleRecord(d + next, sectorEnd - next))
+                next += 2;
+            pos = next;
+            continue;
         }
         Record rec;
-        if (!parseRecord(d + pos, len, rec, error))
-            return false;
+        QString recordError;
+        const int at = pos;
         pos += len;
+        if (!parseRecord(d + at, len, rec, recordError)) {
+            leaveOut(at, recordError);
+            continue;
+        }
         if (rec.identifier.size() == 1 && (rec.identifier[0] == 0 || rec.identifier[0] == 1))
             continue;
         if (rec.relocated)
@@ -339,6 +385,10 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
             const uchar *n = bytes(rec.identifier);
             for (int i = 0; i + 1 < rec.identifier.size(); i += 2)
                 name.append(QChar(be16(n + i)));
+            if ((rec.identifier.size() & 1) || !QStringView(name).isValidUtf16()) {
+                leaveOut(at, QStringLiteral("its Joliet name is not valid UCS-2."));
+                continue;
+            }
             name = stripVersion(name);
         } else {
             name = stripVersion(QString::fromLatin1(rec.identifier));
@@ -346,26 +396,25 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
                 name.chop(1);
         }
         if (!isUsableName(name)) {
-            error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
-            return false;
+            leaveOut(at, QStringLiteral("its name \"%1\" cannot be used in a path.").arg(name));
+            continue;
         }
 
         const DataRun run{-1, rec.lba, rec.size, false};
-        if (pendingOpen && !out.isEmpty() && out.back().name == name && !out.back().directory) {
+        if (pendingOpen && out.back().name == name && !out.back().directory) {
             Node &prev = out.back();
             if (prev.runs.size() >= kMaxRuns) {
-                error = QStringLiteral("\"%1\" has too many extents.").arg(name);
-                return false;
+                leaveOut(at, QStringLiteral("\"%1\" has too many extents.").arg(name));
+                out.removeLast();
+                pendingOpen = false;
+                continue;
             }
             prev.runs.append(run);
             prev.size += rec.size;
             pendingOpen = rec.flags & 0x80;
             continue;
         }
-        if (pendingOpen) {
-            error = QStringLiteral("The extents of \"%1\" in folder \"%2\" are incomplete.").arg(out.back().name, dir.name);
-            return false;
-        }
+        dropIncomplete();
 
         Node node;
         node.name = name;
@@ -375,14 +424,22 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
         node.symlink = rec.symlink && !node.directory;
         node.linkTarget = rec.linkTarget;
         if (rec.childLink >= 0) {
-            // A relocated folder: its own "." record gives the size of its data.
+            // A relocated folder: its own "." record gives the size of its data. A link back to
+            // this folder or to the root would make the tree contain itself.
+            if (rec.childLink == dir.runs.value(0).block || quint64(rec.childLink) == root_.id) {
+                leaveOut(at, QStringLiteral("\"%1\" links back to a folder above it.").arg(name));
+                continue;
+            }
             QByteArray sector(kSectorSize, Qt::Uninitialized);
-            if (!src_.read(rec.childLink, 1, sector.data(), error))
-                return false;
+            QString readError;
+            if (!src_.read(rec.childLink, 1, sector.data(), readError)) {
+                leaveOut(at, QStringLiteral("the relocated folder \"%1\" cannot be read: %2").arg(name, readError));
+                continue;
+            }
             const uchar *s = bytes(sector);
             if (s[0] < 34) {
-                error = QStringLiteral("Damaged relocated folder \"%1\".").arg(name);
-                return false;
+                leaveOut(at, QStringLiteral("the relocated folder \"%1\" is damaged.").arg(name));
+                continue;
             }
             node.directory = true;
             rec.lba = rec.childLink;
@@ -394,29 +451,30 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
         out.append(node);
         pendingOpen = !node.directory && (rec.flags & 0x80);
     }
-    if (pendingOpen) {
-        error = QStringLiteral("The extents of \"%1\" in folder \"%2\" are incomplete.").arg(out.back().name, dir.name);
-        return false;
-    }
+    dropIncomplete();
     for (Node &n : out)
         if (n.directory)
             n.size = n.runs.value(0).bytes;
-    if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
-        dropRelocationFolder(out);
     return true;
 }
 
 // Deep folders moved aside for plain ISO 9660 readers are shown where they belong (child links),
-// so the folder that holds them is hidden once nothing else is left in it.
+// so the folder that holds them is hidden once nothing else is left in it. Its contents are
+// listed without this step, so a relocation folder that leads back to the root cannot recurse.
 void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
 {
     for (int i = 0; i < rootEntries.size(); ++i) {
         const Node &n = rootEntries[i];
         if (!n.directory || (n.name != QLatin1String("rr_moved") && n.name != QLatin1String(".rr_moved")))
             continue;
+        if (n.id == root_.id) {
+            warn(QStringLiteral("Folder \"\\\": the relocation folder \"%1\" is left out: it leads back to the root.").arg(n.name));
+            rootEntries.removeAt(i);
+            return;
+        }
         QVector<Node> inside;
         QString ignored;
-        if (list(n, inside, ignored) && inside.isEmpty())
+        if (listEntries(n, inside, ignored) && inside.isEmpty())
             rootEntries.removeAt(i);
         return;
     }

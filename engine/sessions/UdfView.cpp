@@ -495,28 +495,45 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
         error = QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, error);
         return false;
     }
+    auto leaveOut = [&](int at, const QString &why) {
+        warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
+    };
     int pos = 0;
     while (pos + 38 <= data.size()) {
         if (blankTag(data, pos))
             break;  // zero padding after the last identifier
-        const auto fid = udf::parseFileIdentifier(data, pos, error);
+        QString fidError;
+        const auto fid = udf::parseFileIdentifier(data, pos, fidError);
         if (!fid || fid->size <= 0) {
-            error = QStringLiteral("Damaged file identifier in folder \"%1\" at byte %2: %3").arg(dir.name).arg(pos).arg(error);
-            return false;
+            leaveOut(pos, QStringLiteral("damaged file identifier: %1").arg(fidError));
+            // A descriptor whose tag is sound still tells its own length; otherwise go on at the
+            // next sound identifier (they start on 4-byte boundaries).
+            QString ignored;
+            const int span = udf::fileIdentifierSpan(data, pos);
+            int next = pos + 4;
+            if (span > 0 && udf::readTag(data, pos, ignored, udf::TagFileIdentifier))
+                next = pos + span;
+            else
+                while (next + 38 <= data.size() && !udf::readTag(data, next, ignored, udf::TagFileIdentifier))
+                    next += 4;
+            pos = next;
+            continue;
         }
+        const int at = pos;
         pos += fid->size;
         if (fid->characteristics & (udf::FidDeleted | udf::FidParent))
             continue;
         const QString &name = fid->name;
         if (!isUsableName(name)) {
-            error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
-            return false;
+            leaveOut(at, QStringLiteral("its name \"%1\" cannot be used in a path.").arg(name));
+            continue;
         }
         Node child;
         int fileType = 0;
-        if (!readFileEntry(fid->icb.partition, fid->icb.block, child, fileType, error)) {
-            error = QStringLiteral("Cannot read the entry of \"%1\" in folder \"%2\": %3").arg(name, dir.name, error);
-            return false;
+        QString entryError;
+        if (!readFileEntry(fid->icb.partition, fid->icb.block, child, fileType, entryError)) {
+            leaveOut(at, QStringLiteral("the entry of \"%1\" cannot be read: %2").arg(name, entryError));
+            continue;
         }
         child.name = name;
         child.hidden = fid->characteristics & udf::FidHidden;

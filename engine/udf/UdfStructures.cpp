@@ -810,6 +810,12 @@ std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream
     return p;
 }
 
+int fileIdentifierSpan(const QByteArray &stream, int off) {
+    if (off < 0 || off + 38 > stream.size()) return 0;
+    const int used = 38 + get16(stream, off + 36) + get8(stream, off + 19);
+    return off + used <= stream.size() ? (used + 3) & ~3 : 0;
+}
+
 std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error) {
     if (!readTag(desc, 0, error, TagFileSet, location)) return std::nullopt;
     if (desc.size() < 512) { error = QStringLiteral("UDF file set descriptor is truncated"); return std::nullopt; }

@@ -279,6 +279,9 @@ struct ParsedFileIdentifier {
 // Parses the identifier at `off` of a directory stream (tag location is not checked: a stream
 // may be read without knowing the block of each descriptor).
 std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream, int off, QString &error);
+// Bytes the identifier at `off` takes by its own length fields, its tag unchecked; 0 when they
+// reach past the stream.
+int fileIdentifierSpan(const QByteArray &stream, int off);
 
 struct ParsedFileSet { LbAddr root; QString logicalVolumeId; QString fileSetId; };
 std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error);

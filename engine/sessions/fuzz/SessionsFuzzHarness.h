@@ -82,17 +82,24 @@ private:
     QHash<quint32, QByteArray> sectors_;
 };
 
-inline void exerciseSessionReaders(const uint8_t *data, size_t size)
+// The trees an input reached (opened and walked), as bits 1 << int(TreeKind).
+using ReachedTrees = unsigned;
+
+inline ReachedTrees exerciseSessionReaders(const uint8_t *data, size_t size)
 {
+    ReachedTrees reached = 0;
     if (size > (4u << 20))
-        return;
+        return reached;
     SparseSource src(data, size);
     detectFileSystems(src, 0);
     for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso}) {
         SessionVolume vol;
+        QStringList warnings;
+        vol.setWarningHandler([&](const QString &w) { warnings << w; });
         QString error;
         if (!vol.open(src, 0, error, -1, kind))
             continue;
+        reached |= 1u << int(kind);
         vol.isoVolumeLabel();
         vol.udfVolumeLabel();
         TFileEntries entries;
@@ -111,6 +118,7 @@ inline void exerciseSessionReaders(const uint8_t *data, size_t size)
             },
             error, [](const QString &, const QString &) {});
     }
+    return reached;
 }
 
 }  // namespace tessamond::sessions::fuzz

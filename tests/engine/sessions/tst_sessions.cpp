@@ -774,8 +774,9 @@ private slots:
         QVERIFY2(error.contains("before the session start"), qPrintable(error));
     }
 
-    // Damaged images: each damage is refused with a clear error when it is met (opening, listing
-    // or reading), nothing crashes, and no file reads back short as if complete.
+    // Damaged images: each damage is refused with a clear error (or a damaged entry left out with a
+    // warning) when it is met (opening, listing or reading), nothing crashes, and no file reads
+    // back short as if complete.
     void refusesDamagedImages_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -790,7 +791,7 @@ private slots:
         QTest::newRow("absurd file size") << plain << "absurd file size" << TreeKind::Iso << "more than the medium";
         QTest::newRow("udf anchor checksum") << udf << "udf anchor checksum" << TreeKind::Udf << "checksum";
         QTest::newRow("udf logical volume crc") << udf << "udf logical volume crc" << TreeKind::Udf << "CRC";
-        QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "Damaged file identifier";
+        QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "damaged file identifier";
     }
     void refusesDamagedImages()
     {
@@ -810,6 +811,7 @@ private slots:
         detectFileSystems(src, 0);
         SessionVolume vol;
         QStringList errors;
+        vol.setWarningHandler([&](const QString &w) { errors << w; });
         if (!vol.open(src, 0, error, -1, kind)) {
             errors << error;
         } else {
@@ -948,17 +950,71 @@ private slots:
         checkSampleTree(vol, src, false, false);
     }
 
-    // Every input of the fuzz corpus runs through the readers (the sanitizer build turns any
-    // memory fault into a failure).
+    // Every input of the fuzz corpus runs through the readers by the fuzz target's own entry (the
+    // sanitizer build turns any memory fault into a failure), and the corpus reaches every tree.
     void replaysFuzzCorpus()
     {
         const QDir dir(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus"));
         const QStringList files = dir.entryList(QDir::Files);
         QVERIFY(files.size() > 10);
+        fuzz::ReachedTrees reached = 0;
         for (const QString &f : files) {
             const QByteArray data = readFile(dir.filePath(f));
-            fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+            reached |= fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         }
+        for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
+            QVERIFY2(reached & (1u << int(kind)), qPrintable(QStringLiteral("no corpus input reaches tree %1").arg(int(kind))));
+    }
+
+    // Hand-made discs (made by fuzz/make_crafted.py) that once crashed the readers or hid a whole
+    // folder: each lists what can be listed and says clearly what it left out or refused.
+    void survivesCraftedDiscs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<TreeKind>("kind");
+        QTest::addColumn<QStringList>("listing");   // every path the walk visits
+        QTest::addColumn<QString>("message");        // in a warning or a folder error
+        QTest::newRow("rr_moved leads back to the root")
+            << "crafted-rr-moved-to-root" << TreeKind::RockRidge << QStringList{"\\a.txt"} << "leads back to the root";
+        QTest::newRow("child link to an ancestor")
+            << "crafted-cl-to-ancestor" << TreeKind::RockRidge << QStringList{"\\a", "\\a\\b", "\\a\\b\\f.txt", "\\a\\b\\up"}
+            << "loops back to a folder above it";
+        QTest::newRow("one bad record among good ones")
+            << "crafted-bad-record" << TreeKind::Iso << QStringList{"\\FIRST.TXT", "\\THIRD.TXT"}
+            << "the entry at byte 112 is left out: the directory record is damaged";
+        QTest::newRow("undecodable Joliet name")
+            << "crafted-joliet-bad-name" << TreeKind::Joliet << QStringList{"\\one.txt", "\\three.txt"}
+            << "its Joliet name is not valid UCS-2";
+    }
+    void survivesCraftedDiscs()
+    {
+        QFETCH(QString, file);
+        QFETCH(TreeKind, kind);
+        QFETCH(QStringList, listing);
+        QFETCH(QString, message);
+        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/") + file);
+        QVERIFY(!data.isEmpty());
+        fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+        SessionVolume vol;
+        QStringList messages;
+        vol.setWarningHandler([&](const QString &w) { messages << w; });
+        QString error;
+        QVERIFY2(vol.open(src, 0, error, -1, kind), qPrintable(error));
+        QStringList paths;
+        walkTree(
+            vol.view(),
+            [&](const QString &path, const Node &node) {
+                paths << path;
+                QByteArray content(node.directory ? 0 : node.size, Qt::Uninitialized);
+                QString e;
+                if (!node.directory && !vol.read(node, 0, content.data(), content.size(), e))
+                    messages << path + ": " + e;
+                return true;
+            },
+            error, [&](const QString &path, const QString &e) { messages << path + ": " + e; });
+        paths.sort();
+        QCOMPARE(paths, listing);
+        QVERIFY2(messages.join('\n').contains(message), qPrintable(messages.join('\n')));
     }
 
     // A file whose allocation descriptors continue in an allocation extent descriptor.
