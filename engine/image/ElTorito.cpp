@@ -1,5 +1,8 @@
 #include "engine/image/ElTorito.h"
 
+#include "engine/image/Ecma119.h"
+#include "engine/image/ElToritoFormat.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,36 +67,35 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
     return true;
 }
 
+void ElTorito::bootRecord(quint8 *descriptor, quint32 catalogLba)
+{
+    using namespace eltorito;
+    memcpy(descriptor + BootRecord::BootSystemId, BootRecord::BootSystemIdentifier, BootRecord::BootSystemIdLength);
+    iso9660::put731(descriptor + BootRecord::CatalogPointer, catalogLba);
+}
+
 QByteArray ElTorito::catalog(quint32 imageLba) const
 {
+    using namespace eltorito;
     QByteArray s(int(SectorSize), '\0');
     auto *b = reinterpret_cast<quint8 *>(s.data());
-    // Validation entry.
-    b[0] = 1;
-    b[1] = quint8(info_.PlatformID);
-    const QByteArray id = info_.DeveloperID.toLatin1().left(24);
-    memcpy(b + 4, id.constData(), size_t(id.size()));
-    b[30] = 0x55;
-    b[31] = 0xAA;
+    b[ValidationEntry::HeaderId] = ValidationEntry::HeaderIdValue;
+    b[ValidationEntry::PlatformId] = quint8(info_.PlatformID);
+    const QByteArray id = info_.DeveloperID.toLatin1().left(ValidationEntry::IdStringLength);
+    memcpy(b + ValidationEntry::IdString, id.constData(), size_t(id.size()));
+    b[ValidationEntry::Key55] = ValidationEntry::Key55Value;
+    b[ValidationEntry::KeyAA] = ValidationEntry::KeyAAValue;
     quint16 sum = 0;
-    for (int i = 0; i < 32; i += 2)
-        sum = quint16(sum + (b[i] | (b[i + 1] << 8)));
-    const quint16 check = quint16(-sum);
-    b[28] = quint8(check & 0xFF);
-    b[29] = quint8(check >> 8);
-    // Initial (default) entry.
-    quint8 *e = b + 32;
-    e[0] = info_.BootIndicator ? 0x88 : 0x00;
-    e[1] = quint8(info_.Emulation);
-    e[2] = quint8(info_.LoadSegment & 0xFF);
-    e[3] = quint8((info_.LoadSegment >> 8) & 0xFF);
-    e[4] = info_.Emulation == beHardDisk ? systemType_ : 0;
-    e[6] = quint8(info_.SectorCount & 0xFF);
-    e[7] = quint8((info_.SectorCount >> 8) & 0xFF);
-    e[8] = quint8(imageLba & 0xFF);
-    e[9] = quint8((imageLba >> 8) & 0xFF);
-    e[10] = quint8((imageLba >> 16) & 0xFF);
-    e[11] = quint8(imageLba >> 24);
+    for (int i = 0; i < EntryLength; i += 2)
+        sum = quint16(sum + iso9660::get721(b + i));
+    iso9660::put721(b + ValidationEntry::Checksum, quint16(-sum));
+    quint8 *e = b + DefaultEntry::Offset;
+    e[DefaultEntry::BootIndicator] = info_.BootIndicator ? DefaultEntry::Bootable : DefaultEntry::NotBootable;
+    e[DefaultEntry::MediaType] = quint8(info_.Emulation);
+    iso9660::put721(e + DefaultEntry::LoadSegment, quint16(info_.LoadSegment));
+    e[DefaultEntry::SystemType] = info_.Emulation == beHardDisk ? systemType_ : 0;
+    iso9660::put721(e + DefaultEntry::SectorCount, quint16(info_.SectorCount));
+    iso9660::put731(e + DefaultEntry::LoadRba, imageLba);
     return s;
 }
 

@@ -15,6 +15,9 @@ public:
     qint64 imageSize() const { return size_; }
     // The catalogue sector (2048 bytes) for a boot image stored from imageLba.
     QByteArray catalog(quint32 imageLba) const;
+    // Fills in the El Torito fields of a boot record volume descriptor (its ECMA-119 head is the
+    // caller's) that points at the catalogue in sector catalogLba.
+    static void bootRecord(quint8 *descriptor, quint32 catalogLba);
 
     static qint64 floppyBytes(int emulation);   // 0 for no emulation and hard disk
 

@@ -2,6 +2,7 @@
 
 #include "engine/devices/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
+#include "engine/image/Ecma119.h"
 #include "engine/lib/DiscFiles.h"
 
 #ifdef QM_HAVE_AUDIO
@@ -631,17 +632,18 @@ namespace {
 int descriptorSetSectors(devices::Drive &drive, qint64 lba, QByteArray &set, QString &error)
 {
     set.clear();
+    using namespace iso9660;
     for (int i = 0; i < 16; ++i) {
         QByteArray sector(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(lba + 16 + i, 1, sector.data(), devices::kDataSectorSize, error))
+        if (!drive.readSectors(lba + DescriptorsStart + i, 1, sector.data(), devices::kDataSectorSize, error))
             return 0;
-        if (sector.mid(1, 5) != "CD001")
+        if (sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength) != VolumeDescriptor::StandardIdentifier)
             break;
         set += sector;
-        if (quint8(sector[0]) == 255)
+        if (quint8(sector[VolumeDescriptor::Type]) == VolumeDescriptor::Terminator)
             return i + 1;
     }
-    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + 16);
+    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + DescriptorsStart);
     return 0;
 }
 
@@ -668,7 +670,7 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                       written.arg(QStringLiteral("the new set of %1 sectors is longer than the old one of %2")
                                       .arg(count)
                                       .arg(room)));
-    return drive.writeSectors(16, newSet.constData(), count, st)
+    return drive.writeSectors(iso9660::DescriptorsStart, newSet.constData(), count, st)
            || st.set(Err::WriteFailed, written.arg(st.text));
 }
 
