@@ -213,7 +213,7 @@ bool UdfWriter::reserveFixed(SectorMap &map, Status &err) {
     }
     if (!d->plan(err)) return false;
     d->vrs = map.reserve(3, this, TVrs);
-    d->anchor = map.sessionStart() + 256;
+    d->anchor = map.sessionStart() + AnchorSector;
     return map.reserveAt(d->anchor, 1, this, TAnchor, err);
 }
 
@@ -296,13 +296,13 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
         d->sparing[1] = map.reserve(1, this, TSparing2);
     }
     // The partition starts after the anchor at 256 (on a packet boundary when sparable).
-    quint32 target = map.sessionStart() + 257;
+    quint32 target = map.sessionStart() + AnchorSector + 1;
     if (d->sparable()) target = roundUp(target, kPacket);
     if (!d->fill(map, target, this, err)) return false;
     if (d->kind.metadata) {
         d->metaFe = map.reserve(1, this, TMetaFE);
         if (d->sparable()) {
-            d->mbmpBlocks = blocksFor(24 + (d->metaAlloc + 7) / 8);
+            d->mbmpBlocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (d->metaAlloc + 7) / 8);
             d->mbmpFe = map.reserve(1, this, TMetaBitmapFE);
             d->mbmp = map.reserve(d->mbmpBlocks, this, TMetaBitmap);
         }
@@ -331,7 +331,7 @@ bool UdfWriter::reserveTail(SectorMap &map, Status &err) {
         quint32 blocks = 1;
         for (int i = 0; i < 3; ++i) {
             const quint32 len = roundUp(map.end() + blocks + kPacket, kPacket) - partStart;
-            blocks = blocksFor(24 + (len + 7) / 8);
+            blocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (len + 7) / 8);
         }
         d->sbmBlocks = blocks;
         d->sbm = map.reserve(blocks, this, TSpaceBitmap);
@@ -351,7 +351,7 @@ QVector<QByteArray> UdfWriter::Impl::maps() const {
         SparingInfo s;
         s.packetLength = kPacket;
         s.tableLocations = {sparing[0], sparing[1]};
-        s.tableSize = quint32(56 + 8 * kSparePackets);
+        s.tableSize = quint32(SparingTable::MapEntries + SparingTable::EntrySize * kSparePackets);
         m.append(partitionMapSparable(0, s, rev()));
     } else {
         m.append(partitionMapType1(0));
@@ -505,7 +505,7 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
     p.start = partStart;
     p.length = partLen;
     p.access = isVirtual() ? AccessWriteOnce : sparable() ? AccessOverwritable : AccessReadOnly;
-    if (sparable()) p.spaceBitmap = {quint32(24 + (partLen + 7) / 8), sbm - partStart};
+    if (sparable()) p.spaceBitmap = {quint32(SpaceBitmapDescriptor::Bitmap + (partLen + 7) / 8), sbm - partStart};
 
     QVector<QByteArray> m = maps();
     if (kind.metadata) {
