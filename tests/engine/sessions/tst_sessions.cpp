@@ -1017,6 +1017,21 @@ private slots:
         QVERIFY2(messages.join('\n').contains(message), qPrintable(messages.join('\n')));
     }
 
+    // An entry left out of a listing was not checked: verification does not pass.
+    void verificationCountsLeftOutEntries()
+    {
+        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/crafted-bad-record"));
+        fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+        SessionVolume vol;
+        QString error;
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Iso), qPrintable(error));
+        const VerifyReport report = verifySession(vol);
+        QCOMPARE(report.filesChecked, 2);
+        QCOMPARE(report.folderErrors.size(), 1);
+        QVERIFY2(report.folderErrors[0].contains("is left out"), qPrintable(report.folderErrors[0]));
+        QVERIFY(!report.ok());
+    }
+
     // A file whose allocation descriptors continue in an allocation extent descriptor.
     void readsAllocationExtents()
     {
