@@ -8,6 +8,15 @@
 
 namespace tessamond::image {
 
+namespace {
+// The master boot record a hard-disk emulation image starts with.
+constexpr int kMbrSize = 512;
+constexpr int kMbrPartitionTable = 446;     // four entries of 16 bytes
+constexpr int kMbrEntrySize = 16;
+constexpr int kMbrEntryType = 4;            // the partition type; 0: unused
+constexpr int kMbrSignature = 510;          // 0x55 0xAA
+}  // namespace
+
 qint64 ElTorito::floppyBytes(int emulation)
 {
     switch (emulation) {
@@ -48,13 +57,13 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
                     QStringLiteral("The boot image \"%1\" has %2 bytes; the chosen floppy emulation needs exactly %3 bytes.")
                         .arg(imagePath).arg(size_).arg(floppy));
     if (info.Emulation == beHardDisk) {
-        const QByteArray mbr = f.read(512);
-        if (mbr.size() < 512 || quint8(mbr[510]) != 0x55 || quint8(mbr[511]) != 0xAA)
+        const QByteArray mbr = f.read(kMbrSize);
+        if (mbr.size() < kMbrSize || quint8(mbr[kMbrSignature]) != 0x55 || quint8(mbr[kMbrSignature + 1]) != 0xAA)
             return fail(Err::BootImageSize,
                         QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.").arg(imagePath));
         int used = 0;
         for (int i = 0; i < 4; ++i) {
-            const quint8 type = quint8(mbr[446 + 16 * i + 4]);
+            const quint8 type = quint8(mbr[kMbrPartitionTable + kMbrEntrySize * i + kMbrEntryType]);
             if (type) {
                 ++used;
                 systemType_ = type;

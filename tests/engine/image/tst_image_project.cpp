@@ -52,7 +52,8 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<int>("code");
-        QTest::newRow("add missing source") << "addMissing" << Err::AddFileFailed;
+        // 9 (Err::AddFileFailed) is the number after which the programs log the destination.
+        QTest::newRow("add missing source") << "addMissing" << 9;
         QTest::newRow("add a folder as file") << "addFolder" << Err::AddFileFailed;
         QTest::newRow("add below a file") << "addBelowFile" << Err::AddFileFailed;
         QTest::newRow("add with a bad name") << "addBadName" << Err::AddFileFailed;
@@ -207,7 +208,7 @@ private slots:
         QTest::newRow("no project type") << int(ptNone) << qint64(-1) << Err::NoProjectType;
         QTest::newRow("audio has no file system") << int(ptAudio) << qint64(-1) << Err::UnsupportedProjectType;
         QTest::newRow("UDF without its writer") << int(ptUDFDVD) << qint64(-1) << Err::UnsupportedProjectType;
-        QTest::newRow("one byte too little") << int(ptData) << qint64(-2) << Err::NotEnoughSpace;
+        QTest::newRow("one byte too little") << int(ptData) << qint64(-2) << 145;   // the programs' "not enough space"
         QTest::newRow("exactly fits") << int(ptData) << qint64(-3) << 0;
     }
     void prepareErrors()

@@ -1017,6 +1017,32 @@ private slots:
         QVERIFY2(messages.join('\n').contains(message), qPrintable(messages.join('\n')));
     }
 
+    // A UDF folder with one damaged file identifier among good ones lists the others.
+    void udfListsPastDamagedIdentifier()
+    {
+        const QString iso = image("udfdamagedfid.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
+        QByteArray img = readFile(iso);
+        QVERIFY(damages().value("udf identifier crc")(img));
+        QVERIFY(writeFile(iso, img));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QStringList warnings;
+        vol.setWarningHandler([&](const QString &w) { warnings << w; });
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QStringList names;
+        for (const TFileEntry &e : entries)
+            names << e.FileName;
+        names.sort();
+        QCOMPARE(names, (QStringList{"Long name with spaces.dat", "hidden.txt", "sub"}));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("damaged file identifier"), qPrintable(warnings[0]));
+    }
+
     // An entry left out of a listing was not checked: verification does not pass.
     void verificationCountsLeftOutEntries()
     {
