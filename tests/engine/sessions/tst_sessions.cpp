@@ -496,6 +496,14 @@ private:
     QString src_;
 
     QString image(const QString &name) const { return tmp_.filePath(name); }
+    // An image of the sample tree made by genisoimage with `args`, then damaged in one way.
+    bool damagedImage(const QString &name, const QStringList &args, const QString &damage, QString &path) const
+    {
+        path = image(name);
+        QByteArray img;
+        return run("genisoimage", args + QStringList{"-o", path, src_}) && !(img = readFile(path)).isEmpty()
+               && damages().value(damage)(img) && writeFile(path, img);
+    }
 
 private slots:
     void initTestCase()
@@ -799,11 +807,8 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(TreeKind, kind);
         QFETCH(QString, message);
-        const QString iso = image("damaged.iso");
-        QVERIFY(run("genisoimage", args + QStringList{"-o", iso, src_}));
-        QByteArray img = readFile(iso);
-        QVERIFY(damages().value(damage)(img));
-        QVERIFY(writeFile(iso, img));
+        QString iso;
+        QVERIFY(damagedImage("damaged.iso", args, damage, iso));
 
         FileSectorSource src;
         QString error;
@@ -835,11 +840,8 @@ private slots:
     // With its UDF anchor damaged, a bridge disc still shows its Joliet tree and still counts as UDF.
     void fallsBackWhenUdfIsDamaged()
     {
-        const QString iso = image("bridge.iso");
-        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-J", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
-        QVERIFY(damages().value("udf anchor checksum")(img));
-        QVERIFY(writeFile(iso, img));
+        QString iso;
+        QVERIFY(damagedImage("bridge.iso", {"-quiet", "-udf", "-J"}, "udf anchor checksum", iso));
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
@@ -1020,11 +1022,8 @@ private slots:
     // A UDF folder with one damaged file identifier among good ones lists the others.
     void udfListsPastDamagedIdentifier()
     {
-        const QString iso = image("udfdamagedfid.iso");
-        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
-        QVERIFY(damages().value("udf identifier crc")(img));
-        QVERIFY(writeFile(iso, img));
+        QString iso;
+        QVERIFY(damagedImage("udfdamagedfid.iso", {"-quiet", "-udf"}, "udf identifier crc", iso));
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
