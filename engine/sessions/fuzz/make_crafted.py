@@ -4,7 +4,7 @@ fuzz input form (see SessionsFuzzHarness.h), into the corpus folder given (defau
 tests/fixtures/sessions/corpus). tst_sessions checks what each one lists.
 
   crafted-rr-moved-to-root   Rock Ridge: the root's "rr_moved" folder is the root itself
-  crafted-cl-to-ancestor     Rock Ridge: \\A\\B\\UP is a child link (CL) back to \\A
+  crafted-cl-to-ancestor     Rock Ridge: \\A\\B\\UP is a child link (CL) back to \\A, \\SELF one to the root
   crafted-bad-record         ISO 9660: the middle one of three records has a broken length
   crafted-joliet-bad-name    Joliet: one name of odd byte length (not UCS-2) among good ones
 """
@@ -106,7 +106,8 @@ def cl_to_ancestor():
     root, a, b = 20, 21, 22
     cl = susp(b'CL', both32(a))
     return image({
-        root: directory(root, root, [record(b'A', a, SECTOR, True, nm(b'a'))], root_rr=True),
+        root: directory(root, root, [record(b'A', a, SECTOR, True, nm(b'a')),
+                                     record(b'SELF', 30, 0, False, nm(b'self') + susp(b'CL', both32(root)))], root_rr=True),
         a: directory(a, root, [record(b'B', b, SECTOR, True, nm(b'b'))], rr=True),
         b: directory(b, a, [record(b'UP', 30, 0, False, nm(b'up') + cl),
                             record(b'F.TXT;1', 30, 6, system_use=nm(b'f.txt'))], rr=True),

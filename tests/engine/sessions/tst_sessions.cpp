@@ -975,31 +975,33 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<TreeKind>("kind");
         QTest::addColumn<QStringList>("listing");   // every path the walk visits
-        QTest::addColumn<QString>("message");        // in a warning or a folder error
+        QTest::addColumn<QStringList>("messages");   // the warnings and folder errors, in order
         QTest::newRow("rr_moved leads back to the root")
-            << "crafted-rr-moved-to-root" << TreeKind::RockRidge << QStringList{"\\a.txt"} << "leads back to the root";
-        QTest::newRow("child link to an ancestor")
+            << "crafted-rr-moved-to-root" << TreeKind::RockRidge << QStringList{"\\a.txt"}
+            << QStringList{"Folder \"\\\": the relocation folder \"rr_moved\" is left out: it leads back to the root."};
+        QTest::newRow("child links to an ancestor and to the root")
             << "crafted-cl-to-ancestor" << TreeKind::RockRidge << QStringList{"\\a", "\\a\\b", "\\a\\b\\f.txt", "\\a\\b\\up"}
-            << "loops back to a folder above it";
+            << QStringList{"Folder \"\\\": the entry at byte 120 is left out: \"self\" links back to a folder above it.",
+                           "\\a\\b\\up: Folder \"\\a\\b\\up\" loops back to a folder above it."};
         QTest::newRow("one bad record among good ones")
             << "crafted-bad-record" << TreeKind::Iso << QStringList{"\\FIRST.TXT", "\\THIRD.TXT"}
-            << "the entry at byte 112 is left out: the directory record is damaged";
+            << QStringList{"Folder \"\\\": the entry at byte 112 is left out: the directory record is damaged."};
         QTest::newRow("undecodable Joliet name")
             << "crafted-joliet-bad-name" << TreeKind::Joliet << QStringList{"\\one.txt", "\\three.txt"}
-            << "its Joliet name is not valid UCS-2";
+            << QStringList{"Folder \"\\\": the entry at byte 116 is left out: its Joliet name is not valid UCS-2."};
     }
     void survivesCraftedDiscs()
     {
         QFETCH(QString, file);
         QFETCH(TreeKind, kind);
         QFETCH(QStringList, listing);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/") + file);
         QVERIFY(!data.isEmpty());
         fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         SessionVolume vol;
-        QStringList messages;
-        vol.setWarningHandler([&](const QString &w) { messages << w; });
+        QStringList said;
+        vol.setWarningHandler([&](const QString &w) { said << w; });
         QString error;
         QVERIFY2(vol.open(src, 0, error, -1, kind), qPrintable(error));
         QStringList paths;
@@ -1010,13 +1012,13 @@ private slots:
                 QByteArray content(node.directory ? 0 : node.size, Qt::Uninitialized);
                 QString e;
                 if (!node.directory && !vol.read(node, 0, content.data(), content.size(), e))
-                    messages << path + ": " + e;
+                    said << path + ": " + e;
                 return true;
             },
-            error, [&](const QString &path, const QString &e) { messages << path + ": " + e; });
+            error, [&](const QString &path, const QString &e) { said << path + ": " + e; });
         paths.sort();
         QCOMPARE(paths, listing);
-        QVERIFY2(messages.join('\n').contains(message), qPrintable(messages.join('\n')));
+        QCOMPARE(said, messages);
     }
 
     // A UDF folder with one damaged file identifier among good ones lists the others.
