@@ -527,10 +527,8 @@ private slots:
         QVERIFY(!sdk.SetProjectType(ptData));
         QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
         QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be"), qPrintable(sdk.LastErrorText()));
-        if (damage == "record") {
+        if (damage == "record")
             QVERIFY2(sdk.LastErrorText().contains("is left out"), qPrintable(sdk.LastErrorText()));
-            return;
-        }
 
         const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscFiles(1);
         if (!disc) {
