@@ -64,7 +64,8 @@ public:
     virtual ~IDiscFiles() = default;
     virtual TFileSystemTypes fileSystems() = 0;
     virtual QString volumeLabel() = 0;
-    // The entries of a folder (ftDirectory set for folders).
+    // The entries of a folder (ftDirectory set for folders). When an entry of it cannot be read, the
+    // others are listed and the call fails (Err::ReadFailed) naming the one left out.
     virtual bool list(const QString &dir, TFileEntries &out, Status &st) = 0;
     // Whether `path` names a file or a folder, and a file's size.
     virtual bool stat(const QString &path, bool &directory, qint64 &size, Status &st) = 0;
