@@ -28,7 +28,6 @@ constexpr const char *kAbiVersionSymbol = "tessamond_abi_version";
 constexpr const char *kCreateSymbol = "tessamond_create";
 constexpr const char *kDestroySymbol = "tessamond_destroy";
 
-
 // Everything an operation needs from the component's option objects.
 struct JobOptions {
     TBurningOptions Options;
