@@ -1,4 +1,4 @@
-// El Torito ("Bootable CD-ROM Format Specification" 1.0) on-disc structures: the boot record
+// El Torito 1.0 (the bootable CD-ROM format) on-disc structures: the boot record
 // volume descriptor and the entries of the boot catalogue, with their byte offsets. Offsets count
 // from 0; multi-byte fields are little-endian (ECMA-119 7.2.1, 7.3.1). Header only: the ISO writer
 // and the session readers share it.
@@ -9,9 +9,9 @@
 namespace tessamond::eltorito {
 
 // Boot record volume descriptor (section 2.0): an ECMA-119 boot record (8.2) whose boot system
-// identifier names this specification.
+// identifier names El Torito.
 namespace BootRecord {
-constexpr int BootSystemId = 7;              // "EL TORITO SPECIFICATION", padded with zeros
+constexpr int BootSystemId = 7;              // the identifier below, padded with zeros
 constexpr char BootSystemIdentifier[] = "EL TORITO SPECIFICATION";
 constexpr int BootSystemIdLength = 23;
 constexpr int CatalogPointer = 0x47;         // absolute sector of the boot catalogue, 7.3.1
