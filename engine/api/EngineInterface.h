@@ -12,6 +12,7 @@
 // to its own thread.
 #pragma once
 
+#include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 
 #include <QString>
@@ -26,41 +27,6 @@ constexpr int kAbiVersion = 1;
 constexpr const char *kAbiVersionSymbol = "tessamond_abi_version";
 constexpr const char *kCreateSymbol = "tessamond_create";
 constexpr const char *kDestroySymbol = "tessamond_destroy";
-
-struct Status {
-    int code = 0;
-    QString text;
-    bool ok() const { return code == 0; }
-    bool set(int c, const QString &t) { code = c; text = t; return c == 0; }
-    void clear() { code = 0; text.clear(); }
-};
-
-// Error codes beyond the fixed ones of EngineError. Each has its own clear text.
-namespace Err {
-constexpr int NotActive = 2;
-constexpr int NoDevice = 3;          // device number out of range or no burn device selected
-constexpr int ScanFailed = 5;
-constexpr int NoMedium = 20;
-constexpr int MediumQueryFailed = 21;
-constexpr int NotWriter = 22;
-constexpr int MediumNotWritable = 23;   // closed, read-only or of the wrong kind
-constexpr int NotErasable = 24;
-constexpr int EraseFailed = 25;
-constexpr int WriteFailed = 26;
-constexpr int ReadFailed = 27;
-constexpr int Aborted = 28;
-constexpr int Busy = 29;                // a burn or erase already runs
-constexpr int NoSuchSession = 30;
-constexpr int NoSuchTrack = 31;
-constexpr int CloseFailed = 32;
-constexpr int NotPrepared = 33;
-constexpr int ImageFileFailed = 34;
-constexpr int NotAvailable = 40;        // the module behind the call is not part of this build
-constexpr int ActivationFailed = 41;
-constexpr int DeviceCommandFailed = 42;
-constexpr int InvalidArgument = 43;
-constexpr int IncompatibleSession = 44;   // the session's file systems do not suit the project type
-}
 
 // Everything an operation needs from the component's option objects.
 struct JobOptions {
@@ -97,7 +63,8 @@ public:
     virtual ~IDiscFiles() = default;
     virtual TFileSystemTypes fileSystems() = 0;
     virtual QString volumeLabel() = 0;
-    // The entries of a folder (ftDirectory set for folders).
+    // The entries of a folder (ftDirectory set for folders). When an entry of it cannot be read, the
+    // others are listed and the call fails (Err::ReadFailed) naming the one left out.
     virtual bool list(const QString &dir, TFileEntries &out, Status &st) = 0;
     // Whether `path` names a file or a folder, and a file's size.
     virtual bool stat(const QString &path, bool &directory, qint64 &size, Status &st) = 0;

@@ -219,11 +219,3 @@ struct TCDTextTags {
     QString Message;
     QString UPC_EAN;   // disc: catalogue number; track: ISRC
 };
-
-// Error codes the programs interpret; every other failure has its own code and text.
-namespace EngineError {
-constexpr int None = 0;
-constexpr int AddFileFailed = 9;
-constexpr int NotEnoughSpace = 145;
-constexpr int FileTooLargeForIsoLevel = 175;
-}

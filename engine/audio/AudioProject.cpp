@@ -45,9 +45,9 @@ QString normalizedCatalog(const QString &text)
 }
 
 namespace {
-bool fail(AudioFailure *f, int code, const QString &text)
+bool fail(Status *f, int code, const QString &text)
 {
-    if (f) *f = AudioFailure{code, text};
+    if (f) *f = Status{code, text};
     return false;
 }
 
@@ -75,15 +75,15 @@ void AudioProject::clear()
     disc_ = CdTextFields{};
 }
 
-bool AudioProject::addTrack(const QString &path, QString *name, AudioFailure *failure)
+bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
 {
     if (tracks_.size() >= kMaxAudioTracks)
-        return fail(failure, AudioError::TooManyTracks, QStringLiteral("An audio CD holds at most 99 tracks"));
+        return fail(failure, Err::TooManyTracks, QStringLiteral("An audio CD holds at most 99 tracks"));
     QString error;
-    if (!checkDecodable(path, &error)) return fail(failure, EngineError::AddFileFailed, error);
+    if (!checkDecodable(path, &error)) return fail(failure, Err::AddFileFailed, error);
     const qint64 frames = measureFrames(path, &error);
     if (frames <= 0) {
-        return fail(failure, EngineError::AddFileFailed,
+        return fail(failure, Err::AddFileFailed,
                     error.isEmpty() ? QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path) : error);
     }
     AudioTrack t;
@@ -117,32 +117,32 @@ AudioTrack *AudioProject::find(const QString &name)
     return nullptr;
 }
 
-bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, AudioFailure *failure)
+bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, Status *failure)
 {
     if (name.isEmpty() || name == QLatin1String("\\")) {
         disc_ = fields;
         if (!fields[ctCode].isEmpty() && normalizedCatalog(fields[ctCode]).isEmpty())
-            return fail(failure, AudioError::InvalidCatalog, catalogError(fields[ctCode]));
+            return fail(failure, Err::InvalidCatalog, catalogError(fields[ctCode]));
         return true;
     }
     AudioTrack *t = find(name);
-    if (!t) return fail(failure, AudioError::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
+    if (!t) return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
     if (pauseSeconds < 0)
-        return fail(failure, AudioError::InvalidPause, QStringLiteral("The pause of track %1 cannot be negative").arg(t->name));
+        return fail(failure, Err::InvalidPause, QStringLiteral("The pause of track %1 cannot be negative").arg(t->name));
     t->text = fields;
     t->pauseSeconds = pauseSeconds;
     if (!fields[ctCode].isEmpty() && normalizedIsrc(fields[ctCode]).isEmpty())
-        return fail(failure, AudioError::InvalidIsrc, isrcError(t->name, fields[ctCode]));
+        return fail(failure, Err::InvalidIsrc, isrcError(t->name, fields[ctCode]));
     return true;
 }
 
-bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, AudioFailure *failure) const
+bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const
 {
-    if (tracks_.isEmpty()) return fail(failure, AudioError::NoTracks, QStringLiteral("The compilation holds no tracks"));
+    if (tracks_.isEmpty()) return fail(failure, Err::NoTracks, QStringLiteral("The compilation holds no tracks"));
     AudioDiscLayout out;
     if (!disc_[ctCode].isEmpty()) {
         out.catalog = normalizedCatalog(disc_[ctCode]);
-        if (out.catalog.isEmpty()) return fail(failure, AudioError::InvalidCatalog, catalogError(disc_[ctCode]));
+        if (out.catalog.isEmpty()) return fail(failure, Err::InvalidCatalog, catalogError(disc_[ctCode]));
     }
     qint64 at = -kLeadInPregapSectors;
     for (int i = 0; i < tracks_.size(); ++i) {
@@ -158,14 +158,14 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
         l.lengthSectors = sectorsForFrames(t.frames);
         if (!t.text[ctCode].isEmpty()) {
             l.isrc = normalizedIsrc(t.text[ctCode]);
-            if (l.isrc.isEmpty()) return fail(failure, AudioError::InvalidIsrc, isrcError(t.name, t.text[ctCode]));
+            if (l.isrc.isEmpty()) return fail(failure, Err::InvalidIsrc, isrcError(t.name, t.text[ctCode]));
         }
         at = l.index1 + l.lengthSectors;
         out.tracks << l;
     }
     out.leadOut = at;
     if (capacitySectors > 0 && out.totalSectors() > capacitySectors) {
-        return fail(failure, EngineError::NotEnoughSpace,
+        return fail(failure, Err::NotEnoughSpace,
                     QStringLiteral("There is not enough space on the disc: the tracks and pauses need %1 (%2 sectors), "
                                    "the disc holds %3 (%4 sectors)")
                         .arg(playTime(out.totalSectors())).arg(out.totalSectors())

@@ -15,6 +15,7 @@
 //   LoadBassPlugin(name)          -> nothing to do: every decoder is built in (return true)
 #pragma once
 
+#include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 #include "engine/audio/CdText.h"
 
@@ -24,23 +25,8 @@
 
 namespace tessamond::audio {
 
-// Failure codes of the audio project besides EngineError::AddFileFailed (9) and NotEnoughSpace (145).
-namespace AudioError {
-constexpr int NoTracks = 301;
-constexpr int UnknownTrack = 302;
-constexpr int InvalidIsrc = 303;
-constexpr int InvalidCatalog = 304;
-constexpr int InvalidPause = 305;
-constexpr int TooManyTracks = 306;
-}
-
 constexpr int kMaxAudioTracks = 99;
 constexpr int kLeadInPregapSectors = 150;   // the two seconds before track 1 that every CD has
-
-struct AudioFailure {
-    int code = 0;
-    QString text;
-};
 
 // The component's CD-Text record and the project's fields: UPC_EAN is the code (catalogue number
 // for the disc, ISRC for a track).
@@ -90,7 +76,7 @@ class AudioProject {
 public:
     void clear();
     // Tests that the file decodes and measures it. The new track's name ("01", ...) goes to name.
-    bool addTrack(const QString &path, QString *name, AudioFailure *failure);
+    bool addTrack(const QString &path, QString *name, Status *failure);
     const QVector<AudioTrack> &tracks() const { return tracks_; }
     // The root folder's entries as LoadDirectory("\") lists them: one per track, named by number,
     // FileSize the bytes of its audio on the disc.
@@ -99,14 +85,14 @@ public:
     // name "\" (or empty) sets the disc's fields (ctCode = catalogue number; pause ignored), a track
     // name ("01", "\01") that track's. An invalid ISRC or catalogue number is kept and reported
     // here and again by prepare(), so it is never dropped without a word.
-    bool setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, AudioFailure *failure);
+    bool setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, Status *failure);
     void setUnicodeCdText(bool on) { unicode_ = on; }
     bool unicodeCdText() const { return unicode_; }
     const CdTextFields &discFields() const { return disc_; }
 
     // Lays the disc out. capacitySectors: the medium's capacity in sectors counted like
     // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check.
-    bool prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, AudioFailure *failure) const;
+    bool prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const;
 
 private:
     AudioTrack *find(const QString &name);

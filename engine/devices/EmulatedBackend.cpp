@@ -347,7 +347,7 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     sectors = (total + sectorSize - 1) / sectorSize;
     const qint64 capacity = capacityOf(m);
     if (start + sectors > capacity)
-        return st.set(EngineError::NotEnoughSpace,
+        return st.set(Err::NotEnoughSpace,
                       QStringLiteral("Not enough space on the disc in drive %1: %2 MB needed, %3 MB free")
                           .arg(name())
                           .arg(sectors * kDataSectorSize / 1048576.0, 0, 'f', 1)

@@ -1,9 +1,21 @@
 #include "engine/image/ElTorito.h"
 
+#include "engine/image/Ecma119.h"
+#include "engine/image/ElToritoFormat.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 namespace tessamond::image {
+
+namespace {
+// The master boot record a hard-disk emulation image starts with.
+constexpr int kMbrSize = 512;
+constexpr int kMbrPartitionTable = 446;     // four entries of 16 bytes
+constexpr int kMbrEntrySize = 16;
+constexpr int kMbrEntryType = 4;            // the partition type; 0: unused
+constexpr int kMbrSignature = 510;          // 0x55 0xAA
+}  // namespace
 
 qint64 ElTorito::floppyBytes(int emulation)
 {
@@ -15,7 +27,7 @@ qint64 ElTorito::floppyBytes(int emulation)
     }
 }
 
-bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
+bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err)
 {
     info_ = info;
     auto fail = [&](int code, const QString &text) {
@@ -23,77 +35,76 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Error &err)
         return false;
     };
     if (info.PlatformID < bp80x86 || info.PlatformID > bpMac)
-        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot platform %1.").arg(info.PlatformID));
+        return fail(Err::BootSettings, QStringLiteral("Unknown boot platform %1.").arg(info.PlatformID));
     if (info.Emulation < beNoEmulation || info.Emulation > beHardDisk)
-        return fail(ErrorCode::BootSettings, QStringLiteral("Unknown boot emulation %1.").arg(info.Emulation));
+        return fail(Err::BootSettings, QStringLiteral("Unknown boot emulation %1.").arg(info.Emulation));
     if (info.LoadSegment < 0 || info.LoadSegment > 0xFFFF)
-        return fail(ErrorCode::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
+        return fail(Err::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
     if (info.SectorCount < 1 || info.SectorCount > 0xFFFF)
-        return fail(ErrorCode::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
+        return fail(Err::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
     if (imagePath.isEmpty())
-        return fail(ErrorCode::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
+        return fail(Err::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
     QFile f(imagePath);
     const QFileInfo fi(imagePath);
     if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
-        return fail(ErrorCode::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
+        return fail(Err::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
     path_ = QFile::encodeName(fi.absoluteFilePath());
     size_ = f.size();
     if (size_ <= 0)
-        return fail(ErrorCode::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
+        return fail(Err::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
     if (const qint64 floppy = floppyBytes(info.Emulation); floppy && size_ != floppy)
-        return fail(ErrorCode::BootImageSize,
+        return fail(Err::BootImageSize,
                     QStringLiteral("The boot image \"%1\" has %2 bytes; the chosen floppy emulation needs exactly %3 bytes.")
                         .arg(imagePath).arg(size_).arg(floppy));
     if (info.Emulation == beHardDisk) {
-        const QByteArray mbr = f.read(512);
-        if (mbr.size() < 512 || quint8(mbr[510]) != 0x55 || quint8(mbr[511]) != 0xAA)
-            return fail(ErrorCode::BootImageSize,
+        const QByteArray mbr = f.read(kMbrSize);
+        if (mbr.size() < kMbrSize || quint8(mbr[kMbrSignature]) != 0x55 || quint8(mbr[kMbrSignature + 1]) != 0xAA)
+            return fail(Err::BootImageSize,
                         QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.").arg(imagePath));
         int used = 0;
         for (int i = 0; i < 4; ++i) {
-            const quint8 type = quint8(mbr[446 + 16 * i + 4]);
+            const quint8 type = quint8(mbr[kMbrPartitionTable + kMbrEntrySize * i + kMbrEntryType]);
             if (type) {
                 ++used;
                 systemType_ = type;
             }
         }
         if (used != 1)
-            return fail(ErrorCode::BootImageSize,
+            return fail(Err::BootImageSize,
                         QStringLiteral("The boot image \"%1\" has %2 partitions; hard disk emulation needs exactly one.").arg(imagePath).arg(used));
     }
     return true;
 }
 
+void ElTorito::bootRecord(quint8 *descriptor, quint32 catalogLba)
+{
+    using namespace eltorito;
+    memcpy(descriptor + BootRecord::BootSystemId, BootRecord::BootSystemIdentifier, BootRecord::BootSystemIdLength);
+    iso9660::put731(descriptor + BootRecord::CatalogPointer, catalogLba);
+}
+
 QByteArray ElTorito::catalog(quint32 imageLba) const
 {
+    using namespace eltorito;
     QByteArray s(int(SectorSize), '\0');
     auto *b = reinterpret_cast<quint8 *>(s.data());
-    // Validation entry.
-    b[0] = 1;
-    b[1] = quint8(info_.PlatformID);
-    const QByteArray id = info_.DeveloperID.toLatin1().left(24);
-    memcpy(b + 4, id.constData(), size_t(id.size()));
-    b[30] = 0x55;
-    b[31] = 0xAA;
+    b[ValidationEntry::HeaderId] = ValidationEntry::HeaderIdValue;
+    b[ValidationEntry::PlatformId] = quint8(info_.PlatformID);
+    const QByteArray id = info_.DeveloperID.toLatin1().left(ValidationEntry::IdStringLength);
+    memcpy(b + ValidationEntry::IdString, id.constData(), size_t(id.size()));
+    b[ValidationEntry::Key55] = ValidationEntry::Key55Value;
+    b[ValidationEntry::KeyAA] = ValidationEntry::KeyAAValue;
     quint16 sum = 0;
-    for (int i = 0; i < 32; i += 2)
-        sum = quint16(sum + (b[i] | (b[i + 1] << 8)));
-    const quint16 check = quint16(-sum);
-    b[28] = quint8(check & 0xFF);
-    b[29] = quint8(check >> 8);
-    // Initial (default) entry.
-    quint8 *e = b + 32;
-    e[0] = info_.BootIndicator ? 0x88 : 0x00;
-    e[1] = quint8(info_.Emulation);
-    e[2] = quint8(info_.LoadSegment & 0xFF);
-    e[3] = quint8((info_.LoadSegment >> 8) & 0xFF);
-    e[4] = info_.Emulation == beHardDisk ? systemType_ : 0;
-    e[6] = quint8(info_.SectorCount & 0xFF);
-    e[7] = quint8((info_.SectorCount >> 8) & 0xFF);
-    e[8] = quint8(imageLba & 0xFF);
-    e[9] = quint8((imageLba >> 8) & 0xFF);
-    e[10] = quint8((imageLba >> 16) & 0xFF);
-    e[11] = quint8(imageLba >> 24);
+    for (int i = 0; i < EntryLength; i += 2)
+        sum = quint16(sum + iso9660::get721(b + i));
+    iso9660::put721(b + ValidationEntry::Checksum, quint16(-sum));
+    quint8 *e = b + DefaultEntry::Offset;
+    e[DefaultEntry::BootIndicator] = info_.BootIndicator ? DefaultEntry::Bootable : DefaultEntry::NotBootable;
+    e[DefaultEntry::MediaType] = quint8(info_.Emulation);
+    iso9660::put721(e + DefaultEntry::LoadSegment, quint16(info_.LoadSegment));
+    e[DefaultEntry::SystemType] = info_.Emulation == beHardDisk ? systemType_ : 0;
+    iso9660::put721(e + DefaultEntry::SectorCount, quint16(info_.SectorCount));
+    iso9660::put731(e + DefaultEntry::LoadRba, imageLba);
     return s;
 }
 

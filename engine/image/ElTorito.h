@@ -10,11 +10,14 @@ class ElTorito {
 public:
     // Reads and checks the boot image: floppy emulations need the exact floppy size (1.2, 1.44,
     // 2.88 MB); hard-disk emulation needs a master boot record with exactly one partition.
-    bool load(const TBootInfo &info, const QString &imagePath, Error &err);
+    bool load(const TBootInfo &info, const QString &imagePath, Status &err);
     QByteArray localPath() const { return path_; }
     qint64 imageSize() const { return size_; }
     // The catalogue sector (2048 bytes) for a boot image stored from imageLba.
     QByteArray catalog(quint32 imageLba) const;
+    // Fills in the El Torito fields of a boot record volume descriptor (its ECMA-119 head is the
+    // caller's) that points at the catalogue in sector catalogLba.
+    static void bootRecord(quint8 *descriptor, quint32 catalogLba);
 
     static qint64 floppyBytes(int emulation);   // 0 for no emulation and hard disk
 

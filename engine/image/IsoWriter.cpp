@@ -1,5 +1,7 @@
 #include "engine/image/IsoWriter.h"
 
+#include "engine/image/Ecma119.h"
+
 #include <QVarLengthArray>
 
 #include <cstdio>
@@ -9,14 +11,9 @@
 
 namespace tessamond::image {
 
-namespace {
+using namespace iso9660;
 
-void put731(quint8 *p, quint32 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); p[2] = quint8(v >> 16); p[3] = quint8(v >> 24); }
-void put732(quint8 *p, quint32 v) { p[3] = quint8(v); p[2] = quint8(v >> 8); p[1] = quint8(v >> 16); p[0] = quint8(v >> 24); }
-void put733(quint8 *p, quint32 v) { put731(p, v); put732(p + 4, v); }
-void put721(quint8 *p, quint16 v) { p[0] = quint8(v); p[1] = quint8(v >> 8); }
-void put722(quint8 *p, quint16 v) { p[1] = quint8(v); p[0] = quint8(v >> 8); }
-void put723(quint8 *p, quint16 v) { put721(p, v); put722(p + 2, v); }
+namespace {
 
 // Local calendar time and its offset from UTC (libc keeps the zone rules loaded; this runs for
 // every record).
@@ -34,13 +31,13 @@ qint8 offsetUnits(const struct tm &parts) { return qint8(std::clamp(int(parts.tm
 void putRecordTime(quint8 *p, qint64 ms)
 {
     const struct tm t = localParts(ms);
-    p[0] = quint8(std::clamp(t.tm_year, 0, 255));
-    p[1] = quint8(t.tm_mon + 1);
-    p[2] = quint8(t.tm_mday);
-    p[3] = quint8(t.tm_hour);
-    p[4] = quint8(t.tm_min);
-    p[5] = quint8(t.tm_sec);
-    p[6] = quint8(offsetUnits(t));
+    p[RecordTime::Year] = quint8(std::clamp(t.tm_year, 0, 255));
+    p[RecordTime::Month] = quint8(t.tm_mon + 1);
+    p[RecordTime::Day] = quint8(t.tm_mday);
+    p[RecordTime::Hour] = quint8(t.tm_hour);
+    p[RecordTime::Minute] = quint8(t.tm_min);
+    p[RecordTime::Second] = quint8(t.tm_sec);
+    p[RecordTime::Offset] = quint8(offsetUnits(t));
 }
 
 // The 17-byte time of volume descriptors.
@@ -50,14 +47,14 @@ void putVolumeTime(quint8 *p, qint64 ms)
     char s[32];
     snprintf(s, sizeof s, "%04d%02d%02d%02d%02d%02d%02d", std::clamp(t.tm_year + 1900, 0, 9999), t.tm_mon + 1, t.tm_mday,
              t.tm_hour, t.tm_min, t.tm_sec, int((ms % 1000 + 1000) % 1000 / 10));
-    memcpy(p, s, 16);
-    p[16] = quint8(offsetUnits(t));
+    memcpy(p + VolumeTime::Digits, s, VolumeTime::DigitCount);
+    p[VolumeTime::Offset] = quint8(offsetUnits(t));
 }
 
 void putNoTime(quint8 *p)
 {
-    memset(p, '0', 16);
-    p[16] = 0;
+    memset(p + VolumeTime::Digits, '0', VolumeTime::DigitCount);
+    p[VolumeTime::Offset] = 0;
 }
 
 QByteArray ucs2(const QString &s)
@@ -71,15 +68,24 @@ QByteArray ucs2(const QString &s)
     return out;
 }
 
+// A SUSP entry: signature, length, version, then its data.
 QByteArray entry(const char *sig, const QByteArray &body)
 {
     QByteArray e;
     e += sig[0];
     e += sig[1];
-    e += char(4 + body.size());
-    e += char(1);
+    e += char(Susp::HeaderLength + body.size());
+    e += char(Susp::EntryVersion);
     e += body;
     return e;
+}
+
+// Type, standard identifier and version of a volume descriptor (8.1).
+void putDescriptorHead(quint8 *b, quint8 type)
+{
+    b[VolumeDescriptor::Type] = type;
+    memcpy(b + VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdentifier, VolumeDescriptor::StandardIdLength);
+    b[VolumeDescriptor::Version] = VolumeDescriptor::CurrentVersion;
 }
 
 QByteArray both32(quint32 v)
@@ -92,21 +98,22 @@ QByteArray both32(quint32 v)
 // Rock Ridge SL entries for a link target.
 std::vector<QByteArray> symlinkEntries(const QByteArray &target)
 {
+    auto flagOnly = [](quint8 flags) { return QByteArray(1, char(flags)) + QByteArray(1, '\0'); };
     std::vector<QByteArray> comps;
     if (target.startsWith('/'))
-        comps.push_back(QByteArray("\x08\x00", 2));
+        comps.push_back(flagOnly(Rrip::Component::Root));
     for (const QByteArray &part : target.split('/')) {
         if (part.isEmpty())
             continue;
         if (part == ".") {
-            comps.push_back(QByteArray("\x02\x00", 2));
+            comps.push_back(flagOnly(Rrip::Component::Current));
         } else if (part == "..") {
-            comps.push_back(QByteArray("\x04\x00", 2));
+            comps.push_back(flagOnly(Rrip::Component::Parent));
         } else {
             for (int at = 0; at < part.size(); at += 240) {
                 const QByteArray piece = part.mid(at, 240);
                 QByteArray c;
-                c += char(at + 240 < part.size() ? 1 : 0);
+                c += char(at + 240 < part.size() ? Rrip::Component::Continue : 0);
                 c += char(piece.size());
                 c += piece;
                 comps.push_back(c);
@@ -116,8 +123,8 @@ std::vector<QByteArray> symlinkEntries(const QByteArray &target)
     std::vector<QByteArray> out;
     QByteArray body;
     for (const QByteArray &c : comps) {
-        if (5 + body.size() + c.size() > 255) {
-            out.push_back(entry("SL", char(1) + body));
+        if (Rrip::SlComponents + body.size() + c.size() > 255) {
+            out.push_back(entry("SL", char(Rrip::SlContinue) + body));
             body.clear();
         }
         body += c;
@@ -126,7 +133,6 @@ std::vector<QByteArray> symlinkEntries(const QByteArray &target)
     return out;
 }
 
-const char ErId[] = "RRIP_1991A";
 const char ErDescriptor[] = "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
 const char ErSource[] = "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN PRIMARY "
                         "VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
@@ -158,7 +164,7 @@ IsoWriter::IsoWriter(const LayoutContext &ctx) : ctx_(ctx), tree_(*ctx.tree)
     jol_.joliet = true;
 }
 
-bool IsoWriter::reserveFixed(SectorMap &map, Error &err)
+bool IsoWriter::reserveFixed(SectorMap &map, Status &err)
 {
     if (bootable_ && !boot_.load(ctx_.settings->bootInfo, ctx_.settings->options.BootImage, err))
         return false;
@@ -171,10 +177,10 @@ bool IsoWriter::reserveFixed(SectorMap &map, Error &err)
     return true;
 }
 
-bool IsoWriter::checkFile(const Node &n, NodeId id, Error &err) const
+bool IsoWriter::checkFile(const Node &n, NodeId id, Status &err) const
 {
     if (!n.isDir() && !multiExtent_ && n.size > 0xFFFFFFFFll && !n.isSymlink()) {
-        err = {ErrorCode::FileTooLargeForIsoLevel,
+        err = {Err::FileTooLargeForIsoLevel,
                QStringLiteral("ISO file system cannot handle the file \"%1\" (%2 bytes) at this ISO level: files of 4 GB and more "
                               "need ISO level 3 or UDF, and some systems read no file over 2GB from ISO 9660.")
                    .arg(tree_.path(id))
@@ -211,7 +217,7 @@ std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) co
     return ents;
 }
 
-bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
+bool IsoWriter::makeView(View &v, CePool &pool, Status &err)
 {
     v.dirs.clear();
     v.ofTreeDir.assign(tree_.dirSlots(), 0);
@@ -233,7 +239,7 @@ bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
                 continue;
             const int d = depth[i] + 1;
             if (!v.joliet && d > 8 && !allowDeep_) {
-                err = {ErrorCode::TooDeep,
+                err = {Err::TooDeep,
                        QStringLiteral("The folder \"%1\" lies %2 levels deep; ISO 9660 allows 8. Allow more than 8 folder levels "
                                       "in the ISO options or move the folder higher up.")
                            .arg(tree_.path(e.node))
@@ -250,13 +256,13 @@ bool IsoWriter::makeView(View &v, CePool &pool, Error &err)
         v.dirs[i].bytes = quint32(directoryBytes(v, quint32(i), pool, &ents).size());
     }
     if (v.dirs.size() > 0xFFFF) {
-        err = {ErrorCode::TooManyFolders,
+        err = {Err::TooManyFolders,
                QStringLiteral("The compilation has %1 folders; an ISO 9660 file system holds at most 65535.").arg(v.dirs.size())};
         return false;
     }
     v.pathTableBytes = 0;
     for (const Dir &d : v.dirs)
-        v.pathTableBytes += quint32(8 + d.id.size() + (d.id.size() & 1));
+        v.pathTableBytes += quint32(PathTableRecord::Id + d.id.size() + (d.id.size() & 1));
     return true;
 }
 
@@ -268,12 +274,14 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
     QVarLengthArray<int, 12> starts;
     auto add = [&](const char *sig, const char *body, int len) {
         starts.push_back(int(all.size()));
-        const char head[4] = {sig[0], sig[1], char(4 + len), 1};
-        all.append(head, 4);
+        const char head[Susp::HeaderLength] = {sig[0], sig[1], char(Susp::HeaderLength + len), char(Susp::EntryVersion)};
+        all.append(head, Susp::HeaderLength);
         all.append(body, len);
     };
-    if (dotOfRoot)
-        add("SP", "\xBE\xEF\x00", 3);
+    if (dotOfRoot) {
+        const char sp[] = {char(Susp::SpCheck0), char(Susp::SpCheck1), 0};   // nothing to skip
+        add("SP", sp, Susp::SpLength - Susp::HeaderLength);
+    }
     quint32 mode;
     if (n.isDir())
         mode = S_IFDIR | (n.mode & 07777 ? n.mode & 07777 : 0555);
@@ -281,36 +289,38 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
         mode = S_IFLNK | 0777;
     else
         mode = S_IFREG | (n.mode & 07777);
-    quint8 px[32] = {};
-    put733(px, mode);
-    put733(px + 8, n.isDir() ? 2 + (dirOf ? dirOf->subdirs : 0) : 1);
-    add("PX", reinterpret_cast<const char *>(px), 32);
-    quint8 tf[22];
-    tf[0] = 0x07;   // creation, modification, access
-    putRecordTime(tf + 1, n.created);
-    putRecordTime(tf + 8, n.modified);
-    putRecordTime(tf + 15, n.accessed);
-    add("TF", reinterpret_cast<const char *>(tf), 22);
+    // Entry data is written at its offset less the entry header.
+    constexpr int H = Susp::HeaderLength;
+    quint8 px[Rrip::PxDataLength] = {};
+    put733(px + Rrip::PxMode - H, mode);
+    put733(px + Rrip::PxLinks - H, n.isDir() ? 2 + (dirOf ? dirOf->subdirs : 0) : 1);
+    add("PX", reinterpret_cast<const char *>(px), Rrip::PxDataLength);
+    quint8 tf[1 + 3 * RecordTime::Length];
+    tf[Rrip::TfFlags - H] = Rrip::TfCreation | Rrip::TfModify | Rrip::TfAccess;
+    putRecordTime(tf + Rrip::TfStamps - H, n.created);
+    putRecordTime(tf + Rrip::TfStamps - H + RecordTime::Length, n.modified);
+    putRecordTime(tf + Rrip::TfStamps - H + 2 * RecordTime::Length, n.accessed);
+    add("TF", reinterpret_cast<const char *>(tf), int(sizeof tf));
     if (id != NoNode) {
         const QByteArray name = n.name.toUtf8();
         for (int at = 0; at < name.size(); at += 250) {
             char body[251];
             const int len = int(std::min<qsizetype>(250, name.size() - at));
-            body[0] = char(at + 250 < name.size() ? 1 : 0);
-            memcpy(body + 1, name.constData() + at, size_t(len));
-            add("NM", body, len + 1);
+            body[Rrip::NmFlags - H] = char(at + 250 < name.size() ? Rrip::NmContinue : 0);
+            memcpy(body + Rrip::NmName - H, name.constData() + at, size_t(len));
+            add("NM", body, Rrip::NmName - H + len);
         }
         if (n.isSymlink())
             for (const QByteArray &sl : symlinkEntries(n.linkTarget))
-                add("SL", sl.constData() + 4, int(sl.size()) - 4);
+                add("SL", sl.constData() + H, int(sl.size()) - H);
     }
     if (dotOfRoot) {
-        QByteArray er;
-        er += char(sizeof ErId - 1);
+        QByteArray er;   // from ErIdLength on
+        er += char(sizeof Rrip::ExtensionId - 1);
         er += char(sizeof ErDescriptor - 1);
         er += char(sizeof ErSource - 1);
         er += char(1);
-        er += ErId;
+        er += Rrip::ExtensionId;
         er += ErDescriptor;
         er += ErSource;
         add("ER", er.constData(), int(er.size()));
@@ -334,19 +344,19 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
             for (; i < count; ++i)
                 appendEntry(buf, i);
         } else {
-            while (i < count && quint32(buf.size()) + sizeOf(i) + 28 <= cap)
+            while (i < count && quint32(buf.size()) + sizeOf(i) + Susp::CeLength <= cap)
                 appendEntry(buf, i++);
             quint32 next = 0;
             if (restSize(i) <= SectorSize) {
                 next = restSize(i);
             } else {
-                for (size_t k = i; k < count && next + sizeOf(k) + 28 <= SectorSize; ++k)
+                for (size_t k = i; k < count && next + sizeOf(k) + Susp::CeLength <= SectorSize; ++k)
                     next += sizeOf(k);
-                next += 28;
+                next += Susp::CeLength;
             }
             const quint32 off = pool.alloc(next);
             const quint32 block = pool.lba + off / SectorSize;
-            buf += entry("CE", both32(block) + both32(off % SectorSize) + both32(next));
+            buf += entry("CE", both32(block) + both32(off % SectorSize) + both32(next));   // CeBlock, CeOffset, CeAreaLength
             if (areaAt < 0)
                 inRecord = buf;
             else if (pool.bytes)
@@ -367,7 +377,7 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
 static void appendRecord(QByteArray &out, quint32 lba, quint64 length, qint64 time, quint8 flags, const QByteArray &id,
                          const QByteArray &susp)
 {
-    const int base = 33 + int(id.size()) + ((id.size() & 1) ? 0 : 1);
+    const int base = DirectoryRecord::systemUse(int(id.size()));
     int len = base + int(susp.size());
     len += len & 1;
     const qsizetype inSector = out.size() % SectorSize;
@@ -376,14 +386,14 @@ static void appendRecord(QByteArray &out, quint32 lba, quint64 length, qint64 ti
     const qsizetype at = out.size();
     out.append(len, '\0');
     auto *p = reinterpret_cast<quint8 *>(out.data() + at);
-    p[0] = quint8(len);
-    put733(p + 2, lba);
-    put733(p + 10, quint32(length));
-    putRecordTime(p + 18, time);
-    p[25] = flags;
-    put723(p + 28, 1);
-    p[32] = quint8(id.size());
-    memcpy(p + 33, id.constData(), size_t(id.size()));
+    p[DirectoryRecord::Length] = quint8(len);
+    put733(p + DirectoryRecord::Extent, lba);
+    put733(p + DirectoryRecord::DataLength, quint32(length));
+    putRecordTime(p + DirectoryRecord::RecordingTime, time);
+    p[DirectoryRecord::Flags] = flags;
+    put723(p + DirectoryRecord::VolumeSequenceNumber, 1);
+    p[DirectoryRecord::FileIdLength] = quint8(id.size());
+    memcpy(p + DirectoryRecord::FileId, id.constData(), size_t(id.size()));
     memcpy(p + base, susp.constData(), size_t(susp.size()));
 }
 
@@ -392,24 +402,24 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool,
     const Dir &d = v.dirs[index];
     const bool rr = rockRidge_ && !v.joliet;
     QByteArray out;
-    const QByteArray dot(1, '\0'), dotdot(1, '\1');
-    auto roomFor = [](const QByteArray &id) { return quint32(255 - (33 + id.size() + ((id.size() & 1) ? 0 : 1))); };
+    const QByteArray dot(1, char(DirectoryRecord::SelfId)), dotdot(1, char(DirectoryRecord::ParentId));
+    auto roomFor = [](const QByteArray &id) { return quint32(DirectoryRecord::MaxLength - DirectoryRecord::systemUse(int(id.size()))); };
     const Node &self = tree_.node(d.node);
     const Dir &parent = v.dirs[d.parent];
     const Node &pn = tree_.node(parent.node);
-    appendRecord(out, d.lba, d.bytes, self.modified, 0x02, dot,
+    appendRecord(out, d.lba, d.bytes, self.modified, DirectoryRecord::Directory, dot,
                  rr ? suspFor(self, NoNode, &d, d.node == RootNode, pool, roomFor(dot)) : QByteArray());
-    appendRecord(out, parent.lba, parent.bytes, pn.modified, 0x02, dotdot,
+    appendRecord(out, parent.lba, parent.bytes, pn.modified, DirectoryRecord::Directory, dotdot,
                  rr ? suspFor(pn, NoNode, &parent, false, pool, roomFor(dotdot)) : QByteArray());
     std::vector<Entry> own;
     if (!entries)
         own = entriesOf(v, d.node);
     for (const Entry &e : entries ? *entries : own) {
         const Node &n = tree_.node(e.node);
-        const quint8 hidden = n.isHidden() ? 0x01 : 0x00;
+        const quint8 hidden = n.isHidden() ? DirectoryRecord::Hidden : 0x00;
         if (n.isDir()) {
             const Dir &sub = v.dirs[e.subdir];
-            appendRecord(out, sub.lba, sub.bytes, n.modified, 0x02 | hidden, e.id,
+            appendRecord(out, sub.lba, sub.bytes, n.modified, DirectoryRecord::Directory | hidden, e.id,
                          rr ? suspFor(n, e.node, &sub, false, pool, roomFor(e.id)) : QByteArray());
             continue;
         }
@@ -418,7 +428,7 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool,
         quint64 rest = size;
         // Files over one extent (ISO level 3) get several records of the same name.
         while (multiExtent_ && rest > quint64(MaxExtent)) {
-            appendRecord(out, lba, MaxExtent, n.modified, 0x80 | hidden, e.id,
+            appendRecord(out, lba, MaxExtent, n.modified, DirectoryRecord::MultiExtent | hidden, e.id,
                          rr ? suspFor(n, e.node, nullptr, false, pool, roomFor(e.id)) : QByteArray());
             lba += quint32(MaxExtent / SectorSize);
             rest -= quint64(MaxExtent);
@@ -436,16 +446,16 @@ QByteArray IsoWriter::pathTable(const View &v, bool msb) const
     QByteArray out;
     out.reserve(int(v.pathTableBytes));
     for (const Dir &d : v.dirs) {
-        QByteArray r(8, '\0');
+        QByteArray r(PathTableRecord::Id, '\0');
         auto *p = reinterpret_cast<quint8 *>(r.data());
-        p[0] = quint8(d.id.size());
+        p[PathTableRecord::IdLength] = quint8(d.id.size());
         const quint16 parentNumber = quint16(d.parent + 1);
         if (msb) {
-            put732(p + 2, d.lba);
-            put722(p + 6, parentNumber);
+            put732(p + PathTableRecord::Extent, d.lba);
+            put722(p + PathTableRecord::ParentNumber, parentNumber);
         } else {
-            put731(p + 2, d.lba);
-            put721(p + 6, parentNumber);
+            put731(p + PathTableRecord::Extent, d.lba);
+            put721(p + PathTableRecord::ParentNumber, parentNumber);
         }
         r += d.id;
         if (d.id.size() & 1)
@@ -459,9 +469,8 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
 {
     QByteArray s(int(SectorSize), '\0');
     auto *b = reinterpret_cast<quint8 *>(s.data());
-    b[0] = joliet ? 2 : 1;
-    memcpy(b + 1, "CD001", 5);
-    b[6] = 1;
+    namespace PD = PrimaryDescriptor;
+    putDescriptorHead(b, joliet ? VolumeDescriptor::Supplementary : VolumeDescriptor::Primary);
     auto field = [&](int off, int len, const QString &text, FieldChars chars) {
         if (joliet) {
             QByteArray t = ucs2(text.left(len / 2));
@@ -474,44 +483,45 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
             memcpy(b + off, t.constData(), size_t(len));
         }
     };
-    field(8, 32, info_.SystemIdentifier, FieldChars::A);
-    field(40, 32, label_, FieldChars::D);
-    put733(b + 80, volumeEnd_);
+    field(PD::SystemId, PD::SystemIdLength, info_.SystemIdentifier, FieldChars::A);
+    field(PD::VolumeId, PD::VolumeIdLength, label_, FieldChars::D);
+    put733(b + PD::VolumeSpaceSize, volumeEnd_);
     if (joliet) {
-        b[88] = 0x25;
-        b[89] = 0x2F;
-        b[90] = 0x45;
+        b[PD::EscapeSequences] = Joliet::Escape0;
+        b[PD::EscapeSequences + 1] = Joliet::Escape1;
+        b[PD::EscapeSequences + 2] = Joliet::Level3;
     }
-    put723(b + 120, 1);
-    put723(b + 124, 1);
-    put723(b + 128, quint16(SectorSize));
-    put733(b + 132, v.pathTableBytes);
-    put731(b + 140, v.ptL);
-    put732(b + 148, v.ptM);
+    put723(b + PD::VolumeSetSize, 1);
+    put723(b + PD::VolumeSequenceNumber, 1);
+    put723(b + PD::LogicalBlockSize, quint16(SectorSize));
+    put733(b + PD::PathTableSize, v.pathTableBytes);
+    put731(b + PD::TypeLPathTable, v.ptL);
+    put732(b + PD::TypeMPathTable, v.ptM);
     const Dir &root = v.dirs[0];
-    b[156] = 34;
-    put733(b + 156 + 2, root.lba);
-    put733(b + 156 + 10, root.bytes);
-    putRecordTime(b + 156 + 18, tree_.node(RootNode).modified);
-    b[156 + 25] = 0x02;
-    put723(b + 156 + 28, 1);
-    b[156 + 32] = 1;
-    field(190, 128, info_.SetIdentifier, FieldChars::D);
-    field(318, 128, info_.PublisherIdentifier, FieldChars::A);
-    field(446, 128, info_.DataPreparerIdentifier, FieldChars::A);
-    field(574, 128, info_.ApplicationIdentifier, FieldChars::A);
-    field(702, 37, info_.CopyrightFileIdentifier, FieldChars::FileId);
-    field(739, 37, info_.AbstractFileIdentifier, FieldChars::FileId);
-    field(776, 37, info_.BiblioIdentifier, FieldChars::FileId);
-    putVolumeTime(b + 813, ctx_.recordingTime);
-    putVolumeTime(b + 830, ctx_.recordingTime);
-    putNoTime(b + 847);
-    putNoTime(b + 864);
-    b[881] = 1;
+    quint8 *r = b + PD::RootDirectoryRecord;
+    r[DirectoryRecord::Length] = PD::RootDirectoryRecordLength;
+    put733(r + DirectoryRecord::Extent, root.lba);
+    put733(r + DirectoryRecord::DataLength, root.bytes);
+    putRecordTime(r + DirectoryRecord::RecordingTime, tree_.node(RootNode).modified);
+    r[DirectoryRecord::Flags] = DirectoryRecord::Directory;
+    put723(r + DirectoryRecord::VolumeSequenceNumber, 1);
+    r[DirectoryRecord::FileIdLength] = 1;   // the identifier is the single byte SelfId
+    field(PD::VolumeSetId, PD::IdentifierLength, info_.SetIdentifier, FieldChars::D);
+    field(PD::PublisherId, PD::IdentifierLength, info_.PublisherIdentifier, FieldChars::A);
+    field(PD::DataPreparerId, PD::IdentifierLength, info_.DataPreparerIdentifier, FieldChars::A);
+    field(PD::ApplicationId, PD::IdentifierLength, info_.ApplicationIdentifier, FieldChars::A);
+    field(PD::CopyrightFileId, PD::FileIdLength, info_.CopyrightFileIdentifier, FieldChars::FileId);
+    field(PD::AbstractFileId, PD::FileIdLength, info_.AbstractFileIdentifier, FieldChars::FileId);
+    field(PD::BibliographicFileId, PD::FileIdLength, info_.BiblioIdentifier, FieldChars::FileId);
+    putVolumeTime(b + PD::CreationTime, ctx_.recordingTime);
+    putVolumeTime(b + PD::ModificationTime, ctx_.recordingTime);
+    putNoTime(b + PD::ExpirationTime);
+    putNoTime(b + PD::EffectiveTime);
+    b[PD::FileStructureVersion] = 1;
     return s;
 }
 
-bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
+bool IsoWriter::reserveMetadata(SectorMap &map, Status &err)
 {
     CePool sizing;
     if (!makeView(iso_, sizing, err))
@@ -542,7 +552,7 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Error &err)
     return true;
 }
 
-bool IsoWriter::build(const SectorMap &map, Error &err)
+bool IsoWriter::build(const SectorMap &map, Status &err)
 {
     volumeEnd_ = map.end();
     // The continuation areas are written while the directories are made once more.
@@ -570,18 +580,13 @@ bool IsoWriter::build(const SectorMap &map, Error &err)
         blocks_[svd_] = primaryDescriptor(jol_, true);
     if (bootable_) {
         QByteArray br(int(SectorSize), '\0');
-        br[0] = 0;
-        memcpy(br.data() + 1, "CD001", 5);
-        br[6] = 1;
-        memcpy(br.data() + 7, "EL TORITO SPECIFICATION", 23);
-        put731(reinterpret_cast<quint8 *>(br.data()) + 0x47, catalog_);
+        putDescriptorHead(reinterpret_cast<quint8 *>(br.data()), VolumeDescriptor::BootRecord);
+        ElTorito::bootRecord(reinterpret_cast<quint8 *>(br.data()), catalog_);
         blocks_[bootRecord_] = br;
         blocks_[catalog_] = boot_.catalog(bootImage_);
     }
     QByteArray term(int(SectorSize), '\0');
-    term[0] = char(0xFF);
-    memcpy(term.data() + 1, "CD001", 5);
-    term[6] = 1;
+    putDescriptorHead(reinterpret_cast<quint8 *>(term.data()), VolumeDescriptor::Terminator);
     blocks_[term_] = term;
     return true;
 }

@@ -14,10 +14,10 @@ class IsoWriter : public FileSystemWriter {
 public:
     explicit IsoWriter(const LayoutContext &ctx);
     QString name() const override { return QStringLiteral("ISO 9660"); }
-    bool reserveFixed(SectorMap &map, Error &err) override;
-    bool reserveMetadata(SectorMap &map, Error &err) override;
-    bool reserveTail(SectorMap &, Error &) override { return true; }
-    bool build(const SectorMap &map, Error &err) override;
+    bool reserveFixed(SectorMap &map, Status &err) override;
+    bool reserveMetadata(SectorMap &map, Status &err) override;
+    bool reserveTail(SectorMap &, Status &) override { return true; }
+    bool build(const SectorMap &map, Status &err) override;
     bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
 
     // Largest extent of a multi-extent file (ISO level 3).
@@ -57,12 +57,12 @@ private:
 
     std::vector<Entry> entriesOf(const View &v, NodeId dir) const;
     // Builds the folder list of a view and sizes every directory (continuations from pool).
-    bool makeView(View &v, CePool &pool, Error &err);
+    bool makeView(View &v, CePool &pool, Status &err);
     QByteArray directoryBytes(const View &v, quint32 index, CePool &pool, const std::vector<Entry> *entries = nullptr) const;
     QByteArray suspFor(const Node &n, NodeId id, const Dir *dirOf, bool dotOfRoot, CePool &pool, quint32 room) const;
     QByteArray pathTable(const View &v, bool msb) const;
     QByteArray primaryDescriptor(const View &v, bool joliet) const;
-    bool checkFile(const Node &n, NodeId id, Error &err) const;
+    bool checkFile(const Node &n, NodeId id, Status &err) const;
 
     const LayoutContext &ctx_;
     const Tree &tree_;

@@ -42,6 +42,7 @@
 // copies its tree before it changes again), so a writer may keep the Tree reference it is given.
 #pragma once
 
+#include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 
 #include <QByteArray>
@@ -62,38 +63,6 @@ constexpr qint64 SectorSize = 2048;
 
 // Sectors needed for the given number of bytes.
 constexpr quint32 sectorsFor(qint64 bytes) { return quint32((bytes + SectorSize - 1) / SectorSize); }
-
-struct Error {
-    int code = 0;
-    QString text;
-    bool ok() const { return code == 0; }
-};
-
-// Error codes of the project and the layout. 9, 145 and 175 are the ones the programs interpret.
-namespace ErrorCode {
-constexpr int None = 0;
-constexpr int AddFileFailed = 9;            // AddFile: missing or unreadable source, bad destination
-constexpr int NotEnoughSpace = 145;         // prepare: the image does not fit the medium
-constexpr int FileTooLargeForIsoLevel = 175; // prepare: a file too large for the chosen ISO level
-constexpr int BadPath = 1001;               // a path or name that is empty, malformed or has "\" or "/"
-constexpr int NotFound = 1002;              // no item at that path
-constexpr int AlreadyExists = 1003;         // a file of that name (or a folder where a file is meant)
-constexpr int NotAFolder = 1004;            // the destination is a file
-constexpr int TooDeep = 1005;               // folders deeper than 8 levels without AllowManyDirectories
-constexpr int BootImageMissing = 1006;      // osBootable without a readable boot image
-constexpr int BootImageSize = 1007;         // boot image size does not match the emulation
-constexpr int BootSettings = 1008;          // platform, emulation, load segment or sector count invalid
-constexpr int NoProjectType = 1009;         // prepare with ptNone
-constexpr int UnsupportedProjectType = 1010; // a type this layout cannot build (ptAudio) or no UDF writer
-constexpr int NotPrepared = 1011;           // openStream/imageSize before a successful prepare
-constexpr int SourceChanged = 1012;         // a source file vanished or changed size since it was added
-constexpr int SourceUnreadable = 1013;      // a source file cannot be opened or read
-constexpr int ImageTooLarge = 1014;         // more sectors than a 32-bit sector address can hold
-constexpr int LayoutConflict = 1015;        // two writers want the same sectors (a program fault)
-constexpr int NameTooLong = 1016;           // a name longer than 255 UTF-16 units
-constexpr int Cancelled = 1017;             // stopped by the caller
-constexpr int TooManyFolders = 1018;        // more folders than an ISO 9660 path table can number
-} // namespace ErrorCode
 
 // ---- the tree ---------------------------------------------------------------------------------
 
@@ -228,8 +197,8 @@ public:
     // One past the highest reserved sector (at least sessionStart() + 16).
     quint32 end() const;
 
-    // count sectors at exactly lba; fails (code ErrorCode::LayoutConflict) when any of them is taken.
-    bool reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Error &err);
+    // count sectors at exactly lba; fails (code Err::LayoutConflict) when any of them is taken.
+    bool reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Status &err);
     // The first free run of count sectors at or after the cursor; the cursor moves past it.
     // count 0 returns the cursor and reserves nothing.
     quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
@@ -287,11 +256,11 @@ struct LayoutContext {
     const std::atomic<bool> *cancel = nullptr;   // set when the preparation is to stop (check in long loops)
 
     // True, with err set to the cancellation, when the preparation is to stop.
-    bool stopped(Error &err) const
+    bool stopped(Status &err) const
     {
         if (!cancel || !cancel->load())
             return false;
-        err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
+        err = {Err::Aborted, QStringLiteral("The preparation was stopped.")};
         return true;
     }
 };
@@ -302,10 +271,10 @@ class FileSystemWriter {
 public:
     virtual ~FileSystemWriter() = default;
     virtual QString name() const = 0;   // for messages, e.g. "ISO 9660", "UDF"
-    virtual bool reserveFixed(SectorMap &map, Error &err) = 0;
-    virtual bool reserveMetadata(SectorMap &map, Error &err) = 0;
-    virtual bool reserveTail(SectorMap &map, Error &err) = 0;
-    virtual bool build(const SectorMap &map, Error &err) = 0;
+    virtual bool reserveFixed(SectorMap &map, Status &err) = 0;
+    virtual bool reserveMetadata(SectorMap &map, Status &err) = 0;
+    virtual bool reserveTail(SectorMap &map, Status &err) = 0;
+    virtual bool build(const SectorMap &map, Status &err) = 0;
     // Produces count sectors starting at the absolute lba into out (count * SectorSize bytes).
     // The range lies inside the reservation r of this writer. Returns false with a clear text on
     // failure.

@@ -126,19 +126,19 @@ bool Project::prepare(const PrepareSettings &s)
     if (tree_.use_count() > 1)
         tree_ = std::make_shared<Tree>(*tree_);
     if (type_ == ptNone)
-        return fail(ErrorCode::NoProjectType, QStringLiteral("No project type is set."));
+        return fail(Err::NoProjectType, QStringLiteral("No project type is set."));
     if (type_ == ptAudio)
-        return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("An audio project has no file system to lay out."));
+        return fail(Err::UnsupportedProjectType, QStringLiteral("An audio project has no file system to lay out."));
     const bool iso = type_ != ptUDFDVD;
     const bool udf = type_ == ptUDFDVD || type_ == ptISOUDF || type_ == ptVideoDVD;
     if (udf && !s.udfWriter)
-        return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("This project type needs UDF, which is not available."));
+        return fail(Err::UnsupportedProjectType, QStringLiteral("This project type needs UDF, which is not available."));
     const bool linksAsLinks = iso && s.options.Switches.contains(osRockRidgeFileSystem);
 
     // The sources as they are now: the data laid out is the data streamed later.
     Tree &t = *tree_;
     std::vector<NodeId> files;
-    Error walkErr;
+    Status walkErr;
     t.walk([&](NodeId id, int) {
         Node &n = t.mutableNode(id);
         if (n.isDir() || !walkErr.ok())
@@ -156,7 +156,7 @@ bool Project::prepare(const PrepareSettings &s)
         struct stat st{};
         const QByteArray src = t.sourcePath(id);
         if (::stat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            walkErr = {ErrorCode::SourceChanged,
+            walkErr = {Err::SourceChanged,
                        n.linkTarget.isEmpty()
                            ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(src))
                            : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
@@ -186,17 +186,13 @@ bool Project::prepare(const PrepareSettings &s)
     if (udf) {
         auto w = s.udfWriter(ctx);
         if (!w)
-            return fail(ErrorCode::UnsupportedProjectType, QStringLiteral("The UDF file system could not be set up."));
+            return fail(Err::UnsupportedProjectType, QStringLiteral("The UDF file system could not be set up."));
         img->writers.push_back(std::move(w));
     }
 
     SectorMap map(s.firstSector);
-    Error err;
-    auto stopped = [&]() {
-        if (cancel_)
-            err = {ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
-        return cancel_.load();
-    };
+    Status err;
+    auto stopped = [&]() { return ctx.stopped(err); };
     for (auto &w : img->writers)
         if (!w->reserveFixed(map, err))
             return fail(err.code, err.text);
@@ -235,13 +231,13 @@ bool Project::prepare(const PrepareSettings &s)
         if (!w->reserveTail(map, err))
             return fail(err.code, err.text);
     if (map.overflowed())
-        return fail(ErrorCode::ImageTooLarge, QStringLiteral("The image would exceed the largest size a disc address can reach (8 TB)."));
+        return fail(Err::ImageTooLarge, QStringLiteral("The image would exceed the largest size a disc address can reach (8 TB)."));
 
     img->first = s.firstSector;
     img->end = map.end();
     const qint64 bytes = img->sizeBytes();
     if (s.capacityBytes >= 0 && bytes > s.capacityBytes)
-        return fail(ErrorCode::NotEnoughSpace,
+        return fail(Err::NotEnoughSpace,
                     QStringLiteral("There is not enough space on the disc: the compilation needs %1 bytes, the disc has %2 bytes free.")
                         .arg(bytes)
                         .arg(s.capacityBytes));
@@ -262,7 +258,7 @@ quint32 Project::endSector() const { return prepared_ ? prepared_->end : 0; }
 std::unique_ptr<ImageStream> Project::openStream()
 {
     if (!prepared_) {
-        fail(ErrorCode::NotPrepared, QStringLiteral("The compilation has not been prepared."));
+        fail(Err::NotPrepared, QStringLiteral("The compilation has not been prepared."));
         return nullptr;
     }
     ok();

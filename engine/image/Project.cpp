@@ -47,12 +47,12 @@ void Project::changed()
 bool Project::checkName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid name.").arg(q(name)));
+        return fail(Err::BadPath, QStringLiteral("%1 is not a valid name.").arg(q(name)));
     for (QChar c : name)
         if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20)
-            return fail(ErrorCode::BadPath, QStringLiteral("The name %1 holds a character a disc cannot store in a name.").arg(q(name)));
+            return fail(Err::BadPath, QStringLiteral("The name %1 holds a character a disc cannot store in a name.").arg(q(name)));
     if (name.size() > 255)
-        return fail(ErrorCode::NameTooLong, QStringLiteral("The name %1 is longer than 255 characters.").arg(q(name)));
+        return fail(Err::NameTooLong, QStringLiteral("The name %1 is longer than 255 characters.").arg(q(name)));
     return true;
 }
 
@@ -64,7 +64,7 @@ NodeId Project::resolve(const QString &path, bool create, QString *badPart)
         NodeId next = tree_->find(cur, p);
         if (next == NoNode) {
             if (!create) {
-                fail(ErrorCode::NotFound, QStringLiteral("The folder %1 does not exist in the compilation.").arg(q(path)));
+                fail(Err::NotFound, QStringLiteral("The folder %1 does not exist in the compilation.").arg(q(path)));
                 return NoNode;
             }
             if (!checkName(p))
@@ -79,7 +79,7 @@ NodeId Project::resolve(const QString &path, bool create, QString *badPart)
         } else if (!tree_->node(next).isDir()) {
             if (badPart)
                 *badPart = p;
-            fail(ErrorCode::NotAFolder, QStringLiteral("%1 in %2 is a file, not a folder.").arg(q(p), q(path)));
+            fail(Err::NotAFolder, QStringLiteral("%1 in %2 is a file, not a folder.").arg(q(p), q(path)));
             return NoNode;
         }
         cur = next;
@@ -91,7 +91,7 @@ NodeId Project::resolveItem(const QString &path)
 {
     QStringList parts = splitPath(path);
     if (parts.isEmpty()) {
-        fail(ErrorCode::BadPath, QStringLiteral("%1 does not name an item of the compilation.").arg(q(path)));
+        fail(Err::BadPath, QStringLiteral("%1 does not name an item of the compilation.").arg(q(path)));
         return NoNode;
     }
     const QString name = parts.takeLast();
@@ -100,7 +100,7 @@ NodeId Project::resolveItem(const QString &path)
         return NoNode;
     NodeId id = tree_->find(dir, name);
     if (id == NoNode)
-        fail(ErrorCode::NotFound, QStringLiteral("%1 does not exist in the compilation.").arg(q(path)));
+        fail(Err::NotFound, QStringLiteral("%1 does not exist in the compilation.").arg(q(path)));
     return id;
 }
 
@@ -118,15 +118,15 @@ bool Project::CreateDir(const QString &Dir, const QString &DestinationPath)
     changed();
     const QStringList parts = splitPath(Dir);
     if (parts.isEmpty())
-        return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid folder name.").arg(q(Dir)));
+        return fail(Err::BadPath, QStringLiteral("%1 is not a valid folder name.").arg(q(Dir)));
     for (const QString &p : parts)
         if (!checkName(p))
             return false;
     const QString full = DestinationPath + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
     QString clash;
     if (resolve(full, true, &clash) == NoNode) {
-        if (err_.code == ErrorCode::NotAFolder)
-            err_ = {ErrorCode::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.").arg(q(clash), q(full))};
+        if (err_.code == Err::NotAFolder)
+            err_ = {Err::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.").arg(q(clash), q(full))};
         return false;
     }
     return ok();
@@ -139,23 +139,23 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     const QByteArray local = QFile::encodeName(SourceFilePath);
     struct stat lst{}, st{};
     if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
-        return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
+        return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
     const bool isLink = S_ISLNK(lst.st_mode);
     const bool targetOk = isLink ? ::stat(local.constData(), &st) == 0 : (st = lst, true);
     if (!isLink || targetOk) {
         if (!targetOk)
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read.").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read.").arg(q(SourceFilePath)));
         if (S_ISDIR(st.st_mode))
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is a folder, not a file.").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: it is a folder, not a file.").arg(q(SourceFilePath)));
         if (!S_ISREG(st.st_mode))
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: it is not a regular file.").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: it is not a regular file.").arg(q(SourceFilePath)));
         const bool plainlyReadable = (st.st_mode & S_IROTH) || (st.st_uid == ::geteuid() && (st.st_mode & S_IRUSR));
         if (!plainlyReadable && ::access(local.constData(), R_OK) != 0)
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
     }
     const QString name = FileName.isEmpty() ? SourceFilePath.mid(SourceFilePath.lastIndexOf(QLatin1Char('/')) + 1) : FileName;
     if (!checkName(name)) {
-        err_.code = ErrorCode::AddFileFailed;
+        err_.code = Err::AddFileFailed;
         return false;
     }
     QString dest = DestinationPath;
@@ -172,13 +172,13 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
         lastDestId_ = dir;
     }
     if (dir == NoNode) {
-        err_ = {ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: %2").arg(q(SourceFilePath), err_.text)};
+        err_ = {Err::AddFileFailed, QStringLiteral("Cannot add %1: %2").arg(q(SourceFilePath), err_.text)};
         return false;
     }
     NodeId existing = tree_->find(dir, name);
     if (existing != NoNode) {
         if (tree_->node(existing).isDir())
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.").arg(q(SourceFilePath), q(name), q(dest)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.").arg(q(SourceFilePath), q(name), q(dest)));
         tree_->remove(existing);
     }
     Node n;
@@ -187,7 +187,7 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
         char buf[4096];
         const ssize_t len = ::readlink(local.constData(), buf, sizeof buf);
         if (len <= 0 || len >= ssize_t(sizeof buf))
-            return fail(ErrorCode::AddFileFailed, QStringLiteral("Cannot add %1: the link cannot be read.").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the link cannot be read.").arg(q(SourceFilePath)));
         n.linkTarget = QByteArray(buf, int(len));
     }
     const struct stat &s = targetOk ? st : lst;
@@ -211,7 +211,7 @@ bool Project::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
         return false;
     Node &n = tree_->mutableNode(id);
     if (bool(Attributes & ftDirectory) != n.isDir())
-        return fail(ErrorCode::NotFound, n.isDir() ? QStringLiteral("%1 is a folder, not a file.").arg(q(FilePath))
+        return fail(Err::NotFound, n.isDir() ? QStringLiteral("%1 is a folder, not a file.").arg(q(FilePath))
                                                    : QStringLiteral("%1 is a file, not a folder.").arg(q(FilePath)));
     n.flags = (Attributes & ftHidden) ? (n.flags | Node::Hidden) : (n.flags & ~Node::Hidden);
     n.mode = (Attributes & ftReadOnly) ? (n.mode & ~0222u) : n.mode;
@@ -253,7 +253,7 @@ bool Project::RemoveFile(const QString &_File, const QString &DestinationPath)
     if (id == NoNode)
         return false;
     if (tree_->node(id).isDir())
-        return fail(ErrorCode::NotFound, QStringLiteral("%1 is a folder, not a file.").arg(q(path)));
+        return fail(Err::NotFound, QStringLiteral("%1 is a folder, not a file.").arg(q(path)));
     tree_->remove(id);
     return ok();
 }
@@ -263,12 +263,12 @@ bool Project::RemoveDir(const QString &DestinationPath)
     lastDestId_ = NoNode;
     changed();
     if (splitPath(DestinationPath).isEmpty())
-        return fail(ErrorCode::BadPath, QStringLiteral("The root folder cannot be removed."));
+        return fail(Err::BadPath, QStringLiteral("The root folder cannot be removed."));
     NodeId id = resolveItem(DestinationPath);
     if (id == NoNode)
         return false;
     if (!tree_->node(id).isDir())
-        return fail(ErrorCode::NotAFolder, QStringLiteral("%1 is a file, not a folder.").arg(q(DestinationPath)));
+        return fail(Err::NotAFolder, QStringLiteral("%1 is a file, not a folder.").arg(q(DestinationPath)));
     tree_->remove(id);
     return ok();
 }
@@ -281,7 +281,7 @@ bool Project::renameItem(const QString &from, const QString &to, bool dir)
     if (id == NoNode)
         return false;
     if (tree_->node(id).isDir() != dir)
-        return fail(dir ? ErrorCode::NotAFolder : ErrorCode::NotFound,
+        return fail(dir ? Err::NotAFolder : Err::NotFound,
                     dir ? QStringLiteral("%1 is a file, not a folder.").arg(q(from)) : QStringLiteral("%1 is a folder, not a file.").arg(q(from)));
     NodeId parent = tree_->node(id).parent;
     QString name;
@@ -290,7 +290,7 @@ bool Project::renameItem(const QString &from, const QString &to, bool dir)
     } else {
         QStringList parts = splitPath(to);
         if (parts.isEmpty())
-            return fail(ErrorCode::BadPath, QStringLiteral("%1 is not a valid new name.").arg(q(to)));
+            return fail(Err::BadPath, QStringLiteral("%1 is not a valid new name.").arg(q(to)));
         name = parts.takeLast();
         parent = resolve(parts.join(QLatin1Char('\\')), false);
         if (parent == NoNode)
@@ -299,10 +299,10 @@ bool Project::renameItem(const QString &from, const QString &to, bool dir)
     if (!checkName(name))
         return false;
     if (dir && tree_->isAncestor(id, parent))
-        return fail(ErrorCode::BadPath, QStringLiteral("The folder %1 cannot be moved into itself.").arg(q(from)));
+        return fail(Err::BadPath, QStringLiteral("The folder %1 cannot be moved into itself.").arg(q(from)));
     NodeId clash = tree_->find(parent, name);
     if (clash != NoNode && clash != id)
-        return fail(ErrorCode::AlreadyExists, QStringLiteral("%1 already exists in the compilation.").arg(q(to)));
+        return fail(Err::AlreadyExists, QStringLiteral("%1 already exists in the compilation.").arg(q(to)));
     if (parent == tree_->node(id).parent)
         tree_->rename(id, name);
     else

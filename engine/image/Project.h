@@ -6,7 +6,7 @@
 // are the same item, "ä" and "Ä" are not).
 //
 // Every editing call returns true on success; on failure it returns false and lastError() holds
-// the code (ErrorCode in Layout.h) and a clear text. A successful call sets lastError() to 0.
+// the code (Err in engine/api/EngineErrors.h) and a clear text. A successful call sets lastError() to 0.
 //
 // Typical use:
 //   Project p;
@@ -41,7 +41,7 @@ public:
     Project(const Project &) = delete;
     Project &operator=(const Project &) = delete;
 
-    const Error &lastError() const { return err_; }
+    const Status &lastError() const { return err_; }
 
     // ---- project type (kept by ClearAll) ----
     TProjectType projectType() const { return type_; }
@@ -89,8 +89,8 @@ public:
     // ---- layout ----
     // Lays the project out: the file systems of the project type, the file data in the order of
     // s.order, the exact size. Error 145 when it does not fit s.capacityBytes, 175 for a file too
-    // large for the ISO level, other codes (ErrorCode) for the rest. May be stopped from another
-    // thread with cancel() (code ErrorCode::Cancelled).
+    // large for the ISO level, other codes (Err) for the rest. May be stopped from another
+    // thread with cancel() (code Err::Aborted).
     bool prepare(const PrepareSettings &s);
     void cancel() { cancel_ = true; }
     bool isPrepared() const { return prepared_ != nullptr; }
@@ -117,7 +117,7 @@ private:
     std::shared_ptr<Tree> tree_;
     std::shared_ptr<const PreparedImage> prepared_;
     TProjectType type_ = ptNone;
-    Error err_;
+    Status err_;
     int lastListCount_ = 0;
     QString lastDest_;             // AddFile's last destination folder and its item
     NodeId lastDestId_ = NoNode;

@@ -22,10 +22,10 @@ bool SectorMap::overlaps(quint32 lba, quint32 count) const
     return std::any_of(res_.begin(), res_.end(), hit) || std::any_of(runs_.begin(), runs_.end(), hit);
 }
 
-bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Error &err)
+bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *owner, int tag, Status &err)
 {
     if (lba < start_ || quint64(lba) + count > 0xFFFFFFFFull || overlaps(lba, count)) {
-        err = {ErrorCode::LayoutConflict,
+        err = {Err::LayoutConflict,
                QStringLiteral("Sectors %1 to %2 are already taken in the image layout.").arg(lba).arg(quint64(lba) + count - 1)};
         return false;
     }

@@ -43,6 +43,7 @@ public:
 
     bool open(const SessionPlace &place, Status &st)
     {
+        volume_.setWarningHandler([this](const QString &warning) { leftOut_ << warning; });
         QString error;
         if (!volume_.open(src_, place.start, error))
             return st.set(Err::IncompatibleSession,
@@ -56,8 +57,13 @@ public:
     bool list(const QString &dir, TFileEntries &out, Status &st) override
     {
         QString error;
+        leftOut_.clear();
         if (!volume_.loadDirectory(dir, out, error))
             return st.set(Err::ReadFailed, QStringLiteral("Folder %1 cannot be read: %2").arg(dir, error));
+        // The entries that could be read are listed; the folder still counts as not readable, so
+        // that nothing (a verification) takes the listing for complete.
+        if (!leftOut_.isEmpty())
+            return st.set(Err::ReadFailed, QStringLiteral("Folder %1 cannot be read completely: %2").arg(dir, leftOut_.first()));
         return st.set(0, {});
     }
 
@@ -105,6 +111,7 @@ private:
     std::shared_ptr<devices::Drive> drive_;
     DriveSectors src_;
     sessions::SessionVolume volume_;
+    QStringList leftOut_;   // warnings of the last listing
     QString cachedPath_;
     sessions::Node cached_;
 };

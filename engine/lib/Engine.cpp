@@ -2,6 +2,7 @@
 
 #include "engine/devices/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
+#include "engine/image/Ecma119.h"
 #include "engine/lib/DiscFiles.h"
 
 #ifdef QM_HAVE_AUDIO
@@ -394,9 +395,9 @@ bool Engine::addFile(const QString &source, const QString &destination, const QS
 #ifdef QM_HAVE_AUDIO
         audioPrepared_ = false;
         QString trackName;
-        audio::AudioFailure f;
+        Status f;
         if (!audio_.addTrack(source, &trackName, &f))
-            return st.set(f.code ? f.code : EngineError::AddFileFailed, f.text);
+            return st.set(f.code ? f.code : Err::AddFileFailed, f.text);
         return st.set(0, {});
 #else
         return notAvailable(QStringLiteral("Audio CD writing"), st);
@@ -468,7 +469,7 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         TMediumInfo m;
         if (device(0, d, ignore) && d.drive && d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
             capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
-        audio::AudioFailure f;
+        Status f;
         if (!audio_.prepare(capacity, options.Options.WriteMethod, &audioLayout_, &f))
             return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
         audioPrepared_ = true;
@@ -631,17 +632,18 @@ namespace {
 int descriptorSetSectors(devices::Drive &drive, qint64 lba, QByteArray &set, QString &error)
 {
     set.clear();
+    using namespace iso9660;
     for (int i = 0; i < 16; ++i) {
         QByteArray sector(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(lba + 16 + i, 1, sector.data(), devices::kDataSectorSize, error))
+        if (!drive.readSectors(lba + DescriptorsStart + i, 1, sector.data(), devices::kDataSectorSize, error))
             return 0;
-        if (sector.mid(1, 5) != "CD001")
+        if (sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength) != VolumeDescriptor::StandardIdentifier)
             break;
         set += sector;
-        if (quint8(sector[0]) == 255)
+        if (quint8(sector[VolumeDescriptor::Type]) == VolumeDescriptor::Terminator)
             return i + 1;
     }
-    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + 16);
+    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + DescriptorsStart);
     return 0;
 }
 
@@ -668,7 +670,7 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                       written.arg(QStringLiteral("the new set of %1 sectors is longer than the old one of %2")
                                       .arg(count)
                                       .arg(room)));
-    return drive.writeSectors(16, newSet.constData(), count, st)
+    return drive.writeSectors(iso9660::DescriptorsStart, newSet.constData(), count, st)
            || st.set(Err::WriteFailed, written.arg(st.text));
 }
 
@@ -846,7 +848,7 @@ bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, 
 {
 #ifdef QM_HAVE_AUDIO
     audioPrepared_ = false;
-    audio::AudioFailure f;
+    Status f;
     if (!audio_.setProperty(name, audio::cdTextFields(tags), pause, &f))
         return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
     return st.set(0, {});
@@ -944,15 +946,28 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
             result = Import::Failed;
         return result;
     };
+    // An entry the reader had to leave out would silently vanish from the continued disc.
+    QStringList leftOut;
+    const auto collect = [&](const QString &warning) { leftOut << warning; };
+    const auto complete = [&](Import result) {
+        if (result == Import::Done && !leftOut.isEmpty()) {
+            failure = leftOut.first();
+            return Import::Failed;
+        }
+        return result;
+    };
+    volume.setWarningHandler(collect);
     Import imported = Import::NotExpressible;
     if (volume.tree() == sessions::TreeKind::Udf)
-        imported = importTree(volume.view(), true);
+        imported = complete(importTree(volume.view(), true));
     if (imported == Import::NotExpressible) {
         sessions::SessionVolume isoVolume;
+        isoVolume.setWarningHandler(collect);
         if (!isoVolume.open(src, start, error, -1,
                             (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
             return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
-        imported = importTree(isoVolume.view(), false);
+        leftOut.clear();
+        imported = complete(importTree(isoVolume.view(), false));
     }
     if (imported != Import::Done) {
         project_.ClearAll();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace tessamond::sessions {
 
 // Safety limits against damaged or hostile media.
@@ -50,8 +52,15 @@ public:
     virtual ~FileSystemView() = default;
 
     virtual Node root() const = 0;
-    // The entries of a folder, without "." and "..".
+    // The entries of a folder, without "." and "..". A damaged entry (an unreadable record, a name
+    // that cannot be decoded, a link back to the folder itself) is left out with a warning, and the
+    // other entries are still listed; false only when the folder itself cannot be read.
     virtual bool list(const Node &dir, QVector<Node> &out, QString &error) = 0;
+
+    // Where the warnings about left-out entries go (each a clear text naming the folder). Whoever
+    // must not lose an item silently (continuing a session, verification) listens here.
+    using WarningHandler = std::function<void(const QString &text)>;
+    void setWarningHandler(WarningHandler handler) { warn_ = std::move(handler); }
 
     // Reads `len` bytes of a node's data from `offset`. Refuses ranges past the node's size and
     // data that lies outside the medium; never returns short data as success.
@@ -68,8 +77,16 @@ protected:
     // receives how many of them (at least 1, at most count) follow each other from `lba` on.
     virtual bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
                            QString &error);
+    void warn(const QString &text) const
+    {
+        if (warn_)
+            warn_(text);
+    }
 
     SectorSource &src_;
+
+private:
+    WarningHandler warn_;
 };
 
 }  // namespace tessamond::sessions

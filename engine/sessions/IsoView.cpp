@@ -1,10 +1,14 @@
 #include "engine/sessions/IsoView.h"
 
+#include "engine/image/Ecma119.h"
+#include "engine/image/ElToritoFormat.h"
 #include "engine/sessions/Bytes.h"
 
 #include <QTimeZone>
 
 namespace tessamond::sessions {
+
+using namespace iso9660;
 
 namespace {
 
@@ -25,9 +29,10 @@ QDateTime makeDate(int year, int month, int day, int hour, int minute, int secon
 // The 7-byte date of a directory record.
 QDateTime shortDate(const uchar *p)
 {
-    if (p[1] == 0 && p[2] == 0)
+    using namespace RecordTime;
+    if (p[Month] == 0 && p[Day] == 0)
         return {};
-    return makeDate(1900 + p[0], p[1], p[2], p[3], p[4], p[5], 0, qint8(p[6]));
+    return makeDate(1900 + p[Year], p[Month], p[Day], p[Hour], p[Minute], p[Second], 0, qint8(p[Offset]));
 }
 
 // The 17-byte text date of a volume descriptor and of long Rock Ridge time stamps.
@@ -46,7 +51,7 @@ QDateTime longDate(const uchar *p)
     if (year <= 0)
         return {};
     return makeDate(year, num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), qMax(0, num(14, 2)) * 10,
-                    qint8(p[16]));
+                    qint8(p[VolumeTime::Offset]));
 }
 
 QString stripVersion(QString name)
@@ -89,7 +94,7 @@ bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescrip
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     for (int i = 0; i < kMaxDescriptors; ++i) {
         QString readError;
-        if (!src.read(sessionStart + 16 + i, 1, sector.data(), readError)) {
+        if (!src.read(sessionStart + DescriptorsStart + i, 1, sector.data(), readError)) {
             if (i == 0) {
                 error = readError;
                 return false;
@@ -97,14 +102,17 @@ bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescrip
             break;
         }
         const uchar *p = bytes(sector);
-        const QByteArray ident = sector.mid(1, 5);
-        if (ident == "CD001") {
-            if (p[0] == 1 && out.primary.isEmpty()) {
+        const QByteArray ident = sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength);
+        const quint8 type = p[VolumeDescriptor::Type];
+        if (ident == VolumeDescriptor::StandardIdentifier) {
+            if (type == VolumeDescriptor::Primary && out.primary.isEmpty()) {
                 out.primary = sector;
-            } else if (p[0] == 2 && out.joliet.isEmpty() && p[88] == '%' && p[89] == '/'
-                       && (p[90] == '@' || p[90] == 'C' || p[90] == 'E')) {
+            } else if (type == VolumeDescriptor::Supplementary && out.joliet.isEmpty()
+                       && Joliet::isJolietEscape(p + PrimaryDescriptor::EscapeSequences)) {
                 out.joliet = sector;
-            } else if (p[0] == 0 && sector.mid(7, 23) == "EL TORITO SPECIFICATION") {
+            } else if (type == VolumeDescriptor::BootRecord
+                       && sector.mid(eltorito::BootRecord::BootSystemId, eltorito::BootRecord::BootSystemIdLength)
+                              == eltorito::BootRecord::BootSystemIdentifier) {
                 out.bootRecord = true;
             }
             // The set terminator (255) may be followed by a UDF recognition sequence.
@@ -121,15 +129,16 @@ bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescrip
 
 QString isoVolumeLabel(const QByteArray &d, bool joliet)
 {
-    if (d.size() < 72)
+    using namespace PrimaryDescriptor;
+    if (d.size() < VolumeId + VolumeIdLength)
         return {};
     QString s;
     if (joliet) {
-        const uchar *p = bytes(d) + 40;
-        for (int i = 0; i + 1 < 32; i += 2)
+        const uchar *p = bytes(d) + VolumeId;
+        for (int i = 0; i + 1 < VolumeIdLength; i += 2)
             s.append(QChar(be16(p + i)));
     } else {
-        s = QString::fromLatin1(d.constData() + 40, 32);
+        s = QString::fromLatin1(d.constData() + VolumeId, VolumeIdLength);
     }
     while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QChar(0)))
         s.chop(1);
@@ -138,33 +147,37 @@ QString isoVolumeLabel(const QByteArray &d, bool joliet)
 
 IsoView::IsoView(SectorSource &src, const QByteArray &descriptor, Names names) : FileSystemView(src), names_(names)
 {
-    const uchar *r = bytes(descriptor) + 156;
+    const uchar *r = bytes(descriptor) + PrimaryDescriptor::RootDirectoryRecord;
+    const qint64 extent = qint64(get733(r + DirectoryRecord::Extent)) + r[DirectoryRecord::ExtendedAttributeLength];
     root_.name = QStringLiteral("\\");
     root_.directory = true;
-    root_.size = le32(r + 10);
-    root_.runs = {DataRun{-1, qint64(le32(r + 2)) + r[1], root_.size, false}};
-    root_.id = quint64(le32(r + 2)) + r[1];
-    root_.modified = shortDate(r + 18);
+    root_.size = get733(r + DirectoryRecord::DataLength);
+    root_.runs = {DataRun{-1, extent, root_.size, false}};
+    root_.id = quint64(extent);
+    root_.modified = shortDate(r + DirectoryRecord::RecordingTime);
 }
 
 bool IsoView::detectRockRidge(QString &error)
 {
     rockRidge_ = false;
     suspSkip_ = 0;
-    if (root_.size < 34 || root_.size > kMaxDirectoryBytes)
+    if (root_.size < DirectoryRecord::MinLength || root_.size > kMaxDirectoryBytes)
         return false;
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     qint64 lba = 0, n = 0;
     if (!mapBlocks(-1, root_.runs[0].block, 1, lba, n, error) || !src_.read(lba, 1, sector.data(), error))
         return false;
     const uchar *p = bytes(sector);
-    const int len = p[0];
-    if (len < 34 || p[32] != 1 || p[33] != 0)
+    const int len = p[DirectoryRecord::Length];
+    if (len < DirectoryRecord::MinLength || p[DirectoryRecord::FileIdLength] != 1
+        || p[DirectoryRecord::FileId] != DirectoryRecord::SelfId)
         return false;
-    const int su = 34;  // the "." identifier is one byte, so no padding byte follows
-    if (len < su + 7 || p[su] != 'S' || p[su + 1] != 'P' || p[su + 4] != 0xBE || p[su + 5] != 0xEF)
+    const int su = DirectoryRecord::systemUse(1);
+    const uchar *sp = p + su;
+    if (len < su + Susp::SpLength || sp[Susp::Signature] != 'S' || sp[Susp::Signature + 1] != 'P'
+        || sp[Susp::SpCheck] != Susp::SpCheck0 || sp[Susp::SpCheck + 1] != Susp::SpCheck1)
         return false;
-    suspSkip_ = p[su + 6];
+    suspSkip_ = sp[Susp::SpSkip];
     QVector<QByteArray> entries;
     if (!systemUseEntries(p + su, len - su, entries, error))
         return false;
@@ -185,17 +198,17 @@ bool IsoView::systemUseEntries(const uchar *p, int len, QVector<QByteArray> &ent
         const uchar *a = bytes(area);
         int pos = 0;
         qint64 ceLba = -1, ceOffset = 0, ceLength = 0;
-        while (pos + 4 <= area.size()) {
-            const int elen = a[pos + 2];
-            if (elen < 4 || pos + elen > area.size())
+        while (pos + Susp::HeaderLength <= area.size()) {
+            const int elen = a[pos + Susp::Length];
+            if (elen < Susp::HeaderLength || pos + elen > area.size())
                 break;
             const QByteArray entry = area.mid(pos, elen);
             if (entry.startsWith("ST"))
                 break;
-            if (entry.startsWith("CE") && elen >= 28) {
-                ceLba = le32(a + pos + 4);
-                ceOffset = le32(a + pos + 12);
-                ceLength = le32(a + pos + 20);
+            if (entry.startsWith("CE") && elen >= Susp::CeLength) {
+                ceLba = get733(a + pos + Susp::CeBlock);
+                ceOffset = get733(a + pos + Susp::CeOffset);
+                ceLength = get733(a + pos + Susp::CeAreaLength);
             } else {
                 entries.append(entry);
             }
@@ -219,58 +232,59 @@ void IsoView::applyRockRidge(const QVector<QByteArray> &entries, Record &rec)
     for (const QByteArray &e : entries) {
         const uchar *p = bytes(e);
         const int n = e.size();
-        if (e.startsWith("NM") && n >= 5 && !rec.rrNameDone) {
-            const quint8 f = p[4];
-            if (f & 0x02)
+        if (e.startsWith("NM") && n > Rrip::NmFlags && !rec.rrNameDone) {
+            const quint8 f = p[Rrip::NmFlags];
+            if (f & Rrip::NmCurrent)
                 rec.rrName += QLatin1Char('.');
-            else if (f & 0x04)
+            else if (f & Rrip::NmParent)
                 rec.rrName += QStringLiteral("..");
             else
-                rec.rrName += QString::fromUtf8(e.constData() + 5, n - 5);
+                rec.rrName += QString::fromUtf8(e.constData() + Rrip::NmName, n - Rrip::NmName);
             rec.hasRrName = true;
-            rec.rrNameDone = !(f & 0x01);
-        } else if (e.startsWith("PX") && n >= 12) {
-            rec.symlink = (le32(p + 4) & 0170000) == 0120000;
-        } else if (e.startsWith("TF") && n >= 5) {
-            const quint8 f = p[4];
-            const int stamp = (f & 0x80) ? 17 : 7;
-            int pos = 5;
-            if (f & 0x01)
-                pos += stamp;  // creation
-            if ((f & 0x02) && pos + stamp <= n) {
-                rec.rrModified = stamp == 17 ? longDate(p + pos) : shortDate(p + pos);
+            rec.rrNameDone = !(f & Rrip::NmContinue);
+        } else if (e.startsWith("PX") && n >= Rrip::PxMode + 8) {
+            rec.symlink = (get733(p + Rrip::PxMode) & 0170000) == 0120000;   // S_IFMT, S_IFLNK
+        } else if (e.startsWith("TF") && n > Rrip::TfFlags) {
+            const quint8 f = p[Rrip::TfFlags];
+            const int stamp = (f & Rrip::TfLongForm) ? VolumeTime::Length : RecordTime::Length;
+            int pos = Rrip::TfStamps;
+            if (f & Rrip::TfCreation)
+                pos += stamp;
+            if ((f & Rrip::TfModify) && pos + stamp <= n) {
+                rec.rrModified = stamp == VolumeTime::Length ? longDate(p + pos) : shortDate(p + pos);
                 rec.rrTime = true;
             }
-        } else if (e.startsWith("SL") && n >= 5) {
+        } else if (e.startsWith("SL") && n > Rrip::SlFlags) {
             if (!rec.linkMore && !rec.linkTarget.isEmpty())
                 continue;  // a second, unrelated target: keep the first
-            int pos = 5;
-            while (pos + 2 <= n) {
-                const quint8 cf = p[pos];
-                const int clen = p[pos + 1];
-                if (pos + 2 + clen > n)
+            namespace C = Rrip::Component;
+            int pos = Rrip::SlComponents;
+            while (pos + C::Content <= n) {
+                const quint8 cf = p[pos + C::Flags];
+                const int clen = p[pos + C::Length];
+                if (pos + C::Content + clen > n)
                     break;
                 QString part;
-                if (cf & 0x02)
+                if (cf & C::Current)
                     part = QStringLiteral(".");
-                else if (cf & 0x04)
+                else if (cf & C::Parent)
                     part = QStringLiteral("..");
-                else if (cf & 0x08)
+                else if (cf & C::Root)
                     part = QString();
                 else
-                    part = QString::fromUtf8(e.constData() + pos + 2, clen);
+                    part = QString::fromUtf8(e.constData() + pos + C::Content, clen);
                 if (!rec.linkOpen && !rec.linkTarget.isEmpty() && !rec.linkTarget.endsWith(QLatin1Char('/')))
                     rec.linkTarget += QLatin1Char('/');
-                if (cf & 0x08)
+                if (cf & C::Root)
                     rec.linkTarget = QStringLiteral("/");
                 else
                     rec.linkTarget += part;
-                rec.linkOpen = cf & 0x01;
-                pos += 2 + clen;
+                rec.linkOpen = cf & C::Continue;
+                pos += C::Content + clen;
             }
-            rec.linkMore = p[4] & 0x01;
-        } else if (e.startsWith("CL") && n >= 12) {
-            rec.childLink = le32(p + 4);
+            rec.linkMore = p[Rrip::SlFlags] & Rrip::SlContinue;
+        } else if (e.startsWith("CL") && n >= Rrip::ClLength) {
+            rec.childLink = get733(p + Rrip::ClLocation);
         } else if (e.startsWith("RE")) {
             rec.relocated = true;
         }
@@ -279,18 +293,19 @@ void IsoView::applyRockRidge(const QVector<QByteArray> &entries, Record &rec)
 
 bool IsoView::parseRecord(const uchar *p, int len, Record &rec, QString &error)
 {
-    const int nameLen = p[32];
-    if (33 + nameLen > len) {
+    using namespace DirectoryRecord;
+    const int nameLen = p[FileIdLength];
+    if (FileId + nameLen > len) {
         error = QStringLiteral("Damaged directory record (name longer than the record).");
         return false;
     }
-    rec.identifier = QByteArray(reinterpret_cast<const char *>(p + 33), nameLen);
-    rec.flags = p[25];
-    rec.lba = qint64(le32(p + 2)) + p[1];
-    rec.size = le32(p + 10);
-    rec.date = shortDate(p + 18);
+    rec.identifier = QByteArray(reinterpret_cast<const char *>(p + FileId), nameLen);
+    rec.flags = p[Flags];
+    rec.lba = qint64(get733(p + Extent)) + p[ExtendedAttributeLength];
+    rec.size = get733(p + DataLength);
+    rec.date = shortDate(p + RecordingTime);
     if (rockRidge_ && names_ == Names::RockRidge) {
-        const int su = 33 + nameLen + ((nameLen & 1) ? 0 : 1) + suspSkip_;
+        const int su = systemUse(nameLen) + suspSkip_;
         if (su < len) {
             QVector<QByteArray> entries;
             if (!systemUseEntries(p + su, len - su, entries, error))
@@ -301,7 +316,32 @@ bool IsoView::parseRecord(const uchar *p, int len, Record &rec, QString &error)
     return true;
 }
 
+namespace {
+
+// Whether a directory record plausibly starts at `p` (at most `room` bytes left in its sector): a
+// length that fits, a name inside it, and the both-endian extent and size fields in agreement.
+// Used to find the next record after a damaged one.
+bool plausibleRecord(const uchar *p, int room)
+{
+    using namespace DirectoryRecord;
+    const int len = p[Length];
+    if (len < MinLength || len > room || FileId + p[FileIdLength] > len)
+        return false;
+    return consistent733(p + Extent) && consistent733(p + DataLength);
+}
+
+}  // namespace
+
 bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
+{
+    if (!listEntries(dir, out, error))
+        return false;
+    if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
+        dropRelocationFolder(out);
+    return true;
+}
+
+bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
 {
     out.clear();
     QByteArray data;
@@ -313,21 +353,43 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
     const int size = int(data.size());
     int pos = 0;
     bool pendingOpen = false;  // the last node expects further extents
+    auto leaveOut = [&](int at, const QString &why) {
+        warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
+    };
+    // A file whose further extents never came: it would read short, so it is left out.
+    auto dropIncomplete = [&]() {
+        if (pendingOpen && !out.isEmpty()) {
+            warn(QStringLiteral("Folder \"%1\": \"%2\" is left out: its extents are incomplete.").arg(dir.name, out.back().name));
+            out.removeLast();
+        }
+        pendingOpen = false;
+    };
     while (pos < size) {
-        const int len = d[pos];
+        const int len = d[pos + DirectoryRecord::Length];
+        const int sectorEnd = qMin(size, (pos / kSectorSize + 1) * kSectorSize);
         if (len == 0) {
-            pos = (pos / kSectorSize + 1) * kSectorSize;
+            pos = sectorEnd;
             continue;
         }
-        if (len < 34 || pos + len > size || pos / kSectorSize != (pos + len - 1) / kSectorSize) {
-            error = QStringLiteral("Damaged directory record in folder \"%1\" at byte %2.").arg(dir.name).arg(pos);
-            return false;
+        if (len < DirectoryRecord::MinLength || pos + len > sectorEnd) {
+            // The length cannot be trusted: go on at the next record that looks whole.
+            leaveOut(pos, QStringLiteral("the directory record is damaged."));
+            int next = pos + 2;
+            while (next < sectorEnd && !plausibleRecord(d + next, sectorEnd - next))
+                next += 2;
+            pos = next;
+            continue;
         }
         Record rec;
-        if (!parseRecord(d + pos, len, rec, error))
-            return false;
+        QString recordError;
+        const int at = pos;
         pos += len;
-        if (rec.identifier.size() == 1 && (rec.identifier[0] == 0 || rec.identifier[0] == 1))
+        if (!parseRecord(d + at, len, rec, recordError)) {
+            leaveOut(at, recordError);
+            continue;
+        }
+        if (rec.identifier.size() == 1
+            && (rec.identifier[0] == char(DirectoryRecord::SelfId) || rec.identifier[0] == char(DirectoryRecord::ParentId)))
             continue;
         if (rec.relocated)
             continue;  // shown where its child link points
@@ -339,84 +401,96 @@ bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
             const uchar *n = bytes(rec.identifier);
             for (int i = 0; i + 1 < rec.identifier.size(); i += 2)
                 name.append(QChar(be16(n + i)));
+            if ((rec.identifier.size() & 1) || !QStringView(name).isValidUtf16()) {
+                leaveOut(at, QStringLiteral("its Joliet name is not valid UCS-2."));
+                continue;
+            }
             name = stripVersion(name);
         } else {
             name = stripVersion(QString::fromLatin1(rec.identifier));
-            if (!(rec.flags & 0x02) && name.endsWith(QLatin1Char('.')))
+            if (!(rec.flags & DirectoryRecord::Directory) && name.endsWith(QLatin1Char('.')))
                 name.chop(1);
         }
         if (!isUsableName(name)) {
-            error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
-            return false;
+            leaveOut(at, QStringLiteral("its name \"%1\" cannot be used in a path.").arg(name));
+            continue;
         }
 
         const DataRun run{-1, rec.lba, rec.size, false};
-        if (pendingOpen && !out.isEmpty() && out.back().name == name && !out.back().directory) {
+        if (pendingOpen && out.back().name == name && !out.back().directory) {
             Node &prev = out.back();
             if (prev.runs.size() >= kMaxRuns) {
-                error = QStringLiteral("\"%1\" has too many extents.").arg(name);
-                return false;
+                leaveOut(at, QStringLiteral("\"%1\" has too many extents.").arg(name));
+                out.removeLast();
+                pendingOpen = false;
+                continue;
             }
             prev.runs.append(run);
             prev.size += rec.size;
-            pendingOpen = rec.flags & 0x80;
+            pendingOpen = rec.flags & DirectoryRecord::MultiExtent;
             continue;
         }
-        if (pendingOpen) {
-            error = QStringLiteral("The extents of \"%1\" in folder \"%2\" are incomplete.").arg(out.back().name, dir.name);
-            return false;
-        }
+        dropIncomplete();
 
         Node node;
         node.name = name;
-        node.directory = rec.flags & 0x02;
-        node.hidden = rec.flags & 0x01;
+        node.directory = rec.flags & DirectoryRecord::Directory;
+        node.hidden = rec.flags & DirectoryRecord::Hidden;
         node.modified = rec.rrTime ? rec.rrModified : rec.date;
         node.symlink = rec.symlink && !node.directory;
         node.linkTarget = rec.linkTarget;
         if (rec.childLink >= 0) {
-            // A relocated folder: its own "." record gives the size of its data.
+            // A relocated folder: its own "." record gives the size of its data. A link back to
+            // this folder or to the root would make the tree contain itself.
+            if (rec.childLink == dir.runs.value(0).block || quint64(rec.childLink) == root_.id) {
+                leaveOut(at, QStringLiteral("\"%1\" links back to a folder above it.").arg(name));
+                continue;
+            }
             QByteArray sector(kSectorSize, Qt::Uninitialized);
-            if (!src_.read(rec.childLink, 1, sector.data(), error))
-                return false;
+            QString readError;
+            if (!src_.read(rec.childLink, 1, sector.data(), readError)) {
+                leaveOut(at, QStringLiteral("the relocated folder \"%1\" cannot be read: %2").arg(name, readError));
+                continue;
+            }
             const uchar *s = bytes(sector);
-            if (s[0] < 34) {
-                error = QStringLiteral("Damaged relocated folder \"%1\".").arg(name);
-                return false;
+            if (s[DirectoryRecord::Length] < DirectoryRecord::MinLength) {
+                leaveOut(at, QStringLiteral("the relocated folder \"%1\" is damaged.").arg(name));
+                continue;
             }
             node.directory = true;
             rec.lba = rec.childLink;
-            rec.size = le32(s + 10);
+            rec.size = get733(s + DirectoryRecord::DataLength);
         }
         node.size = node.symlink ? 0 : rec.size;
         node.runs = {DataRun{-1, rec.lba, node.symlink ? 0 : rec.size, false}};
         node.id = quint64(rec.lba);
         out.append(node);
-        pendingOpen = !node.directory && (rec.flags & 0x80);
+        pendingOpen = !node.directory && (rec.flags & DirectoryRecord::MultiExtent);
     }
-    if (pendingOpen) {
-        error = QStringLiteral("The extents of \"%1\" in folder \"%2\" are incomplete.").arg(out.back().name, dir.name);
-        return false;
-    }
+    dropIncomplete();
     for (Node &n : out)
         if (n.directory)
             n.size = n.runs.value(0).bytes;
-    if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
-        dropRelocationFolder(out);
     return true;
 }
 
 // Deep folders moved aside for plain ISO 9660 readers are shown where they belong (child links),
-// so the folder that holds them is hidden once nothing else is left in it.
+// so the folder that holds them is hidden once nothing else is left in it. Its contents are
+// listed without this step, so a relocation folder that leads back to the root cannot recurse.
 void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
 {
     for (int i = 0; i < rootEntries.size(); ++i) {
         const Node &n = rootEntries[i];
         if (!n.directory || (n.name != QLatin1String("rr_moved") && n.name != QLatin1String(".rr_moved")))
             continue;
+        if (n.id == root_.id) {
+            warn(QStringLiteral("Folder \"\\\": the relocation folder \"%1\" is left out: it leads back to the root.").arg(n.name));
+            rootEntries.removeAt(i);
+            return;
+        }
         QVector<Node> inside;
         QString ignored;
-        if (list(n, inside, ignored) && inside.isEmpty())
+        if (listEntries(n, inside, ignored) && inside.isEmpty())
             rootEntries.removeAt(i);
         return;
     }

@@ -34,6 +34,8 @@ public:
 
 private:
     struct Record;
+    // The folder's entries without the relocation step of the root.
+    bool listEntries(const Node &dir, QVector<Node> &out, QString &error);
     bool parseRecord(const uchar *p, int len, Record &rec, QString &error);
     bool systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, QString &error);
     void applyRockRidge(const QVector<QByteArray> &entries, Record &rec);

@@ -19,6 +19,15 @@ QString SessionVolume::isoVolumeLabel() const
     return sessions::isoVolumeLabel(primaryDescriptor_, false);
 }
 
+void SessionVolume::setWarningHandler(FileSystemView::WarningHandler handler)
+{
+    warn_ = std::move(handler);
+    if (udf_)
+        udf_->setWarningHandler(warn_);
+    if (iso_)
+        iso_->setWarningHandler(warn_);
+}
+
 QString SessionVolume::udfVolumeLabel() const { return udf_ ? udf_->label() : QString(); }
 
 bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error, qint64 lastSector, TreeKind kind)
@@ -91,16 +100,20 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
         return true;
     };
     if (kind != TreeKind::Auto) {
-        if (pick(kind))
+        if (pick(kind)) {
+            view_->setWarningHandler(warn_);
             return true;
+        }
         error = kind == TreeKind::Udf && !udfError.isEmpty()
                     ? udfError
                     : QStringLiteral("The session holds no such file system.");
         return false;
     }
     for (TreeKind k : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
-        if (pick(k))
+        if (pick(k)) {
+            view_->setWarningHandler(warn_);
             return true;
+        }
     error = !udfError.isEmpty() ? udfError
                                 : QStringLiteral("No ISO 9660 or UDF file system found at sector %1.").arg(sessionStart);
     return false;

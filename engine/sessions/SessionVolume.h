@@ -43,6 +43,9 @@ public:
     QString isoVolumeLabel() const;   // the Joliet label when there is one, else the primary one
     QString udfVolumeLabel() const;
 
+    // Where the readers' warnings go (entries left out of a listing); kept across open().
+    void setWarningHandler(FileSystemView::WarningHandler handler);
+
     FileSystemView &view() { return *view_; }
     const UdfView *udfView() const { return udf_.get(); }   // null without a readable UDF volume
     Node root() const;
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<UdfView> udf_;
     std::unique_ptr<IsoView> iso_;
     FileSystemView *view_ = nullptr;
+    FileSystemView::WarningHandler warn_;
 };
 
 // The file-system set of a track starting at `trackStart` (fstISO9660, fstJoliet, fstUDF,

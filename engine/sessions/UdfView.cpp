@@ -17,7 +17,7 @@ constexpr int kMaxMapDepth = 3;
 
 bool blankTag(const QByteArray &d, int off)
 {
-    for (int i = off; i < off + 16 && i < d.size(); ++i)
+    for (int i = off; i < off + udf::DescriptorTag::Length && i < d.size(); ++i)
         if (d.at(i) != 0)
             return false;
     return true;
@@ -27,7 +27,7 @@ bool blankTag(const QByteArray &d, int off)
 std::optional<udf::Tag> checkTag(const QByteArray &d, int off, QString &error, int expectedId = -1,
                                 std::optional<quint32> location = std::nullopt)
 {
-    if (off >= 0 && off + 16 <= d.size() && blankTag(d, off)) {
+    if (off >= 0 && off + udf::DescriptorTag::Length <= d.size() && blankTag(d, off)) {
         error = QStringLiteral("No UDF descriptor (blank sector).");
         return std::nullopt;
     }
@@ -59,7 +59,7 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     QString anchorError, sequenceError;
     bool anchored = false;
-    for (qint64 lba : {sessionStart + 256, lastSector, lastSector - 256}) {
+    for (qint64 lba : {sessionStart + udf::AnchorSector, lastSector, lastSector - udf::AnchorSector}) {
         if (lba < sessionStart || lba > lastSector || lba > 0xFFFFFFFFll)
             continue;
         QString e;
@@ -247,27 +247,29 @@ bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, QStr
         }
         const uchar *d = bytes(data);
         int first = 0, count = 0;
+        namespace Vat = udf::VirtualAllocationTable;
         if (fileType == udf::FtVat20) {
-            const int header = le16(d);
-            if (data.size() < 152 || header < 152 || header > data.size()) {
+            const int header = le16(d + Vat::HeaderLength);
+            if (data.size() < Vat::Header || header < Vat::Header || header > data.size()) {
                 lastError = QStringLiteral("damaged table header");
                 continue;
             }
             first = header;
-            count = int((data.size() - header) / 4);
-            const QString vatLabel = udf::readDstring(data, 4, 128).trimmed();
+            count = int((data.size() - header) / Vat::EntrySize);
+            const QString vatLabel = udf::readDstring(data, Vat::LogicalVolumeId, udf::LogicalVolumeDescriptor::LogicalVolumeIdLength).trimmed();
             if (!vatLabel.isEmpty())
                 label_ = vatLabel;
-        } else if (data.size() >= 36
-                   && udf::regidIdentifier(data, int(data.size()) - 36) == QLatin1String("*UDF Virtual Alloc Tbl")) {
-            count = int((data.size() - 36) / 4);
+        } else if (data.size() >= Vat::Trailer150Size
+                   && udf::regidIdentifier(data, int(data.size()) - Vat::Trailer150Size + Vat::Trailer150Identifier)
+                          == QLatin1String("*UDF Virtual Alloc Tbl")) {
+            count = int((data.size() - Vat::Trailer150Size) / Vat::EntrySize);
         } else {
             lastError = QStringLiteral("sector %1 holds no virtual allocation table").arg(lba);
             continue;
         }
         QVector<quint32> table(count);
         for (int i = 0; i < count; ++i)
-            table[i] = le32(d + first + 4 * i);
+            table[i] = le32(d + first + Vat::EntrySize * i);
         maps_[mapIndex].vat = table;
         return true;
     }
@@ -288,21 +290,23 @@ bool UdfView::loadSparingTable(PartitionMap &map, QString &error)
     for (quint32 loc : map.sparingLocations) {
         if (!src_.read(loc, sectors, table.data(), lastError) || !checkTag(table, 0, lastError, -1, loc))
             continue;
+        namespace S = udf::SparingTable;
         const uchar *t = bytes(table);
-        if (udf::regidIdentifier(table, 16) != QLatin1String("*UDF Sparing Table")) {
+        if (udf::regidIdentifier(table, S::Identifier) != QLatin1String("*UDF Sparing Table")) {
             lastError = QStringLiteral("not a sparing table");
             continue;
         }
-        const int entries = le16(t + 48);
-        if (56 + qint64(entries) * 8 > table.size()) {
+        const int entries = le16(t + S::ReallocationTableLength);
+        if (S::MapEntries + qint64(entries) * S::EntrySize > table.size()) {
             lastError = QStringLiteral("sparing table longer than its space");
             continue;
         }
         map.sparing.clear();
         for (int i = 0; i < entries; ++i) {
-            const quint32 original = le32(t + 56 + 8 * i);
-            if (original < 0xFFFFFFF0u)
-                map.sparing.insert(original, le32(t + 60 + 8 * i));
+            const uchar *entry = t + S::MapEntries + S::EntrySize * i;
+            const quint32 original = le32(entry + S::EntryOriginal);
+            if (original < S::FirstUnmapped)
+                map.sparing.insert(original, le32(entry + S::EntryMapped));
         }
         return true;
     }
@@ -458,15 +462,16 @@ bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int ad
             QByteArray aed;
             if (!readBlock(e.partition, e.block, aed, error))
                 return false;
+            namespace Aed = udf::AllocationExtentDescriptor;
             const auto tag = checkTag(aed, 0, error, udf::TagAllocationExtent);
-            const int length = tag ? int(le32(bytes(aed) + 20)) : -1;
-            if (!tag || length < 0 || length > kSectorSize - 24) {
+            const int length = tag ? int(le32(bytes(aed) + Aed::DescriptorsLength)) : -1;
+            if (!tag || length < 0 || length > kSectorSize - Aed::Descriptors) {
                 error = QStringLiteral("Damaged allocation extent at block %1.").arg(e.block);
                 return false;
             }
             QVector<udf::Extent> more;
-            const int step = adType == udf::AdShort ? 8 : 16;
-            for (int off = 24; off + step <= 24 + length; off += step) {
+            const int step = adType == udf::AdShort ? udf::ShortAdField::Size : udf::LongAdField::Size;
+            for (int off = Aed::Descriptors; off + step <= Aed::Descriptors + length; off += step) {
                 const udf::Extent m = adType == udf::AdShort ? udf::readShortAd(aed, off, e.partition) : udf::readLongAd(aed, off);
                 if (m.bytes == 0)
                     break;
@@ -495,28 +500,46 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
         error = QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, error);
         return false;
     }
+    auto leaveOut = [&](int at, const QString &why) {
+        warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
+    };
     int pos = 0;
-    while (pos + 38 <= data.size()) {
+    constexpr int fidFixed = udf::FileIdentifierField::ImplementationUse;   // the fixed part
+    while (pos + fidFixed <= data.size()) {
         if (blankTag(data, pos))
             break;  // zero padding after the last identifier
-        const auto fid = udf::parseFileIdentifier(data, pos, error);
+        QString fidError;
+        const auto fid = udf::parseFileIdentifier(data, pos, fidError);
         if (!fid || fid->size <= 0) {
-            error = QStringLiteral("Damaged file identifier in folder \"%1\" at byte %2: %3").arg(dir.name).arg(pos).arg(error);
-            return false;
+            leaveOut(pos, QStringLiteral("damaged file identifier: %1").arg(fidError));
+            // A descriptor whose tag is sound still tells its own length; otherwise go on at the
+            // next sound identifier (they start on 4-byte boundaries).
+            QString ignored;
+            const int span = udf::fileIdentifierSpan(data, pos);
+            int next = pos + 4;
+            if (span > 0 && udf::readTag(data, pos, ignored, udf::TagFileIdentifier))
+                next = pos + span;
+            else
+                while (next + fidFixed <= data.size() && !udf::readTag(data, next, ignored, udf::TagFileIdentifier))
+                    next += 4;
+            pos = next;
+            continue;
         }
+        const int at = pos;
         pos += fid->size;
         if (fid->characteristics & (udf::FidDeleted | udf::FidParent))
             continue;
         const QString &name = fid->name;
         if (!isUsableName(name)) {
-            error = QStringLiteral("Folder \"%1\" holds an entry with an invalid name.").arg(dir.name);
-            return false;
+            leaveOut(at, QStringLiteral("its name \"%1\" cannot be used in a path.").arg(name));
+            continue;
         }
         Node child;
         int fileType = 0;
-        if (!readFileEntry(fid->icb.partition, fid->icb.block, child, fileType, error)) {
-            error = QStringLiteral("Cannot read the entry of \"%1\" in folder \"%2\": %3").arg(name, dir.name, error);
-            return false;
+        QString entryError;
+        if (!readFileEntry(fid->icb.partition, fid->icb.block, child, fileType, entryError)) {
+            leaveOut(at, QStringLiteral("the entry of \"%1\" cannot be read: %2").arg(name, entryError));
+            continue;
         }
         child.name = name;
         child.hidden = fid->characteristics & udf::FidHidden;

@@ -28,6 +28,8 @@ VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
 {
     VerifyReport report;
     QString error;
+    // An entry left out of a listing was not checked: the folder counts as not fully readable.
+    volume.setWarningHandler([&](const QString &warning) { report.folderErrors << warning; });
     const bool finished = walkTree(
         volume.view(),
         [&](const QString &path, const Node &node) {
@@ -52,6 +54,7 @@ VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
         error, [&](const QString &path, const QString &e) { report.folderErrors << path + QStringLiteral(": ") + e; });
     if (!finished && !report.cancelled && !error.isEmpty())
         report.folderErrors << error;
+    volume.setWarningHandler({});
     return report;
 }
 

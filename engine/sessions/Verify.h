@@ -15,7 +15,8 @@ namespace tessamond::sessions {
 struct VerifyReport {
     int filesChecked = 0;        // files read completely (empty files included)
     QStringList unreadable;      // "\path: reason" of each file that could not be read completely
-    QStringList folderErrors;    // "\path: reason" of each folder that could not be listed
+    QStringList folderErrors;    // "\path: reason" of each folder that could not be listed, and
+                                 // the warning of each entry left out of a listing
     bool cancelled = false;
     // Succeeded: something was checked and nothing failed.
     bool ok() const { return filesChecked > 0 && unreadable.isEmpty() && folderErrors.isEmpty() && !cancelled; }
@@ -32,7 +33,7 @@ struct VerifyCallbacks {
 bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb,
                QString &error, int blockSize = 64 * 1024);
 
-// Verifies every file of the open session.
+// Verifies every file of the open session (it takes the volume's warnings while it runs).
 VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb = {});
 
 }  // namespace tessamond::sessions

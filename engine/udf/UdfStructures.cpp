@@ -56,38 +56,40 @@ quint16 crc16(const char *data, qsizetype len) {
 
 quint8 tagChecksum(const char *tag16) {
     quint8 sum = 0;
-    for (int i = 0; i < 16; ++i)
-        if (i != 4) sum = quint8(sum + quint8(tag16[i]));
+    for (int i = 0; i < DescriptorTag::Length; ++i)
+        if (i != DescriptorTag::Checksum) sum = quint8(sum + quint8(tag16[i]));
     return sum;
 }
 
 void finishTag(QByteArray &desc, quint16 id, quint16 version, quint32 location, int crcLength, quint16 serial) {
-    if (crcLength < 0) crcLength = int(desc.size()) - 16;
-    put16(desc, 0, id);
-    put16(desc, 2, version);
-    put8(desc, 4, 0);
-    put8(desc, 5, 0);
-    put16(desc, 6, serial);
-    put16(desc, 8, crc16(desc.constData() + 16, crcLength));
-    put16(desc, 10, quint16(crcLength));
-    put32(desc, 12, location);
-    put8(desc, 4, tagChecksum(desc.constData()));
+    using namespace DescriptorTag;
+    if (crcLength < 0) crcLength = int(desc.size()) - Length;
+    put16(desc, Identifier, id);
+    put16(desc, Version, version);
+    put8(desc, Checksum, 0);
+    put8(desc, Checksum + 1, 0);   // reserved
+    put16(desc, SerialNumber, serial);
+    put16(desc, Crc, crc16(desc.constData() + Length, crcLength));
+    put16(desc, CrcLength, quint16(crcLength));
+    put32(desc, Location, location);
+    put8(desc, Checksum, tagChecksum(desc.constData()));
 }
 
 std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int expectedId,
                            std::optional<quint32> expectedLocation) {
-    if (off < 0 || off + 16 > data.size()) {
+    namespace F = DescriptorTag;
+    if (off < 0 || off + F::Length > data.size()) {
         error = QStringLiteral("UDF descriptor tag lies outside the data read");
         return std::nullopt;
     }
     Tag t;
-    t.id = get16(data, off);
-    t.version = get16(data, off + 2);
-    t.checksum = get8(data, off + 4);
-    t.serial = get16(data, off + 6);
-    t.crc = get16(data, off + 8);
-    t.crcLength = get16(data, off + 10);
-    t.location = get32(data, off + 12);
+    t.id = get16(data, off + F::Identifier);
+    t.version = get16(data, off + F::Version);
+    t.checksum = get8(data, off + F::Checksum);
+    t.serial = get16(data, off + F::SerialNumber);
+    t.crc = get16(data, off + F::Crc);
+    t.crcLength = get16(data, off + F::CrcLength);
+    t.location = get32(data, off + F::Location);
     if (t.checksum != tagChecksum(data.constData() + off)) {
         error = QStringLiteral("UDF descriptor tag has a wrong checksum");
         return std::nullopt;
@@ -96,11 +98,11 @@ std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int 
         error = QStringLiteral("UDF descriptor %1 found where %2 was expected").arg(t.id).arg(expectedId);
         return std::nullopt;
     }
-    if (off + 16 + qsizetype(t.crcLength) > data.size()) {
+    if (off + F::Length + qsizetype(t.crcLength) > data.size()) {
         error = QStringLiteral("UDF descriptor %1 is longer than the data read").arg(t.id);
         return std::nullopt;
     }
-    if (crc16(data.constData() + off + 16, t.crcLength) != t.crc) {
+    if (crc16(data.constData() + off + F::Length, t.crcLength) != t.crc) {
         error = QStringLiteral("UDF descriptor %1 has a wrong CRC").arg(t.id);
         return std::nullopt;
     }
@@ -131,7 +133,8 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0 && (a < 0) != 
 
 // Plain arithmetic: this runs for every file entry of an image.
 QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
-    QByteArray b(12, '\0');
+    using namespace Timestamp;
+    QByteArray b(Size, '\0');
     constexpr qint64 msPerDay = 86400000;
     constexpr qint64 limit = qint64(3652059) * msPerDay;   // beyond 9999-12-31 either way
     if (msUtc > limit || msUtc < -limit) return b;
@@ -143,30 +146,31 @@ QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
     civilFromDays(days, year, month, day);
     if (year < 1 || year > 9999) return b;
     const int ms = int(inDay % 1000);
-    put16(b, 0, quint16((1u << 12) | (quint16(offsetMinutes) & 0x0FFF)));
-    put16(b, 2, quint16(year));
-    put8(b, 4, quint8(month));
-    put8(b, 5, quint8(day));
-    put8(b, 6, quint8(inDay / 3600000));
-    put8(b, 7, quint8(inDay / 60000 % 60));
-    put8(b, 8, quint8(inDay / 1000 % 60));
-    put8(b, 9, quint8(ms / 10));
-    put8(b, 10, quint8((ms % 10) * 10));
-    put8(b, 11, 0);
+    put16(b, TypeAndTimezone, quint16((1u << 12) | (quint16(offsetMinutes) & 0x0FFF)));   // type 1: local time
+    put16(b, Year, quint16(year));
+    put8(b, Month, quint8(month));
+    put8(b, Day, quint8(day));
+    put8(b, Hour, quint8(inDay / 3600000));
+    put8(b, Minute, quint8(inDay / 60000 % 60));
+    put8(b, Second, quint8(inDay / 1000 % 60));
+    put8(b, Centiseconds, quint8(ms / 10));
+    put8(b, HundredsOfMicroseconds, quint8((ms % 10) * 10));
+    put8(b, Microseconds, 0);
     return b;
 }
 
 QByteArray timestamp(const QDateTime &t) {
-    if (!t.isValid()) return QByteArray(12, '\0');
+    if (!t.isValid()) return QByteArray(Timestamp::Size, '\0');
     return timestampMs(t.toMSecsSinceEpoch(), t.offsetFromUtc() / 60);
 }
 
 QDateTime readTimestamp(const QByteArray &b, int off) {
-    const quint16 tz = get16(b, off);
-    const int year = qint16(get16(b, off + 2));
-    const QDate d(year, get8(b, off + 4), get8(b, off + 5));
-    const int cs = get8(b, off + 9), hus = get8(b, off + 10);
-    const QTime t(get8(b, off + 6), get8(b, off + 7), get8(b, off + 8), qMin(999, cs * 10 + hus / 10));
+    using namespace Timestamp;
+    const quint16 tz = get16(b, off + TypeAndTimezone);
+    const int year = qint16(get16(b, off + Year));
+    const QDate d(year, get8(b, off + Month), get8(b, off + Day));
+    const int cs = get8(b, off + Centiseconds), hus = get8(b, off + HundredsOfMicroseconds);
+    const QTime t(get8(b, off + Hour), get8(b, off + Minute), get8(b, off + Second), qMin(999, cs * 10 + hus / 10));
     if (!d.isValid() || !t.isValid() || year < 1) return {};
     int offset = tz & 0x0FFF;
     if (offset & 0x800) offset -= 0x1000;
@@ -177,9 +181,9 @@ QDateTime readTimestamp(const QByteArray &b, int off) {
 // ---- character sets and strings --------------------------------------------------------------
 
 QByteArray charspecCs0() {
-    QByteArray b(64, '\0');
+    QByteArray b(CharSpec::Size, '\0');   // type 0: CS0
     static const char info[] = "OSTA Compressed Unicode";
-    std::memcpy(b.data() + 1, info, sizeof(info) - 1);
+    std::memcpy(b.data() + CharSpec::Information, info, sizeof(info) - 1);
     return b;
 }
 
@@ -255,21 +259,22 @@ QString readDstring(const QByteArray &b, int off, int fieldLen) {
 // ---- entity identifiers ----------------------------------------------------------------------
 
 QByteArray regid(const char *ident, SuffixKind kind, quint16 revision, quint8 flags) {
-    QByteArray b(32, '\0');
-    std::memcpy(b.data() + 1, ident, qMin<size_t>(23, std::strlen(ident)));
+    using namespace EntityId;
+    QByteArray b(Size, '\0');
+    std::memcpy(b.data() + Identifier, ident, qMin<size_t>(IdentifierLength, std::strlen(ident)));
     switch (kind) {
     case SuffixKind::Domain:
-        put16(b, 24, revision);
-        put8(b, 26, flags);
+        put16(b, SuffixRevision, revision);
+        put8(b, SuffixDomainFlags, flags);
         break;
     case SuffixKind::Udf:
-        put16(b, 24, revision);
-        put8(b, 26, 4);   // OS class: UNIX
-        put8(b, 27, 5);   // OS identifier: Linux
+        put16(b, SuffixRevision, revision);
+        put8(b, SuffixOsClass, 4);        // UNIX
+        put8(b, SuffixOsIdentifier, 5);   // Linux
         break;
     case SuffixKind::Implementation:
-        put8(b, 24, 4);
-        put8(b, 25, 5);
+        put8(b, ImplementationOsClass, 4);
+        put8(b, ImplementationOsIdentifier, 5);
         break;
     case SuffixKind::None:
         break;
@@ -285,50 +290,51 @@ QByteArray implementationId() {
 QByteArray udfId(const char *ident, quint16 revision) { return regid(ident, SuffixKind::Udf, revision); }
 
 QString regidIdentifier(const QByteArray &b, int off) {
-    QByteArray id = b.mid(off + 1, 23);
+    QByteArray id = b.mid(off + EntityId::Identifier, EntityId::IdentifierLength);
     const int nul = id.indexOf('\0');
     if (nul >= 0) id.truncate(nul);
     return QString::fromLatin1(id);
 }
 
-quint16 regidRevision(const QByteArray &b, int off) { return get16(b, off + 24); }
+quint16 regidRevision(const QByteArray &b, int off) { return get16(b, off + EntityId::SuffixRevision); }
 
 // ---- addresses -------------------------------------------------------------------------------
 
 QByteArray extentAd(quint32 length, quint32 location) {
-    QByteArray b(8, '\0');
-    put32(b, 0, length);
-    put32(b, 4, location);
+    QByteArray b(ExtentAdField::Size, '\0');
+    put32(b, ExtentAdField::Length, length);
+    put32(b, ExtentAdField::Location, location);
     return b;
 }
 
 QByteArray shortAd(quint32 bytes, quint32 block, quint8 type) {
-    QByteArray b(8, '\0');
-    put32(b, 0, (quint32(type) << 30) | bytes);
-    put32(b, 4, block);
+    QByteArray b(ShortAdField::Size, '\0');
+    put32(b, ShortAdField::Length, (quint32(type) << ExtentTypeShift) | bytes);
+    put32(b, ShortAdField::Position, block);
     return b;
 }
 
 QByteArray longAd(quint32 bytes, LbAddr addr, quint32 uniqueId, quint8 type) {
-    QByteArray b(16, '\0');
-    put32(b, 0, (quint32(type) << 30) | bytes);
-    put32(b, 4, addr.block);
-    put16(b, 8, addr.partition);
-    put32(b, 12, uniqueId);
+    QByteArray b(LongAdField::Size, '\0');
+    put32(b, LongAdField::Length, (quint32(type) << ExtentTypeShift) | bytes);
+    put32(b, LongAdField::Location + LbAddrField::Block, addr.block);
+    put16(b, LongAdField::Location + LbAddrField::Partition, addr.partition);
+    put32(b, LongAdField::UniqueId, uniqueId);
     return b;
 }
 
-LbAddr readLbAddr(const QByteArray &b, int off) { return {get32(b, off), get16(b, off + 4)}; }
-ExtentAd readExtentAd(const QByteArray &b, int off) { return {get32(b, off), get32(b, off + 4)}; }
+LbAddr readLbAddr(const QByteArray &b, int off) { return {get32(b, off + LbAddrField::Block), get16(b, off + LbAddrField::Partition)}; }
+ExtentAd readExtentAd(const QByteArray &b, int off) { return {get32(b, off + ExtentAdField::Length), get32(b, off + ExtentAdField::Location)}; }
 
 Extent readShortAd(const QByteArray &b, int off, quint16 partition) {
-    const quint32 len = get32(b, off);
-    return {len & 0x3FFFFFFF, get32(b, off + 4), partition, quint8(len >> 30)};
+    const quint32 len = get32(b, off + ShortAdField::Length);
+    return {len & ExtentLengthMask, get32(b, off + ShortAdField::Position), partition, quint8(len >> ExtentTypeShift)};
 }
 
 Extent readLongAd(const QByteArray &b, int off) {
-    const quint32 len = get32(b, off);
-    return {len & 0x3FFFFFFF, get32(b, off + 4), get16(b, off + 8), quint8(len >> 30)};
+    const quint32 len = get32(b, off + LongAdField::Length);
+    const LbAddr at = readLbAddr(b, off + LongAdField::Location);
+    return {len & ExtentLengthMask, at.block, at.partition, quint8(len >> ExtentTypeShift)};
 }
 
 QVector<Extent> splitExtent(quint64 bytes, quint32 block, quint16 partition) {
@@ -345,83 +351,88 @@ QVector<Extent> splitExtent(quint64 bytes, quint32 block, quint16 partition) {
 // ---- volume structures -----------------------------------------------------------------------
 
 QByteArray volumeStructure(const char *ident) {
-    QByteArray b(BlockSize, '\0');
-    std::memcpy(b.data() + 1, ident, 5);
-    put8(b, 6, 1);
+    QByteArray b(BlockSize, '\0');   // structure type 0
+    std::memcpy(b.data() + VolumeStructure::StandardId, ident, VolumeStructure::StandardIdLength);
+    put8(b, VolumeStructure::Version, 1);
     return b;
 }
 
 QByteArray anchor(quint32 location, ExtentAd main, ExtentAd reserve, quint16 rev) {
-    QByteArray b(512, '\0');
-    putBytes(b, 16, extentAd(main.length, main.location));
-    putBytes(b, 24, extentAd(reserve.length, reserve.location));
+    QByteArray b(VolumeDescriptorSize, '\0');
+    putBytes(b, AnchorPointer::MainSequence, extentAd(main.length, main.location));
+    putBytes(b, AnchorPointer::ReserveSequence, extentAd(reserve.length, reserve.location));
     finishTag(b, TagAnchor, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray primaryVolume(quint32 location, quint32 seq, const VolumeInfo &v) {
-    QByteArray b(512, '\0');
-    put32(b, 16, seq);
-    put32(b, 20, 0);                                   // primary volume descriptor number
-    putBytes(b, 24, dstring(v.volumeId, 32));
-    put16(b, 56, 1);                                   // volume sequence number
-    put16(b, 58, 1);                                   // maximum volume sequence number
-    put16(b, 60, 2);                                   // interchange level (single volume)
-    put16(b, 62, 3);
-    put32(b, 64, 1);                                   // character set list: CS0
-    put32(b, 68, 1);
-    putBytes(b, 72, dstring(v.volumeSetId, 128));
-    putBytes(b, 200, charspecCs0());
-    putBytes(b, 264, charspecCs0());
-    putBytes(b, 344, implementationId());              // application identifier
-    putBytes(b, 376, timestamp(v.recorded));
-    putBytes(b, 388, implementationId());
+    using namespace PrimaryVolumeDescriptor;
+    QByteArray b(VolumeDescriptorSize, '\0');
+    put32(b, SequenceNumber, seq);
+    put32(b, DescriptorNumber, 0);
+    putBytes(b, VolumeId, dstring(v.volumeId, VolumeIdLength));
+    put16(b, VolumeSequenceNumber, 1);
+    put16(b, MaximumVolumeSequenceNumber, 1);
+    put16(b, InterchangeLevel, 2);                     // single volume
+    put16(b, MaximumInterchangeLevel, 3);
+    put32(b, CharacterSetList, 1);                     // CS0
+    put32(b, MaximumCharacterSetList, 1);
+    putBytes(b, VolumeSetId, dstring(v.volumeSetId, VolumeSetIdLength));
+    putBytes(b, DescriptorCharacterSet, charspecCs0());
+    putBytes(b, ExplanatoryCharacterSet, charspecCs0());
+    putBytes(b, ApplicationId, implementationId());
+    putBytes(b, RecordingTime, timestamp(v.recorded));
+    putBytes(b, ImplementationId, implementationId());
     finishTag(b, TagPrimaryVolume, descriptorVersion(v.revision), location);
     return b;
 }
 
 QByteArray lvInfo(quint32 location, quint32 seq, const VolumeInfo &v) {
-    QByteArray b(512, '\0');
-    put32(b, 16, seq);
-    putBytes(b, 20, udfId("*UDF LV Info", v.revision));
-    putBytes(b, 52, charspecCs0());
-    putBytes(b, 116, dstring(v.logicalVolumeId, 128));
-    putBytes(b, 352, implementationId());
+    using namespace ImplementationUseDescriptor;
+    QByteArray b(VolumeDescriptorSize, '\0');
+    put32(b, SequenceNumber, seq);
+    putBytes(b, ImplementationId, udfId("*UDF LV Info", v.revision));
+    putBytes(b, LvCharacterSet, charspecCs0());
+    putBytes(b, LogicalVolumeId, dstring(v.logicalVolumeId, LogicalVolumeDescriptor::LogicalVolumeIdLength));
+    putBytes(b, LvImplementationId, implementationId());
     finishTag(b, TagImplementationUse, descriptorVersion(v.revision), location);
     return b;
 }
 
 QByteArray partition(quint32 location, quint32 seq, const PartitionInfo &p, quint16 rev) {
-    QByteArray b(512, '\0');
-    put32(b, 16, seq);
-    put16(b, 20, 1);                                   // allocated
-    put16(b, 22, p.number);
-    putBytes(b, 24, regid(rev >= Rev200 ? "+NSR03" : "+NSR02", SuffixKind::None));
-    if (p.spaceBitmap.length) putBytes(b, 56 + 8, shortAd(p.spaceBitmap.length, p.spaceBitmap.location));
-    put32(b, 184, p.access);
-    put32(b, 188, p.start);
-    put32(b, 192, p.length);
-    putBytes(b, 196, implementationId());
+    using namespace PartitionDescriptor;
+    QByteArray b(Size, '\0');
+    put32(b, SequenceNumber, seq);
+    put16(b, Flags, 1);                                // allocated
+    put16(b, Number, p.number);
+    putBytes(b, Contents, regid(rev >= Rev200 ? "+NSR03" : "+NSR02", SuffixKind::None));
+    if (p.spaceBitmap.length) putBytes(b, UnallocatedSpaceBitmap, shortAd(p.spaceBitmap.length, p.spaceBitmap.location));
+    put32(b, PartitionDescriptor::AccessType, p.access);
+    put32(b, StartingLocation, p.start);
+    put32(b, Length, p.length);
+    putBytes(b, ImplementationId, implementationId());
     finishTag(b, TagPartition, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray partitionMapType1(quint16 partitionNumber) {
-    QByteArray b(6, '\0');
-    put8(b, 0, 1);
-    put8(b, 1, 6);
-    put16(b, 2, 1);
-    put16(b, 4, partitionNumber);
+    using namespace PartitionMap;
+    QByteArray b(Type1Length, '\0');
+    put8(b, Type, 1);
+    put8(b, Length, Type1Length);
+    put16(b, Type1VolumeSequenceNumber, 1);
+    put16(b, Type1PartitionNumber, partitionNumber);
     return b;
 }
 
 static QByteArray type2Map(const char *ident, quint16 partitionNumber, quint16 rev) {
-    QByteArray b(64, '\0');
-    put8(b, 0, 2);
-    put8(b, 1, 64);
-    putBytes(b, 4, udfId(ident, rev));
-    put16(b, 36, 1);
-    put16(b, 38, partitionNumber);
+    using namespace PartitionMap;
+    QByteArray b(Type2Length, '\0');
+    put8(b, Type, 2);
+    put8(b, Length, Type2Length);
+    putBytes(b, TypeIdentifier, udfId(ident, rev));
+    put16(b, VolumeSequenceNumber, 1);
+    put16(b, PartitionNumber, partitionNumber);
     return b;
 }
 
@@ -430,22 +441,24 @@ QByteArray partitionMapVirtual(quint16 partitionNumber, quint16 rev) {
 }
 
 QByteArray partitionMapSparable(quint16 partitionNumber, const SparingInfo &s, quint16 rev) {
+    using namespace PartitionMap;
     QByteArray b = type2Map("*UDF Sparable Partition", partitionNumber, rev);
-    put16(b, 40, s.packetLength);
-    put8(b, 42, quint8(s.tableLocations.size()));
-    put32(b, 44, s.tableSize);
-    for (int i = 0; i < s.tableLocations.size() && i < 4; ++i) put32(b, 48 + 4 * i, s.tableLocations[i]);
+    put16(b, SparablePacketLength, s.packetLength);
+    put8(b, SparableTableCount, quint8(s.tableLocations.size()));
+    put32(b, SparableTableSize, s.tableSize);
+    for (int i = 0; i < s.tableLocations.size() && i < 4; ++i) put32(b, SparableTableLocations + 4 * i, s.tableLocations[i]);
     return b;
 }
 
 QByteArray partitionMapMetadata(quint16 partitionNumber, const MetadataInfo &m, quint16 rev) {
+    using namespace PartitionMap;
     QByteArray b = type2Map("*UDF Metadata Partition", partitionNumber, rev);
-    put32(b, 40, m.fileLocation);
-    put32(b, 44, m.mirrorLocation);
-    put32(b, 48, m.bitmapLocation);
-    put32(b, 52, m.allocationUnit);
-    put16(b, 56, m.alignmentUnit);
-    put8(b, 58, m.duplicate ? 1 : 0);
+    put32(b, MetadataFileLocation, m.fileLocation);
+    put32(b, MetadataMirrorLocation, m.mirrorLocation);
+    put32(b, MetadataBitmapLocation, m.bitmapLocation);
+    put32(b, MetadataAllocationUnit, m.allocationUnit);
+    put16(b, MetadataAlignmentUnit, m.alignmentUnit);
+    put8(b, MetadataFlags, m.duplicate ? 1 : 0);
     return b;
 }
 
@@ -453,57 +466,59 @@ QByteArray logicalVolume(quint32 location, quint32 seq, const VolumeInfo &v, LbA
                          const QVector<QByteArray> &maps, ExtentAd integrityExtent) {
     QByteArray mapTable;
     for (const QByteArray &m : maps) mapTable += m;
-    QByteArray b(440 + mapTable.size(), '\0');
-    put32(b, 16, seq);
-    putBytes(b, 20, charspecCs0());
-    putBytes(b, 84, dstring(v.logicalVolumeId, 128));
-    put32(b, 212, BlockSize);
-    putBytes(b, 216, domainId(v.revision));
-    putBytes(b, 248, longAd(fileSetBytes, fileSet));
-    put32(b, 264, quint32(mapTable.size()));
-    put32(b, 268, quint32(maps.size()));
-    putBytes(b, 272, implementationId());
-    putBytes(b, 432, extentAd(integrityExtent.length, integrityExtent.location));
-    putBytes(b, 440, mapTable);
+    using namespace LogicalVolumeDescriptor;
+    QByteArray b(PartitionMaps + mapTable.size(), '\0');
+    put32(b, SequenceNumber, seq);
+    putBytes(b, DescriptorCharacterSet, charspecCs0());
+    putBytes(b, LogicalVolumeId, dstring(v.logicalVolumeId, LogicalVolumeIdLength));
+    put32(b, LogicalBlockSize, BlockSize);
+    putBytes(b, DomainId, domainId(v.revision));
+    putBytes(b, ContentsUse, longAd(fileSetBytes, fileSet));
+    put32(b, MapTableLength, quint32(mapTable.size()));
+    put32(b, NumberOfPartitionMaps, quint32(maps.size()));
+    putBytes(b, ImplementationId, implementationId());
+    putBytes(b, IntegritySequence, extentAd(integrityExtent.length, integrityExtent.location));
+    putBytes(b, PartitionMaps, mapTable);
     finishTag(b, TagLogicalVolume, descriptorVersion(v.revision), location);
     return b;
 }
 
 QByteArray unallocatedSpace(quint32 location, quint32 seq, const QVector<ExtentAd> &free, quint16 rev) {
-    QByteArray b(24 + 8 * free.size(), '\0');
-    put32(b, 16, seq);
-    put32(b, 20, quint32(free.size()));
-    for (int i = 0; i < free.size(); ++i) putBytes(b, 24 + 8 * i, extentAd(free[i].length, free[i].location));
+    using namespace UnallocatedSpaceDescriptor;
+    QByteArray b(Descriptors + ExtentAdField::Size * free.size(), '\0');
+    put32(b, SequenceNumber, seq);
+    put32(b, DescriptorCount, quint32(free.size()));
+    for (int i = 0; i < free.size(); ++i) putBytes(b, Descriptors + ExtentAdField::Size * i, extentAd(free[i].length, free[i].location));
     finishTag(b, TagUnallocatedSpace, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray terminating(quint32 location, quint16 rev) {
-    QByteArray b(512, '\0');
+    QByteArray b(VolumeDescriptorSize, '\0');
     finishTag(b, TagTerminating, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray integrity(quint32 location, const IntegrityInfo &i, quint16 rev) {
+    using namespace IntegrityDescriptor;
     const int n = int(i.freeSpace.size());
-    const int implUse = 46;
-    QByteArray b(80 + 8 * n + implUse, '\0');
-    putBytes(b, 16, timestamp(i.recorded));
-    put32(b, 28, i.closed ? 1 : 0);
-    put64(b, 40, i.nextUniqueId);
-    put32(b, 72, quint32(n));
-    put32(b, 76, quint32(implUse));
+    QByteArray b(FreeSpaceTable + 8 * n + IuLength, '\0');
+    putBytes(b, RecordingTime, timestamp(i.recorded));
+    put32(b, IntegrityType, i.closed ? 1 : 0);
+    put64(b, NextUniqueId, i.nextUniqueId);
+    put32(b, NumberOfPartitions, quint32(n));
+    put32(b, ImplementationUseLength, quint32(IuLength));
     for (int k = 0; k < n; ++k) {
-        put32(b, 80 + 4 * k, i.freeSpace[k]);
-        put32(b, 80 + 4 * n + 4 * k, i.size.value(k));
+        put32(b, FreeSpaceTable + 4 * k, i.freeSpace[k]);
+        put32(b, FreeSpaceTable + 4 * n + 4 * k, i.size.value(k));   // the size table
     }
-    const int iu = 80 + 8 * n;
-    putBytes(b, iu, implementationId());
-    put32(b, iu + 32, i.files);
-    put32(b, iu + 36, i.directories);
-    put16(b, iu + 40, i.minRead);
-    put16(b, iu + 42, i.minWrite);
-    put16(b, iu + 44, i.maxWrite);
+    const int iu = FreeSpaceTable + 8 * n;
+    putBytes(b, iu + IuImplementationId, implementationId());
+    put32(b, iu + IuNumberOfFiles, i.files);
+    put32(b, iu + IuNumberOfDirectories, i.directories);
+    put16(b, iu + IuMinimumReadRevision, i.minRead);
+    put16(b, iu + IuMinimumWriteRevision, i.minWrite);
+    put16(b, iu + IuMaximumWriteRevision, i.maxWrite);
     finishTag(b, TagIntegrity, descriptorVersion(rev), location);
     return b;
 }
@@ -511,88 +526,102 @@ QByteArray integrity(quint32 location, const IntegrityInfo &i, quint16 rev) {
 // ---- file structures -------------------------------------------------------------------------
 
 QByteArray fileSet(quint32 location, const VolumeInfo &v, LbAddr root, quint16 rev) {
-    QByteArray b(512, '\0');
-    putBytes(b, 16, timestamp(v.recorded));
-    put16(b, 28, 3);
-    put16(b, 30, 3);
-    put32(b, 32, 1);
-    put32(b, 36, 1);
-    putBytes(b, 48, charspecCs0());
-    putBytes(b, 112, dstring(v.logicalVolumeId, 128));
-    putBytes(b, 240, charspecCs0());
-    putBytes(b, 304, dstring(v.logicalVolumeId, 32));
-    putBytes(b, 400, longAd(BlockSize, root));
-    putBytes(b, 416, domainId(rev));
+    using namespace FileSetDescriptor;
+    QByteArray b(Size, '\0');
+    putBytes(b, RecordingTime, timestamp(v.recorded));
+    put16(b, InterchangeLevel, 3);
+    put16(b, MaximumInterchangeLevel, 3);
+    put32(b, CharacterSetList, 1);
+    put32(b, MaximumCharacterSetList, 1);
+    putBytes(b, LvIdCharacterSet, charspecCs0());
+    putBytes(b, LogicalVolumeId, dstring(v.logicalVolumeId, LogicalVolumeDescriptor::LogicalVolumeIdLength));
+    putBytes(b, FileSetCharacterSet, charspecCs0());
+    putBytes(b, FileSetId, dstring(v.logicalVolumeId, FileSetIdLength));
+    putBytes(b, RootDirectoryIcb, longAd(BlockSize, root));
+    putBytes(b, DomainId, domainId(rev));
     finishTag(b, TagFileSet, descriptorVersion(rev), location);
     return b;
 }
 
-static constexpr int kEaBytes = 24 + 32;   // header + File Times attribute with one time
+// The extended attribute header and a File Times attribute with one time.
+static constexpr int kEaBytes = ExtendedAttributeHeader::Size + ExtendedAttribute::FileTimesSize;
+
+// Where the fields that both kinds of entry have lie in each (4/14.9, 4/14.17).
+struct EntryLayout {
+    int blocksRecorded, accessTime, modificationTime, attributeTime, checkpoint, implementationId, uniqueId;
+    int eaLength, adLength, head;
+};
+static const EntryLayout &layoutOf(bool extended) {
+    namespace FE = FileEntryField;
+    namespace EFE = ExtendedFileEntryField;
+    static constexpr EntryLayout plain{FE::LogicalBlocksRecorded, FE::AccessTime, FE::ModificationTime, FE::AttributeTime,
+                                       FE::Checkpoint, FE::ImplementationId, FE::UniqueId,
+                                       FE::ExtendedAttributesLength, FE::AllocationDescriptorsLength, FE::ExtendedAttributes};
+    static constexpr EntryLayout ext{EFE::LogicalBlocksRecorded, EFE::AccessTime, EFE::ModificationTime, EFE::AttributeTime,
+                                     EFE::Checkpoint, EFE::ImplementationId, EFE::UniqueId,
+                                     EFE::ExtendedAttributesLength, EFE::AllocationDescriptorsLength, EFE::ExtendedAttributes};
+    return extended ? ext : plain;
+}
+static int entryHead(bool extended) { return layoutOf(extended).head; }
 
 int fileEntryAdRoom(bool extended, bool creationEa) {
-    return BlockSize - (extended ? 216 : 176) - (creationEa && !extended ? kEaBytes : 0);
+    return BlockSize - entryHead(extended) - (creationEa && !extended ? kEaBytes : 0);
 }
 
 static void putIcbTag(QByteArray &b, quint8 fileType, quint8 adType) {
-    put16(b, 16 + 4, 4);          // strategy 4
-    put16(b, 16 + 8, 1);          // maximum number of entries
-    put8(b, 16 + 11, fileType);
-    put16(b, 16 + 18, adType);
+    using namespace IcbTag;
+    put16(b, Offset + StrategyType, 4);
+    put16(b, Offset + MaximumEntries, 1);
+    put8(b, Offset + IcbTag::FileType, fileType);
+    put16(b, Offset + Flags, adType);
 }
 
 QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
-    const bool ea = f.creationEa && !f.extended && f.created.size() == 12 && f.created.count('\0') != 12;
-    const int head = f.extended ? 216 : 176;
+    const bool ea = f.creationEa && !f.extended && f.created.size() == Timestamp::Size && f.created.count('\0') != Timestamp::Size;
+    const int head = entryHead(f.extended);
     const int eaLen = ea ? kEaBytes : 0;
     const int total = head + eaLen + int(f.allocation.size());
     if (total > BlockSize) return {};
     QByteArray b(total, '\0');
     const quint16 ver = descriptorVersion(rev);
     putIcbTag(b, f.fileType, f.adType);
-    put32(b, 36, 0xFFFFFFFFu);     // uid, gid: not specified
-    put32(b, 40, 0xFFFFFFFFu);
-    put32(b, 44, f.permissions);
-    put16(b, 48, f.linkCount);
-    put64(b, 56, f.size);
-    static const QByteArray zeroTime(12, '\0');
-    auto t = [&](const QByteArray &x) -> const QByteArray & { return x.size() == 12 ? x : zeroTime; };
+    // The fields up to the information length lie alike in both kinds of entry.
+    put32(b, FileEntryField::Uid, 0xFFFFFFFFu);     // not specified
+    put32(b, FileEntryField::Gid, 0xFFFFFFFFu);
+    put32(b, FileEntryField::Permissions, f.permissions);
+    put16(b, FileEntryField::LinkCount, f.linkCount);
+    put64(b, FileEntryField::InformationLength, f.size);
+    static const QByteArray zeroTime(Timestamp::Size, '\0');
+    auto t = [&](const QByteArray &x) -> const QByteArray & { return x.size() == Timestamp::Size ? x : zeroTime; };
+    const EntryLayout &L = layoutOf(f.extended);
     if (f.extended) {
-        put64(b, 64, f.size);      // object size
-        put64(b, 72, f.blocksRecorded);
-        putBytes(b, 80, t(f.accessed));
-        putBytes(b, 92, t(f.modified));
-        putBytes(b, 104, t(f.created));
-        putBytes(b, 116, t(f.modified));
-        put32(b, 128, 1);          // checkpoint
-        putBytes(b, 168, implementationId());
-        put64(b, 200, f.uniqueId);
-        put32(b, 208, quint32(eaLen));
-        put32(b, 212, quint32(f.allocation.size()));
-    } else {
-        put64(b, 64, f.blocksRecorded);
-        putBytes(b, 72, t(f.accessed));
-        putBytes(b, 84, t(f.modified));
-        putBytes(b, 96, t(f.modified));
-        put32(b, 108, 1);
-        putBytes(b, 128, implementationId());
-        put64(b, 160, f.uniqueId);
-        put32(b, 168, quint32(eaLen));
-        put32(b, 172, quint32(f.allocation.size()));
+        put64(b, ExtendedFileEntryField::ObjectSize, f.size);
+        putBytes(b, ExtendedFileEntryField::CreationTime, t(f.created));
     }
+    put64(b, L.blocksRecorded, f.blocksRecorded);
+    putBytes(b, L.accessTime, t(f.accessed));
+    putBytes(b, L.modificationTime, t(f.modified));
+    putBytes(b, L.attributeTime, t(f.modified));
+    put32(b, L.checkpoint, 1);
+    putBytes(b, L.implementationId, implementationId());
+    put64(b, L.uniqueId, f.uniqueId);
+    put32(b, L.eaLength, quint32(eaLen));
+    put32(b, L.adLength, quint32(f.allocation.size()));
     if (ea) {
         // Extended attribute header, then the File Times attribute holding the creation time.
-        QByteArray h(24, '\0');
-        put32(h, 16, kEaBytes);    // no implementation or application attributes
-        put32(h, 20, kEaBytes);
+        namespace A = ExtendedAttribute;
+        QByteArray h(ExtendedAttributeHeader::Size, '\0');
+        put32(h, ExtendedAttributeHeader::ImplementationAttributesLocation, kEaBytes);   // none of either
+        put32(h, ExtendedAttributeHeader::ApplicationAttributesLocation, kEaBytes);
         finishTag(h, TagExtendedAttributeHeader, ver, location, 8);
         putBytes(b, head, h);
-        const int a = head + 24;
-        put32(b, a, 5);            // File Times
-        put8(b, a + 4, 1);
-        put32(b, a + 8, 32);
-        put32(b, a + 12, 12);
-        put32(b, a + 16, 1);       // creation time present
-        putBytes(b, a + 20, f.created);
+        const int a = head + ExtendedAttributeHeader::Size;
+        put32(b, a + A::Type, A::FileTimesType);
+        put8(b, a + A::Subtype, 1);
+        put32(b, a + A::Length, A::FileTimesSize);
+        put32(b, a + A::FileTimesDataLength, Timestamp::Size);
+        put32(b, a + A::FileTimesExistence, 1);   // the creation time
+        putBytes(b, a + A::FileTimes, f.created);
     }
     putBytes(b, head + eaLen, f.allocation);
     finishTag(b, f.extended ? TagExtendedFileEntry : TagFileEntry, ver, location);
@@ -601,67 +630,72 @@ QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
 
 int fileIdentifierSize(const QString &name, bool parent) {
     const int fi = parent ? 0 : compressedSize(name);
-    return (38 + fi + 3) & ~3;
+    return (FileIdentifierField::ImplementationUse + fi + 3) & ~3;
 }
 
 QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb,
                           quint32 uniqueId, quint16 rev, bool parent) {
     const QByteArray fi = parent ? QByteArray() : compressUnicode(name);
-    QByteArray b((38 + int(fi.size()) + 3) & ~3, '\0');
-    put16(b, 16, 1);
-    put8(b, 18, characteristics);
-    put8(b, 19, quint8(fi.size()));
-    putBytes(b, 20, longAd(BlockSize, icb, rev >= Rev200 ? uniqueId : 0));
-    put16(b, 36, 0);
-    putBytes(b, 38, fi);
+    using namespace FileIdentifierField;
+    QByteArray b((ImplementationUse + int(fi.size()) + 3) & ~3, '\0');
+    put16(b, VersionNumber, 1);
+    put8(b, Characteristics, characteristics);
+    put8(b, IdentifierLength, quint8(fi.size()));
+    putBytes(b, Icb, longAd(BlockSize, icb, rev >= Rev200 ? uniqueId : 0));
+    put16(b, ImplementationUseLength, 0);
+    putBytes(b, ImplementationUse, fi);   // no implementation use: the identifier starts here
     finishTag(b, TagFileIdentifier, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray spaceBitmap(quint32 location, quint32 blocks, const QVector<QPair<quint32, quint32>> &freeRuns, quint16 rev) {
+    using namespace SpaceBitmapDescriptor;
     const quint32 bytes = (blocks + 7) / 8;
-    QByteArray b(int(24 + bytes), '\0');
-    put32(b, 16, blocks);
-    put32(b, 20, bytes);
+    QByteArray b(int(Bitmap + bytes), '\0');
+    put32(b, NumberOfBits, blocks);
+    put32(b, NumberOfBytes, bytes);
     for (const auto &r : freeRuns)
-        for (quint32 k = r.first; k < r.first + r.second && k < blocks; ++k) b[int(24 + k / 8)] = char(quint8(b[int(24 + k / 8)]) | (1u << (k % 8)));
+        for (quint32 k = r.first; k < r.first + r.second && k < blocks; ++k) b[int(Bitmap + k / 8)] = char(quint8(b[int(Bitmap + k / 8)]) | (1u << (k % 8)));
     const int crcLen = b.size() - 16 <= 0xFFFF ? int(b.size() - 16) : 8;
     finishTag(b, TagSpaceBitmap, descriptorVersion(rev), location, crcLen);
     return b;
 }
 
 QByteArray sparingTable(quint32 location, quint32 spareStart, int entries, quint16 packetLength, quint16 rev) {
-    QByteArray b(56 + 8 * entries, '\0');
-    putBytes(b, 16, udfId("*UDF Sparing Table", rev));
-    put16(b, 48, quint16(entries));
-    put32(b, 52, 0);
+    using namespace SparingTable;
+    QByteArray b(MapEntries + EntrySize * entries, '\0');
+    putBytes(b, Identifier, udfId("*UDF Sparing Table", rev));
+    put16(b, ReallocationTableLength, quint16(entries));
+    put32(b, SequenceNumber, 0);
     for (int i = 0; i < entries; ++i) {
-        put32(b, 56 + 8 * i, 0xFFFFFFFFu);                        // available
-        put32(b, 60 + 8 * i, spareStart + quint32(i) * packetLength);
+        put32(b, MapEntries + EntrySize * i + EntryOriginal, Available);
+        put32(b, MapEntries + EntrySize * i + EntryMapped, spareStart + quint32(i) * packetLength);
     }
     finishTag(b, 0, descriptorVersion(rev), location);
     return b;
 }
 
 QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 files, quint32 dirs, quint16 rev) {
+    using namespace VirtualAllocationTable;
     if (rev < Rev200) {
-        QByteArray b(4 * map.size() + 36, '\0');
-        for (int i = 0; i < map.size(); ++i) put32(b, 4 * i, map[i]);
-        putBytes(b, 4 * int(map.size()), udfId("*UDF Virtual Alloc Tbl", rev));
-        put32(b, 4 * int(map.size()) + 32, 0xFFFFFFFFu);          // no previous VAT
+        const int trailer = EntrySize * int(map.size());
+        QByteArray b(trailer + Trailer150Size, '\0');
+        for (int i = 0; i < map.size(); ++i) put32(b, EntrySize * i, map[i]);
+        putBytes(b, trailer + Trailer150Identifier, udfId("*UDF Virtual Alloc Tbl", rev));
+        put32(b, trailer + Trailer150PreviousVatIcb, 0xFFFFFFFFu);   // no previous VAT
         return b;
     }
-    QByteArray b(152 + 4 * map.size(), '\0');
-    put16(b, 0, 152);
-    put16(b, 2, 0);
-    putBytes(b, 4, dstring(v.logicalVolumeId, 128));
-    put32(b, 132, 0xFFFFFFFFu);
-    put32(b, 136, files);
-    put32(b, 140, dirs);
-    put16(b, 144, rev);
-    put16(b, 146, rev);
-    put16(b, 148, rev);
-    for (int i = 0; i < map.size(); ++i) put32(b, 152 + 4 * i, map[i]);
+    QByteArray b(Header + EntrySize * map.size(), '\0');
+    put16(b, HeaderLength, Header);
+    put16(b, ImplementationUseLength, 0);
+    putBytes(b, LogicalVolumeId, dstring(v.logicalVolumeId, LogicalVolumeDescriptor::LogicalVolumeIdLength));
+    put32(b, PreviousVatIcb, 0xFFFFFFFFu);
+    put32(b, NumberOfFiles, files);
+    put32(b, NumberOfDirectories, dirs);
+    put16(b, MinimumReadRevision, rev);
+    put16(b, MinimumWriteRevision, rev);
+    put16(b, MaximumWriteRevision, rev);
+    for (int i = 0; i < map.size(); ++i) put32(b, Header + EntrySize * i, map[i]);
     return b;
 }
 
@@ -669,48 +703,51 @@ QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 fil
 
 std::optional<ParsedAnchor> parseAnchor(const QByteArray &sector, quint32 location, QString &error) {
     if (!readTag(sector, 0, error, TagAnchor, location)) return std::nullopt;
-    return ParsedAnchor{readExtentAd(sector, 16), readExtentAd(sector, 24)};
+    return ParsedAnchor{readExtentAd(sector, AnchorPointer::MainSequence), readExtentAd(sector, AnchorPointer::ReserveSequence)};
 }
 
 std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QString &error) {
+    using namespace LogicalVolumeDescriptor;
+    namespace PM = PartitionMap;
     if (!readTag(desc, 0, error, TagLogicalVolume)) return std::nullopt;
-    if (desc.size() < 440) { error = QStringLiteral("UDF logical volume descriptor is truncated"); return std::nullopt; }
+    if (desc.size() < PartitionMaps) { error = QStringLiteral("UDF logical volume descriptor is truncated"); return std::nullopt; }
     ParsedLogicalVolume lv;
-    lv.identifier = readDstring(desc, 84, 128);
-    if (get32(desc, 212) != BlockSize) { error = QStringLiteral("UDF logical block size %1 is not supported").arg(get32(desc, 212)); return std::nullopt; }
-    lv.domainRevision = regidRevision(desc, 216);
-    lv.fileSet = readLbAddr(desc, 248 + 4);
-    lv.integrity = readExtentAd(desc, 432);
-    const quint32 mapLen = get32(desc, 264), count = get32(desc, 268);
-    if (440 + qint64(mapLen) > desc.size() || count > 64) { error = QStringLiteral("UDF partition maps lie outside the descriptor"); return std::nullopt; }
-    int off = 440;
+    lv.identifier = readDstring(desc, LogicalVolumeId, LogicalVolumeIdLength);
+    if (get32(desc, LogicalBlockSize) != BlockSize) { error = QStringLiteral("UDF logical block size %1 is not supported").arg(get32(desc, LogicalBlockSize)); return std::nullopt; }
+    lv.domainRevision = regidRevision(desc, DomainId);
+    lv.fileSet = readLbAddr(desc, ContentsUse + LongAdField::Location);
+    lv.integrity = readExtentAd(desc, IntegritySequence);
+    const quint32 mapLen = get32(desc, MapTableLength), count = get32(desc, NumberOfPartitionMaps);
+    if (PartitionMaps + qint64(mapLen) > desc.size() || count > 64) { error = QStringLiteral("UDF partition maps lie outside the descriptor"); return std::nullopt; }
+    const int end = PartitionMaps + int(mapLen);
+    int off = PartitionMaps;
     for (quint32 i = 0; i < count; ++i) {
-        if (off + 2 > 440 + int(mapLen)) { error = QStringLiteral("UDF partition map table is truncated"); return std::nullopt; }
-        const int type = get8(desc, off), len = get8(desc, off + 1);
-        if (len < 6 || off + len > 440 + int(mapLen)) { error = QStringLiteral("UDF partition map has a bad length"); return std::nullopt; }
+        if (off + 2 > end) { error = QStringLiteral("UDF partition map table is truncated"); return std::nullopt; }
+        const int type = get8(desc, off + PM::Type), len = get8(desc, off + PM::Length);
+        if (len < PM::Type1Length || off + len > end) { error = QStringLiteral("UDF partition map has a bad length"); return std::nullopt; }
         ParsedPartitionMap m;
         m.type = type;
         if (type == 1) {
-            m.partitionNumber = get16(desc, off + 4);
-        } else if (type == 2 && len >= 64) {
-            const QString id = regidIdentifier(desc, off + 4);
-            m.partitionNumber = get16(desc, off + 38);
+            m.partitionNumber = get16(desc, off + PM::Type1PartitionNumber);
+        } else if (type == 2 && len >= PM::Type2Length) {
+            const QString id = regidIdentifier(desc, off + PM::TypeIdentifier);
+            m.partitionNumber = get16(desc, off + PM::PartitionNumber);
             if (id == QLatin1String("*UDF Virtual Partition")) {
                 m.kind = ParsedPartitionMap::Virtual;
             } else if (id == QLatin1String("*UDF Sparable Partition")) {
                 m.kind = ParsedPartitionMap::Sparable;
-                m.sparing.packetLength = get16(desc, off + 40);
-                const int n = qMin<int>(get8(desc, off + 42), 4);
-                m.sparing.tableSize = get32(desc, off + 44);
-                for (int k = 0; k < n; ++k) m.sparing.tableLocations.append(get32(desc, off + 48 + 4 * k));
+                m.sparing.packetLength = get16(desc, off + PM::SparablePacketLength);
+                const int n = qMin<int>(get8(desc, off + PM::SparableTableCount), 4);
+                m.sparing.tableSize = get32(desc, off + PM::SparableTableSize);
+                for (int k = 0; k < n; ++k) m.sparing.tableLocations.append(get32(desc, off + PM::SparableTableLocations + 4 * k));
             } else if (id == QLatin1String("*UDF Metadata Partition")) {
                 m.kind = ParsedPartitionMap::Metadata;
-                m.metadata.fileLocation = get32(desc, off + 40);
-                m.metadata.mirrorLocation = get32(desc, off + 44);
-                m.metadata.bitmapLocation = get32(desc, off + 48);
-                m.metadata.allocationUnit = get32(desc, off + 52);
-                m.metadata.alignmentUnit = get16(desc, off + 56);
-                m.metadata.duplicate = get8(desc, off + 58) & 1;
+                m.metadata.fileLocation = get32(desc, off + PM::MetadataFileLocation);
+                m.metadata.mirrorLocation = get32(desc, off + PM::MetadataMirrorLocation);
+                m.metadata.bitmapLocation = get32(desc, off + PM::MetadataBitmapLocation);
+                m.metadata.allocationUnit = get32(desc, off + PM::MetadataAllocationUnit);
+                m.metadata.alignmentUnit = get16(desc, off + PM::MetadataAlignmentUnit);
+                m.metadata.duplicate = get8(desc, off + PM::MetadataFlags) & 1;
             } else {
                 m.kind = ParsedPartitionMap::Unknown;
             }
@@ -724,15 +761,17 @@ std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QS
 }
 
 std::optional<ParsedPartition> parsePartition(const QByteArray &desc, QString &error) {
+    namespace P = PartitionDescriptor;
     if (!readTag(desc, 0, error, TagPartition)) return std::nullopt;
-    if (desc.size() < 512) { error = QStringLiteral("UDF partition descriptor is truncated"); return std::nullopt; }
-    return ParsedPartition{get16(desc, 22), get32(desc, 188), get32(desc, 192), get32(desc, 184), regidIdentifier(desc, 24)};
+    if (desc.size() < P::Size) { error = QStringLiteral("UDF partition descriptor is truncated"); return std::nullopt; }
+    return ParsedPartition{get16(desc, P::Number), get32(desc, P::StartingLocation), get32(desc, P::Length),
+                           get32(desc, P::AccessType), regidIdentifier(desc, P::Contents)};
 }
 
 std::optional<QString> parsePrimaryVolumeId(const QByteArray &desc, QString &error) {
     if (!readTag(desc, 0, error, TagPrimaryVolume)) return std::nullopt;
     if (desc.size() < 512) { error = QStringLiteral("UDF primary volume descriptor is truncated"); return std::nullopt; }
-    return readDstring(desc, 24, 32);
+    return readDstring(desc, PrimaryVolumeDescriptor::VolumeId, PrimaryVolumeDescriptor::VolumeIdLength);
 }
 
 std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 location, quint16 partition, QString &error) {
@@ -742,34 +781,36 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
         error = QStringLiteral("UDF descriptor %1 found where a file entry was expected").arg(tag->id);
         return std::nullopt;
     }
+    namespace FE = FileEntryField;
+    namespace A = ExtendedAttribute;
     ParsedFileEntry f;
     f.extended = tag->id == TagExtendedFileEntry;
-    const int head = f.extended ? 216 : 176;
+    const int head = entryHead(f.extended);
     if (block.size() < head) { error = QStringLiteral("UDF file entry is truncated"); return std::nullopt; }
-    f.fileType = get8(block, 16 + 11);
-    f.adType = get16(block, 16 + 18) & 7;
-    f.linkCount = get16(block, 48);
-    f.size = get64(block, 56);
-    const quint32 eaLen = get32(block, f.extended ? 208 : 168), adLen = get32(block, f.extended ? 212 : 172);
+    f.fileType = get8(block, IcbTag::Offset + IcbTag::FileType);
+    f.adType = get16(block, IcbTag::Offset + IcbTag::Flags) & IcbTag::AdTypeMask;
+    f.linkCount = get16(block, FE::LinkCount);
+    f.size = get64(block, FE::InformationLength);
+    const EntryLayout &L = layoutOf(f.extended);
+    const quint32 eaLen = get32(block, L.eaLength), adLen = get32(block, L.adLength);
     if (qint64(head) + eaLen + adLen > block.size()) { error = QStringLiteral("UDF file entry lengths exceed its block"); return std::nullopt; }
+    f.accessed = readTimestamp(block, L.accessTime);
+    f.modified = readTimestamp(block, L.modificationTime);
+    f.uniqueId = get64(block, L.uniqueId);
     if (f.extended) {
-        f.accessed = readTimestamp(block, 80);
-        f.modified = readTimestamp(block, 92);
-        f.created = readTimestamp(block, 104);
-        f.uniqueId = get64(block, 200);
+        f.created = readTimestamp(block, ExtendedFileEntryField::CreationTime);
     } else {
-        f.accessed = readTimestamp(block, 72);
-        f.modified = readTimestamp(block, 84);
-        f.uniqueId = get64(block, 160);
         // A File Times attribute after the extended attribute header holds the creation time.
-        if (eaLen >= 24 + 32) {
+        if (eaLen >= quint32(kEaBytes)) {
             QString eaErr;
             if (readTag(block, head, eaErr, TagExtendedAttributeHeader)) {
-                const quint32 end = qMin<quint32>(get32(block, head + 16), eaLen);
-                for (quint32 a = 24; a + 12 <= end;) {
-                    const quint32 type = get32(block, head + int(a)), len = get32(block, head + int(a) + 8);
-                    if (len < 12 || a + len > end) break;
-                    if (type == 5 && len >= 32 && (get32(block, head + int(a) + 16) & 1)) f.created = readTimestamp(block, head + int(a) + 20);
+                const quint32 end = qMin<quint32>(get32(block, head + ExtendedAttributeHeader::ImplementationAttributesLocation), eaLen);
+                for (quint32 a = ExtendedAttributeHeader::Size; a + A::FileTimesDataLength <= end;) {
+                    const int at = head + int(a);
+                    const quint32 type = get32(block, at + A::Type), len = get32(block, at + A::Length);
+                    if (len < quint32(A::FileTimesDataLength) || a + len > end) break;
+                    if (type == A::FileTimesType && len >= quint32(A::FileTimesSize) && (get32(block, at + A::FileTimesExistence) & 1))
+                        f.created = readTimestamp(block, at + A::FileTimes);
                     a += len;
                 }
             }
@@ -779,7 +820,7 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
     if (f.adType == AdEmbedded) {
         f.embedded = block.mid(ad, int(adLen));
     } else if (f.adType == AdShort || f.adType == AdLong) {
-        const int step = f.adType == AdShort ? 8 : 16;
+        const int step = f.adType == AdShort ? ShortAdField::Size : LongAdField::Size;
         for (int off = ad; off + step <= ad + int(adLen); off += step) {
             const Extent e = f.adType == AdShort ? readShortAd(block, off, partition) : readLongAd(block, off);
             if (e.bytes == 0) break;
@@ -793,44 +834,56 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
 }
 
 std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream, int off, QString &error) {
-    if (off + 38 > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
+    using namespace FileIdentifierField;
+    if (off + ImplementationUse > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
     if (!readTag(stream, off, error, TagFileIdentifier)) return std::nullopt;
     ParsedFileIdentifier p;
-    p.characteristics = get8(stream, off + 18);
-    const int lfi = get8(stream, off + 19);
-    p.icb = readLbAddr(stream, off + 20 + 4);
-    p.uniqueId = get32(stream, off + 20 + 12);
-    const int liu = get16(stream, off + 36);
-    p.size = (38 + liu + lfi + 3) & ~3;
-    if (off + 38 + liu + lfi > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
-    if (!(p.characteristics & FidParent) && !uncompressUnicode(stream.constData() + off + 38 + liu, lfi, p.name)) {
+    p.characteristics = get8(stream, off + Characteristics);
+    const int lfi = get8(stream, off + IdentifierLength);
+    p.icb = readLbAddr(stream, off + Icb + LongAdField::Location);
+    p.uniqueId = get32(stream, off + Icb + LongAdField::UniqueId);
+    const int liu = get16(stream, off + ImplementationUseLength);
+    p.size = (ImplementationUse + liu + lfi + 3) & ~3;
+    if (off + ImplementationUse + liu + lfi > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
+    if (!(p.characteristics & FidParent) && !uncompressUnicode(stream.constData() + off + ImplementationUse + liu, lfi, p.name)) {
         error = QStringLiteral("UDF file identifier has an unknown character compression");
         return std::nullopt;
     }
     return p;
 }
 
+int fileIdentifierSpan(const QByteArray &stream, int off) {
+    using namespace FileIdentifierField;
+    if (off < 0 || off + ImplementationUse > stream.size()) return 0;
+    const int used = ImplementationUse + get16(stream, off + ImplementationUseLength) + get8(stream, off + IdentifierLength);
+    return off + used <= stream.size() ? (used + 3) & ~3 : 0;
+}
+
 std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error) {
     if (!readTag(desc, 0, error, TagFileSet, location)) return std::nullopt;
-    if (desc.size() < 512) { error = QStringLiteral("UDF file set descriptor is truncated"); return std::nullopt; }
-    return ParsedFileSet{readLbAddr(desc, 400 + 4), readDstring(desc, 112, 128), readDstring(desc, 304, 32)};
+    using namespace FileSetDescriptor;
+    if (desc.size() < Size) { error = QStringLiteral("UDF file set descriptor is truncated"); return std::nullopt; }
+    return ParsedFileSet{readLbAddr(desc, RootDirectoryIcb + LongAdField::Location),
+                         readDstring(desc, LogicalVolumeId, LogicalVolumeDescriptor::LogicalVolumeIdLength),
+                         readDstring(desc, FileSetId, FileSetIdLength)};
 }
 
 std::optional<ParsedIntegrity> parseIntegrity(const QByteArray &desc, QString &error) {
     if (!readTag(desc, 0, error, TagIntegrity)) return std::nullopt;
-    if (desc.size() < 80) { error = QStringLiteral("UDF integrity descriptor is truncated"); return std::nullopt; }
+    using namespace IntegrityDescriptor;
+    if (desc.size() < FreeSpaceTable) { error = QStringLiteral("UDF integrity descriptor is truncated"); return std::nullopt; }
     ParsedIntegrity p;
-    p.closed = get32(desc, 28) == 1;
-    p.nextUniqueId = get64(desc, 40);
-    const quint32 n = get32(desc, 72), iuLen = get32(desc, 76);
-    const qint64 iu = 80 + 8 * qint64(n);
+    p.closed = get32(desc, IntegrityType) == 1;
+    p.nextUniqueId = get64(desc, NextUniqueId);
+    const quint32 n = get32(desc, NumberOfPartitions), iuLen = get32(desc, ImplementationUseLength);
+    const qint64 iu = FreeSpaceTable + 8 * qint64(n);
     if (n > 64 || iu + iuLen > desc.size()) { error = QStringLiteral("UDF integrity descriptor is truncated"); return std::nullopt; }
-    if (iuLen >= 46) {
-        p.files = get32(desc, int(iu) + 32);
-        p.directories = get32(desc, int(iu) + 36);
-        p.minRead = get16(desc, int(iu) + 40);
-        p.minWrite = get16(desc, int(iu) + 42);
-        p.maxWrite = get16(desc, int(iu) + 44);
+    if (iuLen >= quint32(IuLength)) {
+        p.files = get32(desc, int(iu) + IuNumberOfFiles);
+        p.directories = get32(desc, int(iu) + IuNumberOfDirectories);
+        p.minRead = get16(desc, int(iu) + IuMinimumReadRevision);
+        p.minWrite = get16(desc, int(iu) + IuMinimumWriteRevision);
+        p.maxWrite = get16(desc, int(iu) + IuMaximumWriteRevision);
     }
     return p;
 }

@@ -9,7 +9,6 @@
 
 namespace tessamond::udf {
 
-using image::Error;
 using image::NodeId;
 using image::Reservation;
 using image::SectorMap;
@@ -151,13 +150,8 @@ struct UdfWriter::Impl {
     quint16 rev() const { return kind.revision; }
     quint16 metaRef() const { return (kind.metadata || isVirtual()) ? 1 : 0; }
 
-    bool cancelled(Error &err) const {
-        if (!ctx->cancel || !ctx->cancel->load()) return false;
-        err = {image::ErrorCode::Cancelled, QStringLiteral("The preparation was stopped.")};
-        return true;
-    }
-    bool fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Error &err);
-    bool plan(Error &err);
+    bool fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Status &err);
+    bool plan(Status &err);
     quint32 partStart = 0;                  // set by build()
     bool avchd = false;
     std::vector<NodeId> blockOwner;         // per metadata block: whose entry or folder data it holds
@@ -190,7 +184,7 @@ UdfWriter::~UdfWriter() = default;
 
 // Reserves every free sector from the map's cursor up to (not including) target, so that the
 // next reserve() lands at or after target.
-bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Error &err) {
+bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Status &err) {
     quint32 pos = map.cursor();
     if (pos >= target) return true;
     // Taken runs inside [pos, target), in LBA order.
@@ -206,25 +200,25 @@ bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSyst
     return true;
 }
 
-bool UdfWriter::reserveFixed(SectorMap &map, Error &err) {
+bool UdfWriter::reserveFixed(SectorMap &map, Status &err) {
     const Tree &t = *d->tree;
     if (d->projectType == ptVideoDVD) {
         const NodeId vts = t.find(image::RootNode, QStringLiteral("VIDEO_TS"));
         const NodeId ifo = vts == image::NoNode || !t.node(vts).isDir() ? image::NoNode : t.find(vts, QStringLiteral("VIDEO_TS.IFO"));
         if (ifo == image::NoNode || t.node(ifo).isDir()) {
-            err = {ErrorCode::MissingVideoTs,
+            err = {Err::MissingVideoTs,
                    QStringLiteral("A DVD-Video compilation needs the file VIDEO_TS\\VIDEO_TS.IFO in a VIDEO_TS folder at its root.")};
             return false;
         }
     }
     if (!d->plan(err)) return false;
     d->vrs = map.reserve(3, this, TVrs);
-    d->anchor = map.sessionStart() + 256;
+    d->anchor = map.sessionStart() + AnchorSector;
     return map.reserveAt(d->anchor, 1, this, TAnchor, err);
 }
 
 // Names, sizes and the order of the metadata stream; checks what UDF cannot hold.
-bool UdfWriter::Impl::plan(Error &err) {
+bool UdfWriter::Impl::plan(Status &err) {
     const Tree &t = *tree;
     order.clear();
     t.walk([&](NodeId id, int) { order.push_back(id); });
@@ -241,12 +235,12 @@ bool UdfWriter::Impl::plan(Error &err) {
     quint64 nextId = 16;
     files = dirs = 0;
     for (NodeId id : order) {
-        if ((id & 0xFFF) == 0 && cancelled(err)) return false;
+        if ((id & 0xFFF) == 0 && ctx->stopped(err)) return false;
         const image::Node &n = t.node(id);
         if (id != image::RootNode) {
             names[id] = kind.upperCaseNames ? upperAscii(n.name) : n.name;
             if (compressUnicode(names[id]).size() > 255) {
-                err = {ErrorCode::NameTooLong, QStringLiteral("The name \"%1\" is too long for UDF (at most 254 Latin-1 or 127 other characters): %2")
+                err = {Err::NameTooLong, QStringLiteral("The name \"%1\" is too long for UDF (at most 254 Latin-1 or 127 other characters): %2")
                                                    .arg(n.name, t.path(id))};
                 return false;
             }
@@ -258,13 +252,13 @@ bool UdfWriter::Impl::plan(Error &err) {
             ++files;
             if (n.isSymlink()) {
                 if (linkComponents(n.linkTarget).size() > room) {
-                    err = {ErrorCode::LinkTooLong, QStringLiteral("The link target of %1 is too long for UDF").arg(t.path(id))};
+                    err = {Err::LinkTooLong, QStringLiteral("The link target of %1 is too long for UDF").arg(t.path(id))};
                     return false;
                 }
             } else if (n.hasData()) {
                 const qint64 extents = (n.size + MaxExtentBytes - 1) / MaxExtentBytes;
                 if (extents * adSize > room) {
-                    err = {ErrorCode::FileTooLarge, QStringLiteral("%1 is too large for one UDF file entry").arg(t.path(id))};
+                    err = {Err::FileTooLarge, QStringLiteral("%1 is too large for one UDF file entry").arg(t.path(id))};
                     return false;
                 }
             }
@@ -280,7 +274,7 @@ bool UdfWriter::Impl::plan(Error &err) {
         quint64 bytes = quint64(fileIdentifierSize({}, true));
         for (NodeId c : t.children(id)) bytes += quint64(fileIdentifierSize(names[c]));
         if (bytes > MaxExtentBytes) {
-            err = {ErrorCode::FileTooLarge, QStringLiteral("The folder %1 holds too many items for UDF").arg(t.path(id))};
+            err = {Err::FileTooLarge, QStringLiteral("The folder %1 holds too many items for UDF").arg(t.path(id))};
             return false;
         }
         dirBytes[id] = quint32(bytes);
@@ -293,7 +287,7 @@ bool UdfWriter::Impl::plan(Error &err) {
     return true;
 }
 
-bool UdfWriter::reserveMetadata(SectorMap &map, Error &err) {
+bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
     d->vds = map.reserve(kVdsBlocks, this, TVds);
     d->rvds = map.reserve(kVdsBlocks, this, TRvds);
     d->lvid = map.reserve(2, this, TLvid);
@@ -302,13 +296,13 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Error &err) {
         d->sparing[1] = map.reserve(1, this, TSparing2);
     }
     // The partition starts after the anchor at 256 (on a packet boundary when sparable).
-    quint32 target = map.sessionStart() + 257;
+    quint32 target = map.sessionStart() + AnchorSector + 1;
     if (d->sparable()) target = roundUp(target, kPacket);
     if (!d->fill(map, target, this, err)) return false;
     if (d->kind.metadata) {
         d->metaFe = map.reserve(1, this, TMetaFE);
         if (d->sparable()) {
-            d->mbmpBlocks = blocksFor(24 + (d->metaAlloc + 7) / 8);
+            d->mbmpBlocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (d->metaAlloc + 7) / 8);
             d->mbmpFe = map.reserve(1, this, TMetaBitmapFE);
             d->mbmp = map.reserve(d->mbmpBlocks, this, TMetaBitmap);
         }
@@ -322,7 +316,7 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Error &err) {
     return true;
 }
 
-bool UdfWriter::reserveTail(SectorMap &map, Error &err) {
+bool UdfWriter::reserveTail(SectorMap &map, Status &err) {
     if (d->isVirtual()) {
         VolumeInfo v;
         const qsizetype vatBytes = vatData(QVector<quint32>(d->metaCount), v, 0, 0, d->rev()).size();
@@ -337,7 +331,7 @@ bool UdfWriter::reserveTail(SectorMap &map, Error &err) {
         quint32 blocks = 1;
         for (int i = 0; i < 3; ++i) {
             const quint32 len = roundUp(map.end() + blocks + kPacket, kPacket) - partStart;
-            blocks = blocksFor(24 + (len + 7) / 8);
+            blocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (len + 7) / 8);
         }
         d->sbmBlocks = blocks;
         d->sbm = map.reserve(blocks, this, TSpaceBitmap);
@@ -357,7 +351,7 @@ QVector<QByteArray> UdfWriter::Impl::maps() const {
         SparingInfo s;
         s.packetLength = kPacket;
         s.tableLocations = {sparing[0], sparing[1]};
-        s.tableSize = quint32(56 + 8 * kSparePackets);
+        s.tableSize = quint32(SparingTable::MapEntries + SparingTable::EntrySize * kSparePackets);
         m.append(partitionMapSparable(0, s, rev()));
     } else {
         m.append(partitionMapType1(0));
@@ -511,7 +505,7 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
     p.start = partStart;
     p.length = partLen;
     p.access = isVirtual() ? AccessWriteOnce : sparable() ? AccessOverwritable : AccessReadOnly;
-    if (sparable()) p.spaceBitmap = {quint32(24 + (partLen + 7) / 8), sbm - partStart};
+    if (sparable()) p.spaceBitmap = {quint32(SpaceBitmapDescriptor::Bitmap + (partLen + 7) / 8), sbm - partStart};
 
     QVector<QByteArray> m = maps();
     if (kind.metadata) {
@@ -535,7 +529,7 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
     return out;
 }
 
-bool UdfWriter::build(const SectorMap &map, Error &err) {
+bool UdfWriter::build(const SectorMap &map, Status &err) {
     const Tree &t = *d->tree;
     // The partition holds the metadata, every file's data (also data of earlier sessions) and the
     // structures after the data.
@@ -550,7 +544,7 @@ bool UdfWriter::build(const SectorMap &map, Error &err) {
     for (NodeId id : d->order) {
         const image::Node &n = t.node(id);
         if (n.hasData() && quint64(n.dataLba) + n.dataSectors() > partEnd) {
-            err = {image::ErrorCode::LayoutConflict, QStringLiteral("UDF: the data of %1 lies outside the partition").arg(t.path(id))};
+            err = {Err::LayoutConflict, QStringLiteral("UDF: the data of %1 lies outside the partition").arg(t.path(id))};
             return false;
         }
     }

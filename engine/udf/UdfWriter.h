@@ -24,13 +24,6 @@
 
 namespace tessamond::udf {
 
-namespace ErrorCode {
-constexpr int MissingVideoTs = 1101;      // ptVideoDVD without VIDEO_TS\VIDEO_TS.IFO
-constexpr int NameTooLong = 1102;         // a name that does not fit a UDF file identifier
-constexpr int FileTooLarge = 1103;        // more extents than one file entry can list
-constexpr int LinkTooLong = 1104;         // a symbolic link target that does not fit its entry
-}  // namespace ErrorCode
-
 // How the volume is built, resolved from the options and the project type.
 struct VolumeKind {
     quint16 revision = Rev102;
@@ -48,10 +41,10 @@ public:
     ~UdfWriter() override;
 
     QString name() const override { return QStringLiteral("UDF"); }
-    bool reserveFixed(image::SectorMap &map, image::Error &err) override;
-    bool reserveMetadata(image::SectorMap &map, image::Error &err) override;
-    bool reserveTail(image::SectorMap &map, image::Error &err) override;
-    bool build(const image::SectorMap &map, image::Error &err) override;
+    bool reserveFixed(image::SectorMap &map, Status &err) override;
+    bool reserveMetadata(image::SectorMap &map, Status &err) override;
+    bool reserveTail(image::SectorMap &map, Status &err) override;
+    bool build(const image::SectorMap &map, Status &err) override;
     bool emitSectors(const image::Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
 
     const VolumeKind &kind() const { return kind_; }

@@ -1,6 +1,6 @@
 // tsm_mkimage: builds an ISO 9660 image of a folder through the project API.
-//   tsm_mkimage [-J] [-R] [-level 1|2|3|4] [-V label] -o image.iso folder
-// Used by the benchmark scripts.
+//   tsm_mkimage [-J] [-R] [-level 1|2|3|4] [-V label] [-b boot.img] -o image.iso folder
+// Used by the benchmark scripts. -b makes the image bootable (El Torito, 1.44 MB floppy emulation).
 #include "engine/image/Project.h"
 
 #include <QCoreApplication>
@@ -70,13 +70,17 @@ int main(int argc, char **argv)
             s.isoInfo.Level = args[++i].toInt() - 1;
         else if (a == QLatin1String("-V") && i + 1 < args.size())
             s.options.VolumeLabel = args[++i];
+        else if (a == QLatin1String("-b") && i + 1 < args.size()) {
+            s.options.Switches.insert(osBootable);
+            s.options.BootImage = args[++i];
+        }
         else if (a == QLatin1String("-o") && i + 1 < args.size())
             out = args[++i];
         else
             folder = a;
     }
     if (out.isEmpty() || folder.isEmpty()) {
-        fprintf(stderr, "usage: tsm_mkimage [-J] [-R] [-level 1-4] [-V label] -o image.iso folder\n");
+        fprintf(stderr, "usage: tsm_mkimage [-J] [-R] [-level 1-4] [-V label] [-b boot.img] -o image.iso folder\n");
         return 2;
     }
     Project p;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/sessions/SessionVolume.h"
+#include "engine/udf/UdfStructures.h"
 
 #include <QHash>
 
@@ -56,43 +57,38 @@ public:
 private:
     static void resealTag(QByteArray &s)
     {
-        auto *p = reinterpret_cast<uint8_t *>(s.data());
-        const int id = p[0] | p[1] << 8;
-        if (!((id >= 1 && id <= 9) || (id >= 256 && id <= 266)))
+        namespace T = udf::DescriptorTag;
+        const int id = udf::get16(s, T::Identifier);
+        if (!((id >= udf::TagPrimaryVolume && id <= udf::TagIntegrity) || (id >= udf::TagFileSet && id <= udf::TagExtendedFileEntry)))
             return;
-        const int length = qMin(p[10] | p[11] << 8, kSectorSize - 16);
-        quint16 crc = 0;
-        for (int i = 0; i < length; ++i) {
-            crc ^= quint16(p[16 + i]) << 8;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-        }
-        p[8] = crc & 0xFF;
-        p[9] = crc >> 8;
-        p[10] = length & 0xFF;
-        p[11] = length >> 8;
-        uint8_t sum = 0;
-        for (int i = 0; i < 16; ++i)
-            if (i != 4)
-                sum = uint8_t(sum + p[i]);
-        p[4] = sum;
+        const int length = qMin<int>(udf::get16(s, T::CrcLength), kSectorSize - T::Length);
+        udf::put16(s, T::Crc, udf::crc16(s.constData() + T::Length, length));
+        udf::put16(s, T::CrcLength, quint16(length));
+        udf::put8(s, T::Checksum, udf::tagChecksum(s.constData()));
     }
     static quint32 le(const uint8_t *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
     qint64 count_ = 0;
     QHash<quint32, QByteArray> sectors_;
 };
 
-inline void exerciseSessionReaders(const uint8_t *data, size_t size)
+// The trees an input reached (opened and walked), as bits 1 << int(TreeKind).
+using ReachedTrees = unsigned;
+
+inline ReachedTrees exerciseSessionReaders(const uint8_t *data, size_t size)
 {
+    ReachedTrees reached = 0;
     if (size > (4u << 20))
-        return;
+        return reached;
     SparseSource src(data, size);
     detectFileSystems(src, 0);
     for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso}) {
         SessionVolume vol;
+        QStringList warnings;
+        vol.setWarningHandler([&](const QString &w) { warnings << w; });
         QString error;
         if (!vol.open(src, 0, error, -1, kind))
             continue;
+        reached |= 1u << int(kind);
         vol.isoVolumeLabel();
         vol.udfVolumeLabel();
         TFileEntries entries;
@@ -111,6 +107,7 @@ inline void exerciseSessionReaders(const uint8_t *data, size_t size)
             },
             error, [](const QString &, const QString &) {});
     }
+    return reached;
 }
 
 }  // namespace tessamond::sessions::fuzz

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 using namespace tessamond::audio;
+using tessamond::Status;
+namespace Err = tessamond::Err;
 
 class TestAudioProject : public QObject {
     Q_OBJECT
@@ -33,7 +35,7 @@ class TestAudioProject : public QObject {
         AudioProject pr;
         for (int i = 0; i < pauses.size(); ++i) {
             QString name;
-            AudioFailure f;
+            Status f;
             if (!pr.addTrack(i % 2 ? twoSeconds : oneSecond, &name, &f)) qFatal("%s", qPrintable(f.text));
             CdTextFields fields;
             if (withText) fields = {QStringLiteral("Song %1").arg(i + 1), "Band", {}, {}, {}, {}, {}};
@@ -55,7 +57,7 @@ private slots:
     {
         AudioProject pr;
         QString name;
-        AudioFailure f;
+        Status f;
         QVERIFY(pr.addTrack(oneSecond, &name, &f));
         QCOMPARE(name, QString("01"));
         QVERIFY(!pr.addTrack(dir.filePath("missing.wav"), &name, &f));
@@ -68,7 +70,7 @@ private slots:
         QCOMPARE(entries[1].FileName, QString("02"));
         QCOMPARE(entries[1].FileSize, qint64(150 * kCdSectorBytes));
         QVERIFY(!pr.setProperty("03", {}, 0, &f));
-        QCOMPARE(f.code, AudioError::UnknownTrack);
+        QCOMPARE(f.code, Err::UnknownTrack);
     }
 
     void codesAreChecked_data()
@@ -97,12 +99,12 @@ private slots:
         AudioProject pr = project({0}, false);
         CdTextFields fields;
         fields[ctCode] = text;
-        AudioFailure f;
+        Status f;
         QCOMPARE(pr.setProperty(isrc ? "01" : "\\", fields, 0, &f), !normalized.isEmpty());
         AudioDiscLayout layout;
         QCOMPARE(pr.prepare(0, wmDAO, &layout, &f), !normalized.isEmpty());
         if (normalized.isEmpty()) {
-            QCOMPARE(f.code, isrc ? AudioError::InvalidIsrc : AudioError::InvalidCatalog);
+            QCOMPARE(f.code, isrc ? Err::InvalidIsrc : Err::InvalidCatalog);
             QVERIFY(f.text.contains(text));
         } else {
             QCOMPARE(isrc ? layout.tracks[0].isrc : layout.catalog, normalized);
@@ -114,7 +116,7 @@ private slots:
         // Track 1 asks for no pause and still gets the standard two seconds; track 2 five seconds;
         // track 1 of a second project asks for four.
         AudioDiscLayout l;
-        AudioFailure f;
+        Status f;
         QVERIFY(project({0, 5, 0}, false).prepare(0, wmDAO, &l, &f));
         QCOMPARE(l.tracks.size(), 3);
         QCOMPARE(l.tracks[0].index0, qint64(-150));
@@ -136,13 +138,13 @@ private slots:
     {
         const AudioProject pr = project({0, 2}, false);   // 2 + 1 + 2 + 2 seconds = 525 sectors
         AudioDiscLayout l;
-        AudioFailure f;
+        Status f;
         QVERIFY(pr.prepare(525, wmDAO, &l, &f));
         QVERIFY(!pr.prepare(524, wmDAO, &l, &f));
         QCOMPARE(f.code, 145);
         QVERIFY(f.text.contains("not enough space"));
         QVERIFY(!AudioProject().prepare(360000, wmDAO, &l, &f));
-        QCOMPARE(f.code, AudioError::NoTracks);
+        QCOMPARE(f.code, Err::NoTracks);
     }
 
     void writeMethod_data()
@@ -163,7 +165,7 @@ private slots:
         QFETCH(int, used);
         QFETCH(bool, noted);
         AudioDiscLayout l;
-        AudioFailure f;
+        Status f;
         QVERIFY(project({0, 0}, cdText).prepare(0, asked, &l, &f));
         QCOMPARE(l.writeMethod, used);
         QCOMPARE(l.notes.join('\n').contains("DAO"), noted);
@@ -174,7 +176,7 @@ private slots:
     {
         AudioProject pr = project({0, 3}, true);
         CdTextFields disc{"Album", "Band", {}, {}, {}, {}, "4006381333931"};
-        AudioFailure f;
+        Status f;
         QVERIFY(pr.setProperty("\\", disc, 0, &f));
         CdTextFields t2{"Song 2", "Band", {}, {}, {}, {}, "USABC9900002"};
         QVERIFY(pr.setProperty("02", t2, 3, &f));
@@ -231,7 +233,7 @@ private slots:
     void abortedOrFailedWriteLeavesNoFiles()
     {
         AudioDiscLayout l;
-        AudioFailure f;
+        Status f;
         QVERIFY(project({0, 0}, true).prepare(0, wmDAO, &l, &f));
         const QString bin = dir.filePath("aborted.bin");
         std::atomic_bool abort{true};

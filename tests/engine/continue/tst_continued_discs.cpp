@@ -477,6 +477,7 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::newRow("no file system") << "zeros";
         QTest::newRow("root folder beyond the disc") << "root";
+        QTest::newRow("a file's directory record damaged") << "record";
     }
     void damagedSessionRefused()
     {
@@ -492,6 +493,15 @@ private slots:
         QByteArray data = f.readAll();
         if (damage == "zeros") {
             data.fill(0);
+        } else if (damage == "record") {
+            // The record of x.txt, in the ISO 9660 and in the Joliet tree, gets a broken length: the
+            // reader leaves it out, and a continued session would silently lose the file.
+            const QByteArray jolietName = QByteArray("\0x\0.\0t\0x\0t", 10);
+            for (const QByteArray &name : {QByteArray("X.TXT;1"), jolietName}) {
+                const int at = data.indexOf(name);
+                QVERIFY(at > 33);
+                data[at - 33] = 10;
+            }
         } else {
             // Every descriptor's root record points far beyond the end of the disc.
             for (int sector = 16; data.mid(sector * 2048 + 1, 5) == "CD001" && quint8(data[sector * 2048]) != 255; ++sector)
@@ -517,6 +527,8 @@ private slots:
         QVERIFY(!sdk.SetProjectType(ptData));
         QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
         QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be"), qPrintable(sdk.LastErrorText()));
+        if (damage == "record")
+            QVERIFY2(sdk.LastErrorText().contains("is left out"), qPrintable(sdk.LastErrorText()));
 
         const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscFiles(1);
         if (!disc) {

@@ -430,7 +430,7 @@ private slots:
         QTest::newRow("medium query") << "query" << 77 << "code 77";
         QTest::newRow("erase refused") << "erase" << int(Err::EraseFailed) << "tray is stuck";
         QTest::newRow("not erasable") << "cdr-erase" << int(Err::NotErasable) << "not erasable";
-        QTest::newRow("not enough space") << "space" << int(EngineError::NotEnoughSpace) << "Not enough space";
+        QTest::newRow("not enough space") << "space" << int(Err::NotEnoughSpace) << "Not enough space";
         QTest::newRow("write error") << "write" << int(Err::WriteFailed) << "Write error at sector 40";
         QTest::newRow("reader cannot write") << "reader" << int(Err::NotWriter) << "cannot write";
         QTest::newRow("no disc") << "nodisc" << int(Err::NoMedium) << "no disc";

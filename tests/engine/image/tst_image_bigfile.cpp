@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace tessamond;
 using namespace tessamond::image;
 using namespace imagetest;
 
@@ -34,10 +35,10 @@ private slots:
     void levels_data()
     {
         QTest::addColumn<int>("level");
-        QTest::addColumn<int>("code");
-        QTest::newRow("level 1") << int(ilLevel1) << ErrorCode::FileTooLargeForIsoLevel;
-        QTest::newRow("level 2") << int(ilLevel2) << ErrorCode::FileTooLargeForIsoLevel;
-        QTest::newRow("Romeo") << int(ilLevelRomeo) << ErrorCode::FileTooLargeForIsoLevel;
+        QTest::addColumn<int>("code");   // 175: the number the programs explain (Err::FileTooLargeForIsoLevel)
+        QTest::newRow("level 1") << int(ilLevel1) << 175;
+        QTest::newRow("level 2") << int(ilLevel2) << 175;
+        QTest::newRow("Romeo") << int(ilLevelRomeo) << 175;
         QTest::newRow("level 3") << int(ilLevel3) << 0;
     }
     void levels()

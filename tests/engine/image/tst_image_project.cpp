@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <QTest>
 
+using namespace tessamond;
 using namespace tessamond::image;
 
 class TstImageProject : public QObject {
@@ -51,18 +52,19 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<int>("code");
-        QTest::newRow("add missing source") << "addMissing" << ErrorCode::AddFileFailed;
-        QTest::newRow("add a folder as file") << "addFolder" << ErrorCode::AddFileFailed;
-        QTest::newRow("add below a file") << "addBelowFile" << ErrorCode::AddFileFailed;
-        QTest::newRow("add with a bad name") << "addBadName" << ErrorCode::AddFileFailed;
-        QTest::newRow("folder where a file is") << "dirOverFile" << ErrorCode::AlreadyExists;
-        QTest::newRow("file over a folder") << "fileOverDir" << ErrorCode::AddFileFailed;
-        QTest::newRow("remove missing file") << "removeMissing" << ErrorCode::NotFound;
-        QTest::newRow("remove the root") << "removeRoot" << ErrorCode::BadPath;
-        QTest::newRow("rename onto an existing name") << "renameClash" << ErrorCode::AlreadyExists;
-        QTest::newRow("move a folder into itself") << "moveIntoSelf" << ErrorCode::BadPath;
-        QTest::newRow("attributes of a missing item") << "attrMissing" << ErrorCode::NotFound;
-        QTest::newRow("list a missing folder") << "listMissing" << ErrorCode::NotFound;
+        // 9 (Err::AddFileFailed) is the number after which the programs log the destination.
+        QTest::newRow("add missing source") << "addMissing" << 9;
+        QTest::newRow("add a folder as file") << "addFolder" << Err::AddFileFailed;
+        QTest::newRow("add below a file") << "addBelowFile" << Err::AddFileFailed;
+        QTest::newRow("add with a bad name") << "addBadName" << Err::AddFileFailed;
+        QTest::newRow("folder where a file is") << "dirOverFile" << Err::AlreadyExists;
+        QTest::newRow("file over a folder") << "fileOverDir" << Err::AddFileFailed;
+        QTest::newRow("remove missing file") << "removeMissing" << Err::NotFound;
+        QTest::newRow("remove the root") << "removeRoot" << Err::BadPath;
+        QTest::newRow("rename onto an existing name") << "renameClash" << Err::AlreadyExists;
+        QTest::newRow("move a folder into itself") << "moveIntoSelf" << Err::BadPath;
+        QTest::newRow("attributes of a missing item") << "attrMissing" << Err::NotFound;
+        QTest::newRow("list a missing folder") << "listMissing" << Err::NotFound;
     }
     void editingErrors()
     {
@@ -169,10 +171,10 @@ private slots:
     {
         struct NoUdf : FileSystemWriter {
             QString name() const override { return "none"; }
-            bool reserveFixed(SectorMap &, Error &) override { return true; }
-            bool reserveMetadata(SectorMap &, Error &) override { return true; }
-            bool reserveTail(SectorMap &, Error &) override { return true; }
-            bool build(const SectorMap &, Error &) override { return true; }
+            bool reserveFixed(SectorMap &, Status &) override { return true; }
+            bool reserveMetadata(SectorMap &, Status &) override { return true; }
+            bool reserveTail(SectorMap &, Status &) override { return true; }
+            bool build(const SectorMap &, Status &) override { return true; }
             bool emitSectors(const Reservation &, quint32, quint32, char *, QString &) const override { return false; }
         };
         Project p;
@@ -203,10 +205,10 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<qint64>("capacity");
         QTest::addColumn<int>("code");
-        QTest::newRow("no project type") << int(ptNone) << qint64(-1) << ErrorCode::NoProjectType;
-        QTest::newRow("audio has no file system") << int(ptAudio) << qint64(-1) << ErrorCode::UnsupportedProjectType;
-        QTest::newRow("UDF without its writer") << int(ptUDFDVD) << qint64(-1) << ErrorCode::UnsupportedProjectType;
-        QTest::newRow("one byte too little") << int(ptData) << qint64(-2) << ErrorCode::NotEnoughSpace;
+        QTest::newRow("no project type") << int(ptNone) << qint64(-1) << Err::NoProjectType;
+        QTest::newRow("audio has no file system") << int(ptAudio) << qint64(-1) << Err::UnsupportedProjectType;
+        QTest::newRow("UDF without its writer") << int(ptUDFDVD) << qint64(-1) << Err::UnsupportedProjectType;
+        QTest::newRow("one byte too little") << int(ptData) << qint64(-2) << 145;   // the programs' "not enough space"
         QTest::newRow("exactly fits") << int(ptData) << qint64(-3) << 0;
     }
     void prepareErrors()
@@ -277,7 +279,7 @@ private slots:
             return false;
         };
         QVERIFY(!p.prepare(s));
-        QCOMPARE(p.lastError().code, ErrorCode::Cancelled);
+        QCOMPARE(p.lastError().code, Err::Aborted);
         QVERIFY(!p.openStream());
         s.order = nullptr;
         QVERIFY(p.prepare(s));   // the next preparation starts afresh
@@ -291,7 +293,7 @@ private slots:
         QVERIFY(p.AddFile(src, "\\", ""));
         QFile::remove(src);
         QVERIFY(!p.prepare({}));
-        QCOMPARE(p.lastError().code, ErrorCode::SourceChanged);
+        QCOMPARE(p.lastError().code, Err::SourceChanged);
         QVERIFY(p.lastError().text.contains("gone.bin"));
     }
 
@@ -300,7 +302,7 @@ private slots:
         QTest::addColumn<bool>("rockRidge");
         QTest::addColumn<int>("code");
         QTest::newRow("stored as a link") << true << 0;
-        QTest::newRow("nothing to follow") << false << ErrorCode::SourceChanged;
+        QTest::newRow("nothing to follow") << false << Err::SourceChanged;
     }
     void danglingLink()
     {

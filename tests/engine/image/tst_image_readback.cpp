@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QTest>
 
+using namespace tessamond;
 using namespace tessamond::image;
 using namespace imagetest;
 
@@ -335,7 +336,7 @@ private slots:
         QTest::addColumn<QString>("tree");
         QTest::addColumn<bool>("allowDeep");
         QTest::addColumn<int>("code");
-        QTest::newRow("nine folder levels") << "deep" << false << ErrorCode::TooDeep;
+        QTest::newRow("nine folder levels") << "deep" << false << Err::TooDeep;
         QTest::newRow("nine levels allowed") << "deep" << true << 0;
     }
     void prepareRefuses()
@@ -371,11 +372,11 @@ private slots:
         QTest::newRow("1.44 MB floppy PowerPC") << int(beFloppy144) << int(bpPowerPC) << 1474560 << 0 << 0 << "2 (1.44MB Floppy)";
         QTest::newRow("2.88 MB floppy Mac") << int(beFloppy288) << int(bpMac) << 2949120 << 0 << 0 << "3 (2.88MB Floppy)";
         QTest::newRow("hard disk") << int(beHardDisk) << int(bp80x86) << 65536 << 1 << 0 << "4 (Hard Disk Emulation)";
-        QTest::newRow("floppy of wrong size") << int(beFloppy144) << int(bp80x86) << 1474561 << 0 << ErrorCode::BootImageSize << "";
-        QTest::newRow("hard disk, two partitions") << int(beHardDisk) << int(bp80x86) << 65536 << 2 << ErrorCode::BootImageSize << "";
-        QTest::newRow("hard disk without MBR") << int(beHardDisk) << int(bp80x86) << 65536 << 0 << ErrorCode::BootImageSize << "";
-        QTest::newRow("no boot image") << int(beNoEmulation) << int(bp80x86) << -1 << 0 << ErrorCode::BootImageMissing << "";
-        QTest::newRow("unknown platform") << int(beNoEmulation) << 7 << 2048 << 0 << ErrorCode::BootSettings << "";
+        QTest::newRow("floppy of wrong size") << int(beFloppy144) << int(bp80x86) << 1474561 << 0 << Err::BootImageSize << "";
+        QTest::newRow("hard disk, two partitions") << int(beHardDisk) << int(bp80x86) << 65536 << 2 << Err::BootImageSize << "";
+        QTest::newRow("hard disk without MBR") << int(beHardDisk) << int(bp80x86) << 65536 << 0 << Err::BootImageSize << "";
+        QTest::newRow("no boot image") << int(beNoEmulation) << int(bp80x86) << -1 << 0 << Err::BootImageMissing << "";
+        QTest::newRow("unknown platform") << int(beNoEmulation) << 7 << 2048 << 0 << Err::BootSettings << "";
     }
     void boot()
     {

@@ -261,7 +261,7 @@ private slots:
         p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-ac", "2", tone});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         audio::AudioProject project;
-        audio::AudioFailure f;
+        Status f;
         QString name;
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(project.addTrack(tone, &name, &f));

@@ -496,6 +496,14 @@ private:
     QString src_;
 
     QString image(const QString &name) const { return tmp_.filePath(name); }
+    // An image of the sample tree made by genisoimage with `args`, then damaged in one way.
+    bool damagedImage(const QString &name, const QStringList &args, const QString &damage, QString &path) const
+    {
+        path = image(name);
+        QByteArray img;
+        return run("genisoimage", args + QStringList{"-o", path, src_}) && !(img = readFile(path)).isEmpty()
+               && damages().value(damage)(img) && writeFile(path, img);
+    }
 
 private slots:
     void initTestCase()
@@ -774,8 +782,9 @@ private slots:
         QVERIFY2(error.contains("before the session start"), qPrintable(error));
     }
 
-    // Damaged images: each damage is refused with a clear error when it is met (opening, listing
-    // or reading), nothing crashes, and no file reads back short as if complete.
+    // Damaged images: each damage is refused with a clear error (or a damaged entry left out with a
+    // warning) when it is met (opening, listing or reading), nothing crashes, and no file reads
+    // back short as if complete.
     void refusesDamagedImages_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -790,7 +799,7 @@ private slots:
         QTest::newRow("absurd file size") << plain << "absurd file size" << TreeKind::Iso << "more than the medium";
         QTest::newRow("udf anchor checksum") << udf << "udf anchor checksum" << TreeKind::Udf << "checksum";
         QTest::newRow("udf logical volume crc") << udf << "udf logical volume crc" << TreeKind::Udf << "CRC";
-        QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "Damaged file identifier";
+        QTest::newRow("udf file identifier crc") << udf << "udf identifier crc" << TreeKind::Udf << "damaged file identifier";
     }
     void refusesDamagedImages()
     {
@@ -798,11 +807,8 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(TreeKind, kind);
         QFETCH(QString, message);
-        const QString iso = image("damaged.iso");
-        QVERIFY(run("genisoimage", args + QStringList{"-o", iso, src_}));
-        QByteArray img = readFile(iso);
-        QVERIFY(damages().value(damage)(img));
-        QVERIFY(writeFile(iso, img));
+        QString iso;
+        QVERIFY(damagedImage("damaged.iso", args, damage, iso));
 
         FileSectorSource src;
         QString error;
@@ -810,6 +816,7 @@ private slots:
         detectFileSystems(src, 0);
         SessionVolume vol;
         QStringList errors;
+        vol.setWarningHandler([&](const QString &w) { errors << w; });
         if (!vol.open(src, 0, error, -1, kind)) {
             errors << error;
         } else {
@@ -833,11 +840,8 @@ private slots:
     // With its UDF anchor damaged, a bridge disc still shows its Joliet tree and still counts as UDF.
     void fallsBackWhenUdfIsDamaged()
     {
-        const QString iso = image("bridge.iso");
-        QVERIFY(run("genisoimage", {"-quiet", "-udf", "-J", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
-        QVERIFY(damages().value("udf anchor checksum")(img));
-        QVERIFY(writeFile(iso, img));
+        QString iso;
+        QVERIFY(damagedImage("bridge.iso", {"-quiet", "-udf", "-J"}, "udf anchor checksum", iso));
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
@@ -948,17 +952,111 @@ private slots:
         checkSampleTree(vol, src, false, false);
     }
 
-    // Every input of the fuzz corpus runs through the readers (the sanitizer build turns any
-    // memory fault into a failure).
+    // Every input of the fuzz corpus runs through the readers by the fuzz target's own entry (the
+    // sanitizer build turns any memory fault into a failure), and the corpus reaches every tree.
     void replaysFuzzCorpus()
     {
         const QDir dir(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus"));
         const QStringList files = dir.entryList(QDir::Files);
         QVERIFY(files.size() > 10);
+        fuzz::ReachedTrees reached = 0;
         for (const QString &f : files) {
             const QByteArray data = readFile(dir.filePath(f));
-            fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+            reached |= fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         }
+        for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
+            QVERIFY2(reached & (1u << int(kind)), qPrintable(QStringLiteral("no corpus input reaches tree %1").arg(int(kind))));
+    }
+
+    // Hand-made discs (made by fuzz/make_crafted.py) that once crashed the readers or hid a whole
+    // folder: each lists what can be listed and says clearly what it left out or refused.
+    void survivesCraftedDiscs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<TreeKind>("kind");
+        QTest::addColumn<QStringList>("listing");   // every path the walk visits
+        QTest::addColumn<QStringList>("messages");   // the warnings and folder errors, in order
+        QTest::newRow("rr_moved leads back to the root")
+            << "crafted-rr-moved-to-root" << TreeKind::RockRidge << QStringList{"\\a.txt"}
+            << QStringList{"Folder \"\\\": the relocation folder \"rr_moved\" is left out: it leads back to the root."};
+        QTest::newRow("child links to an ancestor and to the root")
+            << "crafted-cl-to-ancestor" << TreeKind::RockRidge << QStringList{"\\a", "\\a\\b", "\\a\\b\\f.txt", "\\a\\b\\up"}
+            << QStringList{"Folder \"\\\": the entry at byte 120 is left out: \"self\" links back to a folder above it.",
+                           "\\a\\b\\up: Folder \"\\a\\b\\up\" loops back to a folder above it."};
+        QTest::newRow("one bad record among good ones")
+            << "crafted-bad-record" << TreeKind::Iso << QStringList{"\\FIRST.TXT", "\\THIRD.TXT"}
+            << QStringList{"Folder \"\\\": the entry at byte 112 is left out: the directory record is damaged."};
+        QTest::newRow("undecodable Joliet name")
+            << "crafted-joliet-bad-name" << TreeKind::Joliet << QStringList{"\\one.txt", "\\three.txt"}
+            << QStringList{"Folder \"\\\": the entry at byte 116 is left out: its Joliet name is not valid UCS-2."};
+    }
+    void survivesCraftedDiscs()
+    {
+        QFETCH(QString, file);
+        QFETCH(TreeKind, kind);
+        QFETCH(QStringList, listing);
+        QFETCH(QStringList, messages);
+        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/") + file);
+        QVERIFY(!data.isEmpty());
+        fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+        SessionVolume vol;
+        QStringList said;
+        vol.setWarningHandler([&](const QString &w) { said << w; });
+        QString error;
+        QVERIFY2(vol.open(src, 0, error, -1, kind), qPrintable(error));
+        QStringList paths;
+        walkTree(
+            vol.view(),
+            [&](const QString &path, const Node &node) {
+                paths << path;
+                QByteArray content(node.directory ? 0 : node.size, Qt::Uninitialized);
+                QString e;
+                if (!node.directory && !vol.read(node, 0, content.data(), content.size(), e))
+                    said << path + ": " + e;
+                return true;
+            },
+            error, [&](const QString &path, const QString &e) { said << path + ": " + e; });
+        paths.sort();
+        QCOMPARE(paths, listing);
+        QCOMPARE(said, messages);
+    }
+
+    // A UDF folder with one damaged file identifier among good ones lists the others.
+    void udfListsPastDamagedIdentifier()
+    {
+        QString iso;
+        QVERIFY(damagedImage("udfdamagedfid.iso", {"-quiet", "-udf"}, "udf identifier crc", iso));
+        FileSectorSource src;
+        QString error;
+        QVERIFY(src.open(iso, error));
+        SessionVolume vol;
+        QStringList warnings;
+        vol.setWarningHandler([&](const QString &w) { warnings << w; });
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        TFileEntries entries;
+        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QStringList names;
+        for (const TFileEntry &e : entries)
+            names << e.FileName;
+        names.sort();
+        QCOMPARE(names, (QStringList{"Long name with spaces.dat", "hidden.txt", "sub"}));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("damaged file identifier"), qPrintable(warnings[0]));
+    }
+
+    // An entry left out of a listing was not checked: verification does not pass.
+    void verificationCountsLeftOutEntries()
+    {
+        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/crafted-bad-record"));
+        fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+        SessionVolume vol;
+        QString error;
+        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Iso), qPrintable(error));
+        const VerifyReport report = verifySession(vol);
+        QCOMPARE(report.filesChecked, 2);
+        QCOMPARE(report.folderErrors.size(), 1);
+        QVERIFY2(report.folderErrors[0].contains("is left out"), qPrintable(report.folderErrors[0]));
+        QVERIFY(!report.ok());
     }
 
     // A file whose allocation descriptors continue in an allocation extent descriptor.

@@ -403,11 +403,11 @@ void tst_UdfImage::preparationRefuses_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("mention");
-    QTest::newRow("DVD-Video without VIDEO_TS.IFO") << int(ptVideoDVD) << QStringLiteral("VIDEO_TS/VTS_01_1.VOB") << udf::ErrorCode::MissingVideoTs
+    QTest::newRow("DVD-Video without VIDEO_TS.IFO") << int(ptVideoDVD) << QStringLiteral("VIDEO_TS/VTS_01_1.VOB") << Err::MissingVideoTs
                                                  << QStringLiteral("VIDEO_TS.IFO");
-    QTest::newRow("DVD-Video with the IFO elsewhere") << int(ptVideoDVD) << QStringLiteral("MOVIE/VIDEO_TS.IFO") << udf::ErrorCode::MissingVideoTs
+    QTest::newRow("DVD-Video with the IFO elsewhere") << int(ptVideoDVD) << QStringLiteral("MOVIE/VIDEO_TS.IFO") << Err::MissingVideoTs
                                                    << QStringLiteral("VIDEO_TS.IFO");
-    QTest::newRow("name over 127 characters outside Latin-1") << int(ptUDFDVD) << QString(128, QChar(0x540D)) << udf::ErrorCode::NameTooLong
+    QTest::newRow("name over 127 characters outside Latin-1") << int(ptUDFDVD) << QString(128, QChar(0x540D)) << Err::NameTooLong
                                                              << QString(20, QChar(0x540D));
 }
 
