@@ -31,11 +31,13 @@ constexpr int UnknownTrack = 302;
 constexpr int InvalidIsrc = 303;
 constexpr int InvalidCatalog = 304;
 constexpr int InvalidPause = 305;
-constexpr int TooManyTracks = 306;
+constexpr int TooManyTracks = 306;      // more than 99 tracks
+constexpr int TrackTooShort = 307;      // a track of less than 4 seconds of audio
 }
 
 constexpr int kMaxAudioTracks = 99;
 constexpr int kLeadInPregapSectors = 150;   // the two seconds before track 1 that every CD has
+constexpr int kMinTrackSectors = 300;       // four seconds: the shortest track a CD may hold
 
 struct AudioFailure {
     int code = 0;
@@ -105,7 +107,8 @@ public:
     const CdTextFields &discFields() const { return disc_; }
 
     // Lays the disc out. capacitySectors: the medium's capacity in sectors counted like
-    // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check.
+    // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check. Refuses
+    // more than 99 tracks (TooManyTracks) and a track of less than four seconds (TrackTooShort).
     bool prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, AudioFailure *failure) const;
 
 private:
