@@ -551,10 +551,12 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
         t.offset = p.start;   // the file holds every sector from address 0
         t.cdText = p.text;
         t.isrc = p.isrc;
+        t.pregap = std::clamp<qint64>(p.pregap, 0, p.start);   // the part of the pause from address 0 on
         s.tracks << t;
     }
     m.sessions = {s};
     m.cdText = plan.discText;
+    m.catalog = plan.catalog;
     m.status = mtCompleteDisk;   // players need a closed disc
     if (!storeMedium(m, st)) {
         QFile::remove(file);
@@ -653,6 +655,23 @@ bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
     if (!any) {
         texts.clear();
         return st.set(Err::ReadFailed, QStringLiteral("The disc in drive %1 has no CD-Text").arg(name()));
+    }
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::cdCodes(CdCodes &codes, Status &st)
+{
+    codes = CdCodes{};
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (!isCdMedium(m.type))
+        return st.set(Err::NotAvailable, QStringLiteral("The disc in drive %1 is not a CD").arg(name()));
+    codes.catalog = m.catalog;
+    for (const auto &p : placed) {
+        codes.isrc << p.track.isrc;
+        codes.pregap << p.track.pregap;
     }
     return st.set(0, {});
 }

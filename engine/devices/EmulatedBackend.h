@@ -44,6 +44,7 @@ public:
     bool load(Status &st) override;
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
+    bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
 
     // Reads without the injected read faults (file-system detection).

@@ -131,6 +131,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
     o.insert("capacity", double(m.capacity));
     if (!textsToJson(m.cdText).isEmpty())
         o.insert("cdText", textsToJson(m.cdText));
+    if (!m.catalog.isEmpty())
+        o.insert("catalog", m.catalog);
     QJsonArray sessions;
     for (const auto &s : m.sessions) {
         QJsonArray tracks;
@@ -147,6 +149,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
                 to.insert("cdText", textsToJson(t.cdText));
             if (!t.isrc.isEmpty())
                 to.insert("isrc", t.isrc);
+            if (t.pregap)
+                to.insert("pregap", double(t.pregap));
             tracks.append(to);
         }
         sessions.append(QJsonObject{{"tracks", tracks}});
@@ -162,6 +166,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
     m.status = o.value("status").toInt(-1);
     m.capacity = qint64(o.value("capacity").toDouble(0));
     m.cdText = textsFromJson(o.value("cdText").toObject());
+    m.catalog = o.value("catalog").toString();
     for (const auto &sv : o.value("sessions").toArray()) {
         Session s;
         for (const auto &tv : sv.toObject().value("tracks").toArray()) {
@@ -174,6 +179,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
             t.offset = qint64(to.value("offset").toDouble(0));
             t.cdText = textsFromJson(to.value("cdText").toObject());
             t.isrc = to.value("isrc").toString();
+            t.pregap = qint64(to.value("pregap").toDouble(0));
             s.tracks << t;
         }
         m.sessions << s;

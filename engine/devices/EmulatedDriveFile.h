@@ -30,6 +30,7 @@ struct Track {
     qint64 offset = 0;           // sectors of the file before the track's first one
     TCDTextTags cdText;
     QString isrc;
+    qint64 pregap = 0;           // sectors of the pause (INDEX 00) right before start; track 1: from address 0
 };
 
 struct Session {
@@ -42,6 +43,7 @@ struct Medium {
     qint64 capacity = 0;         // sectors of 2048 bytes; 0: the usual capacity of the type
     QVector<Session> sessions;
     TCDTextTags cdText;          // disc CD-Text
+    QString catalog;             // media catalogue number (13 digits); empty: none
 };
 
 struct Unreadable {

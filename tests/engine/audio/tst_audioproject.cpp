@@ -273,7 +273,7 @@ private slots:
     }
     void libcdioReadsTheCdText()
     {
-#ifndef CDTEXT_LISTING_PATH
+#ifndef CDIO_LISTING_PATH
         QSKIP("libcdio is not installed");
 #else
         QFETCH(bool, unicode);
@@ -307,7 +307,7 @@ private slots:
         QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, &error, nullptr), qPrintable(error));
 
         QProcess listing;
-        listing.start(CDTEXT_LISTING_PATH, {QString(bin).replace(".bin", ".cue")});
+        listing.start(CDIO_LISTING_PATH, {"cdtext", QString(bin).replace(".bin", ".cue")});
         QVERIFY(listing.waitForFinished(30000) && listing.exitCode() == 0);
         QMap<QString, QString> got;   // "block/track/field" -> text
         for (const QString &line : QString::fromUtf8(listing.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {

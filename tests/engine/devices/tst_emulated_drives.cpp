@@ -386,6 +386,27 @@ private slots:
         QVERIFY(error.contains("outside"));
     }
 
+    // A burnt audio CD keeps what a drive reads from its Q sub-channel: catalogue number, ISRCs and
+    // the pauses (track 1's only from address 0 on).
+    void audioSessionKeepsCatalogIsrcsAndPauses()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcCD_R);
+        auto drive = scan(d).first();
+        AudioSessionPlan plan;
+        plan.catalog = "4006381333931";
+        plan.tracks << AudioTrackPlan{0, 400, 150, {}, {}} << AudioTrackPlan{400, 300, 75, {}, "USABC9900002"};
+        MemorySource s(QByteArray(700 * 2352, '\1'));
+        Recorder r;
+        Status st;
+        QVERIFY2(drive->writeAudioSession(s, plan, WriteParams{}, r, st), qPrintable(st.text));
+        CdCodes codes;
+        QVERIFY2(scan(d).first()->cdCodes(codes, st), qPrintable(st.text));
+        QCOMPARE(codes.catalog, QString("4006381333931"));
+        QCOMPARE(codes.isrc, (QVector<QString>{"", "USABC9900002"}));
+        QCOMPARE(codes.pregap, (QVector<qint64>{0, 75}));
+    }
+
     void eraseEmptiesTheMedium()
     {
         emu::Description d;
