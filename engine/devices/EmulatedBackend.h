@@ -22,6 +22,8 @@ private:
     emu::Description description_;
 };
 
+class DriveHold;
+
 class EmulatedDrive : public Drive {
 public:
     EmulatedDrive(const QString &descriptionPath, const emu::Drive &drive, double pace);
@@ -59,6 +61,9 @@ private:
     // The medium as it is now, with every track placed; false when it cannot be read.
     bool currentMedium(emu::Medium &m, QVector<Placed> &placed, Status &st);
     bool storeMedium(const emu::Medium &m, Status &st);
+    // Holds the drive for a write, erase or close across processes; Err::Busy while another job has it.
+    using DriveHoldPtr = std::shared_ptr<DriveHold>;
+    bool hold(DriveHoldPtr &h, Status &st);
     bool checkWritable(const emu::Medium &m, Status &st) const;
     // Stores the stream as one file of the medium (sectorSize bytes a sector) starting at start,
     // with the write faults, pacing, progress and abort of a real write. The file is complete or gone.
