@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <algorithm>
 
 namespace tessamond::image::dvdvideo {
