@@ -8,7 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   # independent readers and fixture makers used by the tests and benchmarks
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
-  ffmpeg libcdio-utils libcdio-dev xvfb desktop-file-utils
+  ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd xvfb desktop-file-utils
   time
 )
 missing=()

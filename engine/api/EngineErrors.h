@@ -50,6 +50,7 @@ constexpr int InvalidIsrc = 303;            // not an ISRC
 constexpr int InvalidCatalog = 304;         // not a catalogue number (UPC/EAN)
 constexpr int InvalidPause = 305;           // a pause out of range
 constexpr int TooManyTracks = 306;          // more than 99 tracks
+constexpr int TrackTooShort = 307;          // a track of less than 4 seconds of audio
 
 // ---- project tree and image layout (1001-1099) ---------------------------------------------------
 constexpr int BadPath = 1001;               // a path or name that is empty, malformed or has "\" or "/"
@@ -73,6 +74,10 @@ constexpr int TooManyFolders = 1018;        // more folders than an ISO 9660 pat
 constexpr int MissingVideoTs = 1101;        // DVD-Video without VIDEO_TS\VIDEO_TS.IFO
 constexpr int FileTooLarge = 1103;          // more extents than one UDF file entry can list
 constexpr int LinkTooLong = 1104;           // a symbolic link target that does not fit its entry
+
+// ---- DVD-Video layout (1201-1299) ----------------------------------------------------------------
+constexpr int DvdVideoIfoUnreadable = 1201; // an IFO file of VIDEO_TS that cannot be read or is not one
+constexpr int DvdVideoLayout = 1202;        // the IFO files give addresses the files cannot be placed at
 }  // namespace Err
 
 // The result of an engine operation: code 0 = success, else an Err code with a clear text.

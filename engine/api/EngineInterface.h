@@ -131,6 +131,7 @@ public:
     virtual bool loadDirectory(const QString &dir, TFileEntries &contents, Status &st) = 0;
     virtual int directoryCount() = 0;
     virtual bool prepare(const JobOptions &options, Status &st) = 0;
+    // Bytes the prepared project streams: sectors x 2048 for a data disc, x 2352 for an audio CD.
     virtual qint64 imageSize() = 0;
     virtual bool setImageFilePath(const QString &path, Status &st) = 0;
     virtual QString imageFilePath() = 0;

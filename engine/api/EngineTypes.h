@@ -58,14 +58,19 @@ enum TMediumStatus { mtEmptyDisk = 0, mtIncompleteDisk = 1, mtCompleteDisk = 2, 
 
 enum TExtendedMediumType { emtUnknown = 0, emtData = 1, emtAudioCD = 2, emtMixedMode = 3, emtEnhanced = 4, emtMultisession = 5 };
 
+// Sizes of media, sessions and tracks count sectors, the disc's addressable blocks (on a CD a
+// sector is 1/75 s: 2048 bytes of data in Mode 1, 2352 bytes of audio). The byte figures of
+// TMediumInfo are sectors x 2048 on every medium, audio CDs included, so that a CD's used space,
+// its sessions and its tracks add up in one unit. (A BIN image of an audio CD takes 2352 bytes a
+// sector; the progress of a burn counts the bytes streamed, 2352 a sector for audio.)
 struct TMediumInfo {
     int MediumTypeCode = mtcNone;
     QString MediumType;          // display text, e.g. "DVD+R"
     int MediumStatus = mtEmptyDisk;
     int ExtendedMediumType = emtUnknown;
-    qint64 MediumSize = 0;       // bytes
-    qint64 MediumUsedSize = 0;   // bytes
-    qint64 MediumFreeSize = 0;   // bytes
+    qint64 MediumSize = 0;       // bytes: sectors x 2048
+    qint64 MediumUsedSize = 0;   // bytes: sectors x 2048
+    qint64 MediumFreeSize = 0;   // bytes: sectors x 2048
     int FirstSession = 0;
     int LastSession = 0;
     int FirstTrack = 0;
@@ -79,14 +84,14 @@ using TFileSystemTypes = int;
 enum TTrackFormat { tfUnknown = 0, tfAudio = 1, tfMode1 = 2, tfMode2 = 3, tfDVD = 4 };
 
 struct TSessionInfo {
-    int SessionSize = 0;   // sectors of 2048 bytes
+    int SessionSize = 0;   // sectors (see TMediumInfo), the sum of its tracks' sizes
     int FirstTrack = 0;
     int LastTrack = 0;
     int StartAddress = 0;  // first sector of the session
 };
 
 struct TTrackInfo {
-    int Size = 0;          // sectors of 2048 bytes; 0 = empty track
+    int Size = 0;          // sectors (see TMediumInfo), up to the next track's start; 0 = empty track
     int Format = tfUnknown;
     TFileSystemTypes FileSystem = 0;
     int StartAddress = 0;

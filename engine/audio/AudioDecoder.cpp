@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -15,6 +16,32 @@ extern "C" {
 namespace tessamond::audio {
 
 namespace {
+
+// Codecs whose packets carry exactly the samples the decoder delivers for them (no decoder delay;
+// the encoder's delay and padding are in skip-sample side data or in a shortened last packet), so
+// that their length can be counted from the packets without decoding.
+bool packetsCountSamples(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_ALAC:
+        return true;
+    default:
+        return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;   // PCM
+    }
+}
+
+qint64 frameDuration(const AVFrame *f)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    return f->duration;
+#else
+    return f->pkt_duration;
+#endif
+}
 
 QString avText(int err)
 {
@@ -42,6 +69,7 @@ struct AudioDecoder::Private {
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
     int stream = -1;
+    bool trimToPacket = false;   // a frame delivers no more than its packet's duration
     bool demuxEnded = false;
     bool finished = false;
     int damaged = 0;
@@ -136,6 +164,12 @@ struct AudioDecoder::Private {
     bool step()
     {
         int r = avcodec_receive_frame(codec, frame);
+        if (r == 0 && trimToPacket && frameDuration(frame) > 0 && frame->sample_rate > 0) {
+            // The last packet of an MP4 edit list is shortened to the end of the audio; the decoder
+            // still gives the whole frame, whose rest is the encoder's padding.
+            const qint64 samples = av_rescale_q(frameDuration(frame), fmt->streams[stream]->time_base, AVRational{1, frame->sample_rate});
+            if (samples > 0 && samples < frame->nb_samples) frame->nb_samples = int(samples);
+        }
         if (r == 0) {
             const bool ok = convert(frame);
             av_frame_unref(frame);
@@ -201,6 +235,7 @@ bool AudioDecoder::open(const QString &path)
     if (r < 0) return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
         if (int(i) != d->stream) d->fmt->streams[i]->discard = AVDISCARD_ALL;
+    d->trimToPacket = packetsCountSamples(st->codecpar->codec_id);
     d->packet = av_packet_alloc();
     d->frame = av_frame_alloc();
     if (!d->packet || !d->frame) return d->fail(QStringLiteral("out of memory"));
@@ -226,24 +261,6 @@ qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
 QString AudioDecoder::errorText() const { return d->error; }
 int AudioDecoder::damagedPackets() const { return d->damaged; }
 
-qint64 AudioDecoder::containerFrames() const
-{
-    if (!d->fmt || d->stream < 0) return -1;
-    const AVStream *st = d->fmt->streams[d->stream];
-    double seconds = -1;
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-        seconds = st->duration * av_q2d(st->time_base);
-    } else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0) {
-        seconds = double(d->fmt->duration) / AV_TIME_BASE;
-    }
-    return seconds < 0 ? -1 : qint64(seconds * kCdSampleRate + 0.5);
-}
-
-bool AudioDecoder::containerLengthExact() const
-{
-    return d->fmt && containerFrames() >= 0 && d->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
-}
-
 bool checkDecodable(const QString &path, QString *error)
 {
     AudioDecoder dec;
@@ -263,7 +280,11 @@ bool checkDecodable(const QString &path, QString *error)
 
 namespace {
 
-// Sum of the packet durations of the audio stream: exact for frame-based codecs, no decoding.
+// The samples the decoder will deliver, counted from the packets without decoding: their durations,
+// less what the side data tells the decoder to drop (the encoder's delay at the start and its padding
+// at the end, from a LAME/Xing header, an iTunes gapless tag or an edit list). -1 for a codec whose
+// packets do not count its output (Vorbis, Opus, WMA, AC-3 ... are decoded to be measured) or when
+// a packet carries no duration.
 qint64 framesFromPackets(const QString &path, QString *error)
 {
     AVFormatContext *fmt = nullptr;
@@ -272,15 +293,24 @@ qint64 framesFromPackets(const QString &path, QString *error)
     if (avformat_find_stream_info(fmt, nullptr) >= 0) {
         const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         AVPacket *pkt = av_packet_alloc();
-        if (stream >= 0 && pkt) {
+        const int rate = stream >= 0 ? fmt->streams[stream]->codecpar->sample_rate : 0;
+        if (stream >= 0 && pkt && rate > 0 && packetsCountSamples(fmt->streams[stream]->codecpar->codec_id)) {
+            for (unsigned i = 0; i < fmt->nb_streams; ++i)
+                if (int(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
             const AVRational tb = fmt->streams[stream]->time_base;
-            qint64 total = 0;
+            const AVRational perSample{1, rate};
+            qint64 samples = 0;
             bool complete = true;
             int r;
             while ((r = av_read_frame(fmt, pkt)) >= 0) {
                 if (pkt->stream_index == stream) {
                     if (pkt->duration <= 0) complete = false;
-                    total += pkt->duration;
+                    qint64 n = av_rescale_q(pkt->duration, tb, perSample);
+                    size_t size = 0;
+                    if (const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                        skip && size >= 8)
+                        n -= qint64(AV_RL32(skip)) + qint64(AV_RL32(skip + 4));
+                    samples += qMax<qint64>(0, n);
                 }
                 av_packet_unref(pkt);
                 if (!complete) break;
@@ -289,7 +319,7 @@ qint64 framesFromPackets(const QString &path, QString *error)
                 if (error) *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
                 complete = false;
             }
-            if (complete) result = qint64(total * av_q2d(tb) * kCdSampleRate + 0.5);
+            if (complete) result = av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
         }
         av_packet_free(&pkt);
     }
@@ -306,7 +336,8 @@ qint64 measureFrames(const QString &path, QString *error)
         if (error) *error = dec.errorText();
         return -1;
     }
-    if (dec.containerLengthExact()) return dec.containerFrames();
+    // Not the container's stated length: an estimate, or a header that counts the encoder's delay
+    // and padding, would move every later track of a gapless album.
     const qint64 fromPackets = framesFromPackets(path, error);
     if (fromPackets > 0) return fromPackets;
     qint64 frames = 0;

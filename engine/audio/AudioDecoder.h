@@ -42,11 +42,6 @@ public:
     // Packets the codec rejected as damaged and skipped so far; the caller reports them.
     int damagedPackets() const;
 
-    // Length in CD frames as the container states it, and whether that statement is exact
-    // (a header or index that counts samples, not an estimate from the bit rate). -1 when unknown.
-    qint64 containerFrames() const;
-    bool containerLengthExact() const;
-
 private:
     struct Private;
     std::unique_ptr<Private> d;
@@ -56,8 +51,10 @@ private:
 // when that is impossible: the test the audio compiler runs before it accepts a file.
 bool checkDecodable(const QString &path, QString *error);
 
-// Length of the file in CD frames: from the container when it states it exactly, otherwise by
-// walking the stream (packet durations, or decoding when packets carry none). -1 with error.
+// Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and
+// padding are dropped, converted to 44.1 kHz. Counted from the packets (durations and skip-sample
+// side data) without decoding; decoded when packets carry no duration. The container's stated or
+// estimated length is not used. -1 with error.
 qint64 measureFrames(const QString &path, QString *error);
 
 // Play time in whole seconds (rounded to the nearest second), 0 when unknown.

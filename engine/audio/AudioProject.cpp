@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioDecoder.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -77,8 +78,6 @@ void AudioProject::clear()
 
 bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
 {
-    if (tracks_.size() >= kMaxAudioTracks)
-        return fail(failure, Err::TooManyTracks, QStringLiteral("An audio CD holds at most 99 tracks"));
     QString error;
     if (!checkDecodable(path, &error)) return fail(failure, Err::AddFileFailed, error);
     const qint64 frames = measureFrames(path, &error);
@@ -139,6 +138,19 @@ bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, 
 bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const
 {
     if (tracks_.isEmpty()) return fail(failure, Err::NoTracks, QStringLiteral("The compilation holds no tracks"));
+    if (tracks_.size() > kMaxAudioTracks) {
+        return fail(failure, Err::TooManyTracks,
+                    QStringLiteral("The compilation holds %1 tracks; an audio CD holds at most %2")
+                        .arg(tracks_.size()).arg(kMaxAudioTracks));
+    }
+    for (const AudioTrack &t : tracks_) {
+        if (t.frames < qint64(kMinTrackSectors) * kCdFramesPerSector) {
+            return fail(failure, Err::TrackTooShort,
+                        QStringLiteral("Track %1 (\"%2\") lasts %3 seconds; a track of an audio CD must last at least 4 seconds")
+                            .arg(t.name, QFileInfo(t.sourcePath).fileName())
+                            .arg(double(t.frames) / kCdSampleRate, 0, 'f', 2));
+        }
+    }
     AudioDiscLayout out;
     if (!disc_[ctCode].isEmpty()) {
         out.catalog = normalizedCatalog(disc_[ctCode]);

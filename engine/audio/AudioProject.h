@@ -27,6 +27,7 @@ namespace tessamond::audio {
 
 constexpr int kMaxAudioTracks = 99;
 constexpr int kLeadInPregapSectors = 150;   // the two seconds before track 1 that every CD has
+constexpr int kMinTrackSectors = 300;       // four seconds: the shortest track a CD may hold
 
 // The component's CD-Text record and the project's fields: UPC_EAN is the code (catalogue number
 // for the disc, ISRC for a track).
@@ -91,7 +92,8 @@ public:
     const CdTextFields &discFields() const { return disc_; }
 
     // Lays the disc out. capacitySectors: the medium's capacity in sectors counted like
-    // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check.
+    // AudioDiscLayout::totalSectors() (80 minutes = 360,000); 0 or less skips the check. Refuses
+    // more than 99 tracks (TooManyTracks) and a track of less than four seconds (TrackTooShort).
     bool prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const;
 
 private:

@@ -116,13 +116,19 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     auto fieldUsed = [&](int f) {
         return std::any_of(bytes[f].begin(), bytes[f].end(), [](const QByteArray &b) { return !b.isEmpty(); });
     };
-    auto terminator = [&](int f) { return (dbcs && f != ctCode) ? 2 : 1; };
+    // In a double-byte block readers take the text two bytes at a time and end it at two NULs on
+    // an even offset; MS-JIS writes ASCII in one byte, so a text of an odd number of bytes gets one
+    // NUL after it (which ends the text as well) before its terminator, keeping the next text aligned.
+    auto stored = [&](int f, const QByteArray &b) {
+        if (!dbcs || f == ctCode) return int(b.size()) + 1;
+        return int(b.size() + b.size() % 2) + 2;
+    };
     auto packsNeeded = [&]() {
         int total = 0;
         for (int f = 0; f < kCdTextFieldCount; ++f) {
             if (!fieldUsed(f)) continue;
             int n = 0;
-            for (const QByteArray &b : bytes[f]) n += int(b.size()) + terminator(f);
+            for (const QByteArray &b : bytes[f]) n += stored(f, b);
             total += (n + kTextBytes - 1) / kTextBytes;
         }
         return total;
@@ -154,18 +160,19 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     int seq = 0;
     for (int f = 0; f < kCdTextFieldCount; ++f) {
         if (!fieldUsed(f)) continue;
-        const int term = terminator(f);
+        const bool pairs = dbcs && f != ctCode;
         QByteArray stream;
         QVector<int> owner;      // per byte: index t of the text it belongs to
         QVector<int> position;   // per byte: characters of that text before it
         for (int t = 0; t <= tracks; ++t) {
             const QByteArray &b = bytes[f][t];
-            for (int i = 0; i < b.size() + term; ++i) {
+            const int n = stored(f, b);
+            for (int i = 0; i < n; ++i) {
                 owner.append(t);
-                position.append(term == 2 ? i / 2 : i);
+                position.append(pairs ? i / 2 : i);
             }
             stream += b;
-            stream += QByteArray(term, '\0');
+            stream += QByteArray(n - b.size(), '\0');
         }
         const int packs = int((stream.size() + kTextBytes - 1) / kTextBytes);
         stream.append(QByteArray(packs * kTextBytes - stream.size(), '\0'));
@@ -176,7 +183,7 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
             pack[0] = char(packType(f));
             pack[1] = char(t == 0 ? 0 : firstTrack + t - 1);
             pack[2] = char(seq++);
-            pack[3] = char(((dbcs && f != ctCode) ? 0x80 : 0) | (block << 4) | qMin(position[at], 15));
+            pack[3] = char((pairs ? 0x80 : 0) | (block << 4) | qMin(position[at], 15));
             std::copy_n(stream.constData() + at, kTextBytes, pack + 4);
             putCrc(pack);
             plan.textPacks.append(pack, kCdTextPackSize);
@@ -185,6 +192,17 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     }
     plan.packCount[0x0F] = kSizePacks;
     return plan;
+}
+
+// True when ISO 8859-1 holds every text: the second block would then repeat the first.
+bool fitsLatin1(const CdTextData &data)
+{
+    auto fits = [](const CdTextFields &f) {
+        return std::all_of(f.begin(), f.end(), [](const QString &s) {
+            return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        });
+    };
+    return fits(data.disc) && std::all_of(data.tracks.begin(), data.tracks.end(), fits);
 }
 
 }  // namespace
@@ -220,7 +238,7 @@ CdTextPacked packCdText(const CdTextData &data, bool unicodeMode)
     if (data.isEmpty()) return result;
     QVector<BlockPlan> plans;
     plans << planBlock(data, 0, CdTextCharset::Latin1, &result.notes);
-    if (unicodeMode) plans << planBlock(data, 1, CdTextCharset::MsJis, &result.notes);
+    if (unicodeMode && !fitsLatin1(data)) plans << planBlock(data, 1, CdTextCharset::MsJis, &result.notes);
     const int lastTrack = data.firstTrack + qMax(0, int(data.tracks.size()) - 1);
     for (const BlockPlan &plan : plans) {
         uchar info[3 * kTextBytes] = {};
@@ -306,12 +324,29 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
                 bool skip = partial;
                 qsizetype i = 0;
                 while (i < stream.size() && (last == 0 || track <= last)) {
-                    qsizetype end = i;
-                    while (end < stream.size() && stream[end] != '\0') ++end;
-                    const QByteArray raw = stream.mid(i, end - i);
-                    const bool terminated = end < stream.size();
-                    i = end + 1;
-                    if (dbcs && i < stream.size() && stream[i] == '\0') ++i;   // second byte of a double NUL
+                    QByteArray raw;
+                    bool terminated = false;
+                    if (dbcs) {
+                        // Two bytes at a time; two NULs end the text, a single NUL (the filler after
+                        // an odd number of bytes) ends its characters.
+                        for (; i + 1 < stream.size(); i += 2) {
+                            if (stream[i] == '\0' && stream[i + 1] == '\0') {
+                                terminated = true;
+                                i += 2;
+                                break;
+                            }
+                            raw += stream[i];
+                            raw += stream[i + 1];
+                        }
+                        if (!terminated) i = stream.size();
+                        if (const qsizetype nul = raw.indexOf('\0'); nul >= 0) raw.truncate(nul);
+                    } else {
+                        qsizetype end = i;
+                        while (end < stream.size() && stream[end] != '\0') ++end;
+                        raw = stream.mid(i, end - i);
+                        terminated = end < stream.size();
+                        i = end + 1;
+                    }
                     if (!terminated) break;   // a text cut off by a lost pack, or padding
                     if (!skip) {
                         const QString text = (raw == "\t" || raw == "\t\t") ? previous : decode(raw, cs);

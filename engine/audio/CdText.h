@@ -5,10 +5,14 @@
 // Text modes of the writer:
 // - Normal: one block (block 0) in ISO 8859-1, language English. Characters outside ISO 8859-1
 //   become '?' and a note says so.
-// - "Unicode" (SetWriteCDTextInUnicode on): the standard knows no Unicode, so the texts are written
-//   twice: block 0 in ISO 8859-1 as above, so every player shows them, and block 1 in the standard's
-//   double-byte character code MS-JIS (Shift-JIS, language Japanese), which holds Japanese and other
-//   characters that ISO 8859-1 lacks. Characters that MS-JIS lacks become '?' in block 1.
+// - "Unicode" (SetWriteCDTextInUnicode on): the standard knows no Unicode, so a text that ISO 8859-1
+//   cannot hold is written twice: block 0 in ISO 8859-1 as above, so every player shows them, and
+//   block 1 in the standard's double-byte character code MS-JIS (Shift-JIS, language Japanese), which
+//   holds Japanese and other characters that ISO 8859-1 lacks; block 1 repeats every text of the disc.
+//   Characters that MS-JIS lacks become '?' in block 1. MS-JIS writes ASCII in one byte, while
+//   readers take a double-byte block two bytes at a time: a text of an odd number of bytes is
+//   followed by one NUL before its two-NUL terminator. When ISO 8859-1 holds every text, block 1 is
+//   left out (it would only repeat block 0).
 // Texts that do not fit a block are shortened (the longest text first, one character at a time) and a
 // note names each shortened text; packing never fails.
 #pragma once

@@ -47,6 +47,7 @@ QString writeCueSheet(const CueSheet &sheet)
         lines << QStringLiteral("  TRACK %1 %2").arg(t.number, 2, 10, QLatin1Char('0'))
                      .arg(t.audio ? QStringLiteral("AUDIO") : QStringLiteral("MODE1/2352"));
         if (!t.isrc.isEmpty()) lines << QStringLiteral("    ISRC %1").arg(t.isrc);
+        if (t.pregap > 0) lines << QStringLiteral("    PREGAP %1").arg(cueTime(t.pregap));
         if (t.index0 >= 0 && t.index0 < t.index1) lines << QStringLiteral("    INDEX 00 %1").arg(cueTime(t.index0));
         lines << QStringLiteral("    INDEX 01 %1").arg(cueTime(t.index1));
     }
@@ -122,6 +123,10 @@ bool parseCueSheet(const QString &text, CueSheet *sheet, QString *error)
             const int n = w.value(1).toInt();
             if (n == 0) track->index0 = at;
             else if (n == 1) track->index1 = at;
+        } else if (key == QLatin1String("PREGAP")) {
+            if (!track) return bad(QStringLiteral("PREGAP outside a track"));
+            track->pregap = parseCueTime(w.value(1));
+            if (track->pregap < 0) return bad(QStringLiteral("bad time %1").arg(w.value(1)));
         } else if (key == QLatin1String("ISRC") && track) {
             track->isrc = w.value(1);
         } else if (key == QLatin1String("TITLE") || key == QLatin1String("PERFORMER")) {

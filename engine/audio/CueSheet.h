@@ -16,6 +16,7 @@ struct CueTrack {
     int session = 1;
     qint64 index0 = -1;       // file position of INDEX 00 (start of the pause), -1 when none
     qint64 index1 = 0;        // file position of INDEX 01 (start of the track)
+    qint64 pregap = 0;        // PREGAP: sectors of the pause that the file does not hold
     QString isrc;
     QString title;            // TITLE / PERFORMER lines, read but never written by writeCueSheet
     QString performer;
@@ -33,7 +34,7 @@ QString cueTime(qint64 sectors);           // "mm:ss:ff"
 qint64 parseCueTime(const QString &text);  // -1 when malformed
 
 // The sheet as text: FILE, CATALOG, CDTEXTFILE, then per track "  TRACK nn AUDIO|MODE1/2352",
-// "    ISRC ...", "    INDEX 00 ...", "    INDEX 01 ..."; "REM SESSION nn" before the first track
+// "    ISRC ...", "    PREGAP ...", "    INDEX 00 ...", "    INDEX 01 ..."; "REM SESSION nn" before the first track
 // of each session when the disc has more than one. CRLF line ends.
 QString writeCueSheet(const CueSheet &sheet);
 

@@ -1,7 +1,6 @@
 #include "engine/audio/TrackStream.h"
 
 #include <QFileInfo>
-#include <cstdlib>
 #include <cstring>
 
 namespace tessamond::audio {
@@ -17,14 +16,6 @@ bool TrackStream::open(const QString &path, qint64 plannedFrames)
         error_ = decoder_.errorText();
         return false;
     }
-    // A container that states its length exactly also marks the encoder's padding after it, which the
-    // decoder still delivers: the stream ends at the stated length. A different stated length means
-    // the file was replaced after it was measured.
-    containerExact_ = decoder_.containerLengthExact();
-    if (containerExact_ && std::abs(decoder_.containerFrames() - plannedFrames) > kCdFramesPerSector) {
-        error_ = QStringLiteral("\"%1\" has changed since it was added; add the file again").arg(QFileInfo(path).fileName());
-        return false;
-    }
     return true;
 }
 
@@ -32,7 +23,7 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
 {
     const qint64 want = qMin(maxBytes - maxBytes % kCdBytesPerFrame, total_ - delivered_);
     if (want <= 0) {
-        if (decoderEnded_ || delivered_ < total_ || containerExact_) return 0;
+        if (decoderEnded_ || delivered_ < total_) return 0;
         // The track is complete: whatever the decoder still has must fit in the tolerance.
         char probe[kCdSectorBytes];
         qint64 extra = 0, n;

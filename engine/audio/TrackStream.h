@@ -14,9 +14,9 @@ public:
     // plannedFrames: the length measured by measureFrames(); the stream delivers exactly
     // sectorsForFrames(plannedFrames) sectors.
     bool open(const QString &path, qint64 plannedFrames);
-    // Reads up to maxBytes; 0 at the end, -1 on failure (errorText()). A file measured from its packets
-    // that decodes to more than one sector beyond that length fails rather than losing its end; a file
-    // whose container states its length ends there (what follows is the encoder's padding).
+    // Reads up to maxBytes; 0 at the end, -1 on failure (errorText()). A file that decodes to more
+    // than one sector beyond the measured length (it was replaced after it was added) fails rather
+    // than losing its end; one that decodes to less is filled with silence and a note says so.
     qint64 read(char *dst, qint64 maxBytes);
     qint64 totalBytes() const { return total_; }
     QString errorText() const { return error_; }
@@ -31,7 +31,6 @@ private:
     qint64 delivered_ = 0;
     qint64 decodedBytes_ = 0;
     bool decoderEnded_ = false;
-    bool containerExact_ = false;
 };
 
 }  // namespace tessamond::audio

@@ -77,6 +77,15 @@ struct AudioSessionPlan {
     QByteArray cdTextPacks;    // raw 18-byte packs for the lead-in; empty: none
 };
 
+// What a CD's Q sub-channel tells beyond the table of contents: the media catalogue number and,
+// per track, its ISRC and the sectors of its pause (INDEX 00) right before its start (for track 1
+// counted from address 0: the two seconds before address 0 that every CD has are not part of it).
+struct CdCodes {
+    QString catalog;              // 13 digits, empty when the disc has none
+    QVector<QString> isrc;        // [track - 1], empty entries for tracks without one
+    QVector<qint64> pregap;       // [track - 1]
+};
+
 class Drive : public SectorReader {
 public:
     // Device information as scanned (letter, vendor, product, writer, speeds).
@@ -112,6 +121,12 @@ public:
     // CD-Text of the disc (index 0) and its tracks (1..n); false when the disc has none. A drive
     // that only hands out the raw lead-in packs answers Err::NotAvailable and gives cdTextPacks().
     virtual bool cdText(QVector<TCDTextTags> &texts, Status &st) = 0;
+    // The catalogue number, ISRCs and pauses of a CD; Err::NotAvailable when the drive cannot tell.
+    virtual bool cdCodes(CdCodes &codes, Status &st)
+    {
+        codes = CdCodes{};
+        return st.set(Err::NotAvailable, QStringLiteral("This drive does not read the catalogue number and ISRCs"));
+    }
     virtual bool cdTextPacks(QByteArray &packs, Status &st)
     {
         packs.clear();

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tessamond::devices {
 
@@ -70,6 +74,23 @@ qint64 endOfData(const QVector<Track> &tracks)
     return end;
 }
 
+// Writes all of data to fd; false with the system's reason (a full disk says so).
+bool writeAll(int fd, const char *data, qint64 size, QString &why)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = QString::fromLocal8Bit(strerror(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // Passes progress on but cannot be cancelled.
 class NoCancel : public JobObserver {
 public:
@@ -84,6 +105,43 @@ private:
 
 }  // namespace
 
+// Holds an emulated drive for one job across processes, as a real drive is held exclusively: an
+// exclusive lock on a file in the medium folder for the whole write or erase. Released when the
+// holder is destroyed (or its process ends).
+class DriveHold {
+public:
+    DriveHold() = default;
+    DriveHold(const DriveHold &) = delete;
+    DriveHold &operator=(const DriveHold &) = delete;
+    ~DriveHold()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // False with busy() set when another job holds the drive, or with error for a failure.
+    bool take(const QString &folder, QString &error)
+    {
+        QDir().mkpath(folder);
+        fd_ = ::open(QFile::encodeName(folder + QStringLiteral("/drive.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        busy_ = errno == EWOULDBLOCK;
+        error = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    bool busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
 // ---- backend ------------------------------------------------------------------------------------
 
 bool EmulatedBackend::start(Status &st)
@@ -93,6 +151,18 @@ bool EmulatedBackend::start(Status &st)
         return st.set(Err::ActivationFailed, error);
     if (!description_.activationError.isEmpty())
         return st.set(Err::ActivationFailed, description_.activationError);
+    // Track files a killed process left half-written: removed when no job holds the drive.
+    for (const auto &dr : description_.drives) {
+        const QString folder = mediumFolder(path_, dr.letter);
+        if (!QFileInfo(folder).isDir())
+            continue;
+        DriveHold hold;
+        QString ignore;
+        if (!hold.take(folder, ignore))
+            continue;
+        for (const QString &f : QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files))
+            QFile::remove(folder + QLatin1Char('/') + f);
+    }
     st.clear();
     return true;
 }
@@ -163,6 +233,21 @@ bool EmulatedDrive::currentMedium(Medium &m, QVector<Placed> &placed, Status &st
         }
     }
     st.clear();
+    return true;
+}
+
+bool EmulatedDrive::hold(DriveHoldPtr &h, Status &st)
+{
+    auto held = std::make_shared<DriveHold>();
+    QString why;
+    if (!held->take(mediumFolder(descriptionPath_, drive_.letter), why)) {
+        if (held->busy())
+            return st.set(Err::Busy, QStringLiteral("Drive %1 is in use by another program: wait until its burn or erase "
+                                                    "has finished")
+                                         .arg(name()));
+        return st.set(Err::WriteFailed, QStringLiteral("Drive %1 cannot be reserved for the job: %2").arg(name(), why));
+    }
+    h = std::move(held);
     return true;
 }
 
@@ -367,8 +452,9 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
                                             .arg(out.fileName(), out.errorString()));
     // The file is written on a thread of its own while the next buffer is filled.
     BackgroundWriter writer([&out](const char *data, qint64 size, QString &error) {
-        if (out.isOpen() && out.write(data, size) != size) {
-            error = QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), out.errorString());
+        QString why;
+        if (out.isOpen() && !writeAll(out.handle(), data, size, why)) {
+            error = QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why);
             return false;
         }
         return true;
@@ -392,9 +478,9 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
             QByteArray part = in.isOpen() ? in.read(std::min<qint64>(left, 4 << 20)) : QByteArray();
             if (part.isEmpty())
                 part = QByteArray(int(std::min<qint64>(left, 4 << 20)), 0);
-            if (out.write(part) != part.size())
-                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
-                                                  .arg(out.fileName(), out.errorString()));
+            QString why;
+            if (!writeAll(out.handle(), part.constData(), part.size(), why))
+                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why));
             left -= part.size();
         }
     }
@@ -436,11 +522,9 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     observer.finalizing();
     if (params.simulate)
         return true;
-    if (const qint64 pad = sectors * sectorSize - total; pad > 0)
-        out.write(QByteArray(int(pad), 0));
-    if (!out.flush())
-        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
-                                          .arg(out.fileName(), out.errorString()));
+    QString why;
+    if (const qint64 pad = sectors * sectorSize - total; pad > 0 && !writeAll(out.handle(), QByteArray(int(pad), 0).constData(), pad, why))
+        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why));
     out.close();
     QFile::remove(file);
     if (!out.rename(file))
@@ -450,6 +534,9 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
 
 bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st)
 {
+    DriveHoldPtr held;
+    if (!hold(held, st))
+        return false;
     Medium m;
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st) || !checkWritable(m, st))
@@ -496,6 +583,9 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
 
 bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status &st)
 {
+    DriveHoldPtr held;
+    if (!hold(held, st))
+        return false;
     Medium m;
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st) || !checkWritable(m, st))
@@ -532,6 +622,9 @@ bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status
 bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
                                       JobObserver &observer, Status &st)
 {
+    DriveHoldPtr held;
+    if (!hold(held, st))
+        return false;
     Medium m;
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st) || !checkWritable(m, st))
@@ -559,10 +652,12 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
         t.cdText = p.text;
         t.isrc = p.isrc;
         t.writeSpeed = writeSpeedFor(params);
+        t.pregap = std::clamp<qint64>(p.pregap, 0, p.start);   // the part of the pause from address 0 on
         s.tracks << t;
     }
     m.sessions = {s};
     m.cdText = plan.discText;
+    m.catalog = plan.catalog;
     m.status = mtCompleteDisk;   // players need a closed disc
     if (!storeMedium(m, st)) {
         QFile::remove(file);
@@ -573,6 +668,9 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
 
 bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
 {
+    DriveHoldPtr held;
+    if (!hold(held, st))
+        return false;
     Medium m;
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st))
@@ -614,6 +712,9 @@ bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
 
 bool EmulatedDrive::closeSession(Status &st)
 {
+    DriveHoldPtr held;
+    if (!hold(held, st))
+        return false;
     Medium m;
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st))
@@ -661,6 +762,23 @@ bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
     if (!any) {
         texts.clear();
         return st.set(Err::ReadFailed, QStringLiteral("The disc in drive %1 has no CD-Text").arg(name()));
+    }
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::cdCodes(CdCodes &codes, Status &st)
+{
+    codes = CdCodes{};
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    if (!isCdMedium(m.type))
+        return st.set(Err::NotAvailable, QStringLiteral("The disc in drive %1 is not a CD").arg(name()));
+    codes.catalog = m.catalog;
+    for (const auto &p : placed) {
+        codes.isrc << p.track.isrc;
+        codes.pregap << p.track.pregap;
     }
     return st.set(0, {});
 }

@@ -22,6 +22,8 @@ private:
     emu::Description description_;
 };
 
+class DriveHold;
+
 class EmulatedDrive : public Drive {
 public:
     EmulatedDrive(const QString &descriptionPath, const emu::Drive &drive, double pace);
@@ -44,6 +46,7 @@ public:
     bool load(Status &st) override;
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
+    bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
 
     // Reads without the injected read faults (file-system detection).
@@ -58,6 +61,9 @@ private:
     // The medium as it is now, with every track placed; false when it cannot be read.
     bool currentMedium(emu::Medium &m, QVector<Placed> &placed, Status &st);
     bool storeMedium(const emu::Medium &m, Status &st);
+    // Holds the drive for a write, erase or close across processes; Err::Busy while another job has it.
+    using DriveHoldPtr = std::shared_ptr<DriveHold>;
+    bool hold(DriveHoldPtr &h, Status &st);
     bool checkWritable(const emu::Medium &m, Status &st) const;
     // Stores the stream as one file of the medium (sectorSize bytes a sector) starting at start,
     // with the write faults, pacing, progress and abort of a real write. The file is complete or gone.

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <climits>
+#include <cmath>
 
 namespace tessamond::devices::emu {
 
@@ -44,31 +46,11 @@ QJsonObject textsToJson(const TCDTextTags &t)
     return o;
 }
 
-TCDTextTags textsFromJson(const QJsonObject &o)
-{
-    TCDTextTags t;
-    t.Title = o.value("title").toString();
-    t.Performer = o.value("performer").toString();
-    t.Songwriter = o.value("songwriter").toString();
-    t.Composer = o.value("composer").toString();
-    t.Arranger = o.value("arranger").toString();
-    t.Message = o.value("message").toString();
-    t.UPC_EAN = o.value("code").toString();
-    return t;
-}
-
 QJsonArray intsToJson(const QVector<int> &v)
 {
     QJsonArray a;
     for (int x : v) a.append(x);
     return a;
-}
-
-QVector<int> intsFromJson(const QJsonValue &v)
-{
-    QVector<int> out;
-    for (const auto &x : v.toArray()) out << x.toInt();
-    return out;
 }
 
 QString relativeTo(const QString &baseDir, const QString &file)
@@ -121,6 +103,163 @@ bool loadJson(const QString &path, QJsonObject &o, QString &error)
     return true;
 }
 
+const char *typeName(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return "true or false";
+    case QJsonValue::Double: return "a number";
+    case QJsonValue::String: return "a text";
+    case QJsonValue::Array: return "a list";
+    case QJsonValue::Object: return "an object";
+    default: return "missing";
+    }
+}
+
+// Reads the members of a description or medium file, checking their JSON types and ranges; the
+// first fault is kept as a message that names the member and where it is.
+class Reader {
+public:
+    // file: the file read, for messages.
+    explicit Reader(const QString &file) : file_(file) {}
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+
+    QJsonObject object(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return check(v, QJsonValue::Object, key, where, "an object") ? v.toObject() : QJsonObject();
+    }
+    QJsonArray array(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return check(v, QJsonValue::Array, key, where, "a list") ? v.toArray() : QJsonArray();
+    }
+    // An element of a list that must be an object.
+    QJsonObject element(const QJsonValue &v, const QString &where)
+    {
+        if (v.isObject())
+            return v.toObject();
+        fail(QStringLiteral("%1 must be an object (it is %2)").arg(where, QLatin1String(typeName(v))));
+        return {};
+    }
+    QString text(const QJsonObject &o, const char *key, const QString &where, const QString &fallback = {})
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return check(v, QJsonValue::String, key, where, "a text") ? v.toString() : fallback;
+    }
+    bool boolean(const QJsonObject &o, const char *key, const QString &where, bool fallback)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return check(v, QJsonValue::Bool, key, where, "true or false") ? v.toBool() : fallback;
+    }
+    double number(const QJsonObject &o, const char *key, const QString &where, double fallback)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return check(v, QJsonValue::Double, key, where, "a number") ? v.toDouble() : fallback;
+    }
+    // A whole number from min to max (a range that JSON numbers hold exactly).
+    qint64 integer(const QJsonObject &o, const char *key, const QString &where, qint64 fallback, qint64 min, qint64 max)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!check(v, QJsonValue::Double, key, where, "a whole number"))
+            return fallback;
+        const double d = v.toDouble();
+        if (d != std::floor(d) || d < double(min) || d > double(max)) {
+            fail(QStringLiteral("%1 \"%2\" is %3; it must be a whole number from %4 to %5")
+                     .arg(where, QLatin1String(key),
+                          d == std::floor(d) && std::abs(d) < 1e21 ? QString::number(d, 'f', 0) : QString::number(d, 'g', 17))
+                     .arg(min)
+                     .arg(max));
+            return fallback;
+        }
+        return qint64(d);
+    }
+    QVector<int> speeds(const QJsonObject &o, const char *key, const QString &where)
+    {
+        QVector<int> out;
+        const QJsonArray a = array(o, key, where);
+        for (const auto &x : a) {
+            if (!x.isDouble() || x.toDouble() < 0 || x.toDouble() > 1e6) {
+                fail(QStringLiteral("%1 \"%2\" must list speeds in KB/s (one entry is %3)")
+                         .arg(where, QLatin1String(key), QLatin1String(typeName(x))));
+                break;
+            }
+            out << int(x.toDouble());
+        }
+        return out;
+    }
+    TCDTextTags texts(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonObject t = object(o, key, where);
+        const QString w = where + QStringLiteral(" CD-Text");
+        TCDTextTags tags;
+        tags.Title = text(t, "title", w);
+        tags.Performer = text(t, "performer", w);
+        tags.Songwriter = text(t, "songwriter", w);
+        tags.Composer = text(t, "composer", w);
+        tags.Arranger = text(t, "arranger", w);
+        tags.Message = text(t, "message", w);
+        tags.UPC_EAN = text(t, "code", w);
+        return tags;
+    }
+    void fail(const QString &what)
+    {
+        if (error_.isEmpty())
+            error_ = QStringLiteral("The emulated drive file %1 cannot be used: %2").arg(file_, what);
+    }
+
+private:
+    bool check(const QJsonValue &v, QJsonValue::Type type, const char *key, const QString &where, const char *expected)
+    {
+        if (v.isUndefined())
+            return false;
+        if (v.type() == type)
+            return true;
+        fail(QStringLiteral("%1 \"%2\" must be %3 (it is %4)").arg(where, QLatin1String(key), QLatin1String(expected),
+                                                                    QLatin1String(typeName(v))));
+        return false;
+    }
+    QString file_;
+    QString error_;
+};
+
+// Sectors a medium can have: the largest 32-bit sector address (8 TB of 2048-byte sectors).
+constexpr qint64 kMaxSectors = 0xFFFFFFFFll;
+
+Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, const QString &where)
+{
+    Medium m;
+    m.type = int(r.integer(o, "type", where, mtcNone, 0, mtcHDDVD_RW_DL));
+    m.status = int(r.integer(o, "status", where, -1, -1, mtOtherDisk));
+    m.capacity = r.integer(o, "capacity", where, 0, 0, kMaxSectors);
+    m.cdText = r.texts(o, "cdText", where);
+    m.catalog = r.text(o, "catalog", where);
+    const QJsonArray sessions = r.array(o, "sessions", where);
+    for (int si = 0; si < sessions.size() && r.ok(); ++si) {
+        const QString sw = QStringLiteral("%1 session %2").arg(where).arg(si + 1);
+        Session s;
+        const QJsonArray tracks = r.array(r.element(sessions[si], sw), "tracks", sw);
+        for (int ti = 0; ti < tracks.size() && r.ok(); ++ti) {
+            const QString tw = QStringLiteral("%1 track %2").arg(sw).arg(ti + 1);
+            const QJsonObject to = r.element(tracks[ti], tw);
+            Track t;
+            t.format = formatFromName(r.text(to, "format", tw));
+            t.start = r.integer(to, "start", tw, -1, -1, kMaxSectors);
+            t.sectors = r.integer(to, "sectors", tw, 0, 0, kMaxSectors);
+            t.file = absoluteIn(baseDir, r.text(to, "file", tw));
+            t.offset = r.integer(to, "offset", tw, 0, 0, kMaxSectors);
+            t.cdText = r.texts(to, "cdText", tw);
+            t.isrc = r.text(to, "isrc", tw);
+            t.pregap = r.integer(to, "pregap", tw, 0, 0, kMaxSectors);
+            t.writeSpeed = int(r.integer(to, "writeSpeed", tw, 0, 0, 1 << 20));
+            s.tracks << t;
+        }
+        m.sessions << s;
+    }
+    return m;
+}
+
 }  // namespace
 
 QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
@@ -131,6 +270,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
     o.insert("capacity", double(m.capacity));
     if (!textsToJson(m.cdText).isEmpty())
         o.insert("cdText", textsToJson(m.cdText));
+    if (!m.catalog.isEmpty())
+        o.insert("catalog", m.catalog);
     QJsonArray sessions;
     for (const auto &s : m.sessions) {
         QJsonArray tracks;
@@ -149,6 +290,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
                 to.insert("isrc", t.isrc);
             if (t.writeSpeed > 0)
                 to.insert("writeSpeed", t.writeSpeed);
+            if (t.pregap)
+                to.insert("pregap", double(t.pregap));
             tracks.append(to);
         }
         sessions.append(QJsonObject{{"tracks", tracks}});
@@ -159,29 +302,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
 
 Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
 {
-    Medium m;
-    m.type = o.value("type").toInt(mtcNone);
-    m.status = o.value("status").toInt(-1);
-    m.capacity = qint64(o.value("capacity").toDouble(0));
-    m.cdText = textsFromJson(o.value("cdText").toObject());
-    for (const auto &sv : o.value("sessions").toArray()) {
-        Session s;
-        for (const auto &tv : sv.toObject().value("tracks").toArray()) {
-            const QJsonObject to = tv.toObject();
-            Track t;
-            t.format = formatFromName(to.value("format").toString());
-            t.start = qint64(to.value("start").toDouble(-1));
-            t.sectors = qint64(to.value("sectors").toDouble(0));
-            t.file = absoluteIn(baseDir, to.value("file").toString());
-            t.offset = qint64(to.value("offset").toDouble(0));
-            t.cdText = textsFromJson(to.value("cdText").toObject());
-            t.isrc = to.value("isrc").toString();
-            t.writeSpeed = to.value("writeSpeed").toInt(0);
-            s.tracks << t;
-        }
-        m.sessions << s;
-    }
-    return m;
+    Reader r(QString{});
+    return readMediumJson(r, o, baseDir, QStringLiteral("the medium"));
 }
 
 bool writeDescription(const QString &path, const Description &d, QString &error)
@@ -241,19 +363,21 @@ bool readDescription(const QString &path, Description &d, QString &error)
         return false;
     const QString base = QFileInfo(path).absolutePath();
     d = Description{};
-    d.activationError = root.value("activationError").toString();
-    d.scanError = root.value("scanError").toInt(0);
-    d.pace = root.value("pace").toDouble(0);
-    if (d.pace < 0)
-        d.pace = 0;
-    for (const auto &v : root.value("drives").toArray()) {
-        const QJsonObject o = v.toObject();
+    Reader r(path);
+    const QString top = QStringLiteral("the member");
+    d.activationError = r.text(root, "activationError", top);
+    d.scanError = int(r.integer(root, "scanError", top, 0, INT_MIN, INT_MAX));
+    d.pace = std::max(0.0, r.number(root, "pace", top, 0));
+    const QJsonArray drives = r.array(root, "drives", top);
+    for (int i = 0; i < drives.size() && r.ok(); ++i) {
+        QString where = QStringLiteral("drive %1").arg(i + 1);
+        const QJsonObject o = r.element(drives[i], where);
         Drive dr;
-        const QString letter = o.value("letter").toString().trimmed().toUpper();
+        const QString letter = r.text(o, "letter", where).trimmed().toUpper();
+        if (!r.ok())
+            break;
         if (letter.size() != 1 || letter[0] < QLatin1Char('A') || letter[0] > QLatin1Char('Z')) {
-            error = QStringLiteral("The drive description %1 gives drive %2 no valid letter (A to Z)")
-                        .arg(path)
-                        .arg(d.drives.size() + 1);
+            error = QStringLiteral("The drive description %1 gives drive %2 no valid letter (A to Z)").arg(path).arg(i + 1);
             return false;
         }
         for (const auto &other : d.drives) {
@@ -263,23 +387,31 @@ bool readDescription(const QString &path, Description &d, QString &error)
             }
         }
         dr.letter = letter[0];
-        dr.vendor = o.value("vendor").toString(dr.vendor);
-        dr.product = o.value("product").toString(dr.product);
-        dr.revision = o.value("revision").toString(dr.revision);
-        dr.writer = o.value("writer").toBool(true);
-        dr.writeSpeeds = intsFromJson(o.value("writeSpeeds"));
-        dr.readSpeeds = intsFromJson(o.value("readSpeeds"));
-        dr.medium = mediumFromJson(o.value("medium").toObject(), base);
-        const QJsonObject f = o.value("faults").toObject();
-        dr.faults.mediumQueryError = f.value("mediumQueryError").toInt(0);
-        dr.faults.eraseRefused = f.value("eraseRefused").toString();
-        dr.faults.writeErrorAtSector = qint64(f.value("writeErrorAtSector").toDouble(-1));
-        for (const auto &uv : f.value("unreadable").toArray()) {
-            const QJsonObject u = uv.toObject();
-            dr.faults.unreadable << Unreadable{qint64(u.value("lba").toDouble(0)), u.value("count").toInt(1),
-                                               u.value("retries").toInt(-1)};
+        where = QStringLiteral("drive %1:").arg(dr.letter);
+        dr.vendor = r.text(o, "vendor", where, dr.vendor);
+        dr.product = r.text(o, "product", where, dr.product);
+        dr.revision = r.text(o, "revision", where, dr.revision);
+        dr.writer = r.boolean(o, "writer", where, true);
+        dr.writeSpeeds = r.speeds(o, "writeSpeeds", where);
+        dr.readSpeeds = r.speeds(o, "readSpeeds", where);
+        dr.medium = readMediumJson(r, r.object(o, "medium", where), base, where + QStringLiteral(" medium"));
+        const QJsonObject f = r.object(o, "faults", where);
+        const QString fw = where + QStringLiteral(" faults");
+        dr.faults.mediumQueryError = int(r.integer(f, "mediumQueryError", fw, 0, INT_MIN, INT_MAX));
+        dr.faults.eraseRefused = r.text(f, "eraseRefused", fw);
+        dr.faults.writeErrorAtSector = r.integer(f, "writeErrorAtSector", fw, -1, -1, kMaxSectors);
+        const QJsonArray unreadable = r.array(f, "unreadable", fw);
+        for (int u = 0; u < unreadable.size() && r.ok(); ++u) {
+            const QString uw = QStringLiteral("%1 unreadable entry %2").arg(fw).arg(u + 1);
+            const QJsonObject uo = r.element(unreadable[u], uw);
+            dr.faults.unreadable << Unreadable{r.integer(uo, "lba", uw, 0, 0, kMaxSectors), int(r.integer(uo, "count", uw, 1, 0, INT_MAX)),
+                                               int(r.integer(uo, "retries", uw, -1, -1, INT_MAX))};
         }
         d.drives << dr;
+    }
+    if (!r.ok()) {
+        error = r.error();
+        return false;
     }
     if (d.drives.size() > 26) {
         error = QStringLiteral("The drive description %1 lists more than 26 drives").arg(path);
@@ -302,8 +434,10 @@ bool readMedium(const QString &descriptionPath, QChar letter, Medium &medium, QS
         QJsonObject o;
         if (!loadJson(state, o, error))
             return false;
-        medium = mediumFromJson(o, folder);
-        return true;
+        Reader r(state);
+        medium = readMediumJson(r, o, folder, QStringLiteral("the medium"));
+        error = r.error();
+        return r.ok();
     }
     Description d;
     if (!readDescription(descriptionPath, d, error))

@@ -31,6 +31,7 @@ struct Track {
     TCDTextTags cdText;
     QString isrc;
     int writeSpeed = 0;          // KB/s the track was written at (kept by a burn); 0: not known
+    qint64 pregap = 0;           // sectors of the pause (INDEX 00) right before start; track 1: from address 0
 };
 
 struct Session {
@@ -43,6 +44,7 @@ struct Medium {
     qint64 capacity = 0;         // sectors of 2048 bytes; 0: the usual capacity of the type
     QVector<Session> sessions;
     TCDTextTags cdText;          // disc CD-Text
+    QString catalog;             // media catalogue number (13 digits); empty: none
 };
 
 struct Unreadable {

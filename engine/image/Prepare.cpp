@@ -1,4 +1,5 @@
 // Project::prepare: runs the writers' phases over one sector map and places the file data.
+#include "engine/image/DvdVideoLayout.h"
 #include "engine/image/IsoWriter.h"
 #include "engine/image/PreparedImage.h"
 #include "engine/image/Project.h"
@@ -10,31 +11,6 @@
 namespace tessamond::image {
 
 namespace {
-
-// DVD players expect the VIDEO_TS files first, each title set as IFO, VOBs in order, BUP.
-int videoTsRank(const QString &name)
-{
-    const QString n = name.toUpper();
-    auto extRank = [&](int vobPart) {
-        if (n.endsWith(QLatin1String(".IFO")))
-            return 0;
-        if (n.endsWith(QLatin1String(".VOB")))
-            return 1 + vobPart;
-        if (n.endsWith(QLatin1String(".BUP")))
-            return 99;
-        return 100;
-    };
-    if (n.startsWith(QLatin1String("VIDEO_TS.")))
-        return extRank(0);
-    if (n.size() == 12 && n.startsWith(QLatin1String("VTS_")) && n.at(6) == QLatin1Char('_')) {
-        bool okSet = false, okPart = false;
-        const int set = n.mid(4, 2).toInt(&okSet);
-        const int part = n.mid(7, 1).toInt(&okPart);
-        if (okSet && okPart)
-            return set * 1000 + extRank(part);
-    }
-    return 1000000;
-}
 
 // A stable bottom-up merge sort. The comparator comes from the program's event handler: one that
 // is not a strict weak order gives some order, never a read outside the range (as std::sort
@@ -55,65 +31,6 @@ void mergeSort(std::vector<quint32> &v, Less less)
                 tmp[k++] = v[j++];
         }
         v.swap(tmp);
-    }
-}
-
-bool inVideoTs(const Tree &t, NodeId id)
-{
-    const Node &p = t.node(t.node(id).parent);
-    return p.parent == RootNode && p.name.compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0;
-}
-
-// The title set a VIDEO_TS file belongs to: "VIDEO_TS" for the video manager, "VTS_01" ... for a
-// title set.
-QString titleSetOf(const QString &upperName)
-{
-    const QString stem = upperName.section(QLatin1Char('.'), 0, 0);
-    return stem.startsWith(QLatin1String("VTS_")) ? stem.left(6) : stem;
-}
-
-// Where the map will place a run of count sectors: at the cursor, past any reservation in the way.
-quint32 nextPlace(const SectorMap &map, quint32 count)
-{
-    quint64 s = map.cursor();
-    for (bool moved = true; moved && count;) {
-        moved = false;
-        for (const Reservation &r : map.reservations())
-            if (r.count && r.lba < s + count && quint64(r.lba) + r.count > s) {
-                s = quint64(r.lba) + r.count;
-                moved = true;
-            }
-    }
-    return quint32(s);
-}
-
-// Places the data of a DVD-Video compilation (files already in player order). A title set's
-// backup IFO (BUP) must not start in the ECC block of 16 sectors in which its IFO ends, so that
-// one damaged block cannot take both: the run of the file before such a BUP is lengthened to the
-// next block boundary (the added sectors stream as zeros).
-void placeVideoTsData(Tree &t, const std::vector<NodeId> &files, SectorMap &map)
-{
-    constexpr quint32 eccBlock = 16;
-    QHash<QString, quint32> ifoLast;   // title set -> last sector of its IFO
-    for (size_t i = 0; i < files.size(); ++i) {
-        Node &n = t.mutableNode(files[i]);
-        qint64 runBytes = n.size;
-        const bool videoTs = inVideoTs(t, files[i]);
-        const QString name = videoTs ? n.name.toUpper() : QString();
-        if (videoTs && i + 1 < files.size() && inVideoTs(t, files[i + 1])) {
-            const QString next = t.node(files[i + 1]).name.toUpper();
-            const QString set = titleSetOf(next);
-            const quint32 lba = nextPlace(map, n.dataSectors());
-            const quint32 bupAt = lba + n.dataSectors();
-            const quint32 ifoEnd = name.endsWith(QLatin1String(".IFO")) && titleSetOf(name) == set ? bupAt - 1
-                                   : ifoLast.contains(set)                                         ? ifoLast.value(set)
-                                                                                                   : 0xFFFFFFFFu;
-            if (next.endsWith(QLatin1String(".BUP")) && ifoEnd != 0xFFFFFFFFu && ifoEnd / eccBlock == bupAt / eccBlock)
-                runBytes = qint64((bupAt / eccBlock + 1) * eccBlock - lba) * SectorSize;
-        }
-        n.dataLba = map.reserveNodeData(files[i], runBytes);
-        if (videoTs && name.endsWith(QLatin1String(".IFO")))
-            ifoLast.insert(titleSetOf(name), n.dataLba + n.dataSectors() - 1);
     }
 }
 
@@ -202,10 +119,9 @@ bool Project::prepare(const PrepareSettings &s)
 
     // File data, in the order asked for (stable: equal files keep the tree order).
     if (type_ == ptVideoDVD) {
-        std::stable_sort(files.begin(), files.end(), [&](NodeId a, NodeId b) {
-            auto key = [&](NodeId id) { return inVideoTs(t, id) ? videoTsRank(t.node(id).name) : 2000000; };
-            return key(a) < key(b);
-        });
+        // The VIDEO_TS files where their IFO files say they are.
+        if (!dvdvideo::placeVideoDvdData(t, files, map, err))
+            return fail(err.code, err.text);
     } else if (s.order) {
         std::vector<std::pair<TFileEntry, NodeId>> entries;
         entries.reserve(files.size());
@@ -218,9 +134,7 @@ bool Project::prepare(const PrepareSettings &s)
         for (size_t i = 0; i < files.size(); ++i)
             files[i] = entries[idx[i]].second;
     }
-    if (type_ == ptVideoDVD)
-        placeVideoTsData(t, files, map);
-    else
+    if (type_ != ptVideoDVD)
         for (NodeId id : files) {
             Node &n = t.mutableNode(id);
             n.dataLba = map.reserveNodeData(id, n.size);

@@ -14,6 +14,12 @@ bool CueDiscReader::open(const QString &cuePath, QString *error)
         return false;
     }
     if (!audio::parseCueSheet(QString::fromUtf8(cue.readAll()), &sheet_, error)) return false;
+    for (const audio::CueTrack &t : sheet_.tracks) {
+        if (t.pregap > 0) {   // disc addresses would no longer be positions in the BIN file
+            *error = QStringLiteral("\"%1\": track %2 has a PREGAP, which this reader does not support").arg(cuePath).arg(t.number);
+            return false;
+        }
+    }
     folder_ = QFileInfo(cuePath).absolutePath();
     bin_.setFileName(QDir(folder_).filePath(sheet_.binFile));
     if (!bin_.open(QIODevice::ReadOnly)) {

@@ -20,7 +20,8 @@ struct DiscTrack {
     bool audio = false;
     qint64 start = 0;      // address of INDEX 01
     qint64 length = 0;     // sectors up to the next track's start or the session's lead-out (table of contents)
-    qint64 pregap = 0;     // sectors of INDEX 00 just before start, counted in the previous track's length
+    qint64 pregap = 0;     // sectors of INDEX 00 just before start (in the previous track's length, or
+                           // in the gap before a session); track 1: from address 0 on
     QString isrc;          // empty when unknown
 };
 

@@ -44,6 +44,15 @@ public:
                 toc.tracks << t;
             }
         }
+        // The catalogue number, ISRCs and pauses, where the drive reads them.
+        devices::CdCodes codes;
+        if (toc.cd && drive_.cdCodes(codes, st)) {
+            toc.catalog = codes.catalog;
+            for (DiscTrack &t : toc.tracks) {
+                t.isrc = codes.isrc.value(t.number - 1);
+                t.pregap = codes.pregap.value(t.number - 1);
+            }
+        }
         return true;
     }
 

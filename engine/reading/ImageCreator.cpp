@@ -182,8 +182,18 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             c.session = t.session;
             c.isrc = t.isrc;
             c.index1 = offset + (t.start - e.start);
-            if (i == 0 && t.start > 0) c.index0 = 0;
-            else if (i > 0 && t.pregap > 0 && toc.tracks[i - 1].session == t.session) c.index0 = c.index1 - t.pregap;
+            // The pause before the track: INDEX 00 for the part the BIN holds (everything before track 1
+            // from address 0 on, or the end of the previous track's extent when it reaches this track),
+            // PREGAP for the rest (the pause before the first track of a later session). The two
+            // seconds before address 0 are implied by every sheet and not written.
+            if (i == 0) {
+                if (t.start > e.start) c.index0 = offset;
+            } else {
+                const bool adjoining = extents[i - 1].start + extents[i - 1].length == t.start;
+                const qint64 held = adjoining ? qMin(t.pregap, extents[i - 1].length) : 0;
+                if (held > 0) c.index0 = c.index1 - held;
+                c.pregap = t.pregap - held;
+            }
             sheet.tracks << c;
             offset += e.length;
         }

@@ -1,5 +1,7 @@
 #include "engine/udf/UdfWriter.h"
 
+#include "engine/image/DvdVideoLayout.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <algorithm>
@@ -94,25 +96,6 @@ QByteArray linkComponents(const QByteArray &target) {
         else add(5, part);
     }
     return out;
-}
-
-// Position of a VIDEO_TS file in the order players read a title set: the IFO, the menu VOB,
-// the title VOBs, then the backup IFO; the video manager (VIDEO_TS.*) before title set 1.
-int videoTsRank(const QString &upperName) {
-    auto byExtension = [&](int vob) {
-        if (upperName.endsWith(QLatin1String(".IFO"))) return 0;
-        if (upperName.endsWith(QLatin1String(".VOB"))) return 1 + vob;
-        if (upperName.endsWith(QLatin1String(".BUP"))) return 50;
-        return 99;
-    };
-    if (upperName.startsWith(QLatin1String("VIDEO_TS."))) return byExtension(0);
-    bool okSet = false, okPart = false;
-    if (upperName.size() == 12 && upperName.startsWith(QLatin1String("VTS_")) && upperName.at(6) == QLatin1Char('_')) {
-        const int set = upperName.mid(4, 2).toInt(&okSet);
-        const int part = upperName.mid(7, 1).toInt(&okPart);
-        if (okSet && okPart) return set * 100 + byExtension(part);
-    }
-    return 1000000;
 }
 
 }  // namespace
@@ -375,7 +358,8 @@ std::vector<NodeId> UdfWriter::Impl::childrenOf(NodeId dir) const {
                 if (n == QLatin1String(first[i])) return i;
             return 100;
         }
-        return videoTsRank(n);
+        const int rank = image::dvdvideo::playerRank(n);
+        return rank < 0 ? 1000000 : rank;
     };
     const bool ordered = dir == image::RootNode ? (projectType == ptVideoDVD || avchd)
                                                 : projectType == ptVideoDVD && t.node(dir).parent == image::RootNode &&

@@ -47,6 +47,16 @@ Pcm decodeAll(const QString &path, QString *error)
     return pcm;
 }
 
+// Reads a track stream to its end: the bytes it gave, -1 (with a warning) when it failed.
+qint64 readToEnd(TrackStream &stream)
+{
+    QByteArray buf(65536, Qt::Uninitialized);
+    qint64 n, total = 0;
+    while ((n = stream.read(buf.data(), buf.size())) > 0) total += n;
+    if (n < 0) qWarning("%s", qPrintable(stream.errorText()));
+    return n < 0 ? -1 : total;
+}
+
 }  // namespace
 
 class TestAudioDecoder : public QObject {
@@ -54,14 +64,14 @@ class TestAudioDecoder : public QObject {
     QTemporaryDir dir;
 
     // Three seconds of a stereo tone (440 Hz left, 1000 Hz right) encoded with the given ffmpeg options.
-    QString makeTone(const QString &name, int rate, const QStringList &codecArgs)
+    QString makeTone(const QString &name, int rate, const QStringList &codecArgs, double seconds = 3)
     {
         const QString out = dir.filePath(name);
         if (QFile::exists(out)) return out;
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("sine=frequency=%1:duration=3:sample_rate=%2").arg(kLeftHz).arg(rate),
+                         QStringLiteral("sine=frequency=%1:duration=%3:sample_rate=%2").arg(kLeftHz).arg(rate).arg(seconds),
                          "-f", "lavfi", "-i",
-                         QStringLiteral("sine=frequency=%1:duration=3:sample_rate=%2").arg(kRightHz).arg(rate),
+                         QStringLiteral("sine=frequency=%1:duration=%3:sample_rate=%2").arg(kRightHz).arg(rate).arg(seconds),
                          "-filter_complex", "[0:a][1:a]amerge=inputs=2[s]", "-map", "[s]"};
         args << codecArgs << out;
         QProcess p;
@@ -128,11 +138,65 @@ private slots:
         QVERIFY(std::abs(frames - 3 * kCdSampleRate) < kCdSampleRate / 10);
         TrackStream stream;
         QVERIFY(stream.open(path, frames));
-        QByteArray buf(65536, Qt::Uninitialized);
-        qint64 n, total = 0;
-        while ((n = stream.read(buf.data(), buf.size())) > 0) total += n;
-        QVERIFY2(n == 0, qPrintable(stream.errorText()));
-        QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
+        QCOMPARE(readToEnd(stream), sectorsForFrames(frames) * kCdSectorBytes);
+    }
+
+    // A track's length is what the decoder delivers after the encoder's delay and padding, which is
+    // what ffmpeg itself decodes; not what the container states or estimates.
+    void lengthIsTheDecodedLength_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<qint64>("frames");    // -1: the count ffmpeg decodes
+        QTest::addColumn<qint64>("sectors");   // -1: not checked
+        // LAME/Xing header: its stated length (4.128 s) counts the encoder's delay and padding.
+        QTest::newRow("mp3 with LAME header") << "len.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}
+                                             << qint64(-1) << qint64(308);
+        // No header at all: the length estimated from the first frame's bit rate is wrong.
+        QTest::newRow("mp3 VBR without header") << "len-vbr.mp3"
+                                                << QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"}
+                                                << qint64(-1) << qint64(-1);
+        // The edit list drops the priming frame and cuts the last frame to the end of the audio; ffmpeg
+        // (5.1) still writes out that last frame whole, the padding included.
+        QTest::newRow("m4a aac (edit list)") << "len-aac.m4a" << QStringList{"-c:a", "aac", "-b:a", "160k"}
+                                            << qint64(180810) << qint64(308);
+        QTest::newRow("aac adts") << "len.aac" << QStringList{"-f", "adts", "-c:a", "aac", "-b:a", "160k"}
+                                  << qint64(-1) << qint64(-1);
+        QTest::newRow("flac") << "len.flac" << QStringList{"-c:a", "flac"} << qint64(-1) << qint64(308);
+        QTest::newRow("ogg vorbis (decoded to count)") << "len.ogg" << QStringList{"-c:a", "libvorbis"} << qint64(-1)
+                                                       << qint64(308);
+    }
+    void lengthIsTheDecodedLength()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, codec);
+        QFETCH(qint64, frames);
+        QFETCH(qint64, sectors);
+        const QString path = makeTone(file, 44100, codec, 4.1);
+        if (path.isEmpty()) QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
+        if (frames < 0) {
+            QProcess ff;
+            ff.start("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ar", "44100", "-ac", "2", "-"});
+            QVERIFY(ff.waitForFinished(60000) && ff.exitCode() == 0);
+            frames = ff.readAllStandardOutput().size() / kCdBytesPerFrame;
+        }
+        QString error;
+        const qint64 measured = measureFrames(path, &error);
+        QVERIFY2(measured > 0, qPrintable(error));
+        QCOMPARE(measured, frames);
+        if (sectors > 0) QCOMPARE(sectorsForFrames(measured), sectors);
+        QByteArray all;
+        QVERIFY(decodeToCdAudio(path, [&](const char *d, qint64 n) { all.append(d, n); return true; }, &error) > 0);
+        QCOMPARE(qint64(all.size()), sectorsForFrames(measured) * kCdSectorBytes);
+        // No more audio than measured (the rest of the last sector is silence).
+        const qint64 tail = measured * kCdBytesPerFrame;
+        QVERIFY(std::all_of(all.constBegin() + tail, all.constEnd(), [](char c) { return c == 0; }));
+
+        // The burn stream holds all of it: nothing cut, nothing filled in.
+        TrackStream stream;
+        QVERIFY(stream.open(path, measured));
+        QCOMPARE(readToEnd(stream), sectorsForFrames(measured) * kCdSectorBytes);
+        QVERIFY2(stream.notes().isEmpty(), qPrintable(stream.notes().join(' ')));
     }
 
     // A mono file plays on both channels at its own level.
@@ -219,7 +283,10 @@ private slots:
 
         // A file that is no longer the one measured is refused rather than cut short.
         TrackStream shorter;
-        QVERIFY(!shorter.open(path, frames / 2));
+        QVERIFY(shorter.open(path, frames / 2));
+        while ((n = shorter.read(buf.data(), buf.size())) > 0) {
+        }
+        QCOMPARE(n, qint64(-1));
         QVERIFY(shorter.errorText().contains("stream.flac"));
     }
 };

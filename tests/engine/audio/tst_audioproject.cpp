@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,7 +18,7 @@ namespace Err = tessamond::Err;
 class TestAudioProject : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString oneSecond, twoSeconds;
+    QString fourSeconds, fiveSeconds;
 
     // A WAV tone of whole seconds at 44.1 kHz: exactly 75 sectors a second.
     QString tone(const QString &name, int seconds)
@@ -36,7 +37,7 @@ class TestAudioProject : public QObject {
         for (int i = 0; i < pauses.size(); ++i) {
             QString name;
             Status f;
-            if (!pr.addTrack(i % 2 ? twoSeconds : oneSecond, &name, &f)) qFatal("%s", qPrintable(f.text));
+            if (!pr.addTrack(i % 2 ? fiveSeconds : fourSeconds, &name, &f)) qFatal("%s", qPrintable(f.text));
             CdTextFields fields;
             if (withText) fields = {QStringLiteral("Song %1").arg(i + 1), "Band", {}, {}, {}, {}, {}};
             pr.setProperty(name, fields, pauses[i], &f);
@@ -48,9 +49,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        oneSecond = tone("one.wav", 1);
-        twoSeconds = tone("two.wav", 2);
-        QVERIFY(!oneSecond.isEmpty() && !twoSeconds.isEmpty());
+        fourSeconds = tone("four.wav", 4);
+        fiveSeconds = tone("five.wav", 5);
+        QVERIFY(!fourSeconds.isEmpty() && !fiveSeconds.isEmpty());
     }
 
     void tracksAreNamedByNumber()
@@ -58,17 +59,17 @@ private slots:
         AudioProject pr;
         QString name;
         Status f;
-        QVERIFY(pr.addTrack(oneSecond, &name, &f));
+        QVERIFY(pr.addTrack(fourSeconds, &name, &f));
         QCOMPARE(name, QString("01"));
         QVERIFY(!pr.addTrack(dir.filePath("missing.wav"), &name, &f));
         QCOMPARE(f.code, 9);
         QVERIFY(f.text.contains("missing.wav"));
-        QVERIFY(pr.addTrack(twoSeconds, &name, &f));
+        QVERIFY(pr.addTrack(fiveSeconds, &name, &f));
         QCOMPARE(name, QString("02"));
         const TFileEntries entries = pr.directory();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[1].FileName, QString("02"));
-        QCOMPARE(entries[1].FileSize, qint64(150 * kCdSectorBytes));
+        QCOMPARE(entries[1].FileSize, qint64(375 * kCdSectorBytes));
         QVERIFY(!pr.setProperty("03", {}, 0, &f));
         QCOMPARE(f.code, Err::UnknownTrack);
     }
@@ -121,12 +122,12 @@ private slots:
         QCOMPARE(l.tracks.size(), 3);
         QCOMPARE(l.tracks[0].index0, qint64(-150));
         QCOMPARE(l.tracks[0].index1, qint64(0));
-        QCOMPARE(l.tracks[0].lengthSectors, qint64(75));
-        QCOMPARE(l.tracks[1].index0, qint64(75));
-        QCOMPARE(l.tracks[1].index1, qint64(75 + 375));
+        QCOMPARE(l.tracks[0].lengthSectors, qint64(300));
+        QCOMPARE(l.tracks[1].index0, qint64(300));
+        QCOMPARE(l.tracks[1].index1, qint64(300 + 375));
         QCOMPARE(l.tracks[2].index0, l.tracks[2].index1);
-        QCOMPARE(l.tracks[2].index1, qint64(75 + 375 + 150));
-        QCOMPARE(l.leadOut, qint64(75 + 375 + 150 + 75));
+        QCOMPARE(l.tracks[2].index1, qint64(300 + 375 + 375));
+        QCOMPARE(l.leadOut, qint64(300 + 375 + 375 + 300));
         QCOMPARE(l.totalSectors(), l.leadOut + 150);
 
         QVERIFY(project({4}, false).prepare(0, wmDAO, &l, &f));
@@ -136,15 +137,46 @@ private slots:
 
     void prepareRefusesWhatDoesNotFit()
     {
-        const AudioProject pr = project({0, 2}, false);   // 2 + 1 + 2 + 2 seconds = 525 sectors
+        const AudioProject pr = project({0, 2}, false);   // 2 + 4 + 2 + 5 seconds = 975 sectors
         AudioDiscLayout l;
         Status f;
-        QVERIFY(pr.prepare(525, wmDAO, &l, &f));
-        QVERIFY(!pr.prepare(524, wmDAO, &l, &f));
+        QVERIFY(pr.prepare(975, wmDAO, &l, &f));
+        QVERIFY(!pr.prepare(974, wmDAO, &l, &f));
         QCOMPARE(f.code, 145);
         QVERIFY(f.text.contains("not enough space"));
         QVERIFY(!AudioProject().prepare(360000, wmDAO, &l, &f));
         QCOMPARE(f.code, Err::NoTracks);
+    }
+
+    // What a CD cannot hold is refused when the disc is laid out, each with its own code.
+    void refusesShortTracksAndMoreThan99()
+    {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3.99:sample_rate=44100",
+                           "-ac", "2", "-c:a", "pcm_s16le", dir.filePath("short.wav")});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        AudioProject pr;
+        QString name;
+        Status f;
+        QVERIFY(pr.addTrack(fourSeconds, &name, &f));
+        QVERIFY(pr.addTrack(dir.filePath("short.wav"), &name, &f));
+        AudioDiscLayout l;
+        QVERIFY(!pr.prepare(0, wmDAO, &l, &f));
+        QCOMPARE(f.code, Err::TrackTooShort);
+        QVERIFY2(f.text.contains("Track 02") && f.text.contains("short.wav") && f.text.contains("4 seconds"),
+                 qPrintable(f.text));
+
+        AudioProject many;
+        for (int i = 0; i < 100; ++i) QVERIFY2(many.addTrack(fourSeconds, &name, &f), qPrintable(f.text));
+        QCOMPARE(name, QString("100"));
+        QVERIFY(!many.prepare(0, wmDAO, &l, &f));
+        QCOMPARE(f.code, Err::TooManyTracks);
+        QVERIFY2(f.text.contains("100 tracks") && f.text.contains("99"), qPrintable(f.text));
+        // Four seconds exactly and 99 tracks are what a CD holds.
+        AudioProject ninetyNine;
+        for (int i = 0; i < 99; ++i) QVERIFY(ninetyNine.addTrack(fourSeconds, &name, &f));
+        QVERIFY2(ninetyNine.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
+        QCOMPARE(l.tracks.size(), 99);
     }
 
     void writeMethod_data()
@@ -228,6 +260,81 @@ private slots:
         QVERIFY2(info.exitCode() == 0, qPrintable(out + info.readAllStandardError()));
         QVERIFY2(out.contains(QStringLiteral("  2: %1").arg(cueTime(l.tracks[1].index1 + 150))), qPrintable(out));
         QVERIFY2(out.contains("audio"), qPrintable(out));
+    }
+
+    // An independent reader (libcdio) finds every text of both modes in the image's CD-Text, on the
+    // track it belongs to: ISO 8859-1 with '?' for what it lacks in block 0, and in the Unicode mode
+    // the MS-JIS block 1 with every text whole, ASCII mixed with Japanese included.
+    void libcdioReadsTheCdText_data()
+    {
+        QTest::addColumn<bool>("unicode");
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("ISO 8859-1") << false << true;
+        QTest::newRow("Unicode mode") << true << true;
+        QTest::newRow("Unicode mode, all Latin-1: one block") << true << false;
+    }
+    void libcdioReadsTheCdText()
+    {
+#ifndef CDIO_LISTING_PATH
+        QSKIP("libcdio is not installed");
+#else
+        QFETCH(bool, unicode);
+        QFETCH(bool, japanese);
+        // Every field is filled up to the last one used: libcdio 2.1 gives the text after an empty
+        // one inside a pack to the empty one's track (in either block).
+        QVector<CdTextFields> texts{
+            {"Mixed アルバム 2", "Band 歌手", "Writer", "Composer", "Arranger", "Notes", {}},   // the disc; odd byte counts in MS-JIS
+            {"A さくら", "歌手", "W1", "C1", "A1", {}, {}},
+            {"Tokyo", "Band", "W2", "C2", "A2", {}, {}},
+            {"ab東x", "Café", "W3", "C3", "A3", {}, {}},
+        };
+        if (!japanese) {
+            for (CdTextFields &t : texts)
+                for (QString &text : t) text = text.replace(QRegularExpression("[^\\x{0}-\\x{ff}]"), "j");
+        }
+        const bool twoBlocks = unicode && japanese;
+        AudioProject pr;
+        Status f;
+        QString name;
+        for (int i = 1; i < texts.size(); ++i) {
+            QVERIFY(pr.addTrack(fourSeconds, &name, &f));
+            QVERIFY(pr.setProperty(name, texts[i], 0, &f));
+        }
+        QVERIFY(pr.setProperty("\\", texts[0], 0, &f));
+        pr.setUnicodeCdText(unicode);
+        AudioDiscLayout l;
+        QVERIFY(pr.prepare(0, wmDAO, &l, &f));
+        const QString bin = dir.filePath(unicode ? "text-u.bin" : "text.bin");
+        QString error;
+        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, &error, nullptr), qPrintable(error));
+
+        QProcess listing;
+        listing.start(CDIO_LISTING_PATH, {"cdtext", QString(bin).replace(".bin", ".cue")});
+        QVERIFY(listing.waitForFinished(30000) && listing.exitCode() == 0);
+        QMap<QString, QString> got;   // "block/track/field" -> text
+        for (const QString &line : QString::fromUtf8(listing.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList p = line.split('\t');
+            if (p.size() == 4) got.insert(p[0] + '/' + p[1] + '/' + p[2], p[3]);
+        }
+        const char *names[] = {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE"};
+        QMap<QString, QString> want;
+        for (int block = 0; block < (twoBlocks ? 2 : 1); ++block) {
+            for (int t = 0; t < texts.size(); ++t) {
+                for (int field = ctTitle; field <= ctMessage; ++field) {
+                    QString text = texts[t][field];
+                    if (block == 0)
+                        for (QChar &c : text)
+                            if (c.unicode() > 0xFF) c = '?';
+                    if (block == 1) text.replace(QStringLiteral("é"), QStringLiteral("?"));   // not in MS-JIS
+                    // libcdio 2.1 decodes every block in the character code of the last one: beside
+                    // an MS-JIS block it cannot read the Latin-1 letters of block 0.
+                    if (block == 0 && twoBlocks && text.contains(QStringLiteral("é"))) continue;
+                    if (!text.isEmpty()) want.insert(QStringLiteral("%1/%2/%3").arg(block).arg(t).arg(names[field]), text);
+                }
+            }
+        }
+        QCOMPARE(got, want);
+#endif
     }
 
     void abortedOrFailedWriteLeavesNoFiles()

@@ -68,17 +68,25 @@ private slots:
                     << fields("Café Olé", "Ünïcödé Latin", {}, {}, {}, {}, "USABC9900002")
                     << fields({}, "Performer only");
         QTest::newRow("all fields, ISO 8859-1") << full << false << false;
-        QTest::newRow("all fields, both blocks") << full << true << false;
+        QTest::newRow("all fields in Latin-1, Unicode mode: one block") << full << true << false;
 
         CdTextData japanese;
         japanese.disc = fields("日本のアルバム", "歌手");
         japanese.tracks << fields("さくら", "歌手") << fields("Tokyo", "Band");
         QTest::newRow("japanese, both blocks") << japanese << true << false;
 
+        // MS-JIS writes ASCII in one byte: texts of odd byte counts, with empty ones between them.
+        CdTextData mixed;
+        mixed.disc = fields("Album アルバム", "Band 歌手");
+        mixed.tracks << fields("A さくら", "歌手", "x") << fields({}, "Band") << fields("ab東", {}, "y") << fields("T", "P");
+        QTest::newRow("mixed ASCII and japanese, both blocks") << mixed << true << false;
+
         // A text longer than one pack, starting in the middle of a pack, and many tracks.
         QTest::newRow("long texts that fit") << album(12, 60) << false << false;
         QTest::newRow("texts that overflow") << album(30, 120) << false << true;
-        QTest::newRow("texts that overflow, both blocks") << album(30, 120) << true << true;
+        CdTextData longJapanese = album(30, 120);
+        longJapanese.disc[ctTitle] = "長いアルバム";
+        QTest::newRow("texts that overflow, both blocks") << longJapanese << true << true;
     }
 
     void roundTrip()
@@ -100,15 +108,19 @@ private slots:
             QVERIFY(uchar(p[0]) >= lastType.value(block, 0x80));
             lastType[block] = uchar(p[0]);
         }
-        QCOMPARE(nextSeq.size(), unicode ? 2 : 1);
+        bool latin1 = true;
+        for (int t = 0; t <= input.tracks.size(); ++t)
+            for (const QString &text : input.fieldsOf(t)) latin1 = latin1 && representable(text, CdTextCharset::Latin1);
+        const int blockCount = unicode && !latin1 ? 2 : 1;
+        QCOMPARE(nextSeq.size(), blockCount);
         for (int count : nextSeq) QVERIFY(count <= kCdTextMaxPacksPerBlock);
 
         int bad = -1;
         const QVector<CdTextBlock> blocks = parseCdText(packed.packs, &bad);
         QCOMPARE(bad, 0);
-        QCOMPARE(blocks.size(), unicode ? 2 : 1);
+        QCOMPARE(blocks.size(), blockCount);
         QCOMPARE(blocks[0].charset, CdTextCharset::Latin1);
-        if (unicode) QCOMPARE(blocks[1].charset, CdTextCharset::MsJis);
+        if (blockCount == 2) QCOMPARE(blocks[1].charset, CdTextCharset::MsJis);
 
         QCOMPARE(packed.notes.join('\n').contains("shortened"), shortened);
         for (const CdTextBlock &b : blocks) {
@@ -122,7 +134,10 @@ private slots:
                                             .arg(b.block).arg(t).arg(f).arg(got[f], want[f]);
                     const bool exact = f == ctCode || representable(want[f], b.charset);
                     replaced |= !exact;
-                    if (shortened) QVERIFY2(want[f].startsWith(got[f]), qPrintable(ctx));
+                    QString shown = want[f];
+                    for (QChar &c : shown)
+                        if (f != ctCode && !representable(QString(c), b.charset)) c = '?';
+                    if (shortened) QVERIFY2(shown.startsWith(got[f]), qPrintable(ctx));
                     else if (!exact) QVERIFY2(got[f].size() == want[f].size() && got[f].contains('?'), qPrintable(ctx));
                     else QVERIFY2(got[f] == want[f], qPrintable(ctx));
                 }
@@ -131,7 +146,7 @@ private slots:
             QCOMPARE(packed.notes.join('\n').contains(QStringLiteral("block %1").arg(b.block)), replaced);
         }
         if (shortened) {   // the disc texts are short and stay whole; only the long titles lose their ends
-            QCOMPARE(blocks[0].data.disc[ctTitle], input.disc[ctTitle]);
+            QCOMPARE(blocks.last().data.disc[ctTitle], input.disc[ctTitle]);
             QVERIFY(blocks[0].data.tracks[0][ctTitle].size() < input.tracks[0][ctTitle].size());
         }
     }

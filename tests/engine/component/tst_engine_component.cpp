@@ -469,13 +469,13 @@ private slots:
             const QString wav = tmp_.filePath(QStringLiteral("tone%1.wav").arg(i));
             QProcess p;
             p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                               QStringLiteral("sine=frequency=%1:duration=2").arg(440 * (i + 1)), wav});
+                               QStringLiteral("sine=frequency=%1:duration=4").arg(440 * (i + 1)), wav});
             QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
             QVERIFY2(sdk.AddFile(wav, "\\", ""), qPrintable(sdk.LastErrorText()));
         }
-        QVERIFY(sdk.SetAudioFileProperty("\\", "The Album", "The Band", "", "", "", "", "", 0));
+        QVERIFY(sdk.SetAudioFileProperty("\\", "The Album", "The Band", "", "", "", "", "4006381333931", 0));
         QVERIFY(sdk.SetAudioFileProperty("01", "First Song", "Singer", "", "", "", "", "", 2));
-        QVERIFY(sdk.SetAudioFileProperty("02", "Second Song", "Singer", "", "", "", "", "", 1));
+        QVERIFY(sdk.SetAudioFileProperty("02", "Second Song", "Singer", "", "", "", "", "USABC9900002", 1));
         QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
         Events ev;
         ev.attach(sdk);
@@ -490,6 +490,17 @@ private slots:
         QCOMPARE(sdk.MediumInformation.LastTrack, 2);
         QVERIFY(sdk.GetTrackInformation(0, 2));
         QCOMPARE(sdk.TrackInformation.Format, int(tfAudio));
+        // Track, session and used space in one unit: sectors (2048 bytes each in the byte figures),
+        // 4 + 1 + 4 seconds of 75 sectors.
+        qint64 trackSectors = 0;
+        for (int t = 1; t <= 2; ++t) {
+            QVERIFY(sdk.GetTrackInformation(0, t));
+            trackSectors += sdk.TrackInformation.Size;
+        }
+        QVERIFY(sdk.GetSessionInformation(0, 1));
+        QCOMPARE(trackSectors, qint64(9 * 75));
+        QCOMPARE(qint64(sdk.SessionInformation.SessionSize), trackSectors);
+        QCOMPARE(sdk.MediumInformation.MediumUsedSize, trackSectors * 2048);
         QVERIFY(sdk.GetCDTextTags(0));
         QCOMPARE(sdk.CDTextTags.Title, QStringLiteral("The Album"));
         QCOMPARE(sdk.CDTextTags.Performer, QStringLiteral("The Band"));
@@ -508,7 +519,11 @@ private slots:
         QString error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(readAll(bin), readAll(m.sessions[0].tracks[0].file));
-        QVERIFY(QFile::exists(tmp_.filePath("copy.cue")));
+        // The sheet carries the disc's catalogue number, the ISRC and the pause before track 2.
+        const QString cue = QString::fromUtf8(readAll(tmp_.filePath("copy.cue")));
+        QVERIFY2(cue.startsWith("CATALOG 4006381333931\r\n"), qPrintable(cue));
+        QVERIFY2(cue.contains("  TRACK 02 AUDIO\r\n    ISRC USABC9900002\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:05:00\r\n"),
+                 qPrintable(cue));
     }
 
     void continuedDiscKeepsEarlierFiles_data()

@@ -6,9 +6,17 @@
 #include "engine/devices/LibburnBackend.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tessamond;
 using namespace tessamond::devices;
@@ -168,6 +176,23 @@ private slots:
         QTest::newRow("no letter") << QByteArray(R"({"drives":[{"product":"x"}]})") << QStringLiteral("no valid letter");
         QTest::newRow("letter twice") << QByteArray(R"({"drives":[{"letter":"D"},{"letter":"d"}]})")
                                       << QStringLiteral("letter D twice");
+        // Members of the wrong JSON type are named, not taken as missing.
+        QTest::newRow("drives not a list") << QByteArray(R"({"drives":{"letter":"D"}})")
+                                           << QStringLiteral("\"drives\" must be a list (it is an object)");
+        QTest::newRow("drive not an object") << QByteArray(R"({"drives":["D"]})") << QStringLiteral("drive 1 must be an object");
+        QTest::newRow("medium not an object") << QByteArray(R"({"drives":[{"letter":"D","medium":2}]})")
+                                              << QStringLiteral("drive D: \"medium\" must be an object (it is a number)");
+        QTest::newRow("writer not a Boolean") << QByteArray(R"({"drives":[{"letter":"D","writer":"yes"}]})")
+                                              << QStringLiteral("\"writer\" must be true or false (it is a text)");
+        QTest::newRow("tracks not a list") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":3}]}}]})")
+                                           << QStringLiteral("drive D: medium session 1 \"tracks\" must be a list");
+        QTest::newRow("speed not a number") << QByteArray(R"({"drives":[{"letter":"D","writeSpeeds":["fast"]}]})")
+                                            << QStringLiteral("\"writeSpeeds\" must list speeds");
+        // Absurd sizes are refused before any arithmetic is done with them.
+        QTest::newRow("capacity near 2^62") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":11,"capacity":4611686018427387904}}]})")
+                                            << QStringLiteral("\"capacity\" is 4611686018427387904; it must be a whole number from 0 to 4294967295");
+        QTest::newRow("negative track length") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
+                                               << QStringLiteral("track 1 \"sectors\" is -5");
     }
     void descriptionErrorsAreClear()
     {
@@ -386,6 +411,27 @@ private slots:
         QVERIFY(error.contains("outside"));
     }
 
+    // A burnt audio CD keeps what a drive reads from its Q sub-channel: catalogue number, ISRCs and
+    // the pauses (track 1's only from address 0 on).
+    void audioSessionKeepsCatalogIsrcsAndPauses()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcCD_R);
+        auto drive = scan(d).first();
+        AudioSessionPlan plan;
+        plan.catalog = "4006381333931";
+        plan.tracks << AudioTrackPlan{0, 400, 150, {}, {}} << AudioTrackPlan{400, 300, 75, {}, "USABC9900002"};
+        MemorySource s(QByteArray(700 * 2352, '\1'));
+        Recorder r;
+        Status st;
+        QVERIFY2(drive->writeAudioSession(s, plan, WriteParams{}, r, st), qPrintable(st.text));
+        CdCodes codes;
+        QVERIFY2(scan(d).first()->cdCodes(codes, st), qPrintable(st.text));
+        QCOMPARE(codes.catalog, QString("4006381333931"));
+        QCOMPARE(codes.isrc, (QVector<QString>{"", "USABC9900002"}));
+        QCOMPARE(codes.pregap, (QVector<qint64>{0, 75}));
+    }
+
     void eraseEmptiesTheMedium()
     {
         emu::Description d;
@@ -474,6 +520,99 @@ private slots:
         QVERIFY2(st.text.contains(needle, Qt::CaseInsensitive), qPrintable(st.text));
         // Nothing half-written is left behind, and the medium is as before.
         QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
+    }
+
+    // A full disk while a track is stored: the system's reason, and nothing half-written is left.
+    void storingFailsWithTheSystemsReason()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcDVD_PLUS_R);
+        auto drive = scan(d).first();
+        MemorySource s(makeImage(Iso, 400));
+        Recorder r;
+        Status st;
+        WriteParams p;
+        p.bufferBytes = 64 * 1024;
+        // A file size limit stands in for a full disk: writes past it fail with the system's error.
+        struct rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 300 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = drive->writeDataSession(s, p, r, st);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY(!ok);
+        QCOMPARE(st.code, int(Err::WriteFailed));
+        QVERIFY2(st.text.contains(QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(st.text));
+        QVERIFY(!st.text.contains("Unknown error"));
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
+    }
+
+    // One job at a time holds a drive, across processes: a second burn fails at once as busy, and the
+    // disc keeps the one session that was written.
+    void secondBurnOnAHeldDriveIsBusy()
+    {
+#ifndef TSM_ENGINE_BURN_PATH
+        QSKIP("the command-line burn is not part of this build");
+#else
+        emu::Description d;
+        d.pace = 1;   // as long as a real drive takes: the first burn still runs when the second starts
+        emu::Drive dr = writer('D', mtcDVD_PLUS_R);
+        dr.writeSpeeds = {1385};
+        d.drives << dr;
+        scan(d);
+        const QString data = writeFile(tmp_.filePath("data.bin"), QByteArray(3 << 20, 'd'));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELLMORE_EMULATED_DRIVES", desc_);
+        QProcess first, second;
+        for (QProcess *p : {&first, &second}) {
+            p->setProcessEnvironment(env);
+            p->start(TSM_ENGINE_BURN_PATH, {data});
+        }
+        QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+        const QString out1 = first.readAllStandardError(), out2 = second.readAllStandardError();
+        QVERIFY2((first.exitCode() == 0) != (second.exitCode() == 0), qPrintable(out1 + "\n" + out2));
+        const QString failed = first.exitCode() == 0 ? out2 : out1;
+        QVERIFY2(failed.contains("in use by another program"), qPrintable(failed));
+        emu::Medium m;
+        QString error;
+        QVERIFY(emu::readMedium(desc_, 'D', m, error));
+        QCOMPARE(m.sessions.size(), 1);
+#endif
+    }
+
+    // A half-written track file of a killed process goes at the next start, unless a job holds the drive.
+    void stalePartFilesAreCleanedUp()
+    {
+        emu::Description d;
+        d.drives << writer('D', mtcDVD_PLUS_R);
+        scan(d);
+        const QString folder = emu::mediumFolder(desc_, 'D');
+        QDir().mkpath(folder);
+        const QString part = writeFile(folder + "/track-0-1.img.part", QByteArray(4096, 'x'));
+        {
+            // Another process's job holds the drive: its file stays.
+            const int fd = ::open(QFile::encodeName(folder + "/drive.lock").constData(), O_RDWR | O_CREAT, 0644);
+            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+            EmulatedBackend backend(desc_);
+            Status st;
+            QVERIFY(backend.start(st));
+            QVERIFY(QFile::exists(part));
+            // A burn on the held drive is refused at once.
+            auto drive = scan(d).first();
+            MemorySource s(makeImage(Iso, 64));
+            Recorder r;
+            QVERIFY(!drive->writeDataSession(s, WriteParams{}, r, st));
+            QCOMPARE(st.code, int(Err::Busy));
+            QVERIFY2(st.text.contains("D: is in use"), qPrintable(st.text));
+            ::close(fd);
+        }
+        EmulatedBackend backend(desc_);
+        Status st;
+        QVERIFY(backend.start(st));
+        QVERIFY(!QFile::exists(part));
     }
 
     void unreadableSectorsRetryOrFail()

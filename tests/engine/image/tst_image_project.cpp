@@ -182,8 +182,29 @@ private slots:
         QVERIFY(p.AddFile(file("extra.txt"), "\\", ""));
         const QStringList added{"VTS_01_1.VOB", "VTS_01_0.BUP", "VIDEO_TS.BUP", "VTS_01_0.IFO", "video_ts.ifo",
                                 "VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_02_0.IFO", "VTS_01_2.VOB"};
-        for (const QString &n : added)
-            QVERIFY(p.AddFile(file(n, QByteArray(3000, 'v')), "\\VIDEO_TS", n));
+        // Files of 2 sectors. The IFO fields place them in player order (DvdVideoLayout.h): the video
+        // manager in sectors 0-5, title set 1 (the only one a title uses) from sector 6 to 15.
+        auto ifo = [](const char *id, quint32 lastOfSet, quint32 menu, quint32 c4) {
+            QByteArray b(3000, '\0');
+            b.replace(0, 12, id);
+            auto put = [&](int at, quint32 v) { for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (24 - 8 * i)); };
+            put(0x0C, lastOfSet);
+            put(0x1C, 1);
+            put(0xC0, menu);
+            put(0xC4, c4);
+            if (QByteArray(id) == "DVDVIDEO-VMG") {   // title table in sector 1: one title in title set 1 at 6
+                b[2049] = 1;
+                b[2048 + 8 + 6] = 1;
+                put(2048 + 8 + 8, 6);
+            }
+            return b;
+        };
+        for (const QString &n : added) {
+            QByteArray content(3000, 'v');
+            if (n.toUpper() == "VIDEO_TS.IFO") content = ifo("DVDVIDEO-VMG", 5, 2, 1);
+            if (n == "VTS_01_0.IFO") content = ifo("DVDVIDEO-VTS", 9, 2, 4);
+            QVERIFY(p.AddFile(file(n, content), "\\VIDEO_TS", n));
+        }
         PrepareSettings s;
         s.udfWriter = [](const LayoutContext &) { return std::make_unique<NoUdf>(); };
         QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));

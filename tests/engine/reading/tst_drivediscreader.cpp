@@ -7,6 +7,9 @@
 #include "engine/reading/ImageCreator.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +101,92 @@ private slots:
         QCOMPARE(tags.size(), 3);
         QCOMPARE(tags[0].Title, QString("Album"));
         QCOMPARE(tags[2].Performer, QString("Guest"));
+    }
+
+    // The sheet of a copy carries what the disc holds beyond its sectors: the catalogue number, the
+    // ISRCs, the pauses (INDEX 00 where the BIN holds them, PREGAP where it does not), and readers
+    // built on it find the disc's tracks at their places.
+    void copyCarriesCatalogIsrcsAndPauses()
+    {
+        auto raw = [&](const QString &name, int sectors, int size, char seed) {
+            QByteArray b(qint64(sectors) * size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < b.size(); ++i) b[i] = char(i * 7 + seed);
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() ? dir.filePath(name) : QString();
+        };
+        devices::emu::Description d;
+        devices::emu::Drive drive;
+        drive.letter = 'F';
+        drive.medium.type = mtcCD_R;
+        drive.medium.status = mtCompleteDisk;
+        drive.medium.catalog = "4006381333931";
+        devices::emu::Session audio, data;
+        audio.tracks << devices::emu::audioTrack(raw("t1.raw", 320, 2352, 1)) << devices::emu::audioTrack(raw("t2.raw", 310, 2352, 2))
+                     << devices::emu::audioTrack(raw("t3.raw", 305, 2352, 3));
+        audio.tracks[1].pregap = 75;    // the last second of track 1 is the pause before track 2
+        audio.tracks[1].isrc = "USABC9900002";
+        audio.tracks[2].pregap = 30;
+        audio.tracks[2].isrc = "GBXYZ0512345";
+        data.tracks << devices::emu::dataTrack(raw("data.img", 300, 2048, 4));
+        data.tracks[0].pregap = 150;    // in the gap between the sessions
+        drive.medium.sessions << audio << data;
+        d.drives << drive;
+        QString error;
+        const QString path = dir.filePath("codes.json");
+        QVERIFY2(devices::emu::writeDescription(path, d, error), qPrintable(error));
+        devices::EmulatedBackend backend(path);
+        Status st;
+        QVector<std::shared_ptr<devices::Drive>> drives;
+        QVERIFY(backend.start(st) && backend.scan(atSPTI, drives, st) && drives.size() == 1);
+
+        DriveDiscReader disc(*drives.first());
+        const QString bin = dir.filePath("codes.bin");
+        QVERIFY2(ImageCreator(disc).create(bin, ReadOptions{ffBin, false, {}, -1}, &error), qPrintable(error));
+        QFile cueFile(dir.filePath("codes.cue"));
+        QVERIFY(cueFile.open(QIODevice::ReadOnly));
+        const QString cue = QString::fromUtf8(cueFile.readAll());
+        QCOMPARE(cue, QString("CATALOG 4006381333931\r\n"
+                              "FILE \"codes.bin\" BINARY\r\n"
+                              "  REM SESSION 01\r\n"
+                              "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                              "  TRACK 02 AUDIO\r\n    ISRC USABC9900002\r\n    INDEX 00 00:03:20\r\n    INDEX 01 00:04:20\r\n"
+                              "  TRACK 03 AUDIO\r\n    ISRC GBXYZ0512345\r\n    INDEX 00 00:08:00\r\n    INDEX 01 00:08:30\r\n"
+                              "  REM SESSION 02\r\n"
+                              "  TRACK 04 MODE1/2352\r\n    PREGAP 00:02:00\r\n    INDEX 01 00:12:35\r\n"));
+
+        // libcdio: the catalogue number, the ISRCs, the pauses and the tracks where the sheet places
+        // them (libcdio 2.1 keeps no silence for a PREGAP: the data track stays at its file position).
+#ifdef CDIO_LISTING_PATH
+        QProcess listing;
+        listing.start(CDIO_LISTING_PATH, {"toc", dir.filePath("codes.cue")});
+        QVERIFY(listing.waitForFinished(30000) && listing.exitCode() == 0);
+        QCOMPARE(QString::fromUtf8(listing.readAllStandardOutput()),
+                 QString("MCN 4006381333931\n"
+                         "TRACK 1 audio START 0 INDEX0 -1 ISRC \n"
+                         "TRACK 2 audio START 320 INDEX0 245 ISRC USABC9900002\n"
+                         "TRACK 3 audio START 630 INDEX0 600 ISRC GBXYZ0512345\n"
+                         "TRACK 4 data START 935 INDEX0 -1 ISRC \n"));
+#endif
+        // cdrdao: the same as the table of contents it would write, the two seconds before the data
+        // track included.
+        if (QStandardPaths::findExecutable("cdrdao").isEmpty()) QSKIP("cdrdao is not installed");
+        QProcess toc;
+        toc.setWorkingDirectory(dir.path());
+        toc.setProcessChannelMode(QProcess::MergedChannels);
+        toc.start("cdrdao", {"show-toc", "codes.cue"});
+        QVERIFY(toc.waitForFinished(30000));
+        QString out = QString::fromLocal8Bit(toc.readAll());
+        QVERIFY2(toc.exitCode() == 0, qPrintable(out));
+        out.replace(QRegularExpression("[ \t]+"), " ");
+        for (const char *want : {"CATALOG NUMBER: 4006381333931", "TRACK 2 Mode AUDIO: ISRC US ABC 99 00002",
+                                 "PREGAP 00:01:00( 75) START 00:04:20( 320)", "TRACK 3 Mode AUDIO: ISRC GB XYZ 05 12345",
+                                 "PREGAP 00:00:30( 30) START 00:08:30( 630)", "TRACK 4 Mode MODE1_RAW:",
+                                 "PREGAP 00:02:00( 150) START 00:14:35( 1085)"}) {
+            QString flat = out;
+            flat.replace(QRegularExpression("\\s*\\n\\s*"), " ");
+            flat.remove(QRegularExpression(" (COPY NOT PERMITTED|NO PRE-EMPHASIS|TWO CHANNEL AUDIO)"));
+            QVERIFY2(flat.contains(QLatin1String(want)), qPrintable(QStringLiteral("%1 not in\n%2").arg(want, out)));
+        }
     }
 };
 

@@ -258,7 +258,7 @@ private slots:
     {
         const QString tone = dir.filePath("tone.wav");
         QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-ac", "2", tone});
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ac", "2", tone});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         audio::AudioProject project;
         Status f;

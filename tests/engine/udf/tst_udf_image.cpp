@@ -350,24 +350,20 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     QCOMPARE(names, (QStringList{QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VTS_01_0.IFO"),
                                  QStringLiteral("VTS_01_1.VOB"), QStringLiteral("VTS_01_0.BUP")}));
 
-    // No IFO shares its last ECC block (16 sectors) with the first sector of its backup. Without
-    // a menu, VIDEO_TS.IFO and VIDEO_TS.BUP follow each other directly. Sectors from the ISO 9660
-    // side, which points at the same data.
+    // Every file lies at the sector its IFO gives (checked with libdvdread and isoinfo in
+    // tests/engine/dvdvideo); the backups are as long as their IFO files.
     if (!haveTool(QStringLiteral("isoinfo"))) return;
     r = run(QStringLiteral("isoinfo"), {QStringLiteral("-l"), QStringLiteral("-i"), img});
     QVERIFY2(r.ok, qPrintable(r.output));
-    QMap<QString, QPair<qint64, qint64>> extent;   // name -> first sector, bytes
+    QMap<QString, qint64> bytes;
     const QRegularExpression line(QStringLiteral("\\s(\\d+)\\s+\\w{3}\\s+\\d+\\s+\\d{4}\\s+\\[\\s*(\\d+)\\s+\\d+\\]\\s+([^;\\s]+)"));
     for (const QString &l : r.output.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(l);
-        if (m.hasMatch()) extent.insert(m.captured(3), {m.captured(2).toLongLong(), m.captured(1).toLongLong()});
+        if (m.hasMatch()) bytes.insert(m.captured(3), m.captured(1).toLongLong());
     }
     for (const QString &set : {QStringLiteral("VIDEO_TS"), QStringLiteral("VTS_01_0")}) {
-        const auto ifo = extent.value(set + QStringLiteral(".IFO")), bup = extent.value(set + QStringLiteral(".BUP"));
-        QVERIFY2(ifo.second > 0 && bup.second > 0, qPrintable(r.output));
-        const qint64 ifoLast = ifo.first + (ifo.second + 2047) / 2048 - 1;
-        QVERIFY2(ifoLast / 16 != bup.first / 16, qPrintable(QStringLiteral("%1: IFO ends at %2, BUP starts at %3").arg(set).arg(ifoLast).arg(bup.first)));
-        QCOMPARE(bup.second, ifo.second);
+        QVERIFY2(bytes.value(set + QStringLiteral(".IFO")) > 0, qPrintable(r.output));
+        QCOMPARE(bytes.value(set + QStringLiteral(".BUP")), bytes.value(set + QStringLiteral(".IFO")));
     }
 #endif
 }
