@@ -8,13 +8,13 @@
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/EngineOptions.h"
 #include "common/burn/RunFigures.h"
-#include "common/dialogs/LogColors.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_Fennaway.h"
 #include "common/dialogs/unit_InsertDisc.h"
 #include "common/dialogs/unit_Prepare.h"
 #include "common/dialogs/unit_Read.h"
 #include "common/editor/SessionEngine.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "datacompiler/editing/ContinueDisc.h"
 #include "datacompiler/options/unit_Options.h"
@@ -242,34 +242,17 @@ QString Tfrm_Main::EraseDisc()
 void Tfrm_Main::btn_EraseClick()
 {
     ReadDisc();
-    if (m_noDisc) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return;
-    }
-    if (!burn::IsErasable(m_sdk->MediumInformation.MediumTypeCode)) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (Ask(this, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    if (const QString error = EraseDisc(); !error.isEmpty()) {
-        Ask(this, QMessageBox::Critical, error);
-        activateWindow();
-        return;
-    }
-    Ask(this, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    // The erased disc can no longer be continued.
-    if (NewSession) {
-        MultiDVD = Multisession = SuccessImport = NewSession = false;
-        SessionUsedSize = 0;
-        UpdateCapacityMeter();
-    } else if (Multisession) {
-        m_editor->NewCompilation1Click();
+    const bool erased = services::EraseCommand(this, m_noDisc, m_sdk->MediumInformation.MediumTypeCode, DriveLetter(),
+                                               [this] { return EraseDisc(); });
+    if (erased) {
+        // The erased disc can no longer be continued.
+        if (NewSession) {
+            MultiDVD = Multisession = SuccessImport = NewSession = false;
+            SessionUsedSize = 0;
+            UpdateCapacityMeter();
+        } else if (Multisession) {
+            m_editor->NewCompilation1Click();
+        }
     }
     activateWindow();
 }
@@ -430,16 +413,7 @@ void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
 
 void Tfrm_Main::ShowLogLine(const QString &text, LogKind kind, bool bold)
 {
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Bold);
-    switch (kind) {
-    case LogKind::Normal: AddToLog(text, LogColors::Normal); break;
-    case LogKind::Totals: AddToLog(text, LogColors::Totals); break;
-    case LogKind::Success: AddToLog(text, LogColors::Success); break;
-    case LogKind::Error: AddToLog(text, LogColors::Error); break;
-    }
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Normal);
+    services::ShowJobLogLine(mem_MainLog, text, kind, bold);
 }
 
 void Tfrm_Main::ShowProgress(const burn::ProgressDisplay &d)

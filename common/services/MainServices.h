@@ -3,10 +3,13 @@
 // The coloured log itself is LogColors::AddToLog (common/dialogs/LogColors.h).
 #pragma once
 
+#include "common/burn/BurnLog.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -39,6 +42,17 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
+
+// Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when
+// asked (the copy line).
+void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold);
+
+// The Erase command of a main window, once the host has read the medium: without a disc "There is
+// no disc in the drive.", a disc that is not erasable "The disc is not erasable."; otherwise the
+// question naming the drive, then `erase` (the host's erase dialog, giving the engine's error
+// text, empty on success) and the outcome in a message box. True when the disc was erased.
+bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
+                  const std::function<QString()> &erase);
 
 // The "Return to Welcome Screen" command: asks a running launcher to come forward, or starts the
 // launcher program of the program folder, or warns; the caller closes its window afterwards.
