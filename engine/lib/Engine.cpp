@@ -1017,6 +1017,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         return false;
     }
     abort_ = false;
+    imageNotes_.clear();
 #ifdef QM_HAVE_READING
     std::shared_ptr<devices::Drive> d;
     if (realDrive(0, d, st)) {
@@ -1038,6 +1039,8 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
             creator.abort();
         if (!creator.create(imagePath, ro, &error))
             st.set(abort_ ? Err::Aborted : Err::ReadFailed, error.isEmpty() ? QStringLiteral("Reading the disc failed") : error);
+        else
+            imageNotes_ = creator.notes();
     }
 #else
     Q_UNUSED(imagePath);
