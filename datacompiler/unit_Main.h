@@ -8,6 +8,7 @@
 #include "common/burn/DataDiscRoad.h"
 #include "common/burn/Job.h"
 #include "common/burn/WriteSpeed.h"
+#include "common/dialogs/unit_Erase.h"
 #include "common/compilation/Capacity.h"
 #include "common/compilation/CompilationDocument.h"
 #include "datacompiler/CommandLine.h"
@@ -262,8 +263,7 @@ private:
     int m_selPriority = -1;
     bool m_shown = false;
     bool m_closing = false;
-    QString m_eraseError;
-    QPointer<Tfrm_Erase> m_eraseDialog;
+    TEraseRun m_erase;
     burn::SpeedList m_speeds;
     burn::Job *m_job = nullptr;
     std::unique_ptr<burn::DataDiscRoad> m_road;   // the road of the job in hand

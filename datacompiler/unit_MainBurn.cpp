@@ -219,24 +219,13 @@ void Tfrm_Main::EjectDisc1Click()
     cb_DriveChange();
 }
 
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error)
-{
-    m_eraseError = Error;
-    if (m_eraseDialog)
-        m_eraseDialog->close();
-}
+void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_erase.Done(Error); }
 
 QString Tfrm_Main::EraseDisc()
 {
-    m_eraseError.clear();
-    {
-        Tfrm_Erase erase(this, *this);
-        erase.QuickErase = true;
-        m_eraseDialog = &erase;
-        erase.exec();
-    }
+    const QString error = m_erase.Run(this, *this);
     platform::ReleaseVolume(DriveLetter(), false);
-    return m_eraseError;
+    return error;
 }
 
 void Tfrm_Main::btn_EraseClick()

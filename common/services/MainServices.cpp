@@ -1,5 +1,6 @@
 #include "common/services/MainServices.h"
 
+#include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/burn/BeforeBurn.h"
 #include "common/dialogs/LogColors.h"
@@ -136,6 +137,19 @@ void OpenHelp(QWidget *parent, const QString &programFolder)
                                             QStringLiteral("The program must be reinstalled in order to access the help.")));
     }
     QCoreApplication::processEvents();
+}
+
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write)
+{
+    SettingsPaths::EnsureSettingsFolder();
+    IniFile ini(path);
+    write(ini);
+    if (ini.UpdateFile())
+        return true;
+    platform::Messages().Show(parent, QMessageBox::Warning,
+                              T("Messages", "SaveSettings", "The settings could not be saved.") + QLatin1Char('\n')
+                                  + ini.LastError());
+    return false;
 }
 
 void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold)

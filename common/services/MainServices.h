@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class IniFile;
 class QAbstractButton;
 class QTextEdit;
 class QWidget;
@@ -42,6 +43,11 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
+
+// An options dialog's OK: `write` sets its keys, which go into the settings file `path` (the
+// other keys of the file stay). A file that cannot be written is told: "The settings could not be
+// saved." and the system's reason. False then.
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write);
 
 // Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when
 // asked (the copy line).
