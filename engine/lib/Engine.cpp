@@ -680,7 +680,8 @@ bool Engine::burn(const JobOptions &options, Status &st)
         events_->burnDone(st.text);
         return false;
     }
-    abort_ = false;
+    // An Abort that came between the start of the caller's run and this point stands: the flag is
+    // cleared only once the run has reported its end.
     [&] {
         Device d;
         if (!device(0, d, st))
@@ -728,6 +729,7 @@ bool Engine::burn(const JobOptions &options, Status &st)
         st.text = QStringLiteral("The burn failed (error %1)").arg(st.code);
     running_ = false;
     events_->burnDone(st.ok() ? QString() : st.text);
+    abort_ = false;
     return st.ok();
 }
 
@@ -1016,7 +1018,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         events_->burnDone(st.text);
         return false;
     }
-    abort_ = false;
+    // As in burn: an Abort that came before this point stands until the end has been reported.
     imageNotes_.clear();
 #ifdef QM_HAVE_READING
     std::shared_ptr<devices::Drive> d;
@@ -1051,6 +1053,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
 #endif
     running_ = false;
     events_->burnDone(st.ok() ? QString() : st.text);
+    abort_ = false;
     return st.ok();
 }
 
