@@ -7,6 +7,7 @@
 #include "common/HostContract.h"
 #include "common/burn/DataDiscRoad.h"
 #include "common/burn/WriteSpeed.h"
+#include "common/dialogs/unit_Erase.h"
 #include "common/mainwindow/CompilationWindow.h"
 #include "datacompiler/CommandLine.h"
 #include "datacompiler/Settings.h"
@@ -124,7 +125,6 @@ private:
     int m_isItDVD = 1;
     bool m_noDisc = true;
     bool m_modalOK = false;
-    QString m_eraseError;
-    QPointer<Tfrm_Erase> m_eraseDialog;
+    TEraseRun m_erase;
     burn::SpeedList m_speeds;
 };

@@ -14,6 +14,7 @@
 #include "common/dialogs/unit_InsertDisc.h"
 #include "common/dialogs/unit_Read.h"
 #include "common/editor/SessionEngine.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "datacompiler/editing/ContinueDisc.h"
 #include "datacompiler/options/unit_Options.h"
@@ -157,57 +158,29 @@ void Tfrm_Main::EjectDisc1Click()
     cb_DriveChange();
 }
 
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error)
-{
-    m_eraseError = Error;
-    if (m_eraseDialog)
-        m_eraseDialog->close();
-}
+void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_erase.Done(Error); }
 
 QString Tfrm_Main::EraseDisc()
 {
-    m_eraseError.clear();
-    {
-        Tfrm_Erase erase(this, *this);
-        erase.QuickErase = true;
-        m_eraseDialog = &erase;
-        erase.exec();
-    }
+    const QString error = m_erase.Run(this, *this);
     platform::ReleaseVolume(DriveLetter(), false);
-    return m_eraseError;
+    return error;
 }
 
 void Tfrm_Main::btn_EraseClick()
 {
     ReadDisc();
-    if (m_noDisc) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return;
-    }
-    if (!burn::IsErasable(m_sdk->MediumInformation.MediumTypeCode)) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (Ask(this, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    if (const QString error = EraseDisc(); !error.isEmpty()) {
-        Ask(this, QMessageBox::Critical, error);
-        activateWindow();
-        return;
-    }
-    Ask(this, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    // The erased disc can no longer be continued.
-    if (NewSession) {
-        MultiDVD = Multisession = SuccessImport = NewSession = false;
-        SessionUsedSize = 0;
-        UpdateCapacityMeter();
-    } else if (Multisession) {
-        m_editor->NewCompilation1Click();
+    const bool erased = services::EraseCommand(this, m_noDisc, m_sdk->MediumInformation.MediumTypeCode, DriveLetter(),
+                                               [this] { return EraseDisc(); });
+    if (erased) {
+        // The erased disc can no longer be continued.
+        if (NewSession) {
+            MultiDVD = Multisession = SuccessImport = NewSession = false;
+            SessionUsedSize = 0;
+            UpdateCapacityMeter();
+        } else if (Multisession) {
+            m_editor->NewCompilation1Click();
+        }
     }
     activateWindow();
 }

@@ -232,7 +232,9 @@ void Job::StartCopy()
     aborted_ = false;
     emit ProcessShown();
     SetCancelEnabled(true);
-    emit ActionChanged(Text("Messages", "Prepare", "Preparing compilation") + QStringLiteral("..."));
+    emit ActionChanged(traits_.startAction.isEmpty()
+                           ? Text("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
+                           : traits_.startAction);
     emit RemainingChanged(Text("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
 
     road_->SetUpCopy(*this);
@@ -250,7 +252,8 @@ void Job::StartCopy()
         log_.Add(QString());
         log_.Add(CopyLine(copy_, s_.copies), LogKind::Normal, true);
     }
-    log_.Add(Stamped(Text("v8.0", "ApplySettings", "Applying settings")));
+    if (traits_.applyingLine)
+        log_.Add(Stamped(Text("v8.0", "ApplySettings", "Applying settings")));
 
     SetState(JobState::Preparing);
     finalizing_ = false;
@@ -467,11 +470,13 @@ void Job::Cancel()
         tmrSpeed_.stop();
         tmrProgress_.stop();
         emit RemainingChanged(QStringLiteral("..."));
-        ProgressDisplay d;
-        d.disc = 100;
-        d.written = QString();
-        emit ProgressChanged(d);
-        emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
+        if (traits_.cancelFillsBar) {
+            ProgressDisplay d;
+            d.disc = 100;
+            d.written = QString();
+            emit ProgressChanged(d);
+            emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
+        }
         aborted_ = true;
         result_.cancelled = true;
         sdk_.Abort();

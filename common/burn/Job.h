@@ -45,6 +45,8 @@ class Job;
 enum class Question {
     EraseDisc,   // "The rewritable disc you inserted is not empty. ..." (OK / Cancel)
     CancelRun,   // the Cancel question of a running burn or make (Yes / No)
+    GoOn,        // an information the road asks to go on with (OK / Cancel)
+    ReplaceFile, // an existing file would be replaced (Yes / No)
 };
 enum class Notice { Warning, Error };
 
@@ -126,6 +128,9 @@ public:
         bool verify = false;        // the written files can be read back
         bool totalsWhenLong = true; // the time and speed totals only when the log holds more than 7 lines
         bool clearEngine = true;    // ClearAll between copies and at the end (a kept DVD-Video tree: false)
+        bool applyingLine = true;   // "Applying settings" at the start of each copy
+        bool cancelFillsBar = true; // Cancel shows the disc bar full and the writing text at 100%
+        QString startAction;        // the action text as a copy starts; empty: "Preparing compilation..."
         QString writing;            // str_Writing: "Writing to disc..."
         QString cancelQuestion;     // asked before Abort; empty: no question
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone

@@ -1,7 +1,7 @@
 #include "common/mainwindow/ProcessPanel.h"
 
-#include "common/dialogs/LogColors.h"
 #include "common/dialogs/unit_Prepare.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -187,16 +187,7 @@ void TProcessPanel::ShowEnded()
 
 void TProcessPanel::ShowLogLine(const QString &text, LogKind kind, bool bold)
 {
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Bold);
-    switch (kind) {
-    case LogKind::Normal: LogColors::AddToLog(mem_MainLog, text, LogColors::Normal); break;
-    case LogKind::Totals: LogColors::AddToLog(mem_MainLog, text, LogColors::Totals); break;
-    case LogKind::Success: LogColors::AddToLog(mem_MainLog, text, LogColors::Success); break;
-    case LogKind::Error: LogColors::AddToLog(mem_MainLog, text, LogColors::Error); break;
-    }
-    if (bold)
-        mem_MainLog->setFontWeight(QFont::Normal);
+    services::ShowJobLogLine(mem_MainLog, text, kind, bold);
 }
 
 void TProcessPanel::ShowProgress(const burn::ProgressDisplay &d)

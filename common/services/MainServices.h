@@ -3,6 +3,8 @@
 // The coloured log itself is LogColors::AddToLog (common/dialogs/LogColors.h).
 #pragma once
 
+#include "common/burn/BurnLog.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class IniFile;
 class QAbstractButton;
 class QAction;
 class QMimeData;
@@ -66,6 +69,22 @@ void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QA
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
+
+// An options dialog's OK: `write` sets its keys, which go into the settings file `path` (the
+// other keys of the file stay). A file that cannot be written is told: "The settings could not be
+// saved." and the system's reason. False then.
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write);
+
+// Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when
+// asked (the copy line).
+void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold);
+
+// The Erase command of a main window, once the host has read the medium: without a disc "There is
+// no disc in the drive.", a disc that is not erasable "The disc is not erasable."; otherwise the
+// question naming the drive, then `erase` (the host's erase dialog, giving the engine's error
+// text, empty on success) and the outcome in a message box. True when the disc was erased.
+bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
+                  const std::function<QString()> &erase);
 
 // The "Return to Welcome Screen" command: asks a running launcher to come forward, or starts the
 // launcher program of the program folder, or warns; the caller closes its window afterwards.

@@ -16,6 +16,7 @@
 #include "engine/api/EngineTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -163,6 +164,11 @@ public:
     virtual bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause,
                                       const QVector<int> &indexes, Status &st) = 0;
     virtual bool setWriteCDTextInUnicode(bool on, Status &st) = 0;
+
+    // ---- reading discs, continued ----
+    // What the last createImage noted beside its result (unreadable sectors replaced by blank
+    // ones, audio tracks left out of an ISO image); empty when nothing. Read after its burnDone.
+    virtual QStringList imageNotes() { return {}; }
 };
 
 }  // namespace tessamond

@@ -445,6 +445,8 @@ bool TFoxBurnerSDK::CreateImage(const QString &ImagePath, const QString &SecondP
     return fail(ok ? 0 : st.code, ok ? QString() : st.text);
 }
 
+QStringList TFoxBurnerSDK::ImageNotes() const { return d->engine ? d->engine->imageNotes() : QStringList(); }
+
 bool TFoxBurnerSDK::GetCDTextTags(int index)
 {
     CDTextTags = TCDTextTags{};

@@ -123,6 +123,10 @@ public:
     bool CreateImage(const QString &ImagePath, const QString &SecondPath, TImageFormat Format,
                      const QVector<int> &ImageType, int Flags, bool FullCapacity);
     bool GetCDTextTags(int index);
+    // What the last CreateImage noted beside its result, one line each (unreadable sectors replaced
+    // by blank ones, audio tracks left out of an ISO image); empty when nothing. Read it in the
+    // handler of OnBurnDone or later.
+    QStringList ImageNotes() const;
     TCDTextTags CDTextTags;                 // the disc's texts after GetCDTextTags
     bool GetCDTextTagsContents(int track, TCDTextTags &tags);
     // The files of the disc in device `index` (see DiscFiles.h): session 0 reads what the system

@@ -784,7 +784,7 @@ bool EmulatedDrive::cdCodes(CdCodes &codes, Status &st)
 }
 
 bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults,
-                            QString &error)
+                            QString &error, qint64 blankEnd)
 {
     if (faults) {
         for (const auto &u : drive_.faults.unreadable) {
@@ -840,6 +840,10 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
         }
         return true;
     }
+    if (lba >= 0 && lba < blankEnd && sectorSize == kDataSectorSize) {
+        std::memset(buf, 0, size_t(sectorSize));
+        return true;
+    }
     error = QStringLiteral("Sector %1 lies outside the written area of the disc in drive %2").arg(lba).arg(name());
     return false;
 }
@@ -872,8 +876,10 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
         error = st.text;
         return false;
     }
+    // A rewritable medium is formatted whole: what was never written reads as zeros.
+    const qint64 formattedEnd = isOverwritableMedium(m.type) ? capacityOf(m) : 0;
     for (int i = 0; i < count; ++i)
-        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error))
+        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
             return false;
     if (pace_ > 0) {
         // As long as the drive would take at its read speed.

@@ -71,7 +71,10 @@ private:
     bool storeStream(DataSource &source, const emu::Medium &m, qint64 start, int sectorSize, const WriteParams &params,
                      JobObserver &observer, QString &file, qint64 &sectors, Status &st, const QString &prefix = {},
                      qint64 prefixSectors = 0);
-    bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error);
+    // `blankEnd`: sectors below it outside every track read as zeros (the formatted area of a
+    // rewritable medium); 0 for media whose unwritten sectors cannot be read.
+    bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error,
+                 qint64 blankEnd = 0);
     void recordTray(const char *event);
     // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.
     bool pace(qint64 bytes, int kbs, JobObserver &observer);

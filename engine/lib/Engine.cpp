@@ -682,7 +682,8 @@ bool Engine::burn(const JobOptions &options, Status &st)
         events_->burnDone(st.text);
         return false;
     }
-    abort_ = false;
+    // An Abort that came between the start of the caller's run and this point stands: the flag is
+    // cleared only once the run has reported its end.
     [&] {
         Device d;
         if (!device(0, d, st))
@@ -730,6 +731,7 @@ bool Engine::burn(const JobOptions &options, Status &st)
         st.text = QStringLiteral("The burn failed (error %1)").arg(st.code);
     running_ = false;
     events_->burnDone(st.ok() ? QString() : st.text);
+    abort_ = false;
     return st.ok();
 }
 
@@ -1031,7 +1033,8 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         events_->burnDone(st.text);
         return false;
     }
-    abort_ = false;
+    // As in burn: an Abort that came before this point stands until the end has been reported.
+    imageNotes_.clear();
 #ifdef QM_HAVE_READING
     std::shared_ptr<devices::Drive> d;
     if (realDrive(0, d, st)) {
@@ -1053,6 +1056,8 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
             creator.abort();
         if (!creator.create(imagePath, ro, &error))
             st.set(abort_ ? Err::Aborted : Err::ReadFailed, error.isEmpty() ? QStringLiteral("Reading the disc failed") : error);
+        else
+            imageNotes_ = creator.notes();
     }
 #else
     Q_UNUSED(imagePath);
@@ -1063,6 +1068,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
 #endif
     running_ = false;
     events_->burnDone(st.ok() ? QString() : st.text);
+    abort_ = false;
     return st.ok();
 }
 

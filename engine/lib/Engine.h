@@ -83,6 +83,7 @@ public:
     bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
                               Status &st) override;
     bool setWriteCDTextInUnicode(bool on, Status &st) override;
+    QStringList imageNotes() override { return imageNotes_; }
 
 private:
     struct Device {
@@ -110,6 +111,7 @@ private:
     QString imagePath_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> running_{false};
+    QStringList imageNotes_;            // of the last createImage, set before its burnDone
     std::thread eraseThread_;
     std::atomic<bool> eraseThreadActive_{false};
     QVector<TCDTextTags> cdTexts_;      // the disc's CD-Text after cdTextTags

@@ -100,6 +100,8 @@ private slots:
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
+    void roadTextsAndCancelDisplay_data();
+    void roadTextsAndCancelDisplay();
 
 private:
     bool Activate();
@@ -527,6 +529,79 @@ void TestBurnJob::roadWithoutDriveOrCopies()
     QVERIFY(!log.contains("Verify"));
     QVERIFY2(Tray().isEmpty(), qPrintable(Tray()));   // neither unlocked nor ejected
     QVERIFY(m_host->asked.isEmpty());
+}
+
+// ---- a road's own start text, no "Applying settings", Cancel without the full bar -----------------
+
+class CopyLikeRoad : public burn::DataDiscRoad {
+public:
+    using DataDiscRoad::DataDiscRoad;
+    Traits GetTraits() const override
+    {
+        Traits t = DataDiscRoad::GetTraits();
+        t.cancelQuestion.clear();
+        t.applyingLine = false;
+        t.cancelFillsBar = false;
+        t.startAction = "Copying to image...";
+        return t;
+    }
+};
+
+void TestBurnJob::roadTextsAndCancelDisplay_data()
+{
+    QTest::addColumn<bool>("copyLike");
+    QTest::newRow("data disc road") << false;
+    QTest::newRow("road with its own texts") << true;
+}
+
+void TestBurnJob::roadTextsAndCancelDisplay()
+{
+    QFETCH(bool, copyLike);
+    m_drives.pace = 1;   // real time at 1x CD speed: long enough to cancel
+    m_drives.drives[0].medium.type = mtcCD_R;
+    m_drives.drives[0].writeSpeeds = {600};
+    compilation::NewItem big;
+    big.Name = "big.bin";
+    big.Source = m_dir->filePath("big.bin");
+    Write(big.Source, QByteArray(2 << 20, 'b'));
+    m_doc.AppendFile(m_doc.RootElement(), big);
+    QVERIFY(Activate());
+    std::unique_ptr<burn::DataDiscRoad> road = copyLike ? std::make_unique<CopyLikeRoad>(Input())
+                                                        : std::make_unique<burn::DataDiscRoad>(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    m_host->answers = {true};
+    QStringList actions, allActions;
+    connect(m_job.get(), &burn::Job::ActionChanged, m_job.get(), [&](const QString &a) {
+        actions << a;
+        allActions << a;
+    });
+    QList<int> barsAfterCancel;
+    bool cancelled = false;
+    connect(m_job.get(), &burn::Job::ProgressChanged, m_job.get(), [&](const burn::ProgressDisplay &d) {
+        if (cancelled && d.disc)
+            barsAfterCancel << *d.disc;
+    });
+    QVERIFY(RunJob(*road, s, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(m_job->Log().PlainText().contains("Burn process started"), kRunLimitMs);
+        cancelled = true;
+        actions.clear();
+        m_job->Cancel();
+    }));
+    QVERIFY(m_job->Result().cancelled);
+    const QString log = m_job->Log().PlainText();
+    QCOMPARE(allActions.value(0), copyLike ? QString("Copying to image...") : QString("Preparing compilation..."));
+    QCOMPARE(log.contains("] Applying settings"), !copyLike);
+    QVERIFY(log.contains("] Cancelling"));
+    QCOMPARE(actions.value(0), QString("Cancelling..."));
+    if (copyLike) {
+        QVERIFY2(barsAfterCancel.isEmpty(), qPrintable(QString::number(barsAfterCancel.value(0))));
+        QCOMPARE(actions.value(1), QString("Process failed"));
+    } else {
+        QCOMPARE(barsAfterCancel.value(0), 100);
+        QCOMPARE(actions.value(1), QString("Writing to disc... 100%"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBurnJob)

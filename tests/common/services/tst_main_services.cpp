@@ -42,6 +42,8 @@ private slots:
     void releaseVolumeByLetter();
     void logFileOfUnwritableFolderFails();
     void wheelFillsClockwise();
+    void eraseCommand_data();
+    void eraseCommand();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -171,6 +173,50 @@ void TestMainServices::wheelFillsClockwise()
     QCOMPARE(img.pixelColor(50, 50), QColor(Qt::black));   // inner circle
     wheel.SetPosition(150);
     QCOMPARE(wheel.Position(), 100);
+}
+
+// ---- the Erase command of the main windows -------------------------------------------------------
+
+void TestMainServices::eraseCommand_data()
+{
+    QTest::addColumn<bool>("noDisc");
+    QTest::addColumn<int>("mediumType");
+    QTest::addColumn<int>("answer");          // to the question
+    QTest::addColumn<QString>("eraseError");
+    QTest::addColumn<QStringList>("shown");   // first words of each box
+    QTest::addColumn<bool>("erased");
+    const int ok = QMessageBox::Ok, cancel = QMessageBox::Cancel;
+    QTest::newRow("no disc") << true << 0 << ok << "" << QStringList{"There is no disc in the drive."} << false;
+    QTest::newRow("CD-R") << false << 2 << ok << "" << QStringList{"The disc is not erasable."} << false;
+    QTest::newRow("DVD+R") << false << 11 << ok << "" << QStringList{"The disc is not erasable."} << false;
+    QTest::newRow("CD-RW, Cancel") << false << 3 << cancel << "" << QStringList{"The disc in the drive \"E:\" will"}
+                                   << false;
+    QTest::newRow("DVD-RW, erased") << false << 7 << ok << ""
+                                    << QStringList{"The disc in the drive \"E:\" will", "Disc erased successfully."}
+                                    << true;
+    QTest::newRow("BD-RE, refused") << false << 19 << ok << "The drive refused."
+                                    << QStringList{"The disc in the drive \"E:\" will", "The drive refused."} << false;
+}
+
+void TestMainServices::eraseCommand()
+{
+    QFETCH(bool, noDisc);
+    QFETCH(int, mediumType);
+    QFETCH(int, answer);
+    QFETCH(QString, eraseError);
+    QFETCH(QStringList, shown);
+    m_fake->messages->answers << QMessageBox::StandardButton(answer);
+    int erases = 0;
+    const bool erased = services::EraseCommand(nullptr, noDisc, mediumType, QLatin1Char('E'), [&] {
+        ++erases;
+        return eraseError;
+    });
+    QTEST(erased, "erased");
+    QStringList texts;
+    for (const auto &box : m_fake->messages->shown)
+        texts << box.text.left(shown.value(texts.size()).size());
+    QCOMPARE(texts, shown);
+    QCOMPARE(erases, shown.size() == 2 ? 1 : 0);
 }
 
 QTEST_MAIN(TestMainServices)

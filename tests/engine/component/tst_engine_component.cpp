@@ -631,6 +631,69 @@ private slots:
         QVERIFY(!QFile::exists(iso + ".part"));
     }
 
+    // A job's Cancel may come after it started its run and before the engine has entered it: the
+    // run is cancelled all the same, and the next run is not.
+    void abortBeforeTheRunStands()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_ROM, false);
+        QFile f(tmp_.filePath("disc.img"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * 64, 'r'));
+        f.close();
+        d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        QVERIFY(activate(sdk, d));
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        Events ev;
+        ev.attach(sdk);
+        const QString iso = tmp_.filePath("copy.iso");
+        bool copied = true;
+        sdk.Abort();
+        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QVERIFY(!copied);
+        QCOMPARE(ev.burnDone.size(), 1);
+        QVERIFY(!ev.burnDone[0].isEmpty());
+        QVERIFY(!QFile::exists(iso));
+        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        QVERIFY(copied);
+        QCOMPARE(ev.burnDone.size(), 2);
+        QVERIFY(ev.burnDone[1].isEmpty());
+        QVERIFY(QFile::exists(iso));
+    }
+
+    // Sectors replaced by blank ones are told beside the successful copy; a clean copy tells nothing.
+    void discCopyNotesReplacedSectors()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_ROM, false) << drive('E', mtcDVD_ROM, false);
+        QFile f(tmp_.filePath("disc.img"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048 * 64, 'r'));
+        f.close();
+        for (emu::Drive &one : d.drives)
+            one.medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        d.drives[0].faults.unreadable << emu::Unreadable{10, 2, -1};
+        QVERIFY(activate(sdk, d));
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        sdk.ReadErrorCorrectionParams.BlankBadSectors = true;
+        Events ev;
+        ev.attach(sdk);
+        QStringList notesAtTheEnd;
+        connect(&sdk, &TFoxBurnerSDK::OnBurnDone, this, [&] { notesAtTheEnd = sdk.ImageNotes(); });
+        bool copied = false;
+        onWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
+        QVERIFY(copied);
+        QCOMPARE(notesAtTheEnd, QStringList{"2 unreadable sectors were replaced by blank sectors: 10-11"});
+        QVERIFY(sdk.SetBurnDevice(2));
+        onWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
+        QVERIFY(copied);
+        QVERIFY(sdk.ImageNotes().isEmpty());
+    }
+
     void closeSessionThroughTheComponent()
     {
         TFoxBurnerSDK sdk;

@@ -385,6 +385,29 @@ private slots:
         QVERIFY(QFile::exists(tmp_.filePath("old.img")));   // a described file is never deleted
     }
 
+    // A rewritable medium is formatted whole: beyond what was written it reads zeros up to its
+    // capacity; a write-once medium has nothing to read there.
+    void unwrittenSectorsOfARewritableMedium()
+    {
+        emu::Description d;
+        emu::Drive rw = writer('D', mtcDVD_PLUS_RW);
+        rw.medium.capacity = 100;
+        rw.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("rw.img"), makeImage(Iso, 20)))}};
+        emu::Drive once = rw;
+        once.letter = 'E';
+        once.medium.type = mtcDVD_PLUS_R;
+        d.drives << rw << once;
+        const auto drives = scan(d);
+        QByteArray buf(2048 * 2, 'x');
+        QString error;
+        QVERIFY2(drives[0]->readSectors(50, 2, buf.data(), 2048, error), qPrintable(error));
+        QCOMPARE(buf, QByteArray(2048 * 2, '\0'));
+        QVERIFY(!drives[0]->readSectors(99, 2, buf.data(), 2048, error));   // sector 100 is past the medium
+        QVERIFY(error.contains("outside"));
+        QVERIFY(!drives[1]->readSectors(50, 1, buf.data(), 2048, error));
+        QVERIFY(error.contains("outside"));
+    }
+
     void rawSectorsCarryHeaderAndAudio()
     {
         emu::Description d;

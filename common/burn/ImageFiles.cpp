@@ -1,0 +1,67 @@
+#include "common/burn/ImageFiles.h"
+
+#include "common/unit_Translate.h"
+#include "platform/SystemServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cmath>
+
+namespace burn {
+
+namespace {
+
+QString Text(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// The nearest folder above `path` that exists (the path's own folder when it does).
+QString ExistingFolder(const QString &path)
+{
+    QString folder = QFileInfo(QDir::current(), path).absolutePath();
+    while (!QFileInfo(folder).isDir() && !QDir(folder).isRoot())
+        folder = QFileInfo(folder).absolutePath();
+    return folder;
+}
+
+}  // namespace
+
+qint64 GetDiskFree(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return -1;
+    return platform::SystemInfo().FreeDiskSpace(path);
+}
+
+qint64 GetFileSize64(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString NotEnoughSpaceText(const QString &path, qint64 needed)
+{
+    const qint64 free = GetDiskFree(path);
+    if (free <= 0 || needed <= free)
+        return {};
+    QString where = QStorageInfo(ExistingFolder(path)).rootPath();
+    if (where.isEmpty())
+        where = ExistingFolder(path);
+    return Text("Messages", "NotEnough", "There is not enough space on the disc.") + QLatin1Char('\n')
+           + Text("Captions3", "Letter", "Drive letter:") + QLatin1Char(' ') + where;
+}
+
+LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)
+{
+    const qint64 megabytes = std::llround(double(GetFileSize64(imagePath)) / 1048576.0);
+    return {{QString(), LogKind::Normal},
+            {Text("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ') + GroupedNumber(megabytes)
+                 + QLatin1Char(' ') + Text("Strings2", "MB", "MB"),
+             LogKind::Totals},
+            {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
+}
+
+}  // namespace burn

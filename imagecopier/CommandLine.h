@@ -1,0 +1,27 @@
+// Drevik's command line: [drive letter [image path [-X]]].
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace drevik {
+
+struct CommandLine {
+    QString ParamDrive;   // as given
+    QString ParamPath;    // only together with a drive letter
+    QString ParamExit;    // upper-cased: "-X"
+    bool operator==(const CommandLine &) const = default;
+};
+
+// `args` are the parameters without the program name.
+CommandLine ParseCommandLine(const QStringList &args);
+
+// The index of the drive-list entry that a drive parameter names: one letter, in either case,
+// with or without a colon ("e", "E", "E:"). -1 when the parameter is no drive letter or no entry
+// begins with it.
+int FindDriveEntry(const QString &param, const QStringList &entries);
+
+// "There is no drive E:." for a parameter that names no drive.
+QString NoSuchDriveText(const QString &param);
+
+}  // namespace drevik

@@ -1,0 +1,18 @@
+// drevik: the disc copier. The exit status is 0 only when the copy completed (or none was asked for).
+#include "imagecopier/CommandLine.h"
+#include "imagecopier/unit_Main.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("drevik"));
+    app.setOrganizationName(QStringLiteral("Quellmore"));
+    QStringList args = app.arguments();
+    args.removeFirst();
+    Tfrm_Main frm_Main(drevik::ParseCommandLine(args));
+    frm_Main.show();
+    app.exec();
+    return frm_Main.ExitStatus();
+}

@@ -1,0 +1,698 @@
+#include "imagecopier/unit_Main.h"
+
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/burn/JobLog.h"
+#include "common/burn/WriteSpeed.h"
+#include "common/dialogs/DialogChrome.h"
+#include "common/dialogs/LogColors.h"
+#include "common/dialogs/unit_About.h"
+#include "common/dialogs/unit_Erase.h"
+#include "common/dialogs/unit_Fennaway.h"
+#include "common/dialogs/unit_Init.h"
+#include "common/dialogs/unit_InitFix.h"
+#include "common/dialogs/unit_Read.h"
+#include "common/services/MainServices.h"
+#include "common/unit_Translate.h"
+#include "imagecopier/unit_Options.h"
+#include "platform/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using burn::LogKind;
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+QPushButton *ToolButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    return b;
+}
+
+QLabel *Named(QLabel *label, const char *name)
+{
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+}  // namespace
+
+// ---- creation ----------------------------------------------------------------------------------
+
+Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
+    : QMainWindow(parent), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
+{
+    // FormCreate
+    setObjectName(QStringLiteral("frm_Main"));
+    m_sdk = new TFoxBurnerSDK(this);
+    unit_Translate::GetTranslation(m_langFile, m_codePage);
+    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
+    setFont(DialogChrome::IconFont());
+    BuildControls();
+    BuildMenus();
+    setFixedSize(714, 556);
+    ChooseImageFile = [this] {
+        QFileDialog dlg(this);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilters({QStringLiteral("ISO Image File (*.iso)"), QStringLiteral("BIN Image File (*.bin)")});
+        dlg.setDefaultSuffix(QStringLiteral("iso"));
+        connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &filter) {
+            dlg.setDefaultSuffix(filter.contains(QLatin1String("*.bin")) ? QStringLiteral("bin") : QStringLiteral("iso"));
+        });
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                                 : QString();
+    };
+    tmr_Start.setSingleShot(true);
+    tmr_Start.setInterval(10);
+    connect(&tmr_Start, &QTimer::timeout, this, [this] {
+        tmr_Start.stop();
+        StartUp();
+    });
+    LoadSettings();
+}
+
+Tfrm_Main::~Tfrm_Main()
+{
+    // The job stops the engine and waits for its worker; it goes before the engine component.
+    delete m_job;
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+}
+
+void Tfrm_Main::BuildControls()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    setCentralWidget(central);
+
+    pnl_Toolbar = new QFrame(central);
+    pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
+    auto *tb = new QHBoxLayout(pnl_Toolbar);
+    m_cbDrive = new QComboBox(pnl_Toolbar);
+    m_cbDrive->setObjectName(QStringLiteral("cb_Drive"));
+    m_cbDrive->setFixedWidth(208);
+    btn_Copy = ToolButton(pnl_Toolbar, "btn_Copy", QStyle::SP_DriveCDIcon);
+    btn_Info = ToolButton(pnl_Toolbar, "btn_Info", QStyle::SP_MessageBoxInformation);
+    btn_Erase = ToolButton(pnl_Toolbar, "btn_Erase", QStyle::SP_DialogDiscardButton);
+    btn_Options = ToolButton(pnl_Toolbar, "btn_Options", QStyle::SP_FileDialogDetailedView);
+    tb->addWidget(m_cbDrive);
+    for (QPushButton *b : {btn_Copy, btn_Info, btn_Erase, btn_Options})
+        tb->addWidget(b);
+    tb->addStretch(1);
+    outer->addWidget(pnl_Toolbar);
+
+    pnl_Top = new QFrame(central);
+    pnl_Top->setObjectName(QStringLiteral("pnl_Top"));
+    auto *top = new QGridLayout(pnl_Top);
+    top->setContentsMargins(16, 16, 16, 16);
+    lbl_Destination = Named(new QLabel(pnl_Top), "lbl_Destination");
+    txt_Image = new QLineEdit(pnl_Top);
+    txt_Image->setObjectName(QStringLiteral("txt_Image"));
+    btn_Browse = new QPushButton(pnl_Top);
+    btn_Browse->setObjectName(QStringLiteral("btn_Browse"));
+    top->addWidget(lbl_Destination, 0, 0, 1, 3);
+    top->addWidget(txt_Image, 1, 0, 1, 2);
+    top->addWidget(btn_Browse, 1, 2);
+    const auto pair = [&](int row, QLabel *caption, QLabel *value) {
+        value->setText(QStringLiteral("..."));
+        top->addWidget(caption, row, 0);
+        top->addWidget(value, row, 1, 1, 2);
+    };
+    lbl_MediaType = Named(new QLabel(pnl_Top), "lbl_MediaType");
+    lbl_Media_Backup = Named(new QLabel(pnl_Top), "lbl_Media_Backup");
+    lbl_DiscLabel = Named(new QLabel(pnl_Top), "lbl_DiscLabel");
+    lbl_Label_Backup = Named(new QLabel(pnl_Top), "lbl_Label_Backup");
+    lbl_DiscContent = Named(new QLabel(pnl_Top), "lbl_DiscContent");
+    lbl_Content_Backup = Named(new QLabel(pnl_Top), "lbl_Content_Backup");
+    lbl_DiscStatus = Named(new QLabel(pnl_Top), "lbl_DiscStatus");
+    lbl_DiscStatus_Backup = Named(new QLabel(pnl_Top), "lbl_DiscStatus_Backup");
+    pair(2, lbl_MediaType, lbl_Media_Backup);
+    pair(3, lbl_DiscLabel, lbl_Label_Backup);
+    pair(4, lbl_DiscContent, lbl_Content_Backup);
+    pair(5, lbl_DiscStatus, lbl_DiscStatus_Backup);
+    top->setColumnStretch(1, 1);
+    top->setRowStretch(6, 1);
+    outer->addWidget(pnl_Top, 1);
+
+    pnl_Process = new QFrame(central);
+    pnl_Process->setObjectName(QStringLiteral("pnl_Process"));
+    auto *pp = new QGridLayout(pnl_Process);
+    pnl_Action = Named(new QLabel(pnl_Process), "pnl_Action");
+    QFont bold = pnl_Action->font();
+    bold.setBold(true);
+    pnl_Action->setFont(bold);
+    mem_MainLog = new QTextEdit(pnl_Process);
+    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
+    mem_MainLog->setReadOnly(true);
+    mem_MainLog->setLineWrapMode(QTextEdit::NoWrap);
+    mem_MainLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mem_MainLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lbl_Progress = Named(new QLabel(pnl_Process), "lbl_Progress");
+    prg_Disc = new QProgressBar(pnl_Process);
+    prg_Disc->setObjectName(QStringLiteral("prg_Disc"));
+    prg_Disc->setTextVisible(false);
+    lbl_Written = Named(new QLabel(pnl_Process), "lbl_Written");
+    lbl_TimeElapsed = new QLabel(pnl_Process);
+    lbl_TimeElapsedValue = Named(new QLabel(QStringLiteral("..."), pnl_Process), "lbl_TimeElapsedValue");
+    lbl_TimeRemaining = new QLabel(pnl_Process);
+    lbl_TimeRemainingValue = Named(new QLabel(QStringLiteral("..."), pnl_Process), "lbl_TimeRemainingValue");
+    chk_ShutDown = new QCheckBox(pnl_Process);
+    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
+    lbl_Shutdown = Named(new QLabel(pnl_Process), "lbl_Shutdown");
+    lbl_Shutdown->setBuddy(chk_ShutDown);
+    btn_Cancel = new QPushButton(pnl_Process);
+    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    btn_Advance = new QPushButton(pnl_Process);
+    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
+    pp->addWidget(pnl_Action, 0, 0, 1, 4);
+    pp->addWidget(mem_MainLog, 1, 0, 1, 4);
+    pp->addWidget(lbl_Progress, 2, 0);
+    pp->addWidget(prg_Disc, 2, 1, 1, 2);
+    pp->addWidget(lbl_Written, 2, 3);
+    pp->addWidget(lbl_TimeElapsed, 3, 0);
+    pp->addWidget(lbl_TimeElapsedValue, 3, 1);
+    pp->addWidget(lbl_TimeRemaining, 3, 2);
+    pp->addWidget(lbl_TimeRemainingValue, 3, 3);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(chk_ShutDown);
+    bottom->addWidget(lbl_Shutdown);
+    bottom->addStretch(1);
+    // Advance takes Cancel's place once the copy has ended.
+    bottom->addWidget(btn_Advance);
+    bottom->addWidget(btn_Cancel);
+    pp->addLayout(bottom, 4, 0, 1, 4);
+    pnl_Process->hide();
+    btn_Advance->hide();
+    outer->addWidget(pnl_Process, 1);
+}
+
+void Tfrm_Main::BuildMenus()
+{
+    const auto act = [](QMenu *menu, const char *name, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    File1 = menuBar()->addMenu(QString());
+    Burn1 = act(File1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    Options1 = act(File1, "Options1", QKeySequence(Qt::Key_F10));
+    File1->addSeparator();
+    ReturntoWelcomeScreen1 = act(File1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    Exit1 = act(File1, "Exit1");
+    Recorder1 = menuBar()->addMenu(QString());
+    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
+    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
+    Refresh1 = act(Recorder1, "Refresh1");
+    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Help1 = menuBar()->addMenu(QString());
+    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
+    About1 = act(Help1, "About1");
+
+    connect(File1, &QMenu::aboutToShow, this, [this] { Burn1->setEnabled(btn_Copy->isEnabled()); });
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ReturntoWelcomeScreen1, &QAction::triggered, this, [this] {
+        services::ReturnToWelcomeScreen(this, unit_Translate::ProgramFolder());
+        close();
+    });
+    connect(Help2, &QAction::triggered, this, [this] { services::OpenHelp(this, unit_Translate::ProgramFolder()); });
+    connect(About1, &QAction::triggered, this, [this] {
+        Tfrm_About about(this);
+        about.exec();
+    });
+    connect(btn_Copy, &QPushButton::clicked, this, &Tfrm_Main::btn_CopyClick);
+    connect(Burn1, &QAction::triggered, this, &Tfrm_Main::btn_CopyClick);
+    connect(btn_Options, &QPushButton::clicked, this, &Tfrm_Main::btn_OptionsClick);
+    connect(Options1, &QAction::triggered, this, &Tfrm_Main::btn_OptionsClick);
+    connect(btn_Info, &QPushButton::clicked, this, &Tfrm_Main::btn_InfoClick);
+    connect(Fennaway1, &QAction::triggered, this, &Tfrm_Main::btn_InfoClick);
+    connect(EjectDisc1, &QAction::triggered, this, &Tfrm_Main::EjectDisc1Click);
+    connect(Refresh1, &QAction::triggered, this, &Tfrm_Main::cb_DriveChange);
+    connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
+    connect(btn_Erase, &QPushButton::clicked, this, &Tfrm_Main::btn_EraseClick);
+    connect(Calderane1, &QAction::triggered, this, &Tfrm_Main::btn_EraseClick);
+    connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Main::btn_BrowseClick);
+    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Main::btn_CancelClick);
+    ConnectJob();
+}
+
+// What the job reports, shown on the progress page.
+void Tfrm_Main::ConnectJob()
+{
+    m_job = new burn::Job(*m_sdk, *this, this);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    burn::Job *job = m_job;
+    connect(&job->Log(), &burn::JobLog::Added, this, [this](const QString &text, LogKind kind, bool bold) {
+        services::ShowJobLogLine(mem_MainLog, text, kind, bold);
+    });
+    connect(&job->Log(), &burn::JobLog::Cleared, mem_MainLog, &QTextEdit::clear);
+    connect(job, &burn::Job::ProcessShown, this, [this] {
+        btn_Advance->hide();
+        btn_Cancel->show();
+        chk_ShutDown->show();
+        lbl_Shutdown->show();
+        EnableProgress(true);
+    });
+    connect(job, &burn::Job::DisplayReset, this, [this] {
+        lbl_TimeElapsedValue->setText(QStringLiteral("..."));
+        lbl_TimeRemainingValue->setText(QStringLiteral("..."));
+        lbl_Written->clear();
+        prg_Disc->setValue(0);
+    });
+    connect(job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);
+    connect(job, &burn::Job::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(job, &burn::Job::ProgressChanged, this, [this](const burn::ProgressDisplay &d) {
+        if (d.disc)
+            prg_Disc->setValue(*d.disc);
+        if (d.written && lbl_Written->text() != *d.written)
+            lbl_Written->setText(*d.written);
+    });
+    connect(job, &burn::Job::ElapsedChanged, lbl_TimeElapsedValue, &QLabel::setText);
+    connect(job, &burn::Job::RemainingChanged, lbl_TimeRemainingValue, &QLabel::setText);
+    connect(job, &burn::Job::CancelEnabledChanged, this, [this](bool on) {
+        btn_Cancel->setEnabled(on);
+        if (on && btn_Cancel->isVisible())
+            btn_Cancel->setFocus();
+    });
+    connect(chk_ShutDown, &QCheckBox::toggled, m_job, &burn::Job::SetShutDown);
+    connect(job, &burn::Job::CopyEnded, this, [this] {
+        setWindowTitle(MainCaption);
+        for (QWidget *w : std::initializer_list<QWidget *>{btn_Info, btn_Copy, m_cbDrive})
+            w->setEnabled(true);
+        btn_Cancel->hide();
+        chk_ShutDown->hide();
+        lbl_Shutdown->hide();
+        btn_Advance->show();
+        btn_Advance->setFocus();
+    });
+    connect(job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
+}
+
+void Tfrm_Main::LoadSettings()
+{
+    SettingsPaths::EnsureSettingsFolder();
+    m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
+    const drevik::Settings s = drevik::ReadSettings(IniFile(SettingsPaths::SettingsFile()));
+    PreventSleep = s.Sleep;
+    SaveLogSetting = s.SaveLog;
+    if (!s.Theme.isEmpty())
+        ApplyTheme(s.Theme);
+    Options = s.Options;
+    // Button images: the icon set chooses the size on screens above 150 pixels per inch.
+    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
+    m_iconSize = !dense ? 24 : s.Icons == 1 ? 32 : 48;
+    for (QPushButton *b : {btn_Copy, btn_Info, btn_Erase, btn_Options})
+        b->setIconSize(QSize(m_iconSize, m_iconSize));
+}
+
+void Tfrm_Main::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen()->availableGeometry().center());
+            move(r.topLeft());
+        }
+        FormShow();
+    }
+}
+
+void Tfrm_Main::FormShow()
+{
+    EnableProgress(false);
+    setWindowTitle(T("v17.5", "BackupDisc", "Disc Backup") + QStringLiteral(" - Quellmore"));
+    MainCaption = windowTitle();
+    str_MB = T("Strings2", "MB", "MB");
+    str_GB = T("Strings2", "GB", "GB");
+    raise();
+    activateWindow();
+    TranslateMainWindow();
+    // The three small buttons are square, as high as the Backup button.
+    const int side = btn_Copy->sizeHint().height();
+    for (QPushButton *b : {btn_Info, btn_Erase, btn_Options})
+        b->setFixedSize(side, side);
+    QCoreApplication::processEvents();
+    if (AutoStart)
+        tmr_Start.start();
+}
+
+void Tfrm_Main::TranslateMainWindow()
+{
+    lbl_MediaType->setText(T("v3.0", "DiscType", "Disc type") + QLatin1Char(':'));
+    lbl_DiscStatus->setText(T("v3.0", "DiscStatus", "Disc status") + QLatin1Char(':'));
+    const QString erase = T("v3.0", "Erase", "Erase disc");
+    btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
+    Calderane1->setText(T("v3.0", "Erase", "Erase Disc"));
+    lbl_TimeRemaining->setText(T("v3.0", "Remaining", "Time remaining:"));
+    File1->setTitle(T("v3.0", "File", "File"));
+    lbl_DiscContent->setText(T("v11.1", "TotalSize", "Data size:"));
+    lbl_DiscLabel->setText(T("Captions2", "DiscName", "Disc name") + QLatin1Char(':'));
+    btn_Advance->setText(T("v2.2", "Advance", "Advance"));
+    lbl_Shutdown->setText(T("v8.9", "Shutdown", "Shutdown when done"));
+    const QString options = T("v2.3.3", "Options", "Options");
+    btn_Options->setToolTip(options + QStringLiteral(" (F10)"));
+    Options1->setText(options);
+    const QString info = T("v2.3.0", "Fennaway", "Disc Information");
+    btn_Info->setToolTip(info + QStringLiteral(" (F5)"));
+    Fennaway1->setText(info);
+    btn_Browse->setText(T("Buttons", "Browse", "Browse"));
+    btn_Cancel->setText(T("Buttons", "Cancel", "Cancel"));
+    lbl_Destination->setText(T("v3.1.2", "ImagePath", "Disc image path:"));
+    lbl_TimeElapsed->setText(T("Strings", "Elapsed", "Time elapsed:"));
+    str_Written = T("Strings", "Written", "MB written");
+    str_OF = T("Strings", "Of", "of");
+    lbl_Progress->setText(T("Captions", "ImageProgress", "Image progress:"));
+    Refresh1->setText(T("Captions3", "Refresh", "Refresh"));
+    const QString backup = T("v17.5", "Backup", "Backup");
+    btn_Copy->setText(backup);
+    btn_Copy->setToolTip(backup + QStringLiteral(" (Ctrl+B)"));
+    Burn1->setText(backup);
+    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    Exit1->setText(T("Menus", "Exit", "Exit"));
+    EjectDisc1->setText(T("Menus", "Eject", "Eject Disc"));
+    Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
+    Help1->setTitle(T("Menus", "Help", "Help"));
+    Help2->setText(Help1->title());
+    About1->setText(T("Welcome Hints", "About", "About"));
+}
+
+void Tfrm_Main::EnableProgress(bool Enable)
+{
+    for (QMenu *m : {File1, Recorder1, Help1})
+        m->setEnabled(!Enable);
+    pnl_Top->setVisible(!Enable);
+    pnl_Toolbar->setVisible(!Enable);
+    pnl_Process->setVisible(Enable);
+}
+
+bool Tfrm_Main::ApplyTheme(const QString &Name)
+{
+    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
+        return false;
+    QPalette p = btn_Copy->palette();
+    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
+    btn_Copy->setPalette(p);
+    return true;
+}
+
+void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
+
+// ---- start-up and the command line -----------------------------------------------------------------
+
+void Tfrm_Main::StartUp()
+{
+    m_initMessage.clear();
+    {
+        Tfrm_Init init(this, *this);
+        init.exec();
+    }
+    QCoreApplication::processEvents();
+    if (!m_initMessage.isEmpty()) {
+        if (Unattended()) {
+            // Nobody reads the advice window: its lines go to the log and standard error.
+            const unit_InitFix::Advice advice = unit_InitFix::BuildAdvice(
+                m_initMessage, Tfrm_InitFix::HasOpticalDrive(), unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
+            Report(QMessageBox::Critical, advice.Message);
+            for (const unit_InitFix::AdviceLine &line : advice.Lines)
+                if (!line.Text.isEmpty() && line.Text != advice.Message)
+                    m_job->Log().Add(line.Text, LogKind::Error);
+        } else {
+            Tfrm_InitFix fix(this);
+            fix.setWindowTitle(m_initMessage);
+            fix.exec();
+        }
+        EndWithFailure();
+        return;
+    }
+    m_cbDrive->setCurrentIndex(0);
+    if (Unattended() && ParamPath.isEmpty()) {
+        // An unattended run with nothing to copy would wait for ever.
+        Report(QMessageBox::Warning, T("Messages2", "SpecifyImage", "Please specify the image file."));
+        EndWithFailure();
+        return;
+    }
+    if (!ParamDrive.isEmpty()) {
+        QStringList entries;
+        for (int i = 0; i < m_cbDrive->count(); ++i)
+            entries << m_cbDrive->itemText(i);
+        const int entry = drevik::FindDriveEntry(ParamDrive, entries);
+        if (entry < 0) {
+            // Copying another drive than the one asked for would be worse than copying none.
+            Report(QMessageBox::Warning, drevik::NoSuchDriveText(ParamDrive));
+            EndWithFailure();
+            return;
+        }
+        m_cbDrive->setCurrentIndex(entry);
+        if (!ParamPath.isEmpty()) {
+            txt_Image->setText(ParamPath);
+            btn_CopyClick();
+            if (m_closing)
+                return;
+        }
+    }
+    // The panel reads the medium: never beside a copy that reads the same disc.
+    if (m_job->Busy())
+        m_refreshAfterJob = true;
+    else
+        cb_DriveChange();
+}
+
+void Tfrm_Main::Report(QMessageBox::Icon icon, const QString &text)
+{
+    if (!Unattended()) {
+        platform::Messages().Show(this, icon, text);
+        return;
+    }
+    m_job->Log().SetEchoToStandardError(true);
+    m_job->Log().Add(burn::Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))), LogKind::Error);
+}
+
+void Tfrm_Main::EndWithFailure()
+{
+    m_exitStatus = 1;
+    if (Unattended())
+        burn::SaveLogText(m_job->Log().PlainText());
+    m_closing = true;
+    close();
+}
+
+// ---- disc page ------------------------------------------------------------------------------------
+
+QChar Tfrm_Main::DriveLetter() const
+{
+    const QString entry = m_cbDrive->currentText();
+    return entry.isEmpty() ? QChar() : entry.at(0);
+}
+
+void Tfrm_Main::ReadDisc()
+{
+    ++m_mediumReadings;
+    Tfrm_ReadDisc read(this, *this);
+    read.exec();
+}
+
+void Tfrm_Main::ShowPanel(const drevik::DiscPanel &panel)
+{
+    m_panel = panel;
+    lbl_Media_Backup->setText(panel.kind);
+    lbl_Label_Backup->setText(panel.label);
+    lbl_Content_Backup->setText(panel.size);
+    lbl_DiscStatus_Backup->setText(panel.status);
+}
+
+void Tfrm_Main::cb_DriveChange()
+{
+    ShowPanel({});
+    if (m_cbDrive->currentIndex() < 0 || m_job->Busy())
+        return;   // no drive, or a copy reads it
+    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
+    ReadDisc();
+    const QChar letter = DriveLetter();
+    ShowPanel(drevik::ReadDiscPanel(*m_sdk, m_noDisc, [letter] { return drevik::GetVolumeLabel(letter); }));
+}
+
+void Tfrm_Main::btn_InfoClick()
+{
+    cb_DriveChange();
+    QCoreApplication::processEvents();
+    Tfrm_Fennaway info(this, *this);
+    info.exec();
+}
+
+void Tfrm_Main::EjectDisc1Click()
+{
+    const int device = m_cbDrive->currentIndex() + 1;
+    m_sdk->UnlockDevice(device);
+    m_sdk->EjectDevice(device);
+    cb_DriveChange();
+}
+
+void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_erase.Done(Error); }
+
+QString Tfrm_Main::EraseDisc() { return m_erase.Run(this, *this); }
+
+void Tfrm_Main::btn_EraseClick()
+{
+    QCoreApplication::processEvents();
+    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
+    ReadDisc();
+    services::EraseCommand(this, m_noDisc, m_sdk->MediumInformation.MediumTypeCode, DriveLetter(),
+                           [this] { return EraseDisc(); });
+}
+
+void Tfrm_Main::btn_OptionsClick()
+{
+    Tfrm_Options options(this, Options);
+    options.exec();
+}
+
+void Tfrm_Main::btn_BrowseClick()
+{
+    const QString name = ChooseImageFile ? ChooseImageFile() : QString();
+    if (!name.isEmpty())
+        txt_Image->setText(name);
+}
+
+void Tfrm_Main::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }
+
+// ---- the copy -------------------------------------------------------------------------------------
+
+void Tfrm_Main::btn_CopyClick()
+{
+    if (m_job->Busy())
+        return;
+    m_job->Dismiss();
+    if (txt_Image->text().isEmpty())
+        btn_BrowseClick();
+    if (txt_Image->text().isEmpty()) {
+        Report(QMessageBox::Warning, T("Messages2", "SpecifyImage", "Please specify the image file."));
+        if (Unattended())
+            EndWithFailure();
+        return;
+    }
+    QCoreApplication::processEvents();
+    drevik::DiscCopyJob in;
+    in.imagePath = txt_Image->text();
+    in.options = Options;
+    in.driveEntry = m_cbDrive->currentText();
+    in.showImagePath = [this](const QString &path) { txt_Image->setText(path); };
+    m_road = std::make_unique<drevik::DiscCopyRoad>(in);
+    burn::JobSettings s;
+    s.device = m_cbDrive->currentIndex() + 1;
+    s.driveLetter = DriveLetter();
+    s.saveLog = SaveLogSetting;
+    s.preventSleep = PreventSleep;
+    s.shutDown = chk_ShutDown->isChecked();
+    s.exitSwitch = Unattended();
+    s.caption = MainCaption;
+    m_job->Start(*m_road, s);
+}
+
+void Tfrm_Main::btn_CancelClick() { m_job->Cancel(); }
+
+void Tfrm_Main::btn_AdvanceClick()
+{
+    btn_Advance->hide();
+    btn_Cancel->show();
+    btn_Cancel->setEnabled(true);
+    MainCaption = T("v17.5", "BackupDisc", "Disc Backup") + QStringLiteral(" - Quellmore");
+    setWindowTitle(MainCaption);
+    m_job->Dismiss();
+    EnableProgress(false);
+    // The disc panel that waited for the end of a copy started from the command line.
+    if (m_refreshAfterJob) {
+        m_refreshAfterJob = false;
+        cb_DriveChange();
+    }
+}
+
+void Tfrm_Main::JobFinished(const burn::JobResult &result)
+{
+    m_exitStatus = result.completed ? 0 : 1;
+    if (result.close)
+        CloseWhenIdle();
+}
+
+void Tfrm_Main::CloseWhenIdle()
+{
+    // The engine's worker returns right after the end of the copy; the window goes after it.
+    if (m_job->Busy()) {
+        QTimer::singleShot(20, this, &Tfrm_Main::CloseWhenIdle);
+        return;
+    }
+    m_closing = true;
+    close();
+}
+
+void Tfrm_Main::closeEvent(QCloseEvent *event)
+{
+    // While a copy runs the window stays, without a question; after Cancel it stays until the
+    // engine has ended the copy.
+    if (m_job->Busy()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    event->accept();
+}
+
+// ---- what the job asks ------------------------------------------------------------------------------
+
+bool Tfrm_Main::ReadMedium()
+{
+    ReadDisc();
+    return !m_noDisc;
+}
+
+bool Tfrm_Main::InsertDisc(const QString &, const QString &) { return false; }   // Drevik has no insert prompt
+
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
+{
+    switch (question) {
+    case burn::Question::GoOn:
+        return platform::Messages().Show(this, QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel)
+               == QMessageBox::Ok;
+    case burn::Question::ReplaceFile:
+    case burn::Question::CancelRun:
+        return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    case burn::Question::EraseDisc:
+        break;
+    }
+    return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
+{
+    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
+}

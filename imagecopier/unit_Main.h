@@ -1,0 +1,161 @@
+// Drevik's main window: the disc page (source drive, disc panel, image path) and the progress page
+// (log and progress of a copy), the menus and toolbar, the start-up with the engine dialog, the
+// command line and the disc tools. The copy itself runs as a job (burn::Job on the disc copy
+// road); the window answers the job's questions and shows what it reports.
+#pragma once
+
+#include "common/HostContract.h"
+#include "common/burn/Job.h"
+#include "common/dialogs/unit_Erase.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "imagecopier/CommandLine.h"
+#include "imagecopier/DiscCopyRoad.h"
+#include "imagecopier/DiscPanel.h"
+#include "imagecopier/Settings.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+class Tfrm_Main : public QMainWindow,
+                  public IHostLanguage,
+                  public IHostInit,
+                  public IHostReadDisc,
+                  public IHostErase,
+                  public IHostFennaway,
+                  public burn::IJobHost {
+    Q_OBJECT
+public:
+    explicit Tfrm_Main(const drevik::CommandLine &commandLine = {}, QWidget *parent = nullptr);
+    ~Tfrm_Main() override;
+
+    // ---- command line ----
+    QString ParamDrive, ParamPath, ParamExit;
+    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
+
+    // Tests clear this before showing the window to keep the engine start-up from running.
+    bool AutoStart = true;
+    // Chooses the image file (the save dialog); replaceable for tests.
+    std::function<QString()> ChooseImageFile;
+
+    // ---- host contract ----
+    QString &str_LangFile() override { return m_langFile; }
+    int &int_CodePage() override { return m_codePage; }
+    TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
+    QComboBox *cb_Drive() override { return m_cbDrive; }
+    QString &str_InitMessage() override { return m_initMessage; }
+    int &IsItDVD() override { return m_isItDVD; }
+    bool &sdk_NoDisc() override { return m_noDisc; }
+    void sdk_BurnerEraseDone(const QString &Error) override;
+    void DiscType(QString &Text) override;
+
+    // ---- fields ----
+    drevik::CopyOptions Options;    // Buffer, HardwareRetry, SoftwareRetry, LowestSpeed, Retry, Blank, FullCapacity
+    bool PreventSleep = true;
+    bool SaveLogSetting = true;
+    QString MainCaption;
+    QString str_Written, str_OF, str_MB, str_GB;
+    // The disc of the copy in hand (or the last one) is an audio CD.
+    bool IsSonvell() const { return m_road && m_road->IsSonvell(); }
+
+    // ---- controls ----
+    QFrame *pnl_Toolbar, *pnl_Top, *pnl_Process;
+    QPushButton *btn_Copy, *btn_Info, *btn_Erase, *btn_Options, *btn_Browse, *btn_Cancel, *btn_Advance;
+    QLabel *lbl_Destination, *lbl_MediaType, *lbl_Media_Backup, *lbl_DiscLabel, *lbl_Label_Backup, *lbl_DiscContent,
+        *lbl_Content_Backup, *lbl_DiscStatus, *lbl_DiscStatus_Backup;
+    QLineEdit *txt_Image;
+    QLabel *pnl_Action, *lbl_Progress, *lbl_TimeElapsed, *lbl_TimeElapsedValue, *lbl_TimeRemaining,
+        *lbl_TimeRemainingValue, *lbl_Written, *lbl_Shutdown;
+    QTextEdit *mem_MainLog;
+    QProgressBar *prg_Disc;
+    QCheckBox *chk_ShutDown;
+    QMenu *File1, *Recorder1, *Help1;
+    QAction *Burn1, *Options1, *ReturntoWelcomeScreen1, *Exit1, *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1,
+        *Help2, *About1;
+    QTimer tmr_Start;
+
+    // ---- start-up, settings, pages ----
+    void LoadSettings();
+    void StartUp();
+    void EnableProgress(bool Enable);
+    bool ApplyTheme(const QString &Name);
+    void AddToLog(const QString &Line, const QColor &Color);
+    QChar DriveLetter() const;
+
+    // ---- disc page ----
+    void cb_DriveChange();
+    void btn_InfoClick();
+    void btn_EraseClick();
+    void btn_OptionsClick();
+    void btn_BrowseClick();
+    void EjectDisc1Click();
+    const drevik::DiscPanel &Panel() const { return m_panel; }
+    // How often the medium was read (medium dialog) since the window was made.
+    int MediumReadings() const { return m_mediumReadings; }
+
+    // ---- the copy ----
+    void btn_CopyClick();
+    void btn_CancelClick();
+    void btn_AdvanceClick();
+    burn::Job &Job() { return *m_job; }
+    // 0 when the last copy completed (or none was asked for), else 1: the program's exit status.
+    int ExitStatus() const { return m_exitStatus; }
+
+    // ---- job host ----
+    bool ReadMedium() override;
+    bool InsertDisc(const QString &message, const QString &media) override;
+    bool Confirm(burn::Question question, const QString &text) override;
+    void Notify(burn::Notice kind, const QString &text) override;
+    QString EraseDisc() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void ConnectJob();
+    void FormShow();
+    void TranslateMainWindow();
+    void ReadDisc();
+    void ShowPanel(const drevik::DiscPanel &panel);
+    // A message of a run without a window to answer it: a red line in the log and on standard error.
+    void Report(QMessageBox::Icon icon, const QString &text);
+    // Ends the program with a failure (the log is saved when nobody watches).
+    void EndWithFailure();
+    void JobFinished(const burn::JobResult &result);
+    void CloseWhenIdle();
+
+    TFoxBurnerSDK *m_sdk;
+    QComboBox *m_cbDrive;
+    QString m_langFile;
+    int m_codePage = 0;
+    QString m_initMessage;
+    int m_isItDVD = 1;
+    bool m_noDisc = true;
+    bool m_shown = false;
+    bool m_closing = false;
+    bool m_refreshAfterJob = false;   // the disc panel waits for the end of the copy
+    int m_mediumReadings = 0;
+    int m_exitStatus = 0;
+    int m_iconSize = 24;
+    drevik::DiscPanel m_panel;
+    TEraseRun m_erase;
+    burn::Job *m_job = nullptr;
+    std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
+};

@@ -1,0 +1,146 @@
+// The drevik program as a child process on emulated drives: `drevik D out.iso -X` copies without
+// a question and exits 0; every failure ends with its line on standard error, in log.txt, and a
+// non-zero exit status.
+#include "DrevikTestKit.h"
+
+#include "common/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+using namespace drevik_test;
+
+namespace {
+
+constexpr int kRunLimitMs = 120000;
+
+struct ChildRun {
+    bool ended = false;
+    int exitCode = -1;
+    QString errors;   // standard error
+    QString log;      // log.txt
+};
+
+}  // namespace
+
+class TestDrevikProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void unattendedCopy_data();
+    void unattendedCopy();
+
+private:
+    ChildRun RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings);
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDrevikProgram::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    Description d;
+    d.drives << Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("dvd.img"), 2500, 1)}}})
+             << Reader('E', mtcNone);
+    Drive bad = Reader('F', mtcDVD_ROM, {Session{{DataTrack(Path("bad.img"), 500, 2)}}});
+    bad.faults.unreadable << Unreadable{40, 1, -1};
+    d.drives << bad << Reader('G', mtcCD_R, {Session{{AudioTrack(Path("a.raw"), 200, 3, "Song", "Band")}}});
+    QString error;
+    if (!writeDescription(Path("drives.json"), d, error))
+        qFatal("%s", qPrintable(error));
+}
+
+ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings)
+{
+    // The child keeps its settings and its log in a folder of its own.
+    const QString appData = Path("child");
+    const QString settingsFolder = appData + "/Quellmore/Quellmore/";
+    QDir().mkpath(settingsFolder);
+    QFile::remove(settingsFolder + "log.txt");
+    {
+        IniFile ini(settingsFolder + "quellmore.ini");
+        ini.WriteBool("Quellmore", "Sleep", false);
+        ini.WriteBool("Quellmore", "SaveLog", false);   // -X saves the log all the same
+        if (settings)
+            settings(ini);
+        if (!ini.UpdateFile())
+            qFatal("cannot write the settings of the child");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", appData);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUELLMORE_EMULATED_DRIVES", Path("drives.json"));
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QM_BIN_DIR "/drevik"), args);
+    ChildRun run;
+    if (!p.waitForStarted())
+        return run;
+    run.ended = p.waitForFinished(kRunLimitMs);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.log = QString::fromUtf8(ReadAll(settingsFolder + "log.txt"));
+    return run;
+}
+
+void TestDrevikProgram::unattendedCopy_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("strictReading");   // Retry and Blank off
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");         // on standard error and in log.txt
+    QTest::addColumn<QString>("image");        // the image file that must exist afterwards, or none
+    QTest::newRow("copy") << QStringList{"D", "@/out.iso", "-X"} << false << 0
+                          << "] Copy process completed successfully" << "out.iso";
+    QTest::newRow("lower-case letter with colon") << QStringList{"d:", "@/out.iso", "-x"} << false << 0
+                                                  << "] Copy process completed successfully" << "out.iso";
+    QTest::newRow("no such drive") << QStringList{"Q", "@/out.iso", "-X"} << false << 1 << "] There is no drive Q:."
+                                   << "";
+    QTest::newRow("no disc") << QStringList{"E", "@/out.iso", "-X"} << false << 1
+                             << "] There is no disc in the source drive." << "";
+    QTest::newRow("unreadable sector") << QStringList{"F", "@/out.iso", "-X"} << true << 1
+                                       << "] 1 sectors could not be read: 40" << "";
+    QTest::newRow("unreadable sector blanked") << QStringList{"F", "@/out.iso", "-X"} << false << 0
+                                               << "] 1 unreadable sectors were replaced by blank sectors: 40"
+                                               << "out.iso";
+    QTest::newRow("audio CD asked for as ISO") << QStringList{"G", "@/out.iso", "-X"} << false << 1
+                                               << "] Audio CD can be saved into BIN format only." << "";
+    QTest::newRow("audio CD into BIN") << QStringList{"G", "@/out.bin", "-X"} << false << 0
+                                       << "] Generating CUE file" << "out.bin";
+}
+
+void TestDrevikProgram::unattendedCopy()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, strictReading);
+    QFETCH(QString, line);
+    QFETCH(QString, image);
+    for (QString &a : args)
+        a.replace('@', m_dir->path());
+    const ChildRun run = RunDrevik(args, [&](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Retry", !strictReading);
+        ini.WriteBool("Quellmore", "Blank", !strictReading);
+    });
+    QVERIFY2(run.ended, qPrintable("drevik did not end: " + run.errors));
+    QTEST(run.exitCode, "exitCode");
+    QVERIFY2(run.errors.contains(line), qPrintable(run.errors));
+    QVERIFY2(run.log.contains(line), qPrintable(run.log));
+    for (const QString name : {"out.iso", "out.bin"})
+        QCOMPARE(QFile::exists(Path(name)), name == image);
+    if (image == "out.iso" && !line.contains("blank"))
+        QCOMPARE(ReadAll(Path("out.iso")), ReadAll(Path("dvd.img")));
+    if (image == "out.bin")
+        QVERIFY(QFile::exists(Path("out.cue")));
+}
+
+QTEST_GUILESS_MAIN(TestDrevikProgram)
+#include "tst_drevik_program.moc"
