@@ -126,6 +126,10 @@ public:
         bool verify = false;        // the written files can be read back
         bool totalsWhenLong = true; // the time and speed totals only when the log holds more than 7 lines
         bool clearEngine = true;    // ClearAll between copies and at the end (a kept DVD-Video tree: false)
+        bool finalizeStep = true;   // the engine's finalize event closes the run ("Closing track");
+                                    // false: the run goes on to its burn-done event as it is
+        bool fullCaptionAtEnd = false;  // the caption shows "100% " after every copy, also one that
+                                        // ended before the run (a failed or cancelled preparation)
         QString writing;            // str_Writing: "Writing to disc..."
         QString cancelQuestion;     // asked before Abort; empty: no question
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
@@ -329,6 +333,7 @@ private:
     bool finalizing_ = false;
     bool progressStarted_ = false;
     bool aborted_ = false;
+    bool headerDue_ = true;         // the road's header goes into the log at the next copy
     int speedUnit_ = 0;
     qint64 elapsed_ = 0, speedTicks_ = 0;
     QString averageSpeed_;

@@ -15,10 +15,13 @@
 #include "common/compilation/Capacity.h"
 #include "common/compilation/CompilationDocument.h"
 #include "common/editor/ChangeJournal.h"
+#include "common/burn/DataDiscRoad.h"
+#include "common/mainwindow/CompilationSettings.h"
 #include "common/mainwindow/EditorController.h"
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -122,6 +125,7 @@ public:
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
     QString str_Verify, str_Checked;
+    QString str_DiscProgress;       // the caption of the progress bar ("Disc progress:", "Image progress:")
     QString DiscLabel;              // the label last expanded from the template
     int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
     QStringList LastWarnings;       // what the last adding skipped or renamed
@@ -133,6 +137,9 @@ public:
     void NewEmptyCompilation();
     void UpdateCapacityMeter() override;
     void AddFiles();
+    // The path of the command line (mainwindow::PlanPath): the temporary list, a file list, or
+    // files and folders added to the compilation.
+    void AddCommandLinePath(const QString &path);
     bool LoadFileList(const QString &FileName);
     void LoadFileList1Click();
     // False when the file list could not be written (cancelling the dialog is no failure).
@@ -141,6 +148,14 @@ public:
     void SelectAll1Click();
     static QStringList GetClipboardFiles(const QMimeData *mime);
     void EnableMainControls(bool Value);
+    // The exit switch -X: the run is unattended.
+    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
+    // A message box. An unattended run waits for nobody: the text becomes a red log line and a
+    // line on standard error instead.
+    void ShowMessage(QMessageBox::Icon icon, const QString &text);
+    // An unattended run whose job cannot start ends here: the log is saved and the window closes
+    // with a non-zero exit status.
+    void EndUnattendedRun();
     void AddToLog(const QString &Line, const QColor &Color);
     // A line of the job's log (shown in the process panel, saved as log.txt).
     void Log(const QString &Line, burn::LogKind Kind);
@@ -174,6 +189,8 @@ protected:
     virtual void FormShow() = 0;
     // The start timer: the engine start-up and the command line.
     virtual void StartUp() = 0;
+    // Whether a dropped item replaces an empty folder of its name without the overwrite question.
+    virtual bool ReplacesEmptyFolders() const { return false; }
     // The menus that a running job disables.
     virtual QList<QMenu *> MainMenus() const { return {Compilation1, Edit1, Help1}; }
 
@@ -191,6 +208,18 @@ protected:
     // A new tool button of the toolbar style.
     QPushButton *ToolButton(const char *name, int standardPixmap);
     void btn_AddClick();
+    // The window settings read when the window is created: column widths, size and state, the
+    // file system, the toolbar images of the icon set (the program's own buttons in `buttons`),
+    // the wheel's colour and the theme.
+    void ApplyWindowSettings(const mainwindow::WindowSettings &w, const QList<QPushButton *> &buttons = {});
+    // What the window writes when it closes; the program adds its drive or its disc size.
+    mainwindow::WindowState WindowStateNow() const;
+    // The common steps of the first showing, after the program's settings were read: the disc
+    // sizes with `discIndex` selected, the caption from `title`, the file-system list (hidden in
+    // boot mode), the texts, the empty totals and the start timer.
+    void ShowWindowFirst(const QString &title, int discIndex);
+    // The compilation, the mode, the file system and the option fields as a job takes them.
+    burn::DataDiscJob CompilationJobInput(const burn::OptionFields &fields) const;
 
     TFoxBurnerSDK *m_sdk;
     QTreeWidget *m_lwFiles;

@@ -5,6 +5,7 @@
 // in its log and result.
 #include "common/SettingsPaths.h"
 #include "common/burn/DataDiscRoad.h"
+#include "common/burn/ImageMakeRoad.h"
 #include "common/burn/Job.h"
 #include "common/compilation/CompilationDocument.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -100,6 +101,8 @@ private slots:
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
+    void imageMakeRoad_data();
+    void imageMakeRoad();
 
 private:
     bool Activate();
@@ -527,6 +530,62 @@ void TestBurnJob::roadWithoutDriveOrCopies()
     QVERIFY(!log.contains("Verify"));
     QVERIFY2(Tray().isEmpty(), qPrintable(Tray()));   // neither unlocked nor ejected
     QVERIFY(m_host->asked.isEmpty());
+}
+
+// ---- the image maker's road: the engine's image device writes one file ----------------------------
+
+void TestBurnJob::imageMakeRoad_data()
+{
+    QTest::addColumn<bool>("sourceRemoved");
+    QTest::addColumn<bool>("earlierLine");   // a line in the log before the job (an unattended message)
+    QTest::newRow("made") << false << false;
+    QTest::newRow("made after an earlier line") << false << true;
+    QTest::newRow("preparation failed") << true << false;
+}
+
+void TestBurnJob::imageMakeRoad()
+{
+    QFETCH(bool, sourceRemoved);
+    QFETCH(bool, earlierLine);
+    QString error;
+    QVERIFY(useDescription(m_desc, m_drives, error));
+    m_sdk = std::make_unique<TFoxBurnerSDK>();
+    m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    m_sdk->EnableImageDevice = true;
+    m_sdk->BurningDevicesOnly = false;
+    m_sdk->SetActive(true);
+    QVERIFY(m_sdk->GetDevices() && m_sdk->SetBurnDevice(1));
+    QCOMPARE(m_sdk->GetDevicesEntry(1).section(' ', 1), QString("Tessamond Image Writer"));
+    m_host = std::make_unique<ScriptedHost>(*m_sdk);
+    m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
+    if (sourceRemoved)
+        QVERIFY(QFile::remove(m_dir->filePath("file1.txt")));
+    if (earlierLine)
+        m_job->Log().Add("[12:00:00] Skipped \"x\": it does not exist.", burn::LogKind::Error);
+    const QString image = m_dir->filePath("job.iso");
+    Write(image, "an older image");
+    burn::ImageMakeRoad road(Input(), image, "JOBIMAGE");
+    burn::JobSettings s;
+    s.caption = "Tamberin - Quellmore";
+    QStringList captions;
+    connect(m_job.get(), &burn::Job::CaptionChanged, m_job.get(), [&](const QString &c) { captions << c; });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QStringList lines = log.split('\n');
+    if (earlierLine)
+        QVERIFY(lines.takeFirst().contains("Skipped"));
+    QCOMPARE(lines.mid(0, 4), (QStringList{"Tamberin - Quellmore", image, "ISO Level 2", ""}));
+    QVERIFY(!log.contains("Closing track"));
+    QVERIFY(!log.contains("Disc #"));
+    QVERIFY(m_host->asked.isEmpty());
+    QCOMPARE(m_job->Result().completed, !sourceRemoved);
+    QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"), qPrintable(log));
+    const QString size = QString::number(QFileInfo(image).size() / 1048576);
+    QVERIFY2(log.contains("\nImage file size: " + size + " MB\nTotal time: 00:00:0"), qPrintable(log));
+    QCOMPARE(QFile::exists(image), !sourceRemoved);   // the older image is gone either way
+    if (!sourceRemoved)
+        QCOMPARE(IsoLabel(image), QString("JOBIMAGE"));
+    QTRY_VERIFY(captions.contains("100% Tamberin - Quellmore"));
 }
 
 QTEST_GUILESS_MAIN(TestBurnJob)
