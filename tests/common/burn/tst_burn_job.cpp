@@ -538,15 +538,18 @@ void TestBurnJob::imageMakeRoad_data()
 {
     QTest::addColumn<bool>("sourceRemoved");
     QTest::addColumn<bool>("earlierLine");   // a line in the log before the job (an unattended message)
-    QTest::newRow("made") << false << false;
-    QTest::newRow("made after an earlier line") << false << true;
-    QTest::newRow("preparation failed") << true << false;
+    QTest::addColumn<bool>("boot");
+    QTest::newRow("made") << false << false << false;
+    QTest::newRow("made after an earlier line") << false << true << false;
+    QTest::newRow("preparation failed") << true << false << false;
+    QTest::newRow("boot image with Joliet") << false << false << true;
 }
 
 void TestBurnJob::imageMakeRoad()
 {
     QFETCH(bool, sourceRemoved);
     QFETCH(bool, earlierLine);
+    QFETCH(bool, boot);
     QString error;
     QVERIFY(useDescription(m_desc, m_drives, error));
     m_sdk = std::make_unique<TFoxBurnerSDK>();
@@ -564,7 +567,17 @@ void TestBurnJob::imageMakeRoad()
         m_job->Log().Add("[12:00:00] Skipped \"x\": it does not exist.", burn::LogKind::Error);
     const QString image = m_dir->filePath("job.iso");
     Write(image, "an older image");
-    burn::ImageMakeRoad road(Input(), image, "JOBIMAGE");
+    burn::DataDiscJob in = Input();
+    if (boot) {
+        // The image maker's mapping: Joliet in boot mode too, and the cache size left as it was set.
+        in.bootMode = true;
+        in.fields.AutoISO = false;
+        in.fields.ISOFileSystem = 1;
+        in.fields.BootImage = m_dir->filePath("floppy.img");
+        Write(in.fields.BootImage, QByteArray(1474560, 'f'));
+        m_sdk->Options.CacheSize = 3 * 1048576;
+    }
+    burn::ImageMakeRoad road(in, image, "JOBIMAGE");
     burn::JobSettings s;
     s.caption = "Tamberin - Quellmore";
     QStringList captions;
@@ -574,7 +587,11 @@ void TestBurnJob::imageMakeRoad()
     QStringList lines = log.split('\n');
     if (earlierLine)
         QVERIFY(lines.takeFirst().contains("Skipped"));
-    QCOMPARE(lines.mid(0, 4), (QStringList{"Tamberin - Quellmore", image, "ISO Level 2", ""}));
+    QCOMPARE(lines.mid(0, 4), (QStringList{"Tamberin - Quellmore", image, boot ? "ISO Level 3 + Joliet" : "ISO Level 2", ""}));
+    if (boot) {
+        QVERIFY(m_sdk->Options.Switches.contains(osJolietFileSystem) && m_sdk->Options.Switches.contains(osBootable));
+        QCOMPARE(m_sdk->Options.CacheSize, 3 * 1048576);
+    }
     QVERIFY(!log.contains("Closing track"));
     QVERIFY(!log.contains("Disc #"));
     QVERIFY(m_host->asked.isEmpty());
