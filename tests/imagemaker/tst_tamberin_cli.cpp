@@ -141,7 +141,7 @@ void TestTamberinCli::init()
     Write(deep + "/empty.txt", {});
     QByteArray pattern(300000, Qt::Uninitialized);
     for (int i = 0; i < pattern.size(); ++i)
-        pattern[i] = char((i * 7919) >> 3);
+        pattern[i] = char((quint32(i) * 7919u) >> 3);
     Write(t + "/data/pattern.bin", pattern);
 }
 
