@@ -110,7 +110,8 @@ private:
         QString log;
         QString settingsFolder;
     };
-    Child RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings);
+    // `drives`: a drive description for the engine (QUELLMORE_EMULATED_DRIVES), none when empty.
+    Child RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &drives = {});
     QString TreeRoot() const { return m_dir->filePath("tree"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -145,7 +146,8 @@ void TestTamberinCli::init()
     Write(t + "/data/pattern.bin", pattern);
 }
 
-TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings)
+TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings,
+                                                    const QString &drives)
 {
     Child c;
     const QString appData = m_dir->filePath("appdata");
@@ -167,6 +169,8 @@ TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, con
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("QUELLMORE_EMULATED_DRIVES");
+    if (!drives.isEmpty())
+        env.insert("QUELLMORE_EMULATED_DRIVES", drives);
     c.run = Run(m_program, args, env);
     c.log = ReadText(c.settingsFolder + "log.txt");
     return c;
@@ -365,6 +369,7 @@ void TestTamberinCli::unattendedRefusals_data()
     QTest::newRow("empty compilation") << "empty" << "] Please add at least one file to the list.";
     QTest::newRow("missing path") << "missing" << "] Skipped \"";
     QTest::newRow("ISO 9660 and a file over 4 GiB") << "big" << "] Prepare process failed (ISO file system cannot handle";
+    QTest::newRow("engine start-up fails") << "engine" << "] Unable to initialize SDK.";
 }
 
 void TestTamberinCli::unattendedRefusals()
@@ -385,8 +390,13 @@ void TestTamberinCli::unattendedRefusals()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(kBigSize));
     }
+    QString drives;
+    if (what == "engine") {
+        drives = m_dir->filePath("drives.json");
+        Write(drives, R"({"activationError": "the engine is broken", "drives": []})");
+    }
     const QString image = m_dir->filePath("refused.iso");
-    const TestTamberinCli::Child child = RunTamberin({type, path, image, "-X"}, {});
+    const TestTamberinCli::Child child = RunTamberin({type, path, image, "-X"}, {}, drives);
     QVERIFY2(child.run.code > 0, qPrintable(child.run.output + child.log));
     QVERIFY2(child.log.contains(line), qPrintable(child.log));
     QVERIFY2(child.run.output.contains(line.mid(2)), qPrintable(child.run.output));

@@ -164,6 +164,7 @@ void TestTamberinWindow::startModes()
     QCOMPARE(w->cb_FS->isVisible(), fsShown);
     QCOMPARE(w->cb_Disc->currentIndex(), disc);
     QCOMPARE(w->btn_Burn->text(), QString("Make"));
+    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
     QCOMPARE(w->xml_Compilation.Name(), QString("MyISO"));
     QCOMPARE(w->txt_DiscName->text(), QString("TAMB"));   // no copies: %disc% is dropped
     QVERIFY(!w->chk_Verify->isVisible());
@@ -201,6 +202,7 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QVERIFY2(lines.value(expected.size()).startsWith("Total time: 00:00:0"), qPrintable(lines.join('\n')));
     QVERIFY(QFileInfo(image).size() > 70000);
     QVERIFY(!QFile::exists(image + ".part"));
+    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
     // SaveLog is on by default: log.txt holds the same lines.
     QCOMPARE(ReadText(SettingsPaths::SettingsFolder() + "log.txt"), w->Job().Log().PlainText());
     QTRY_COMPARE(w->windowTitle(), QString("100% Tamberin - Quellmore"));
