@@ -43,6 +43,7 @@ Tfrm_Main::Tfrm_Main(const tamberin::CommandLine &cl, QWidget *parent)
     // The engine writes images through its image device; drives are never listed.
     m_sdk->EnableImageDevice = true;
     m_sdk->BurningDevicesOnly = false;
+    OrderToolbar({btn_Burn, btn_options, btn_Add, btn_Paste, btn_NewFolder, btn_Properties, btn_Remove});
     // No drive: no buffer, no verification.
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_Buffer, prg_Buffer, lbl_UsageValue, chk_Verify, lbl_Verify})
         w->hide();

@@ -177,6 +177,14 @@ void TCompilationWindow::AddToolbarWidget(QWidget *widget, int index)
     m_toolbarLayout->insertWidget(index < 0 ? m_toolbarLayout->count() - 1 : index, widget);
 }
 
+void TCompilationWindow::OrderToolbar(const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets)
+        m_toolbarLayout->removeWidget(w);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        m_toolbarLayout->insertWidget(int(i), widgets[i]);
+}
+
 void TCompilationWindow::BuildControls()
 {
     auto *central = new QWidget(this);

@@ -205,6 +205,8 @@ protected:
     bool IsBoot() const { return CompilationType == QLatin1String("BOOT"); }
     // Inserts a program's widget into the toolbar at `index` (0 first); -1 appends it.
     void AddToolbarWidget(QWidget *widget, int index = -1);
+    // Puts the toolbar's widgets in this order (widgets not named keep their place after them).
+    void OrderToolbar(const QList<QWidget *> &widgets);
     // A new tool button of the toolbar style.
     QPushButton *ToolButton(const char *name, int standardPixmap);
     void btn_AddClick();
