@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace burn {
 
 namespace {
@@ -104,7 +106,7 @@ LogLines ImageMakeRoad::Totals(Job &job)
     const QString mb = Text("Strings2", "MB", "MB");
     return {{QString(), LogKind::Normal},
             {Text("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ')
-                 + GroupedNumber(GetFileSize64(imagePath_) / 1048576) + QLatin1Char(' ') + mb,
+                 + GroupedNumber(std::llround(double(GetFileSize64(imagePath_)) / 1048576.0)) + QLatin1Char(' ') + mb,
              LogKind::Totals},
             {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + job.ElapsedText(), LogKind::Totals}};
 }

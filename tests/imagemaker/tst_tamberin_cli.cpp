@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include <functional>
 
 namespace {
@@ -258,7 +260,7 @@ void TestTamberinCli::makesAndReadsBack()
         QVERIFY2(found >= 0, qPrintable(expected + "\n" + child.log));
         at = found + expected.size();
     }
-    const QString size = QLocale().toString(QFileInfo(image).size() / 1048576);
+    const QString size = QLocale().toString(std::llround(QFileInfo(image).size() / 1048576.0));
     QVERIFY2(child.log.contains("\n\nImage file size: " + size + " MB\nTotal time: 00:"), qPrintable(child.log));
     QVERIFY(!child.log.contains("Closing track"));
 

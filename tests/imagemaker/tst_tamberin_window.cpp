@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cmath>
+
 #include <unistd.h>
 
 namespace {
@@ -194,7 +196,7 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QVERIFY2(w->Job().Result().completed, qPrintable(w->Job().Log().PlainText()));
     QCOMPARE(w->ExitStatus(), 0);
     const QStringList lines = Untimed(w->Job().Log().PlainText());
-    const QString size = QLocale().toString(QFileInfo(image).size() / 1048576);
+    const QString size = QLocale().toString(std::llround(QFileInfo(image).size() / 1048576.0));
     const QStringList expected{"Tamberin - Quellmore", image, "ISO Level 2", "", "Applying settings", "Checking files",
                                "Preparing compilation", "3 files (0 MB)", "Build process started",
                                "Build process completed successfully", "", "Image file size: " + size + " MB"};

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace tessamond::devices::emu;
 
 namespace {
@@ -597,7 +599,7 @@ void TestBurnJob::imageMakeRoad()
     QVERIFY(m_host->asked.isEmpty());
     QCOMPARE(m_job->Result().completed, !sourceRemoved);
     QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"), qPrintable(log));
-    const QString size = QString::number(QFileInfo(image).size() / 1048576);
+    const QString size = QString::number(std::llround(QFileInfo(image).size() / 1048576.0));
     QVERIFY2(log.contains("\nImage file size: " + size + " MB\nTotal time: 00:00:0"), qPrintable(log));
     QCOMPARE(QFile::exists(image), !sourceRemoved);   // the older image is gone either way
     if (!sourceRemoved)
