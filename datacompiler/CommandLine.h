@@ -20,15 +20,5 @@ struct CommandLine {
 // first one is not empty.
 CommandLine ParseCommandLine(const QStringList &args);
 
-// What the command-line road does with ParamPath.
-struct PathPlan {
-    enum Kind { None, TempList, Folder, FileList, File, FolderContents } kind = None;
-    QStringList paths;   // paths for the drop list (FileList: the list file)
-};
-// Looks at the file system: "templist.tmp" (exact case) as file name reads the temporary list;
-// an existing folder is added itself; a ".vrel" file opens as file list; anything else is added
-// as a file. A path ending in "*" adds every entry of its folder, one level, in name order.
-PathPlan PlanPath(const QString &paramPath);
-
 }  // namespace corvale
 

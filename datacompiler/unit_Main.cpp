@@ -44,7 +44,7 @@ Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
       ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
 {
     ParamPath = cl.ParamPath;
-    DiscColor = corvale::kDefaultDiscColor;
+    DiscColor = mainwindow::kDefaultDiscColor;
     BuildDriveControls();
     LoadWindowSettings();
 }
@@ -78,64 +78,18 @@ void Tfrm_Main::FormClose()
 void Tfrm_Main::FormShow()
 {
     LoadBurnSettings();
-    str_Files1 = T("v8.0", "files", "files");
-    str_MB = T("Strings2", "MB", "MB");
-    str_GB = T("Strings2", "GB", "GB");
-    {
-        const QSignalBlocker block(cb_Disc);
-        cb_Disc->clear();
-        for (int i = 0; i < compilation::kDiscSizeCount; ++i)
-            cb_Disc->addItem(compilation::DiscSizeName(i) + (compilation::DiscSizeInMB(i) ? str_MB : str_GB));
-    }
     Closesession1->setText(T("v14.1", "CloseSession", "Close session"));
-    const bool boot = CompilationType == QLatin1String("BOOT");
-    setWindowTitle((boot ? T("v3.0", "BootDisc2", "Boot Disc") : T("v3.0", "Corvale", "Corvale")) + QStringLiteral(" - Quellmore"));
-    {
-        const QSignalBlocker block(cb_Disc);
-        cb_Disc->setCurrentIndex(boot ? 0 : 1);
-    }
-    cb_FS->setVisible(!boot);
-    raise();
-    activateWindow();
-    TranslateMainWindow();
-    lbl_Current->clear();
-    lbl_Total->setText(compilation::EmptySizeText(Words()));
-    lbl_Free->clear();
-    QCoreApplication::processEvents();
-    if (AutoStart)
-        tmr_Start.start();
+    ShowWindowFirst(IsBoot() ? T("v3.0", "BootDisc2", "Boot Disc") : T("v3.0", "Corvale", "Corvale"), IsBoot() ? 0 : 1);
 }
 
 void Tfrm_Main::LoadWindowSettings()
 {
     SettingsPaths::EnsureSettingsFolder();
     const IniFile ini(SettingsPaths::SettingsFile());
-    const corvale::WindowSettings w = corvale::ReadWindowSettings(ini);
-    for (int i = 0; i < 4; ++i)
-        if (w.Columns[i])
-            m_lwFiles->setColumnWidth(i, *w.Columns[i]);
-    if (w.Height || w.Width)
-        resize(w.Width.value_or(width()), w.Height.value_or(height()));
-    if (w.Maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
     SavedDevice = w.Device;
     Burn.Fields.bool_LowSpeed = w.LowSpeed;
-    {
-        const QSignalBlocker block(cb_FS);
-        cb_FS->setCurrentIndex(w.FS);
-    }
-    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
-    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase}) {
-        b->setIconSize(QSize(iconSize, iconSize));
-        if (b != btn_Burn)
-            b->setFixedSize(iconSize + 12, iconSize + 12);
-    }
-    DiscColor = w.DiscColor;
-    prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
-    if (!w.Theme.isEmpty())
-        ApplyTheme(w.Theme);
+    ApplyWindowSettings(w, {btn_Info, btn_Erase});
 }
 
 void Tfrm_Main::LoadBurnSettings()
@@ -146,7 +100,7 @@ void Tfrm_Main::LoadBurnSettings()
     const IniFile ini(SettingsPaths::SettingsFile());
     date_Compilation = QDateTime::currentDateTime();
     const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
-    Burn = corvale::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
+    Burn = mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
     Burn.Fields.bool_LowSpeed = lowSpeed;
     PrepareDiscLabel();
 }
@@ -155,16 +109,9 @@ void Tfrm_Main::SaveWindowSettings()
 {
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(SettingsPaths::SettingsFile());
-    corvale::WindowState s;
-    s.Maximized = isMaximized();
-    s.Height = height();
-    s.Width = width();
-    for (int i = 0; i < 4; ++i)
-        s.Columns[i] = m_lwFiles->columnWidth(i);
+    mainwindow::WindowState s = WindowStateNow();
     s.Device = m_cbDrive->currentIndex();
-    s.FS = cb_FS->currentIndex();
-    s.DiscColor = DiscColor;
-    corvale::WriteWindowSettings(ini, s);
+    mainwindow::WriteWindowSettings(ini, s);
     ini.UpdateFile();
 }
 
@@ -210,25 +157,7 @@ void Tfrm_Main::CommandLineRoad()
     if (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM"))
         ImportLastSession();
 
-    const corvale::PathPlan plan = corvale::PlanPath(ParamPath);
-    drop_List.clear();
-    switch (plan.kind) {
-    case corvale::PathPlan::TempList: {
-        QString error;
-        drop_List = compilation::LoadTempList(SettingsPaths::SettingsFolder(), &error);
-        if (!error.isEmpty())
-            platform::Messages().Show(this, QMessageBox::Warning, error);
-        break;
-    }
-    case corvale::PathPlan::FileList:
-        LoadFileList(ParamPath);
-        break;
-    default:
-        drop_List = plan.paths;
-        break;
-    }
-    if (!drop_List.isEmpty())
-        AddFiles();
+    AddCommandLinePath(ParamPath);
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
     if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))

@@ -10,7 +10,7 @@
 #include "common/dialogs/unit_Erase.h"
 #include "common/mainwindow/CompilationWindow.h"
 #include "datacompiler/CommandLine.h"
-#include "datacompiler/Settings.h"
+#include "common/mainwindow/CompilationSettings.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QPointer>
@@ -55,7 +55,7 @@ public:
     QMenu *Recorder1;
     QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Closesession1;
 
-    corvale::BurnSettings Burn;     // the option fields and the shared switches read at start-up
+    mainwindow::BurnSettings Burn;     // the option fields and the shared switches read at start-up
     int SavedDevice = 0;
     bool SkipDriveRefresh = false;
     int int_SessionToImport = -1;

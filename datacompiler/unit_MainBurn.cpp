@@ -17,7 +17,7 @@
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "datacompiler/editing/ContinueDisc.h"
-#include "datacompiler/options/unit_Options.h"
+#include "common/mainwindow/unit_Options.h"
 #include "platform/Services.h"
 
 #include <QAction>
@@ -230,19 +230,8 @@ void Tfrm_Main::btn_BurnClick()
 
 burn::DataDiscJob Tfrm_Main::JobInput()
 {
-    burn::DataDiscJob in;
-    in.bootMode = IsBoot();
-    in.fsIndex = cb_FS->currentIndex();
-    in.discSizeIndex = cb_Disc->currentIndex();
-    in.fields = Burn.Fields;
+    burn::DataDiscJob in = CompilationJobInput(Burn.Fields);
     in.speeds = m_speeds;
-    in.root = xml_Compilation.RootElement();
-    in.totalFiles = int_TotalFiles;
-    in.prepare.dateMode = Burn.Fields.int_Date;
-    in.prepare.compilationDate = date_Compilation;
-    in.prepare.customCreated = Burn.Fields.date_CustomCreated;
-    in.prepare.customModified = Burn.Fields.date_CustomModified;
-    in.prepare.customAccessed = Burn.Fields.date_CustomAccessed;
     in.multiDVD = MultiDVD;
     in.sessionLabel = str_MultiLabel;
     if (SuccessImport)

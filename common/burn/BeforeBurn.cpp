@@ -149,7 +149,7 @@ QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int
         {"%mm%", now.toString(QStringLiteral("MM"))},
         {"%dd%", now.toString(QStringLiteral("dd"))},
         {"%time%", now.toString(QStringLiteral("HHmm"))},
-        {"%disc%", QString::number(copyIndex + 1)},
+        {"%disc%", copyIndex < 0 ? QString() : QString::number(copyIndex + 1)},
     };
     for (const auto &[placeholder, value] : steps)
         label.replace(QString::fromLatin1(placeholder), value, Qt::CaseInsensitive);

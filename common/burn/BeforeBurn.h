@@ -62,8 +62,8 @@ BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &reque
 QString EraseQuestionText();
 
 // Expands the volume-label template: %yyyy%, %yy%, %mm%, %dd%, %time% (hhmm) and %disc%
-// (copyIndex + 1), ignoring case. One moment serves every placeholder, so a label made at
-// midnight cannot mix two days.
+// (copyIndex + 1; nothing for a negative copyIndex: the image maker makes no copies), ignoring
+// case. One moment serves every placeholder, so a label made at midnight cannot mix two days.
 QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int copyIndex);
 
 // The volume label of a copy: the label of the imported session when MultiLabel is on and one was

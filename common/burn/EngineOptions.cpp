@@ -158,8 +158,9 @@ QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, c
     return text;
 }
 
-void WriteOptionFields(IniFile &ini, const OptionFields &f)
+void WriteOptionFields(IniFile &ini, const OptionFields &f, Program program)
 {
+    const bool burnSwitches = program == Program::Corvale;
     const QString s = QString::fromLatin1(kSharedSection);
     const auto boolean = [&](const char *key, bool v) { ini.WriteBool(s, QString::fromLatin1(key), v); };
     const auto integer = [&](const char *key, int v) { ini.WriteInteger(s, QString::fromLatin1(key), v); };
@@ -170,12 +171,14 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f)
         ini.WriteDateTime(s, QStringLiteral("Modified"), f.date_CustomModified);
         ini.WriteDateTime(s, QStringLiteral("Accessed"), f.date_CustomAccessed);
     }
-    boolean("MultiLabel", f.MultiLabel);
-    boolean("Finalize", f.Finalize);
-    boolean("Verify", f.Verify);
-    boolean("OPC", f.OPC);
-    boolean("BurnProof", f.BurnProof);
-    boolean("Eject", f.Eject);
+    if (burnSwitches) {
+        boolean("MultiLabel", f.MultiLabel);
+        boolean("Finalize", f.Finalize);
+        boolean("Verify", f.Verify);
+        boolean("OPC", f.OPC);
+        boolean("BurnProof", f.BurnProof);
+        boolean("Eject", f.Eject);
+    }
     text("BootImage", f.BootImage);
     boolean("AutoBoot", f.AutoBoot);
     integer("Emulation", f.Emulation);
@@ -199,6 +202,10 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f)
     text("Publisher", f.Publisher);
     text("VolumeSet", f.VolumeSet);
     text("SystemID", f.SystemID);
+    if (!burnSwitches) {
+        text("ISODiscLabel", f.str_DiscTitle);
+        return;
+    }
     text("CorvaleLabel", f.str_DiscTitle);
     integer("Cache", f.Buffer);
     boolean("LowSpeed", f.bool_LowSpeed);

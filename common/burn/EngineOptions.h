@@ -80,7 +80,9 @@ TProjectType ProjectTypeFor(bool bootMode, int cb_FS);
 QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, const TBurnOptionSet &switches);
 
 // Writes the keys of the options dialog to the shared section, in the dialog's order (custom
-// dates only with int_Date = 2). The number of copies is never saved.
-void WriteOptionFields(IniFile &ini, const OptionFields &fields);
+// dates only with int_Date = 2). The number of copies is never saved. The image maker's dialog
+// has no burn switches, no cache and no multisession label: it writes none of them, and its label
+// template goes under ISODiscLabel instead of CorvaleLabel.
+void WriteOptionFields(IniFile &ini, const OptionFields &fields, Program program = Program::Corvale);
 
 }  // namespace burn

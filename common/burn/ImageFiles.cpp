@@ -44,8 +44,9 @@ qint64 GetFileSize64(const QString &path)
 
 QString NotEnoughSpaceText(const QString &path, qint64 needed)
 {
+    // Unknown free space lets the work go on; 0 free bytes with anything to write is a shortage.
     const qint64 free = GetDiskFree(path);
-    if (free <= 0 || needed <= free)
+    if (free < 0 || needed <= free)
         return {};
     QString where = QStorageInfo(ExistingFolder(path)).rootPath();
     if (where.isEmpty())

@@ -56,6 +56,9 @@ Job::Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent)
             RunWorkerEnded();
     });
     connect(verifier_, &TWorkerThread::OnTerminate, this, &Job::VerifyDone);
+    // A cleared log starts with the header again; lines written before a job (an unattended
+    // run's messages) do not take its place.
+    connect(&log_, &JobLog::Cleared, this, [this] { headerDue_ = true; });
 
     tmrProgress_.setInterval(100);
     tmrPrepare_.setInterval(100);
@@ -240,9 +243,11 @@ void Job::StartCopy()
     road_->SetUpCopy(*this);
     platform::Taskbar().SetProgressValue(0, 100);
     platform::Taskbar().SetProgressState(platform::TaskbarState::None);
-    if (log_.IsEmpty())
+    if (headerDue_) {
+        headerDue_ = false;
         for (const QString &line : road_->HeaderLines(*this))
             log_.Add(line);
+    }
     averageSpeed_ = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
     platform::Taskbar().SetProgressState(platform::TaskbarState::Normal);
     elapsed_ = 0;
@@ -382,7 +387,7 @@ void Job::SpeedTick()
 
 void Job::OnFinalize()
 {
-    if (!running_)
+    if (!running_ || !traits_.finalizeStep)
         return;
     last_.percent = 100;
     finalizing_ = true;
@@ -562,6 +567,8 @@ void Job::VerifyDone()
 
 void Job::FinishCopy()
 {
+    if (traits_.fullCaptionAtEnd && !tmr100_.isActive())
+        tmr100_.start();
     if (traits_.clearEngine)
         sdk_.ClearAll();
     if (traits_.drive)

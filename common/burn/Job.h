@@ -131,6 +131,10 @@ public:
         bool applyingLine = true;   // "Applying settings" at the start of each copy
         bool cancelFillsBar = true; // Cancel shows the disc bar full and the writing text at 100%
         QString startAction;        // the action text as a copy starts; empty: "Preparing compilation..."
+        bool finalizeStep = true;   // the engine's finalize event closes the run ("Closing track");
+                                    // false: the run goes on to its burn-done event as it is
+        bool fullCaptionAtEnd = false;  // the caption shows "100% " after every copy, also one that
+                                        // ended before the run (a failed or cancelled preparation)
         QString writing;            // str_Writing: "Writing to disc..."
         QString cancelQuestion;     // asked before Abort; empty: no question
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
@@ -334,6 +338,7 @@ private:
     bool finalizing_ = false;
     bool progressStarted_ = false;
     bool aborted_ = false;
+    bool headerDue_ = true;         // the road's header goes into the log at the next copy
     int speedUnit_ = 0;
     qint64 elapsed_ = 0, speedTicks_ = 0;
     QString averageSpeed_;

@@ -110,22 +110,13 @@ std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qi
     return std::max<qint64>(0, std::llround(remaining));
 }
 
-PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors,
-                                    bool errorsFirst)
+PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors)
 {
     const QString failed = Text("v3.0", "PrepareFailed", "Prepare process failed");
     if (cancelled) {
         const QString text = Text("Captions4", "Cancelled", "Operation cancelled by user");
         return {PrepareOutcome::Cancelled, Stamped(text), text};
     }
-    const auto walkErrors = [&]() -> std::optional<PrepareOutcome> {
-        if (prepareErrors < 1)
-            return std::nullopt;
-        return PrepareOutcome{PrepareOutcome::Failed, Stamped(failed), failed};
-    };
-    if (errorsFirst)
-        if (auto o = walkErrors())
-            return *o;
     if (lastError != 0) {
         QString detail;
         if (lastError == 175)
@@ -137,8 +128,8 @@ PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString
             detail = QString::number(lastError) + QLatin1Char(' ') + lastErrorText;
         return {PrepareOutcome::Failed, Stamped(failed + QStringLiteral(" (") + detail + QLatin1Char(')')), failed};
     }
-    if (auto o = walkErrors())
-        return *o;
+    if (prepareErrors > 0)
+        return {PrepareOutcome::Failed, Stamped(failed), failed};
     return {};
 }
 

@@ -58,9 +58,7 @@ struct PrepareOutcome {
     QString action;   // the action text, empty for Start
 };
 // Tested in this order: cancelled, the engine's error (175 and 145 explained), the walk's errors.
-// `errorsFirst` (the image maker) tests the walk's errors before the engine's error.
-PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors,
-                                    bool errorsFirst = false);
+PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors);
 
 // The totals, written only when the log holds more than seven lines.
 LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString &averageSpeedText);

@@ -118,10 +118,12 @@ void AddingScan::AddOne(const QString &dropped)
     // The clash question comes only for a path that can really be added, so a missing source never
     // costs the item it would have replaced.
     if (pugi::xml_node existing = doc_.GetNode(name, target_)) {
-        if (answer_ == ClashAnswer::None || answer_ == ClashAnswer::Yes || answer_ == ClashAnswer::No)
-            answer_ = host_.AskOverwrite(Attr(existing, "name"));
-        if (answer_ != ClashAnswer::Yes && answer_ != ClashAnswer::YesToAll)
-            return;
+        if (!host_.ReplacesWithoutQuestion(existing)) {
+            if (answer_ == ClashAnswer::None || answer_ == ClashAnswer::Yes || answer_ == ClashAnswer::No)
+                answer_ = host_.AskOverwrite(Attr(existing, "name"));
+            if (answer_ != ClashAnswer::Yes && answer_ != ClashAnswer::YesToAll)
+                return;
+        }
         host_.Replacing(existing);
         totals_ -= doc_.RemoveItem(existing);
     }

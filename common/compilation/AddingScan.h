@@ -34,6 +34,9 @@ public:
     virtual bool StopRequested() { return false; }
     // An existing item is about to be replaced (removed) by a dropped one.
     virtual void Replacing(pugi::xml_node existing) {}
+    // True when a dropped item takes the place of this existing one without the question (and
+    // whatever earlier answers of the drop were).
+    virtual bool ReplacesWithoutQuestion(pugi::xml_node existing) { return false; }
 };
 
 class AddingScan {

@@ -7,6 +7,8 @@
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/editor/ListOrder.h"
+#include "common/compilation/TempList.h"
+#include "common/mainwindow/CommandLinePath.h"
 #include "common/mainwindow/unit_Add.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Adding.h"
@@ -46,6 +48,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 using burn::LogKind;
 using compilation::Attr;
@@ -169,6 +173,14 @@ void TCompilationWindow::AddToolbarWidget(QWidget *widget, int index)
 {
     // The stretch at the end stays last.
     m_toolbarLayout->insertWidget(index < 0 ? m_toolbarLayout->count() - 1 : index, widget);
+}
+
+void TCompilationWindow::OrderToolbar(const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets)
+        m_toolbarLayout->removeWidget(w);
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        m_toolbarLayout->insertWidget(int(i), widgets[i]);
 }
 
 void TCompilationWindow::BuildControls()
@@ -386,6 +398,7 @@ void TCompilationWindow::ConnectJob()
 
 void TCompilationWindow::TranslateMainWindow()
 {
+    pnl_Process->Translate();
     str_Disc = T("Menus", "Disc", "Disc");
     const QString paste = T("Menus", "Paste", "Paste");
     btn_Paste->setToolTip(paste + QStringLiteral(" (Ctrl+V)"));
@@ -403,6 +416,8 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Remove->setToolTip(remove + QStringLiteral(" (Del)"));
     Remove1->setText(remove);
     Remove2->setText(remove);
+    str_DiscProgress = T("Captions", "DiscProgress", "Disc progress:");
+    pnl_Process->SetDiscProgressText(str_DiscProgress);
     Rename1->setText(T("Captions", "Rename", "Rename"));
     Rename2->setText(Rename1->text());
     NewFolder1->setText(T("Captions", "NewFolder", "New folder"));
@@ -435,7 +450,6 @@ void TCompilationWindow::TranslateMainWindow()
     About1->setText(T("Welcome Hints", "About", "About"));
     str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
     str_Checked = T("Strings2", "Checked", "files checked");
-    pnl_Process->Translate();
 }
 
 void TCompilationWindow::showEvent(QShowEvent *event)
@@ -649,16 +663,17 @@ void TCompilationWindow::AddFiles()
     {
         Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
         adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
+        adding.ReplaceEmptyFolders = ReplacesEmptyFolders();
         adding.exec();
         LastWarnings = adding.Warnings();
     }
     SetTotals(totals);
     FillList(str_GlobalPath);
     UpdateCapacityMeter();
-    if (!LastWarnings.isEmpty() && ParamExit == QLatin1String("-X")) {
-        // An unattended run must not stop at a question: the skipped items go to the error output.
+    if (!LastWarnings.isEmpty() && Unattended()) {
+        // An unattended run must not stop at a question: each skipped item is a line of its own.
         for (const QString &w : LastWarnings)
-            qWarning("%s: %s", qPrintable(QCoreApplication::applicationName()), qPrintable(w));
+            ShowMessage(QMessageBox::Warning, w);
     } else if (!LastWarnings.isEmpty()) {
         QStringList shown = LastWarnings.mid(0, 15);
         if (LastWarnings.size() > shown.size())
@@ -666,6 +681,113 @@ void TCompilationWindow::AddFiles()
         platform::Messages().Show(this, QMessageBox::Warning,
                                   QStringLiteral("Some items were skipped or renamed:\n\n") + shown.join(QLatin1Char('\n')));
     }
+}
+
+void TCompilationWindow::AddCommandLinePath(const QString &path)
+{
+    const mainwindow::PathPlan plan = mainwindow::PlanPath(path);
+    drop_List.clear();
+    switch (plan.kind) {
+    case mainwindow::PathPlan::TempList: {
+        QString error;
+        drop_List = compilation::LoadTempList(SettingsPaths::SettingsFolder(), &error);
+        if (!error.isEmpty())
+            ShowMessage(QMessageBox::Warning, error);
+        break;
+    }
+    case mainwindow::PathPlan::FileList:
+        LoadFileList(path);
+        break;
+    default:
+        drop_List = plan.paths;
+        break;
+    }
+    if (!drop_List.isEmpty())
+        AddFiles();
+}
+
+void TCompilationWindow::ApplyWindowSettings(const mainwindow::WindowSettings &w, const QList<QPushButton *> &buttons)
+{
+    for (int i = 0; i < 4; ++i)
+        if (w.Columns[i])
+            m_lwFiles->setColumnWidth(i, *w.Columns[i]);
+    if (w.Height || w.Width)
+        resize(w.Width.value_or(width()), w.Height.value_or(height()));
+    if (w.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    {
+        const QSignalBlocker block(cb_FS);
+        cb_FS->setCurrentIndex(w.FS);
+    }
+    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
+    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
+    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
+    QList<QPushButton *> all{btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties};
+    all << buttons;
+    for (QPushButton *b : all) {
+        b->setIconSize(QSize(iconSize, iconSize));
+        if (b != btn_Burn)
+            b->setFixedSize(iconSize + 12, iconSize + 12);
+    }
+    DiscColor = w.DiscColor;
+    prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
+    if (!w.Theme.isEmpty())
+        ApplyTheme(w.Theme);
+}
+
+mainwindow::WindowState TCompilationWindow::WindowStateNow() const
+{
+    mainwindow::WindowState s;
+    s.Maximized = isMaximized();
+    s.Height = height();
+    s.Width = width();
+    for (int i = 0; i < 4; ++i)
+        s.Columns[i] = m_lwFiles->columnWidth(i);
+    s.FS = cb_FS->currentIndex();
+    s.DiscColor = DiscColor;
+    return s;
+}
+
+void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex)
+{
+    str_Files1 = T("v8.0", "files", "files");
+    str_MB = T("Strings2", "MB", "MB");
+    str_GB = T("Strings2", "GB", "GB");
+    {
+        const QSignalBlocker block(cb_Disc);
+        cb_Disc->clear();
+        for (int i = 0; i < compilation::kDiscSizeCount; ++i)
+            cb_Disc->addItem(compilation::DiscSizeName(i) + (compilation::DiscSizeInMB(i) ? str_MB : str_GB));
+        cb_Disc->setCurrentIndex(discIndex);
+    }
+    setWindowTitle(title + QStringLiteral(" - Quellmore"));
+    cb_FS->setVisible(!IsBoot());
+    raise();
+    activateWindow();
+    TranslateMainWindow();
+    lbl_Current->clear();
+    lbl_Total->setText(compilation::EmptySizeText(Words()));
+    lbl_Free->clear();
+    QCoreApplication::processEvents();
+    if (AutoStart)
+        tmr_Start.start();
+}
+
+burn::DataDiscJob TCompilationWindow::CompilationJobInput(const burn::OptionFields &fields) const
+{
+    burn::DataDiscJob in;
+    in.bootMode = IsBoot();
+    in.fsIndex = cb_FS->currentIndex();
+    in.discSizeIndex = cb_Disc->currentIndex();
+    in.fields = fields;
+    in.root = xml_Compilation.RootElement();
+    in.totalFiles = int_TotalFiles;
+    in.prepare.dateMode = fields.int_Date;
+    in.prepare.compilationDate = date_Compilation;
+    in.prepare.customCreated = fields.date_CustomCreated;
+    in.prepare.customModified = fields.date_CustomModified;
+    in.prepare.customAccessed = fields.date_CustomAccessed;
+    return in;
 }
 
 void TCompilationWindow::btn_AddClick()
@@ -777,7 +899,7 @@ bool TCompilationWindow::LoadFileList(const QString &FileName)
     const bool ok = xml_Compilation.LoadFileList(FileName, &error);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        platform::Messages().Show(this, QMessageBox::Warning, error);
+        ShowMessage(QMessageBox::Warning, error);
         return false;
     }
     SetTotals(CompilationDocument::CountTotals(xml_Compilation.RootElement()));
@@ -816,6 +938,29 @@ void TCompilationWindow::EnableMainControls(bool Value)
     for (QMenu *m : MainMenus())
         m->setEnabled(Value);
     pnl_Toolbar->setVisible(Value);
+}
+
+void TCompilationWindow::ShowMessage(QMessageBox::Icon icon, const QString &text)
+{
+    if (!Unattended()) {
+        platform::Messages().Show(this, icon, text);
+        return;
+    }
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(line));
+    fflush(stderr);
+    m_job->Log().Add(burn::Stamped(line), LogKind::Error);
+}
+
+void TCompilationWindow::EndUnattendedRun()
+{
+    m_exitStatus = 1;
+    QString error;
+    if (!burn::SaveLogText(m_job->Log().PlainText(), QString(), &error))
+        fprintf(stderr, "%s: cannot save the log file: %s\n", qPrintable(QCoreApplication::applicationName()),
+                qPrintable(error));
+    // Closing from the start timer: the event loop is running, so the close ends it.
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TCompilationWindow::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }

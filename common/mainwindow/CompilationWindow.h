@@ -15,11 +15,14 @@
 #include "common/compilation/Capacity.h"
 #include "common/compilation/CompilationDocument.h"
 #include "common/editor/ChangeJournal.h"
+#include "common/burn/DataDiscRoad.h"
+#include "common/mainwindow/CompilationSettings.h"
 #include "common/mainwindow/EditorController.h"
 #include "common/mainwindow/ProcessPanel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -123,6 +126,7 @@ public:
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
     QString str_Verify, str_Checked;
+    QString str_DiscProgress;       // the caption of the progress bar ("Disc progress:", "Image progress:")
     QString DiscLabel;              // the label last expanded from the template
     int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
     QStringList LastWarnings;       // what the last adding skipped or renamed
@@ -134,6 +138,9 @@ public:
     void NewEmptyCompilation();
     void UpdateCapacityMeter() override;
     void AddFiles();
+    // The path of the command line (mainwindow::PlanPath): the temporary list, a file list, or
+    // files and folders added to the compilation.
+    void AddCommandLinePath(const QString &path);
     bool LoadFileList(const QString &FileName);
     void LoadFileList1Click();
     // False when the file list could not be written (cancelling the dialog is no failure).
@@ -142,6 +149,14 @@ public:
     void SelectAll1Click();
     static QStringList GetClipboardFiles(const QMimeData *mime);
     void EnableMainControls(bool Value);
+    // The exit switch -X: the run is unattended.
+    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
+    // A message box. An unattended run waits for nobody: the text becomes a red log line and a
+    // line on standard error instead.
+    void ShowMessage(QMessageBox::Icon icon, const QString &text);
+    // An unattended run whose job cannot start ends here: the log is saved and the window closes
+    // with a non-zero exit status.
+    void EndUnattendedRun();
     void AddToLog(const QString &Line, const QColor &Color);
     // A line of the job's log (shown in the process panel, saved as log.txt).
     void Log(const QString &Line, burn::LogKind Kind);
@@ -175,6 +190,8 @@ protected:
     virtual void FormShow() = 0;
     // The start timer: the engine start-up and the command line.
     virtual void StartUp() = 0;
+    // Whether a dropped item replaces an empty folder of its name without the overwrite question.
+    virtual bool ReplacesEmptyFolders() const { return false; }
     // The menus that a running job disables.
     virtual QList<QMenu *> MainMenus() const { return {Compilation1, Edit1, Help1}; }
 
@@ -189,11 +206,25 @@ protected:
     bool IsBoot() const { return CompilationType == QLatin1String("BOOT"); }
     // Inserts a program's widget into the toolbar at `index` (0 first); -1 appends it.
     void AddToolbarWidget(QWidget *widget, int index = -1);
+    // Puts the toolbar's widgets in this order (widgets not named keep their place after them).
+    void OrderToolbar(const QList<QWidget *> &widgets);
     // A new tool button of the toolbar style.
     QPushButton *ToolButton(const char *name, int standardPixmap);
     void btn_AddClick();
     // The program ends with this status (the engine could not start, the command line was refused).
     void SetExitStatus(int status) { m_exitStatus = status; }
+    // The window settings read when the window is created: column widths, size and state, the
+    // file system, the toolbar images of the icon set (the program's own buttons in `buttons`),
+    // the wheel's colour and the theme.
+    void ApplyWindowSettings(const mainwindow::WindowSettings &w, const QList<QPushButton *> &buttons = {});
+    // What the window writes when it closes; the program adds its drive or its disc size.
+    mainwindow::WindowState WindowStateNow() const;
+    // The common steps of the first showing, after the program's settings were read: the disc
+    // sizes with `discIndex` selected, the caption from `title`, the file-system list (hidden in
+    // boot mode), the texts, the empty totals and the start timer.
+    void ShowWindowFirst(const QString &title, int discIndex);
+    // The compilation, the mode, the file system and the option fields as a job takes them.
+    burn::DataDiscJob CompilationJobInput(const burn::OptionFields &fields) const;
 
     TFoxBurnerSDK *m_sdk;
     QTreeWidget *m_lwFiles;

@@ -92,7 +92,7 @@ TProcessPanel::TProcessPanel(QWidget *parent) : QFrame(parent)
 void TProcessPanel::Translate()
 {
     btn_Cancel->setText(T("Buttons", "Cancel", "Cancel"));
-    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
+    SetDiscProgressText(T("Captions", "DiscProgress", "Disc progress:"));
     lbl_TimeElapsed->setText(T("Strings", "Elapsed", "Time elapsed:"));
     btn_Advance->setText(T("v2.2", "Advance", "Advance"));
     lbl_TimeRemaining->setText(T("v3.0", "Remaining", "Time remaining:"));
@@ -211,5 +211,11 @@ void TProcessPanel::ResetProgress()
     prg_Buffer->setValue(0);
     prg_Disc->setRange(0, 100);
     prg_Disc->setValue(0);
-    lbl_DiscProgress->setText(T("Captions", "DiscProgress", "Disc progress:"));
+    lbl_DiscProgress->setText(m_discProgress);
+}
+
+void TProcessPanel::SetDiscProgressText(const QString &text)
+{
+    m_discProgress = text;
+    lbl_DiscProgress->setText(text);
 }

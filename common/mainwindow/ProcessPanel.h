@@ -38,6 +38,8 @@ public:
     // A line in the log's colours (the job's lines come this way).
     void ShowLogLine(const QString &text, burn::LogKind kind, bool bold = false);
     void ShowProgress(const burn::ProgressDisplay &d);
+    // The caption of the progress bar ("Disc progress:", "Image progress:").
+    void SetDiscProgressText(const QString &text);
     // Times, bars and labels back to their empty state.
     void ResetProgress();
     // The panel as a copy of a job begins (Cancel shown, Advance hidden) and ends.
@@ -46,5 +48,5 @@ public:
 
 private:
     QPointer<Tfrm_Prepare> m_prepare;
-    QString m_of, m_checked, m_verifying;
+    QString m_of, m_checked, m_verifying, m_discProgress;
 };

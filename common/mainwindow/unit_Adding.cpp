@@ -113,6 +113,11 @@ bool Tfrm_Adding::StopRequested()
     return m_stop;
 }
 
+bool Tfrm_Adding::ReplacesWithoutQuestion(pugi::xml_node existing)
+{
+    return ReplaceEmptyFolders && compilation::IsDir(existing) && !existing.first_child();
+}
+
 void Tfrm_Adding::Replacing(pugi::xml_node existing)
 {
     if (OnReplacing)

@@ -30,6 +30,9 @@ public:
     // Told of an existing item before an added one replaces it (the change journal of a
     // continued disc records it).
     std::function<void(pugi::xml_node existing)> OnReplacing;
+    // An existing empty folder gives way to a dropped item of its name without the question (the
+    // image maker, which keeps no change journal).
+    bool ReplaceEmptyFolders = false;
     const QStringList &Warnings() const { return m_warnings; }
     qint64 FilesAdded() const { return m_files; }
 
@@ -43,6 +46,7 @@ private:
     void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) override;
     bool StopRequested() override;
     void Replacing(pugi::xml_node existing) override;
+    bool ReplacesWithoutQuestion(pugi::xml_node existing) override;
 
     compilation::CompilationDocument &m_doc;
     pugi::xml_node m_target;

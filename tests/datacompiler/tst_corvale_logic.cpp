@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 #include "datacompiler/CommandLine.h"
-#include "datacompiler/Settings.h"
+#include "common/mainwindow/CommandLinePath.h"
+#include "common/mainwindow/CompilationSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 using namespace corvale;
+using namespace mainwindow;
 
 class TestCorvaleLogic : public QObject {
     Q_OBJECT

@@ -367,7 +367,7 @@ void TestDrevikCopy::refusedBeforeTheCopy_data()
                                                   << "There is not enough space on the disc.";
     QTest::newRow("just enough space") << int(mtcDVD_ROM) << qint64(2048 * 2000) << false << "";
     QTest::newRow("free space unknown") << int(mtcDVD_ROM) << qint64(-1) << false << "";
-    QTest::newRow("free space 0 (not told)") << int(mtcDVD_ROM) << qint64(0) << false << "";
+    QTest::newRow("no free byte") << int(mtcDVD_ROM) << qint64(0) << false << "There is not enough space on the disc.";
 }
 
 void TestDrevikCopy::refusedBeforeTheCopy()

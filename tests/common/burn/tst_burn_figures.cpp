@@ -227,17 +227,19 @@ void TestFigures::prepareOutcome_data()
     QTest::addColumn<bool>("cancelled");
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("walkErrors");
-    QTest::addColumn<bool>("errorsFirst");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("line");
     const int start = PrepareOutcome::Start, cancel = PrepareOutcome::Cancelled, failed = PrepareOutcome::Failed;
-    QTest::newRow("go") << false << 0 << 0 << false << start << "";
-    QTest::newRow("cancel wins") << true << 145 << 3 << false << cancel << "Operation cancelled by user";
-    QTest::newRow("175") << false << 175 << 0 << false << failed
+    QTest::newRow("go") << false << 0 << 0 << start << "";
+    QTest::newRow("cancel wins") << true << 145 << 3 << cancel << "Operation cancelled by user";
+    QTest::newRow("175") << false << 175 << 0 << failed
                          << "Prepare process failed (ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).)";
-    QTest::newRow("145") << false << 145 << 0 << false << failed << "Prepare process failed (There is not enough space on the disc)";
-    QTest::newRow("other code") << false << 33 << 1 << false << failed << "Prepare process failed (33 engine text)";
-    QTest::newRow("walk errors first") << false << 9 << 1 << true << failed << "Prepare process failed";
+    QTest::newRow("145") << false << 145 << 0 << failed << "Prepare process failed (There is not enough space on the disc)";
+    QTest::newRow("other code") << false << 33 << 1 << failed << "Prepare process failed (33 engine text)";
+    // The engine's reason is worth more than the bare count of the walk's errors.
+    QTest::newRow("175 before walk errors") << false << 175 << 4 << failed
+                                            << "Prepare process failed (ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).)";
+    QTest::newRow("walk errors alone") << false << 0 << 2 << failed << "Prepare process failed";
 }
 
 void TestFigures::prepareOutcome()
@@ -245,10 +247,9 @@ void TestFigures::prepareOutcome()
     QFETCH(bool, cancelled);
     QFETCH(int, error);
     QFETCH(int, walkErrors);
-    QFETCH(bool, errorsFirst);
     QFETCH(int, kind);
     QFETCH(QString, line);
-    const PrepareOutcome o = DecidePrepareOutcome(cancelled, error, "engine text", walkErrors, errorsFirst);
+    const PrepareOutcome o = DecidePrepareOutcome(cancelled, error, "engine text", walkErrors);
     QCOMPARE(int(o.kind), kind);
     QCOMPARE(o.line.section("] ", 1), line);
 }

@@ -5,6 +5,7 @@
 // in its log and result.
 #include "common/SettingsPaths.h"
 #include "common/burn/DataDiscRoad.h"
+#include "common/burn/ImageMakeRoad.h"
 #include "common/burn/Job.h"
 #include "common/compilation/CompilationDocument.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace tessamond::devices::emu;
 
@@ -102,6 +105,8 @@ private slots:
     void roadWithoutDriveOrCopies();
     void roadTextsAndCancelDisplay_data();
     void roadTextsAndCancelDisplay();
+    void imageMakeRoad_data();
+    void imageMakeRoad();
 
 private:
     bool Activate();
@@ -602,6 +607,79 @@ void TestBurnJob::roadTextsAndCancelDisplay()
         QCOMPARE(barsAfterCancel.value(0), 100);
         QCOMPARE(actions.value(1), QString("Writing to disc... 100%"));
     }
+}
+
+// ---- the image maker's road: the engine's image device writes one file ----------------------------
+
+void TestBurnJob::imageMakeRoad_data()
+{
+    QTest::addColumn<bool>("sourceRemoved");
+    QTest::addColumn<bool>("earlierLine");   // a line in the log before the job (an unattended message)
+    QTest::addColumn<bool>("boot");
+    QTest::newRow("made") << false << false << false;
+    QTest::newRow("made after an earlier line") << false << true << false;
+    QTest::newRow("preparation failed") << true << false << false;
+    QTest::newRow("boot image with Joliet") << false << false << true;
+}
+
+void TestBurnJob::imageMakeRoad()
+{
+    QFETCH(bool, sourceRemoved);
+    QFETCH(bool, earlierLine);
+    QFETCH(bool, boot);
+    QString error;
+    QVERIFY(useDescription(m_desc, m_drives, error));
+    m_sdk = std::make_unique<TFoxBurnerSDK>();
+    m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    m_sdk->EnableImageDevice = true;
+    m_sdk->BurningDevicesOnly = false;
+    m_sdk->SetActive(true);
+    QVERIFY(m_sdk->GetDevices() && m_sdk->SetBurnDevice(1));
+    QCOMPARE(m_sdk->GetDevicesEntry(1).section(' ', 1), QString("Tessamond Image Writer"));
+    m_host = std::make_unique<ScriptedHost>(*m_sdk);
+    m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
+    if (sourceRemoved)
+        QVERIFY(QFile::remove(m_dir->filePath("file1.txt")));
+    if (earlierLine)
+        m_job->Log().Add("[12:00:00] Skipped \"x\": it does not exist.", burn::LogKind::Error);
+    const QString image = m_dir->filePath("job.iso");
+    Write(image, "an older image");
+    burn::DataDiscJob in = Input();
+    if (boot) {
+        // The image maker's mapping: Joliet in boot mode too, and the cache size left as it was set.
+        in.bootMode = true;
+        in.fields.AutoISO = false;
+        in.fields.ISOFileSystem = 1;
+        in.fields.BootImage = m_dir->filePath("floppy.img");
+        Write(in.fields.BootImage, QByteArray(1474560, 'f'));
+        m_sdk->Options.CacheSize = 3 * 1048576;
+    }
+    burn::ImageMakeRoad road(in, image, "JOBIMAGE");
+    burn::JobSettings s;
+    s.caption = "Tamberin - Quellmore";
+    QStringList captions;
+    connect(m_job.get(), &burn::Job::CaptionChanged, m_job.get(), [&](const QString &c) { captions << c; });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QStringList lines = log.split('\n');
+    if (earlierLine)
+        QVERIFY(lines.takeFirst().contains("Skipped"));
+    QCOMPARE(lines.mid(0, 4), (QStringList{"Tamberin - Quellmore", image, boot ? "ISO Level 3 + Joliet" : "ISO Level 2", ""}));
+    if (boot) {
+        QVERIFY(m_sdk->Options.Switches.contains(osJolietFileSystem) && m_sdk->Options.Switches.contains(osBootable));
+        QCOMPARE(m_sdk->Options.CacheSize, 3 * 1048576);
+    }
+    QVERIFY(!log.contains("Closing track"));
+    QVERIFY(!log.contains("Disc #"));
+    QVERIFY(m_host->asked.isEmpty());
+    QCOMPARE(m_job->Result().completed, !sourceRemoved);
+    QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"), qPrintable(log));
+    const QString size = QString::number(std::llround(QFileInfo(image).size() / 1048576.0));
+    QVERIFY2(log.contains("\nImage file size: " + size + " MB\nTotal time: 00:00:0"), qPrintable(log));
+    QCOMPARE(QFile::exists(image), !sourceRemoved);   // the older image is gone either way
+    if (!sourceRemoved)
+        QCOMPARE(IsoLabel(image), QString("JOBIMAGE"));
+    QTRY_VERIFY(captions.contains("100% Tamberin - Quellmore"));
 }
 
 QTEST_GUILESS_MAIN(TestBurnJob)

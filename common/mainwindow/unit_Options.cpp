@@ -1,4 +1,4 @@
-#include "datacompiler/options/unit_Options.h"
+#include "common/mainwindow/unit_Options.h"
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
@@ -66,8 +66,8 @@ void Take(const QComboBox *c, int &field)
 }  // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
-                           const QString &settingsFile)
-    : QDialog(owner), fields_(fields),
+                           burn::Program program, const QString &settingsFile)
+    : QDialog(owner), fields_(fields), program_(program),
       settingsFile_(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
 {
     setObjectName(QStringLiteral("frm_Options"));
@@ -246,6 +246,13 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
     pc_Options->setTabVisible(pc_Options->indexOf(tab_Boot), bootMode);
     pc_Options->setTabVisible(pc_Options->indexOf(tab_ISO), bootMode || cb_FS != burn::fsUDF);
     pc_Options->setTabVisible(pc_Options->indexOf(tab_UDF), !bootMode && cb_FS != burn::fsISO);
+    if (program == burn::Program::Tamberin) {
+        // An image is written to a file: no burn switches, copies or cache, and no session to name.
+        pc_Options->setTabVisible(pc_Options->indexOf(tab_Burn), false);
+        chk_Multilabel->hide();
+        QWidget *first = bootMode ? tab_Boot : cb_FS == burn::fsUDF ? tab_UDF : tab_ISO;
+        pc_Options->setCurrentWidget(first);
+    }
 
     auto *buttons = new QHBoxLayout;
     btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), this), "btn_Default");
@@ -401,7 +408,8 @@ void Tfrm_Options::btn_OKClick()
 
 bool Tfrm_Options::SaveOptions()
 {
-    return services::SaveSettings(this, settingsFile_, [this](IniFile &ini) { burn::WriteOptionFields(ini, fields_); });
+    return services::SaveSettings(this, settingsFile_,
+                                  [this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
 }
 
 void Tfrm_Options::btn_CancelClick() { reject(); }

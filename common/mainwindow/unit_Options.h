@@ -1,7 +1,8 @@
-// Corvale's options dialog: burn, boot, ISO 9660, UDF, file-date and label options. It shows the
-// main window's option fields, and on OK writes the controls back to the fields and to the shared
-// section of the settings file. The caller then refreshes the disc label and applies the options
-// to the engine (burn::ApplyEngineOptions).
+// The options dialog of the data and image compilers: burn, boot, ISO 9660, UDF, file-date and
+// label options. It shows the main window's option fields, and on OK writes the controls back to
+// the fields and to the shared section of the settings file. The caller then refreshes the disc
+// label and applies the options to the engine (burn::ApplyEngineOptions). The image maker's
+// variant has no Burn page and no multisession label, and opens on the page of its file system.
 #pragma once
 
 #include "common/burn/EngineOptions.h"
@@ -26,7 +27,7 @@ public:
     // `bootMode`: the compilation type is "BOOT"; `cb_FS`: the main window's file system (0 UDF,
     // 1 ISO, 2 ISO+UDF). `settingsFile` empty: the suite's settings file.
     Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
-                 const QString &settingsFile = QString());
+                 burn::Program program = burn::Program::Corvale, const QString &settingsFile = QString());
 
     QTabWidget *pc_Options;
     QWidget *tab_Burn, *tab_Boot, *tab_ISO, *tab_UDF, *tab_Dates, *tab_Labels;
@@ -85,6 +86,7 @@ private:
     bool SaveOptions();
 
     burn::OptionFields &fields_;
+    burn::Program program_;
     QString settingsFile_;
     bool shown_ = false;
 };

@@ -1,19 +1,25 @@
-#include "datacompiler/Settings.h"
+#include "common/mainwindow/CompilationSettings.h"
 
 #include "common/IniFile.h"
 #include "common/WindowKeys.h"
 
 #include <QDir>
 
-namespace corvale {
+namespace mainwindow {
 
 namespace {
 const QString S = QString::fromLatin1(kShared);
 const QString W = QString::fromLatin1(kWindow);
 }  // namespace
 
-BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder)
+QString LabelKey(burn::Program program)
 {
+    return program == burn::Program::Tamberin ? QStringLiteral("ISODiscLabel") : QStringLiteral("CorvaleLabel");
+}
+
+BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder, burn::Program program)
+{
+    const bool burnSwitches = program == burn::Program::Corvale;
     BurnSettings b;
     burn::OptionFields &f = b.Fields;
     const auto boolean = [&](const char *key, bool def) { return ini.ReadBool(S, QString::fromLatin1(key), def); };
@@ -21,21 +27,27 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder)
     const auto text = [&](const char *key, const QString &def) { return ini.ReadString(S, QString::fromLatin1(key), def); };
     const auto date = [&](const char *key) { return ini.ReadDateTime(S, QString::fromLatin1(key), QDateTime::currentDateTime()); };
     f.int_Copies = 1;
-    b.Optimal = boolean("Optimal", false);
+    if (burnSwitches)
+        b.Optimal = boolean("Optimal", false);
     b.Sleep = boolean("Sleep", true);
     b.SaveLog = boolean("SaveLog", true);
     f.int_Date = integer("Dates", 0);
-    f.MultiLabel = boolean("MultiLabel", false);
+    if (burnSwitches)
+        f.MultiLabel = boolean("MultiLabel", false);
     b.Confirm = boolean("Confirm", true);
     f.date_CustomCreated = date("Created");
     f.date_CustomModified = date("Modified");
     f.date_CustomAccessed = date("Accessed");
-    f.BurnProof = boolean("BurnProof", true);
-    f.Eject = boolean("Eject", true);
-    f.Finalize = boolean("Finalize", false);
-    f.Verify = boolean("Verify", false);
-    f.OPC = boolean("OPC", true);
-    b.CompareBytes = boolean("CompareBytes", false);
+    if (burnSwitches) {
+        f.BurnProof = boolean("BurnProof", true);
+        f.Eject = boolean("Eject", true);
+        f.Finalize = boolean("Finalize", false);
+        f.Verify = boolean("Verify", false);
+        f.OPC = boolean("OPC", true);
+        b.CompareBytes = boolean("CompareBytes", false);
+    } else {
+        f.Buffer = integer("Cache", 128);   // read here, in the image maker's order
+    }
     f.BootImage = text("BootImage", {});
     if (f.BootImage.isEmpty())
         f.BootImage = QDir(programFolder).filePath(QStringLiteral("Dos622.img"));
@@ -48,9 +60,11 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder)
     f.AutoISO = boolean("AutoISO", true);
     f.ISOFileSystem = integer("ISOFileSystem", 1);
     f.FileLength = integer("FileLength", 2);
-    b.Joliet = boolean("Joliet", false);
     f.Depth = boolean("Depth", true);
     f.Ext = boolean("Ext", true);
+    b.Joliet = boolean("Joliet", false);
+    if (!burnSwitches)
+        b.Media = ini.ReadInteger(QString::fromLatin1(kImageSection), QStringLiteral("Media"), 0);
     f.AutoUDF = boolean("AutoUDF", true);
     f.UDFVersion = integer("UDFVersion", 3);
     f.UDFPartition = integer("UDFPartition", 0);
@@ -62,8 +76,9 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder)
     f.Publisher = text("Publisher", {});
     f.VolumeSet = text("VolumeSet", {});
     f.SystemID = text("SystemID", {});
-    f.str_DiscTitle = text("CorvaleLabel", QString::fromLatin1(burn::kDefaultLabelTemplate));
-    f.Buffer = integer("Cache", 128);
+    f.str_DiscTitle = ini.ReadString(S, LabelKey(program), QString::fromLatin1(burn::kDefaultLabelTemplate));
+    if (burnSwitches)
+        f.Buffer = integer("Cache", 128);
     return b;
 }
 
@@ -89,9 +104,12 @@ WindowSettings ReadWindowSettings(const IniFile &ini)
 void WriteWindowSettings(IniFile &ini, const WindowState &s)
 {
     WindowKeys::WriteGeometry(ini, W, {s.Maximized, s.Height, s.Width, s.Columns});
-    ini.WriteInteger(S, QStringLiteral("Device"), s.Device);
+    if (s.Device)
+        ini.WriteInteger(S, QStringLiteral("Device"), *s.Device);
+    if (s.Media)
+        ini.WriteInteger(QString::fromLatin1(kImageSection), QStringLiteral("Media"), *s.Media);
     ini.WriteInteger(S, QStringLiteral("FS"), s.FS);
     ini.WriteColor(S, QStringLiteral("DiscColor"), s.DiscColor);
 }
 
-}  // namespace corvale
+}  // namespace mainwindow

@@ -1,0 +1,51 @@
+#include "common/mainwindow/CommandLinePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace mainwindow {
+
+QString TrimTrailingSeparator(const QString &path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        return path.chopped(1);
+    return path;
+}
+
+PathPlan PlanPath(const QString &paramPath)
+{
+    PathPlan plan;
+    if (paramPath.isEmpty())
+        return plan;
+    if (paramPath.endsWith(QLatin1Char('*'))) {
+        plan.kind = PathPlan::FolderContents;
+        const qsizetype slash = paramPath.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QStringLiteral("./") : paramPath.left(slash + 1);
+        const QDir dir(folder);
+        if (!dir.exists())
+            return plan;
+        QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                QDir::Unsorted);
+        names.sort(Qt::CaseSensitive);   // the same order as the adding scan
+        for (const QString &name : names)
+            plan.paths << folder + name;
+        return plan;
+    }
+    const QFileInfo info(paramPath);
+    if (info.fileName() == QLatin1String("templist.tmp")) {
+        plan.kind = PathPlan::TempList;
+    } else if (info.isDir()) {
+        plan.kind = PathPlan::Folder;
+        plan.paths << paramPath;
+    } else if (info.suffix().toUpper() == QLatin1String("VREL")) {
+        plan.kind = PathPlan::FileList;
+        plan.paths << paramPath;
+    } else {
+        plan.kind = PathPlan::File;
+        plan.paths << paramPath;
+    }
+    return plan;
+}
+
+}  // namespace mainwindow
+

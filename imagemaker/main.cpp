@@ -1,0 +1,21 @@
+// tamberin: the image maker.
+#include "imagemaker/CommandLine.h"
+#include "imagemaker/unit_Main.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("tamberin"));
+    app.setOrganizationName(QStringLiteral("Quellmore"));
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const auto frm_Main = std::make_unique<Tfrm_Main>(tamberin::ParseCommandLine(args));
+    frm_Main->show();
+    const int loop = app.exec();
+    // 0 only when the last make completed (or none was asked for).
+    return loop != 0 ? loop : frm_Main->ExitStatus();
+}
