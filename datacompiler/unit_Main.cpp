@@ -636,7 +636,7 @@ void Tfrm_Main::SaveWindowSettings()
     s.FS = cb_FS->currentIndex();
     s.DiscColor = DiscColor;
     corvale::WriteWindowSettings(ini, s);
-    ini.UpdateFile();
+    services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
 }
 
 void Tfrm_Main::PrepareDiscLabel()
@@ -1167,7 +1167,17 @@ int Tfrm_Main::LogLineCount() const
     return doc->blockCount();
 }
 
-bool Tfrm_Main::SaveLogFile() { return services::SaveLogFile(mem_MainLog); }
+bool Tfrm_Main::SaveLogFile()
+{
+    QString error;
+    if (services::SaveLogFile(mem_MainLog, QString(), &error))
+        return true;
+    // The log on the screen keeps what the file could not.
+    Log(burn::Stamped(error), burn::LogKind::Error);
+    if (ParamExit == QLatin1String("-X"))
+        qWarning("corvale: %s", qPrintable(error));
+    return false;
+}
 
 bool Tfrm_Main::ApplyTheme(const QString &Name)
 {

@@ -1,7 +1,8 @@
 #include "common/compilation/CompilationDocument.h"
 
+#include "common/core/SafeSave.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <string>
 
@@ -345,26 +346,23 @@ QByteArray CompilationDocument::Serialize() const
 
 bool CompilationDocument::SaveFileList(const QString &path, QString *error) const
 {
-    // Written straight into the file: no second copy of a large compilation in memory.
+    // Written straight into the file: no second copy of a large compilation in memory. A list
+    // that cannot be written completely leaves an existing file as it was.
     struct FileWriter : pugi::xml_writer {
-        QSaveFile *file;
-        bool ok = true;
-        void write(const void *data, size_t size) override
-        {
-            ok = ok && file->write(static_cast<const char *>(data), qint64(size)) == qint64(size);
-        }
+        SafeSave::Writer *file;
+        void write(const void *data, size_t size) override { file->Write(static_cast<const char *>(data), qint64(size)); }
     };
-    QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
+    SafeSave::Writer f(path);
+    if (f.Open()) {
         FileWriter w;
         w.file = &f;
         doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        ok = w.ok && f.commit();
+        if (f.Commit())
+            return true;
     }
-    if (!ok && error)
-        *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.errorString());
-    return ok;
+    if (error)
+        *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.ErrorString());
+    return false;
 }
 
 bool CompilationDocument::LoadFileList(const QString &path, QString *error)

@@ -2,8 +2,8 @@
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
-#include "platform/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -403,12 +403,7 @@ bool Tfrm_Options::SaveOptions()
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(settingsFile_);
     burn::WriteOptionFields(ini, fields_);
-    if (ini.UpdateFile())
-        return true;
-    platform::Messages().Show(this, QMessageBox::Warning,
-                              T("Messages", "SaveSettings", "The settings could not be saved.") + QLatin1Char('\n')
-                                  + ini.LastError());
-    return false;
+    return services::UpdateSettingsFile(ini, this);
 }
 
 void Tfrm_Options::btn_CancelClick() { reject(); }
