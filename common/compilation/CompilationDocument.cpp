@@ -255,20 +255,29 @@ pugi::xml_node CompilationDocument::FindFolder(const QString &path) const
         return node;
     if (!path.startsWith(QLatin1Char('\\')))
         return {};
-    const QStringList parts = path.mid(1).split(QLatin1Char('\\'));
-    for (const QString &part : parts) {
-        // Exact (case-sensitive) match, as the path history compares exactly.
-        pugi::xml_node hit = GetNode(part, node);
-        if (hit && Attr(hit, "name") != part) {
-            hit = {};
-            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-                if (IsDir(c) && Attr(c, "name") == part) { hit = c; break; }
+    return FindFolderBelow(node, path.mid(1).split(QLatin1Char('\\')), 0);
+}
+
+pugi::xml_node CompilationDocument::FindFolderBelow(pugi::xml_node node, const QStringList &parts, qsizetype at) const
+{
+    if (at == parts.size())
+        return node;
+    // Exact (case-sensitive) names, as the path history compares exactly.
+    const QString &part = parts[at];
+    const pugi::xml_node hit = GetNode(part, node);
+    if (!hit)
+        return {};
+    if (!IndexOf(node).duplicates)   // the one item of that name
+        return IsDir(hit) && Attr(hit, "name") == part ? FindFolderBelow(hit, parts, at + 1) : pugi::xml_node();
+    // A folder holding equal names (a damaged or hand-made list) or a file and a folder of one name:
+    // the first folder in document order below which the rest of the path is found.
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (IsDir(c) && Attr(c, "name") == part) {
+            if (const pugi::xml_node found = FindFolderBelow(c, parts, at + 1))
+                return found;
         }
-        if (!hit || !IsDir(hit))
-            return {};
-        node = hit;
     }
-    return node;
+    return {};
 }
 
 pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const char *kind, const NewItem &item,
