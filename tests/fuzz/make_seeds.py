@@ -60,6 +60,8 @@ seed('filelist', 'same-names.vrel',
 seed('filelist', 'utf16.vrel', b'\xff\xfe' + '<compilation name="W"><file name="f" size="1" source="/f"/></compilation>'.encode('utf-16-le'))
 seed('filelist', 'cdata-and-entities.vrel',
      '<compilation name="&lt;disc&gt;"><dir name="&#x41;&#66;" size="0"><![CDATA[ stray ]]>text</dir></compilation>')
+# Found by fuzzing: the folder path through the second of two folders of one name.
+seed('filelist', 'equal-folder-names-path.vrel', '<compilation><dir name="SAME"/><dir name="SAME"><dir name="r"/></dir></compilation>')
 seed('filelist', 'refused-contents.vrel', '<compilation name="x"><file name="a" size="1"><file name="b" size="1"/></file></compilation>')
 
 # ---- temporary list -------------------------------------------------------------------------------------
@@ -79,6 +81,8 @@ seed('cuesheet', 'by-hand.cue',
      'REM GENRE Jazz\nPERFORMER "The Band"\nTITLE "Live at \'the\' Hall"\nfile "my disc.bin" binary\n'
      ' track 1 audio\n  title "Intro"\n  performer Someone\n  index 1 0:00:00\n'
      ' track 2 mode2/2352\n  index 0 1:02:03\n  index 1 1:04:00\n  index 2 1:10:00\n')
+# Found by fuzzing: a first session numbered 0 was not written back.
+seed('cuesheet', 'first-session-zero.cue', 'FILE "n" BINARY\nREM SESSION 0\nTRACK 1 AUDIO\nINDEX 1 0:20:00\nREM SESSION 1\nTRACK 3 MODE1/2352\nINDEX 1 2:20:00')
 seed('cuesheet', 'refused-wave.cue', 'FILE "a.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n')
 seed('cuesheet', 'refused-no-index.cue', 'FILE "a.bin" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n')
 
