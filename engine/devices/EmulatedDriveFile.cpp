@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace tessamond::devices::emu {
 
 namespace {
@@ -56,6 +58,14 @@ TCDTextTags textsFromJson(const QJsonObject &o)
     t.Message = o.value("message").toString();
     t.UPC_EAN = o.value("code").toString();
     return t;
+}
+
+// A sector address or count: a number held to [min, 2^40] (far beyond any medium, and far from
+// overflowing the sums and products of sizes made from it), fractions dropped; no number gives def.
+qint64 sectorNumber(const QJsonValue &v, qint64 def, qint64 min)
+{
+    const double d = v.toDouble(double(def));
+    return d != d ? def : qint64(std::clamp(d, double(min), double(qint64(1) << 40)));
 }
 
 QJsonArray intsToJson(const QVector<int> &v)
@@ -156,7 +166,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
     Medium m;
     m.type = o.value("type").toInt(mtcNone);
     m.status = o.value("status").toInt(-1);
-    m.capacity = qint64(o.value("capacity").toDouble(0));
+    m.capacity = sectorNumber(o.value("capacity"), 0, 0);
     m.cdText = textsFromJson(o.value("cdText").toObject());
     for (const auto &sv : o.value("sessions").toArray()) {
         Session s;
@@ -164,10 +174,10 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
             const QJsonObject to = tv.toObject();
             Track t;
             t.format = formatFromName(to.value("format").toString());
-            t.start = qint64(to.value("start").toDouble(-1));
-            t.sectors = qint64(to.value("sectors").toDouble(0));
+            t.start = sectorNumber(to.value("start"), -1, -1);
+            t.sectors = sectorNumber(to.value("sectors"), 0, 0);
             t.file = absoluteIn(baseDir, to.value("file").toString());
-            t.offset = qint64(to.value("offset").toDouble(0));
+            t.offset = sectorNumber(to.value("offset"), 0, 0);
             t.cdText = textsFromJson(to.value("cdText").toObject());
             t.isrc = to.value("isrc").toString();
             s.tracks << t;
@@ -266,10 +276,10 @@ bool readDescription(const QString &path, Description &d, QString &error)
         const QJsonObject f = o.value("faults").toObject();
         dr.faults.mediumQueryError = f.value("mediumQueryError").toInt(0);
         dr.faults.eraseRefused = f.value("eraseRefused").toString();
-        dr.faults.writeErrorAtSector = qint64(f.value("writeErrorAtSector").toDouble(-1));
+        dr.faults.writeErrorAtSector = sectorNumber(f.value("writeErrorAtSector"), -1, -1);
         for (const auto &uv : f.value("unreadable").toArray()) {
             const QJsonObject u = uv.toObject();
-            dr.faults.unreadable << Unreadable{qint64(u.value("lba").toDouble(0)), u.value("count").toInt(1),
+            dr.faults.unreadable << Unreadable{sectorNumber(u.value("lba"), 0, 0), u.value("count").toInt(1),
                                                u.value("retries").toInt(-1)};
         }
         d.drives << dr;

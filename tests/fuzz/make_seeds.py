@@ -159,6 +159,11 @@ seed('drives', 'with-stored-state', json.dumps({'drives': [{'letter': 'D', 'medi
 seed('drives', 'dvd-rw-overwritable', json.dumps({'drives': [{'letter': 'H', 'medium': {'type': 8, 'sessions': [
     {'tracks': [{'format': 'dvd', 'sectors': 32, 'offset': 2}]}]}}]}))
 
+# Found by fuzzing: sector numbers beyond any integer, and sums of them beyond 64 bits.
+seed('drives', 'huge-sector-numbers', json.dumps({'drives': [{'letter': 'D', 'medium': {'type': 11, 'capacity': 1e300, 'sessions': [
+    {'tracks': [{'start': 9e18, 'sectors': 9e18, 'offset': -1e30}]}, {'tracks': [{'sectors': -5}]}]},
+    'faults': {'writeErrorAtSector': -1e300, 'unreadable': [{'lba': 1e20}]}}]}))
+
 for harness, files in seeds.items():
     folder = os.path.join(root, 'tests', 'fixtures', harness, 'corpus')
     os.makedirs(folder, exist_ok=True)
