@@ -126,6 +126,8 @@ cue3 = 'FILE "m.bin" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n TRACK 0
 seed('cuedisc', 'mixed-mode', cue3.encode() + b'\0\0' + b'\0\xff' * 1176)
 cue4 = 'CDTEXTFILE "x.cdt"\nFILE "x.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n'
 seed('cuedisc', 'cdtext-second-block', cue4.encode() + b'\0' + packs(['Disc', 'Song'], block=0) + packs(['Disque', 'Chanson'], block=1) + b'\0')
+# Found by fuzzing: a BIN file whose name begins with ':' was looked for among Qt's resources.
+seed('cuedisc', 'bin-name-with-colon', b'FILE ":" BINARY\nTRACK 1 AUDIO\nINDEX 1 0:00:00')
 seed('cuedisc', 'track-beyond-bin', b'FILE "b.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 05:00:00\n\0\0')
 
 # ---- emulated drive descriptions --------------------------------------------------------------------------
