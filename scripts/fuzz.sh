@@ -20,6 +20,8 @@ HARNESSES=(
   "cuesheet   fuzz_cuesheet   tests/fixtures/cuesheet/corpus"
   "cuedisc    fuzz_cuedisc    tests/fixtures/cuedisc/corpus"
   "drives     fuzz_drives     tests/fixtures/drives/corpus"
+  # Playlists come with the audio compiler (tests/fuzz/CMakeLists.txt has the matching line):
+  # "playlist   fuzz_playlist   tests/fixtures/playlist/corpus"
 )
 
 seconds=${1:-60}
