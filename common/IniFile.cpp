@@ -1,11 +1,11 @@
 #include "common/IniFile.h"
 
 #include "common/TextCodec.h"
+#include "common/core/SafeSave.h"
 #include "common/ValueForms.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -344,18 +344,6 @@ QString IniFile::ToText() const
     return out;
 }
 
-namespace {
-bool WriteAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool IniFile::SaveToFile(const QString &path)
 {
     const QString target = path.isEmpty() ? m_fileName : path;
@@ -364,7 +352,7 @@ bool IniFile::SaveToFile(const QString &path)
         m_lastError = QStringLiteral("No file name.");
         return false;
     }
-    if (!WriteAtomically(target, ToText().toUtf8(), &m_lastError))
+    if (!SafeSave::WriteFile(target, ToText().toUtf8(), &m_lastError))
         return false;
     if (target == m_fileName)
         m_changes.clear();
@@ -391,7 +379,7 @@ bool IniFile::UpdateFile()
     }
     for (const Change &c : m_changes)
         current.Apply(c);
-    if (!WriteAtomically(m_fileName, current.ToText().toUtf8(), &m_lastError))
+    if (!SafeSave::WriteFile(m_fileName, current.ToText().toUtf8(), &m_lastError))
         return false;
     m_lines = std::move(current.m_lines);
     m_crlf = current.m_crlf;

@@ -61,9 +61,12 @@ public:
     // The whole content as text (lines joined by "\r\n" when the source used CRLF, else "\n").
     QString ToText() const;
     // Writes the whole content to `path` (default FileName()) atomically; no merge, no lock.
+    // Both writes save in full or not at all (SafeSave): on failure the file on disk is left as
+    // it was, the result is false and LastError() holds the system's reason.
     bool SaveToFile(const QString &path = QString());
     // Merges this object's changes into FileName() under the lock and writes it atomically;
-    // afterwards this object holds the merged content and no pending changes.
+    // afterwards this object holds the merged content and no pending changes. On failure the
+    // changes stay pending.
     bool UpdateFile();
     bool HasChanges() const { return !m_changes.empty(); }
 

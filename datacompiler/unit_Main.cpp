@@ -7,6 +7,7 @@
 #include "common/compilation/TempList.h"
 #include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
+#include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "datacompiler/editing/ContinueDisc.h"
@@ -112,7 +113,7 @@ void Tfrm_Main::SaveWindowSettings()
     mainwindow::WindowState s = WindowStateNow();
     s.Device = m_cbDrive->currentIndex();
     mainwindow::WriteWindowSettings(ini, s);
-    ini.UpdateFile();
+    services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
 }
 
 void Tfrm_Main::PrepareDiscLabel()

@@ -1,46 +1,89 @@
 #!/usr/bin/env bash
-# Builds the engine's libFuzzer targets with clang and runs each for a bounded time over its corpus.
-# Usage: scripts/fuzz.sh [seconds per target, default 60]
-# Without clang or libFuzzer it says so and exits 0. New inputs the fuzzer finds are kept in
-# build-fuzz/corpus/<target> (the checked-in corpus is only read); a crash leaves its input in
-# build-fuzz/artifacts/ and makes the script fail.
+# Builds the libFuzzer harnesses with clang (-fsanitize=fuzzer,address,undefined, the libraries they
+# test instrumented too) in build-fuzz/ and runs each for a bounded time over its seed corpus.
+#
+# Usage: scripts/fuzz.sh [seconds per harness (default 60)] [harness name ...]
+#   QM_JOBS limits the compile jobs, as in scripts/build.sh.
+# New inputs that widen the coverage go to build-fuzz/corpus/<name>/ (the seed corpus in
+# tests/fixtures is only read); a crash, hang or sanitizer report leaves its input as
+# build-fuzz/artifacts/<name>-crash-*, -timeout-*, -oom-* ... and makes the script fail.
+# Without clang and its libFuzzer the script says so and exits 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
-dir=build-fuzz
 
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++ is not installed; nothing fuzzed."
-  exit 0
-fi
+# The harnesses, one a line: name, CMake target, seed corpus.
+HARNESSES=(
+  "ini        fuzz_ini        tests/fixtures/ini/corpus"
+  "language   fuzz_language   tests/fixtures/language/corpus"
+  "filelist   fuzz_filelist   tests/fixtures/filelist/corpus"
+  "templist   fuzz_templist   tests/fixtures/templist/corpus"
+  "cuesheet   fuzz_cuesheet   tests/fixtures/cuesheet/corpus"
+  "cuedisc    fuzz_cuedisc    tests/fixtures/cuedisc/corpus"
+  "drives     fuzz_drives     tests/fixtures/drives/corpus"
+  "sessions   fuzz_sessions   tests/fixtures/sessions/corpus"
+  "playlists  fuzz_playlists  tests/fixtures/playlists/corpus"
+)
+
+seconds=${1:-60}
+shift || true
+wanted=("$@")
+
+CC=${CC:-clang}
+CXX=${CXX:-clang++}
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' >"$probe/probe.cpp"
-if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++ has no libFuzzer (-fsanitize=fuzzer); nothing fuzzed."
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' > "$probe/probe.cpp"
+if ! command -v "$CXX" >/dev/null 2>&1 \
+   || ! "$CXX" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
+  echo "fuzz.sh: clang with libFuzzer ($CXX -fsanitize=fuzzer) is not available; no harness was run."
+  echo "fuzz.sh: on Debian: apt-get install clang. The corpora still run as tests (ctest -R fuzz)."
   exit 0
+fi
+
+selected=()
+for line in "${HARNESSES[@]}"; do
+  read -r name target corpus <<<"$line"
+  if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" $name "* ]]; then
+    selected+=("$name $target $corpus")
+  fi
+done
+if [ ${#selected[@]} -eq 0 ]; then
+  echo "fuzz.sh: no harness named ${wanted[*]}" >&2
+  exit 2
 fi
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUELLMORE_FUZZ=ON "${launcher[@]}" >/dev/null
-
-# target name -> its checked-in corpus
-declare -A corpora=([fuzz_sessions]=tests/fixtures/sessions/corpus)
-status=0
-for target in "${!corpora[@]}"; do
-  cmake --build "$dir" --target "$target" -j "${QM_JOBS:-3}"
-  binary=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
-  work="$dir/corpus/$target"
-  mkdir -p "$work" "$dir/artifacts"
-  echo "fuzz.sh: $target for ${seconds}s over ${corpora[$target]}"
-  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$dir/artifacts/$target-" "$work" "${corpora[$target]}"; then
-    echo "fuzz.sh: $target failed; the input is in $dir/artifacts/" >&2
-    status=1
-  fi
+cmake -S . -B build-fuzz -G Ninja "${launcher[@]}" -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLMORE_FUZZ=ON -DQUELLMORE_SANITIZE=ON \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+targets=()
+for line in "${selected[@]}"; do
+  read -r name target corpus <<<"$line"
+  targets+=("$target")
 done
-exit $status
+cmake --build build-fuzz -j "${QM_JOBS:-$(nproc)}" --target "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p build-fuzz/artifacts
+failed=()
+for line in "${selected[@]}"; do
+  read -r name target corpus <<<"$line"
+  mkdir -p "build-fuzz/corpus/$name"
+  echo "== $name: ${seconds} s over $corpus"
+  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+       -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "$corpus" \
+       >"build-fuzz/$name.log" 2>&1; then
+    failed+=("$name")
+    tail -n 40 "build-fuzz/$name.log"
+  fi
+  grep -E '^(#[0-9]+ +DONE|Done|stat::number_of_executed_units)' "build-fuzz/$name.log" | tail -n 2 || true
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in ${failed[*]} (inputs in build-fuzz/artifacts/, logs in build-fuzz/<name>.log)" >&2
+  exit 1
+fi
+echo "fuzz.sh: no findings."

@@ -621,11 +621,14 @@ void Job::EndJob(bool afterCopy)
     emit Finished(result_);
 }
 
-void Job::SaveLog()
+bool Job::SaveLog()
 {
     QString error;
-    if (!SaveLogText(log_.PlainText(), QString(), &error))
-        log_.Add(QStringLiteral("Cannot save the log file: %1").arg(error), LogKind::Error);
+    if (SaveLogText(log_.PlainText(), QString(), &error))
+        return true;
+    // The log on the screen keeps what the file could not.
+    log_.Add(Stamped(error), LogKind::Error);
+    return false;
 }
 
 void Job::SetCaption(const QString &caption)

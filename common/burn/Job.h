@@ -237,6 +237,8 @@ public:
     void Cancel();
     // Back to the compilation (Advance): the log is cleared; refused while busy.
     void Dismiss();
+    // Saves the log as log.txt; a failure becomes a red line with the system's reason.
+    bool SaveLog();
     // The process panel's ticks.
     void SetVerify(bool on) { s_.verify = on; }
     void SetShutDown(bool on) { s_.shutDown = on; }
@@ -313,7 +315,6 @@ private:
     void VerifyDone();
     void FinishCopy();
     void EndJob(bool afterCopy);
-    void SaveLog();
     void UpdateProgress();
     void SpeedTick();
     void SetCancelEnabled(bool on);

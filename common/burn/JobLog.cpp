@@ -1,10 +1,10 @@
 #include "common/burn/JobLog.h"
 
 #include "common/SettingsPaths.h"
+#include "common/core/SafeSave.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -41,21 +41,12 @@ bool SaveLogText(const QString &text, const QString &path, QString *error)
 {
     const QString target = path.isEmpty() ? SettingsPaths::LogFile() : path;
     QDir().mkpath(QFileInfo(target).path());
-    QSaveFile f(target);
-    const QByteArray bytes = text.toUtf8();
-    // Unbuffered, every write checked: a full disk must never replace the old file by a short one.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (SafeSave::WriteFile(target, text.toUtf8(), &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("The log could not be saved to \"%1\": %2").arg(target, reason);
+    return false;
 }
 
 }  // namespace burn

@@ -46,7 +46,8 @@ private:
 };
 
 // Writes `text` to `path` (log.txt in the settings folder when empty), replacing the file only
-// when the whole text was written. False with the system's reason in `error` otherwise.
+// when the whole text was written. False otherwise, with `error` naming the file and the system's
+// reason.
 bool SaveLogText(const QString &text, const QString &path = QString(), QString *error = nullptr);
 
 }  // namespace burn

@@ -1,7 +1,8 @@
 #include "common/compilation/CompilationDocument.h"
 
+#include "common/core/SafeSave.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <string>
 
@@ -254,20 +255,29 @@ pugi::xml_node CompilationDocument::FindFolder(const QString &path) const
         return node;
     if (!path.startsWith(QLatin1Char('\\')))
         return {};
-    const QStringList parts = path.mid(1).split(QLatin1Char('\\'));
-    for (const QString &part : parts) {
-        // Exact (case-sensitive) match, as the path history compares exactly.
-        pugi::xml_node hit = GetNode(part, node);
-        if (hit && Attr(hit, "name") != part) {
-            hit = {};
-            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-                if (IsDir(c) && Attr(c, "name") == part) { hit = c; break; }
+    return FindFolderBelow(node, path.mid(1).split(QLatin1Char('\\')), 0);
+}
+
+pugi::xml_node CompilationDocument::FindFolderBelow(pugi::xml_node node, const QStringList &parts, qsizetype at) const
+{
+    if (at == parts.size())
+        return node;
+    // Exact (case-sensitive) names, as the path history compares exactly.
+    const QString &part = parts[at];
+    const pugi::xml_node hit = GetNode(part, node);
+    if (!hit)
+        return {};
+    if (!IndexOf(node).duplicates)   // the one item of that name
+        return IsDir(hit) && Attr(hit, "name") == part ? FindFolderBelow(hit, parts, at + 1) : pugi::xml_node();
+    // A folder holding equal names (a damaged or hand-made list) or a file and a folder of one name:
+    // the first folder in document order below which the rest of the path is found.
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (IsDir(c) && Attr(c, "name") == part) {
+            if (const pugi::xml_node found = FindFolderBelow(c, parts, at + 1))
+                return found;
         }
-        if (!hit || !IsDir(hit))
-            return {};
-        node = hit;
     }
-    return node;
+    return {};
 }
 
 pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const char *kind, const NewItem &item,
@@ -345,26 +355,23 @@ QByteArray CompilationDocument::Serialize() const
 
 bool CompilationDocument::SaveFileList(const QString &path, QString *error) const
 {
-    // Written straight into the file: no second copy of a large compilation in memory.
+    // Written straight into the file: no second copy of a large compilation in memory. A list
+    // that cannot be written completely leaves an existing file as it was.
     struct FileWriter : pugi::xml_writer {
-        QSaveFile *file;
-        bool ok = true;
-        void write(const void *data, size_t size) override
-        {
-            ok = ok && file->write(static_cast<const char *>(data), qint64(size)) == qint64(size);
-        }
+        SafeSave::Writer *file;
+        void write(const void *data, size_t size) override { file->Write(static_cast<const char *>(data), qint64(size)); }
     };
-    QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
+    SafeSave::Writer f(path);
+    if (f.Open()) {
         FileWriter w;
         w.file = &f;
         doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        ok = w.ok && f.commit();
+        if (f.Commit())
+            return true;
     }
-    if (!ok && error)
-        *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.errorString());
-    return ok;
+    if (error)
+        *error = QStringLiteral("The file list could not be saved to \"%1\": %2").arg(path, f.ErrorString());
+    return false;
 }
 
 bool CompilationDocument::LoadFileList(const QString &path, QString *error)

@@ -105,6 +105,7 @@ private:
     void IndexRemove(pugi::xml_node parent, pugi::xml_node child);
     void DropIndexesBelow(pugi::xml_node node);
     pugi::xml_node Append(pugi::xml_node parent, const char *kind, const NewItem &item, bool withSource);
+    pugi::xml_node FindFolderBelow(pugi::xml_node node, const QStringList &parts, qsizetype at) const;
 
     pugi::xml_document doc_;
     mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;

@@ -160,6 +160,8 @@ public:
     void AddToLog(const QString &Line, const QColor &Color);
     // A line of the job's log (shown in the process panel, saved as log.txt).
     void Log(const QString &Line, burn::LogKind Kind);
+    // Saves the log as log.txt; a failure is the log's last (red) line.
+    bool SaveLogFile() { return m_job->SaveLog(); }
     bool ApplyTheme(const QString &Name);
 
     // ---- the job ----

@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/dialogs/DialogChrome.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QCloseEvent>
@@ -163,5 +164,5 @@ void Tfrm_Add::SaveSettings()
     ini.WriteString(kSection, QStringLiteral("Path"), m_folder);
     ini.WriteInteger(kSection, QStringLiteral("Height"), height());
     ini.WriteInteger(kSection, QStringLiteral("Width"), width());
-    ini.UpdateFile();
+    services::UpdateSettingsFile(ini, this);
 }

@@ -4,7 +4,6 @@
 #include "common/SettingsPaths.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
-#include "platform/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

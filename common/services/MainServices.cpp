@@ -7,6 +7,7 @@
 #include "common/services/ProgressWheel.h"
 #include "common/burn/BeforeBurn.h"
 #include "common/dialogs/LogColors.h"
+#include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -21,6 +22,8 @@
 #include <QSaveFile>
 #include <QTextEdit>
 #include <QUrl>
+
+#include <atomic>
 
 namespace services {
 
@@ -46,19 +49,43 @@ const RoleName kRoles[] = {
 
 QString GetAppDataDir() { return SettingsPaths::AppDataDir(); }
 
-bool SaveLogFile(const QTextEdit *log, const QString &path)
+bool SaveLogFile(const QTextEdit *log, const QString &path, QString *error)
 {
     const QString target = path.isEmpty() ? SettingsPaths::LogFile() : path;
     QDir().mkpath(QFileInfo(target).path());
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QString text = log->toPlainText();
     if (!text.isEmpty())
         text += QLatin1Char('\n');
-    f.write(text.toUtf8());
-    return f.commit();
+    QString reason;
+    if (SafeSave::WriteFile(target, text.toUtf8(), &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("The log could not be saved to \"%1\": %2").arg(target, reason);
+    return false;
 }
+
+namespace {
+std::atomic<bool> settingsFailureReported{false};
+}  // namespace
+
+bool UpdateSettingsFile(IniFile &ini, QWidget *parent, bool unattended)
+{
+    if (ini.UpdateFile())
+        return true;
+    if (settingsFailureReported.exchange(true))
+        return false;
+    const QString text = unit_Translate::GetLangText(QStringLiteral("Messages"), QStringLiteral("SaveSettings"),
+                                                     QStringLiteral("The settings could not be saved.")) +
+                         QLatin1Char('\n') + ini.FileName() + QStringLiteral(": ") + ini.LastError();
+    if (unattended)
+        qWarning("%s: %s", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    else
+        platform::Messages().Show(parent, QMessageBox::Warning, text);
+    return false;
+}
+
+void ResetSettingsFailureReport() { settingsFailureReported = false; }
 
 std::optional<StyleFile> ParseStyleFile(const QByteArray &bytes)
 {
@@ -195,12 +222,7 @@ bool SaveSettings(QWidget *parent, const QString &path, const std::function<void
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(path);
     write(ini);
-    if (ini.UpdateFile())
-        return true;
-    platform::Messages().Show(parent, QMessageBox::Warning,
-                              T("Messages", "SaveSettings", "The settings could not be saved.") + QLatin1Char('\n')
-                                  + ini.LastError());
-    return false;
+    return UpdateSettingsFile(ini, parent);
 }
 
 void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold)

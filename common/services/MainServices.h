@@ -30,8 +30,19 @@ namespace services {
 QString GetAppDataDir();
 
 // Writes the log's plain text (no colours, no bold) to `path`, by default log.txt in the settings
-// folder, as UTF-8. Creates the folder when needed. Never reports: the result is for tests.
-bool SaveLogFile(const QTextEdit *log, const QString &path = QString());
+// folder, as UTF-8. Creates the folder when needed. Saves in full or not at all: on failure the
+// earlier log file stays as it was and *error names the file and the system's reason, for the
+// caller to show in the log (and on standard error in an unattended run).
+bool SaveLogFile(const QTextEdit *log, const QString &path = QString(), QString *error = nullptr);
+
+// Writes the changes of `ini` to its file (IniFile::UpdateFile). The first failure of a run is
+// reported, naming the file and the system's reason: a warning box, or in an unattended run a line
+// on standard error. Later failures are not reported again: a full or read-only settings folder
+// would otherwise bring the same message from every window and dialog that keeps its settings.
+// Returns whether the settings were written.
+bool UpdateSettingsFile(IniFile &ini, QWidget *parent, bool unattended = false);
+// Forgets that a failure was reported (tests).
+void ResetSettingsFailureReport();
 
 // A style file themes/<name>.vsf: a [Palette] section of role=#rrggbb lines (Window and
 // WindowText required) followed by a [StyleSheet] section holding a Qt style sheet.

@@ -40,10 +40,11 @@ QString writeCueSheet(const CueSheet &sheet)
     lines << QStringLiteral("FILE %1 BINARY").arg(quoted(sheet.binFile));
     bool multiSession = false;
     for (const CueTrack &t : sheet.tracks) multiSession |= t.session != sheet.tracks.first().session;
-    int session = 0;
-    for (const CueTrack &t : sheet.tracks) {
-        if (multiSession && t.session != session) lines << QStringLiteral("  REM SESSION %1").arg(t.session, 2, 10, QLatin1Char('0'));
-        session = t.session;
+    for (qsizetype i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack &t = sheet.tracks[i];
+        // The first track names its session too, whatever its number.
+        if (multiSession && (i == 0 || t.session != sheet.tracks[i - 1].session))
+            lines << QStringLiteral("  REM SESSION %1").arg(t.session, 2, 10, QLatin1Char('0'));
         lines << QStringLiteral("  TRACK %1 %2").arg(t.number, 2, 10, QLatin1Char('0'))
                      .arg(t.audio ? QStringLiteral("AUDIO") : QStringLiteral("MODE1/2352"));
         if (!t.isrc.isEmpty()) lines << QStringLiteral("    ISRC %1").arg(t.isrc);

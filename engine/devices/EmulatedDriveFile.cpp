@@ -1,5 +1,7 @@
 #include "engine/devices/EmulatedDriveFile.h"
 
+#include "common/core/SafeSave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,17 +73,12 @@ QString absoluteIn(const QString &baseDir, const QString &file)
 bool saveJson(const QString &path, const QJsonObject &o, QString &error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    f.write(QJsonDocument(o).toJson());
-    if (!f.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    // In full or not at all: a medium state cut short would make the drive unusable.
+    QString reason;
+    if (SafeSave::WriteFile(path, QJsonDocument(o).toJson(), &reason))
+        return true;
+    error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+    return false;
 }
 
 bool loadJson(const QString &path, QJsonObject &o, QString &error)

@@ -1,10 +1,18 @@
 #include "engine/reading/CueDiscReader.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cstring>
 
 namespace tessamond::reading {
+
+namespace {
+// A file the sheet names: beside the sheet unless its path is absolute. (QDir::filePath would take
+// a name beginning with ':' for a Qt resource.)
+QString besideSheet(const QString &folder, const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) ? name : folder + QLatin1Char('/') + name;
+}
+}  // namespace
 
 bool CueDiscReader::open(const QString &cuePath, QString *error)
 {
@@ -21,7 +29,7 @@ bool CueDiscReader::open(const QString &cuePath, QString *error)
         }
     }
     folder_ = QFileInfo(cuePath).absolutePath();
-    bin_.setFileName(QDir(folder_).filePath(sheet_.binFile));
+    bin_.setFileName(besideSheet(folder_, sheet_.binFile));
     if (!bin_.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read \"%1\": %2").arg(bin_.fileName(), bin_.errorString());
         return false;
@@ -89,7 +97,7 @@ bool CueDiscReader::readCdText(QByteArray &packs, QString &error)
 {
     packs.clear();
     if (sheet_.cdTextFile.isEmpty()) return true;
-    QFile f(QDir(folder_).filePath(sheet_.cdTextFile));
+    QFile f(besideSheet(folder_, sheet_.cdTextFile));
     if (!f.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot read the CD-Text of the disc: %1").arg(f.errorString());
         return false;

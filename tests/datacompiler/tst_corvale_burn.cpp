@@ -8,6 +8,7 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,7 @@ private slots:
     void commandLineBurn_data();
     void commandLineBurn();
     void commandLineVerify();
+    void commandLineBurnOnAFullSettingsFolder();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -169,7 +171,9 @@ private:
         QString output;   // what it printed
         QString log;      // its saved log file
     };
-    ChildRun RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings);
+    // With `tinyFree` >= 0 the settings folder lies on a small file system with that many bytes
+    // free (see TinyFileSystem).
+    ChildRun RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings, qint64 tinyFree = -1);
     QString DescriptionPath() const { return m_dir->filePath("drives.json"); }
     void WriteDrives();
     QString Tray() const { return ReadText(mediumFolder(DescriptionPath(), 'D') + "/tray.log"); }
@@ -217,7 +221,7 @@ void TestCorvaleBurn::WriteDrives()
 }
 
 TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
-                                                      const std::function<void(IniFile &)> &settings)
+                                                      const std::function<void(IniFile &)> &settings, qint64 tinyFree)
 {
     // The child keeps its settings, its log and its temporary folder in a folder of its own.
     const QString appData = m_dir->filePath("child");
@@ -238,10 +242,17 @@ TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    ChildRun run;
+    if (tinyFree >= 0) {
+        run.exitCode = TinyFileSystem::Run(settingsFolder, 1 << 20, tinyFree, QStringLiteral(QM_BIN_DIR "/corvale"), args,
+                                           env, &run.output, kRunLimitMs);
+        run.ended = run.exitCode != -1;
+        run.log = ReadText(settingsFolder + "log.txt");
+        return run;
+    }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(QM_BIN_DIR "/corvale"), args);
-    ChildRun run;
     if (!p.waitForStarted())
         return run;
     run.ended = p.waitForFinished(kRunLimitMs);
@@ -412,6 +423,48 @@ void TestCorvaleBurn::commandLineVerify()
     QVERIFY2(failing.size() == 1 && failing.first().contains("data.bin", Qt::CaseInsensitive), qPrintable(run.log));
     QVERIFY2(run.log.contains("] Verify process failed") && !run.log.contains("Verify process completed"),
              qPrintable(run.log));
+}
+
+// The burn of a command line whose settings folder is full: the disc is written, the earlier log
+// and every program's settings stay byte for byte, and both failures reach the error output.
+void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
+{
+    if (!QFile::exists(QStringLiteral(QM_BIN_DIR "/corvale")))
+        QSKIP("the corvale program is not built");
+    if (!TinyFileSystem::Available())
+        QSKIP("this system lets no user mount a small file system (unshare -rm)");
+    WriteDrives();
+    const QString settingsFolder = m_dir->filePath("child/Quellmore/Quellmore/");
+    QByteArray settingsBefore, logBefore = "[09:00:00] the log of an earlier job\n";
+    const ChildRun run = RunCorvale({"DATA", m_dir->filePath("tree"), "D", "-B", "FULL", "-X"},
+                                    [&](IniFile &ini) {
+                                        ini.WriteString("Sonvell", "Height", "600");
+                                        ini.WriteString("ISO", "Media", "2");
+                                        ini.WriteInteger("Quellmore", "Device", 3);
+                                        if (!ini.UpdateFile())
+                                            qFatal("cannot write the settings of the child");
+                                        Write(settingsFolder + "log.txt", logBefore);
+                                        QFile f(settingsFolder + "quellmore.ini");
+                                        if (f.open(QIODevice::ReadOnly))
+                                            settingsBefore = f.readAll();
+                                    },
+                                    0);
+    QVERIFY2(run.ended, qPrintable(run.output));
+    QVERIFY(settingsBefore.contains("[Sonvell]"));
+    QFile settings(settingsFolder + "quellmore.ini");
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settingsBefore);
+    QCOMPARE(run.log.toUtf8(), logBefore);
+    QCOMPARE(QDir(settingsFolder).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"log.txt", "quellmore.ini", "quellmore.ini.lock"}));
+    // Every line of an unattended job's log goes to standard error too.
+    QVERIFY2(run.output.contains("] The log could not be saved to \"" + settingsFolder + "log.txt\": No space left on device"),
+             qPrintable(run.output));
+    QVERIFY2(run.output.contains("corvale: The settings could not be saved. " + settingsFolder +
+                                 "quellmore.ini: No space left on device"),
+             qPrintable(run.output));
+    QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 1);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
 // ---- the window's checks before a burn ---------------------------------------------------------------

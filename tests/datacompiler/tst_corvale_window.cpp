@@ -8,6 +8,7 @@
 #include "common/mainwindow/unit_Add.h"
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -70,6 +71,8 @@ private slots:
     void damagedFileListKeepsCompilation();
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
+    void fullDiskKeepsFilesAndReports_data();
+    void fullDiskKeepsFilesAndReports();
     void discNameAndPaste();
     void dropAsksOnClashAndReportsSkipped();
     void addFilesDialogKeepsItsSettings();
@@ -313,6 +316,66 @@ void TestCorvaleWindow::logColoursAndLogFile()
                             "styled black\nstyled green\n"));
     QCOMPARE(burn::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
     QCOMPARE(burn::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
+}
+
+// A save that cannot complete (a file-size limit standing in for a full disk) keeps the earlier
+// file byte for byte and tells the user why: the file list in a message box, the log in the log,
+// the window settings in one message however often they fail.
+void TestCorvaleWindow::fullDiskKeepsFilesAndReports_data()
+{
+    QTest::addColumn<QString>("save");
+    QTest::newRow("file list") << "list";
+    QTest::newRow("log") << "log";
+    QTest::newRow("window settings") << "settings";
+}
+
+void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
+{
+    QFETCH(QString, save);
+    services::ResetSettingsFailureReport();
+    QTemporaryDir tmp;
+    Window win;
+    const QString target = save == "list" ? tmp.filePath("saved.vrel")
+                           : save == "log" ? SettingsPaths::LogFile()
+                                           : SettingsPaths::SettingsFile();
+    // Larger than the limit, so a rewrite of any of the three runs past it.
+    const QByteArray earlier = "; earlier content\n[Sonvell]\nHeight=600\n" + QByteArray(5000, ';') + "\n";
+    Write(target, earlier);
+    for (int i = 0; i < 30; ++i)
+        Write(tmp.filePath(QStringLiteral("src/file %1 with a long name to fill the list.txt").arg(i)), "x");
+    win.w->drop_List = {tmp.filePath("src")};
+    win.w->AddFiles();
+    for (int i = 0; i < 60; ++i)
+        win.w->Log(QString(100, 'l'), burn::LogKind::Normal);
+    win.w->ChooseFileList = [&](bool) { return target; };
+    const qsizetype shownBefore = m_fake->messages->shown.size();
+
+    const QString reason = QStringLiteral("File too large");
+    {
+        FileSizeLimit limit(4096);
+        if (save == "list") {
+            QVERIFY(!win.w->SaveFileList1Click());
+        } else if (save == "log") {
+            QVERIFY(!win.w->SaveLogFile());
+        } else {
+            win.w->SaveWindowSettings();
+            win.w->SaveWindowSettings();
+        }
+    }
+    QCOMPARE(ReadAll(target).toUtf8(), earlier);
+    const auto &shown = m_fake->messages->shown;
+    if (save == "log") {
+        QCOMPARE(shown.size(), shownBefore);
+        const QString last = win.w->mem_MainLog->document()->lastBlock().text();
+        QVERIFY2(last.endsWith(QStringLiteral("] The log could not be saved to \"%1\": %2").arg(target, reason)), qPrintable(last));
+    } else {
+        QCOMPARE(shown.size(), shownBefore + 1);
+        QCOMPARE(shown.last().icon, QMessageBox::Warning);
+        QCOMPARE(shown.last().text,
+                 save == "list" ? QStringLiteral("The file list could not be saved to \"%1\": %2").arg(target, reason)
+                                : QStringLiteral("The settings could not be saved.\n%1: %2").arg(target, reason));
+    }
+    services::ResetSettingsFailureReport();
 }
 
 void TestCorvaleWindow::discNameAndPaste()

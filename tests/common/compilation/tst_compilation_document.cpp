@@ -3,6 +3,7 @@
 #include "common/compilation/CompilationDocument.h"
 #include "common/compilation/ItemDate.h"
 #include "common/compilation/TempList.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@ private slots:
     void newFolderNames();
     void savedNewCompilationIsOneLine();
     void addedTreeSurvivesSaveAndOpen();
+    void failedSaveKeepsTheEarlierList();
     void damagedFileListKeepsCompilation_data();
     void damagedFileListKeepsCompilation();
     void foreignOrderIsNormalised();
@@ -174,6 +176,34 @@ void TestCompilationDocument::addedTreeSurvivesSaveAndOpen()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), doc.Serialize());
     QCOMPARE(CompilationDocument::CountTotals(reopened.RootElement()), totals);
+}
+
+// Saving over an earlier list when the disc is full: the earlier list stays, byte for byte, and
+// the failure names the file and the system's reason.
+void TestCompilationDocument::failedSaveKeepsTheEarlierList()
+{
+    QTemporaryDir tmp;
+    const QString list = tmp.filePath(QStringLiteral("list.vrel"));
+    CompilationDocument doc;
+    NewItem item;
+    item.Name = QStringLiteral("a.txt");
+    item.Size = 1;
+    item.Source = QString(5000, 's');
+    for (int i = 0; i < 40; ++i) {
+        item.Name = QStringLiteral("f%1").arg(i);
+        doc.AppendFile(doc.RootElement(), item);
+    }
+    WriteFile(list, R"(<compilation name="EARLIER"/>)");
+    QString error;
+    {
+        FileSizeLimit limit(100000);
+        QVERIFY(!doc.SaveFileList(list, &error));
+    }
+    QCOMPARE(error, QStringLiteral("The file list could not be saved to \"%1\": File too large").arg(list));
+    QFile f(list);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(R"(<compilation name="EARLIER"/>)"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.vrel"});
 }
 
 void TestCompilationDocument::damagedFileListKeepsCompilation_data()

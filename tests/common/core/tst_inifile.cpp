@@ -1,6 +1,8 @@
 #include "common/IniFile.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,6 +201,39 @@ private slots:
         QVERIFY(!ini.LastError().isEmpty());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(ReadAll(path), QByteArray("[Quellmore]\nKeep=1\n"));
+    }
+
+    // A write that cannot complete (here a file-size limit, as on a full disk) leaves every
+    // program's sections in place and gives the system's reason; the changes stay pending.
+    void failedWriteKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("UpdateFile") << true;
+        QTest::newRow("SaveToFile") << false;
+    }
+    void failedWriteKeepsTheFile()
+    {
+        QFETCH(bool, update);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quellmore.ini");
+        const QByteArray original = "[Quellmore]\nTheme=Dark\n[Sonvell]\nHeight=600\n" + QByteArray(3000, ';') + "\n";
+        WriteAll(path, original);
+        IniFile ini(path);
+        ini.WriteString("DataCD", "Column1", QString(3000, 'x'));
+        bool ok = true;
+        {
+            FileSizeLimit limit(4096);
+            ok = update ? ini.UpdateFile() : ini.SaveToFile();
+        }
+        QVERIFY(!ok);
+        QCOMPARE(ini.LastError(), QStringLiteral("File too large"));
+        QCOMPARE(ReadAll(path), original);
+        QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll("quellmore.ini.lock");
+        QCOMPARE(files, QStringList{"quellmore.ini"});   // no temporary file left behind
+        QVERIFY(ini.HasChanges());
+        QVERIFY2(update ? ini.UpdateFile() : ini.SaveToFile(), qPrintable(ini.LastError()));
+        QVERIFY(ReadAll(path).contains("Column1=xxx"));
     }
 
     void updateIntoAMissingFolderFails()

@@ -1,4 +1,6 @@
 #include "common/services/MainServices.h"
+#include "common/IniFile.h"
+#include "tests/support/WriteFailures.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Fakes.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -41,6 +44,9 @@ private slots:
     void helpOpensOrWarns();
     void releaseVolumeByLetter();
     void logFileOfUnwritableFolderFails();
+    void logSaveThatCannotCompleteKeepsTheOldLog();
+    void settingsWriteFailureIsReportedOnce_data();
+    void settingsWriteFailureIsReportedOnce();
     void wheelFillsClockwise();
     void eraseCommand_data();
     void eraseCommand();
@@ -155,6 +161,56 @@ void TestMainServices::logFileOfUnwritableFolderFails()
     log.setPlainText("line");
     QVERIFY(!services::SaveLogFile(&log, folder.filePath("blocker/log.txt")));
     QVERIFY(services::SaveLogFile(&log, folder.filePath("ok/log.txt")));
+}
+
+void TestMainServices::logSaveThatCannotCompleteKeepsTheOldLog()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.txt");
+    Write(path, "the log of the last job\n");
+    QTextEdit log;
+    log.setPlainText(QString(8000, 'x'));
+    QString error;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(!services::SaveLogFile(&log, path, &error));
+    }
+    QCOMPARE(error, QStringLiteral("The log could not be saved to \"%1\": File too large").arg(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the log of the last job\n"));
+}
+
+void TestMainServices::settingsWriteFailureIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("window: a message box") << false;
+    QTest::newRow("-X: standard error") << true;
+}
+
+void TestMainServices::settingsWriteFailureIsReportedOnce()
+{
+    QFETCH(bool, unattended);
+    services::ResetSettingsFailureReport();
+    QTemporaryDir folder;
+    IniFile ini(folder.filePath("missing/quellmore.ini"));
+    ini.WriteInteger("Quellmore", "Device", 1);
+    const QString expected = "The settings could not be saved.\n" + ini.FileName() + ": No such file or directory";
+    if (unattended) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QCoreApplication::applicationName() + ": " +
+                                                      QString(expected).replace('\n', ' ')));
+        QTest::failOnWarning(QRegularExpression(".*"));
+    }
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!services::UpdateSettingsFile(ini, nullptr, unattended));
+    QCOMPARE(m_fake->messages->shown.size(), unattended ? 0 : 1);
+    if (!unattended) {
+        QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(m_fake->messages->shown[0].text, expected);
+    }
+    QDir().mkpath(folder.filePath("missing"));
+    QVERIFY(services::UpdateSettingsFile(ini, nullptr, unattended));
+    services::ResetSettingsFailureReport();
 }
 
 void TestMainServices::wheelFillsClockwise()

@@ -4,6 +4,7 @@
 #include "engine/devices/EmulatedBackend.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/devices/LibburnBackend.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QProcess>
@@ -700,6 +701,73 @@ private slots:
         QCOMPARE(m.MediumFreeSize, 0);
         QVERIFY(!drive->closeSession(st));
         QVERIFY(st.text.contains("already closed"));
+    }
+
+    // The medium state (medium.json) on a full disk: the job that cannot store it fails with the
+    // system's reason, the earlier state stays byte for byte, and a later scan sees the disc as it
+    // was. The stored state is some 20 KB (long CD-Text); the burn's new session 8 KB, which the
+    // file-size limit lets through, so that only the state fails.
+    void jobThatCannotStoreTheMediumFails_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("burn") << "burn" << int(mtcCD_R) << qint64(16384);
+        QTest::newRow("close session") << "close" << int(mtcCD_R) << qint64(16384);
+        QTest::newRow("erase") << "erase" << int(mtcCD_RW) << qint64(64);
+    }
+    void jobThatCannotStoreTheMediumFails()
+    {
+        QFETCH(QString, job);
+        QFETCH(int, type);
+        QFETCH(qint64, limit);
+        emu::Description d;
+        emu::Drive dr = writer('E', type);
+        dr.medium.status = mtIncompleteDisk;
+        emu::Track t = emu::dataTrack(writeFile(tmp_.filePath("old.img"), makeImage(Iso)));
+        t.cdText.Title = QString(20000, 'T');
+        dr.medium.sessions << emu::Session{{t}};
+        d.drives << dr;
+        QString error;
+        QVERIFY2(emu::saveMediumState(desc_, 'E', dr.medium, error), qPrintable(error));
+        const QString folder = emu::mediumFolder(desc_, 'E');
+        QFile state(folder + "/medium.json");
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QByteArray before = state.readAll();
+        state.close();
+        QVERIFY(before.size() > 20000);
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+
+        auto drive = scan(d).first();
+        Status st;
+        Recorder r;
+        bool ok = true;
+        {
+            FileSizeLimit fsize(limit);
+            if (job == "burn") {
+                MemorySource session(QByteArray(4 * 2048, 's'));
+                ok = drive->writeDataSession(session, WriteParams{}, r, st);
+            } else if (job == "close") {
+                ok = drive->closeSession(st);
+            } else {
+                ok = drive->erase(true, r, st);
+            }
+        }
+        QVERIFY(!ok);
+        QCOMPARE(st.code, int(Err::WriteFailed));
+        QCOMPARE(st.text, QStringLiteral("Cannot write %1: File too large").arg(state.fileName()));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QCOMPARE(state.readAll(), before);
+        // No session is kept without the state that names it, and no temporary file is left.
+        QStringList filesAfter = QDir(folder).entryList(QDir::Files);
+        filesAfter.removeAll(QStringLiteral("drive.lock"));   // held by the job while it ran
+        QCOMPARE(filesAfter, filesBefore);
+
+        drive = scan(d).first();
+        TMediumInfo m;
+        QVERIFY2(drive->mediumInfo(m, st), qPrintable(st.text));
+        QCOMPARE(m.MediumStatus, int(mtIncompleteDisk));
+        QCOMPARE(m.LastSession, 1);
     }
 
     void backendChoiceFollowsTheEnvironment()

@@ -1,0 +1,97 @@
+#include "common/core/SafeSave.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace SafeSave {
+
+namespace {
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The device's reason, or the system's last one when the device has none to give.
+QString ReasonOf(const QFileDevice &file, int savedErrno)
+{
+    if (file.error() != QFileDevice::NoError && !file.errorString().isEmpty())
+        return file.errorString();
+    return savedErrno ? SystemReason(savedErrno) : QStringLiteral("The data could not be written completely.");
+}
+
+} // namespace
+
+Writer::Writer(const QString &path) : m_file(path) {}
+
+bool Writer::Fail(const QString &reason)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = reason;
+    }
+    if (m_file.isOpen())
+        m_file.cancelWriting();
+    return false;
+}
+
+bool Writer::Open()
+{
+    m_error.clear();
+    m_failed = false;
+    // Unbuffered: each write reaches the system at once, so its failure shows in its result.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Fail(ReasonOf(m_file, errno));
+    return true;
+}
+
+bool Writer::Write(const char *data, qint64 size)
+{
+    if (m_failed)
+        return false;
+    if (!m_file.isOpen())
+        return Fail(QStringLiteral("The file is not open for writing."));
+    // A short write carries no reason; the next one for the rest fails with it.
+    while (size > 0) {
+        errno = 0;
+        const qint64 written = m_file.write(data, size);
+        if (written <= 0)
+            return Fail(ReasonOf(m_file, errno));
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool Writer::Commit()
+{
+    if (m_failed)
+        return false;
+    if (!m_file.isOpen())
+        return Fail(QStringLiteral("The file is not open for writing."));
+    errno = 0;
+    if (!m_file.flush())
+        return Fail(ReasonOf(m_file, errno));
+    // Some file systems report a full disk only when the data is synced; file systems that
+    // cannot sync are no failure.
+    const int fd = m_file.handle();
+    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+        return Fail(SystemReason(errno));
+    errno = 0;
+    if (!m_file.commit()) {
+        m_failed = true;
+        m_error = ReasonOf(m_file, errno);
+        return false;
+    }
+    return true;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    Writer writer(path);
+    if (writer.Open() && writer.Write(bytes) && writer.Commit())
+        return true;
+    if (error)
+        *error = writer.ErrorString();
+    return false;
+}
+
+} // namespace SafeSave

@@ -1,0 +1,49 @@
+// Saving a file in full or not at all. The new content goes to a temporary file beside the target;
+// every write, the flush and the sync to disk are checked, and only when all succeeded does the
+// temporary file replace the target. On any failure the temporary file is removed and the target
+// stays as it was, byte for byte; the reason is the system's own ("No space left on device").
+//
+// (A buffered QSaveFile is not enough: when the last buffered write fails, its commit() still
+// renames the short temporary file over the target and reports success.)
+//
+// Qt Core only: the engine library links this as well as the programs.
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace SafeSave {
+
+// Streams a file's content: Open, any number of Write calls, Commit. A writer destroyed without
+// a successful Commit leaves the target untouched.
+class Writer {
+public:
+    explicit Writer(const QString &path);
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    bool Open();
+    // Appends `size` bytes. False once anything has failed; later calls then write nothing.
+    bool Write(const char *data, qint64 size);
+    bool Write(const QByteArray &bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Flushes and syncs the temporary file, then puts it in place of the target. False (target
+    // unchanged) when this or any earlier step failed.
+    bool Commit();
+
+    // The reason of the first failure; empty while everything succeeded.
+    QString ErrorString() const { return m_error; }
+    QString FileName() const { return m_file.fileName(); }
+
+private:
+    bool Fail(const QString &reason);
+
+    QSaveFile m_file;
+    QString m_error;
+    bool m_failed = false;
+};
+
+// Saves `bytes` as the whole content of `path` through a Writer. False with the reason in *error.
+bool WriteFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace SafeSave
