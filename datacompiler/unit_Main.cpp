@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -126,14 +125,7 @@ void Tfrm_Main::LoadWindowSettings()
         const QSignalBlocker block(cb_FS);
         cb_FS->setCurrentIndex(w.FS);
     }
-    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
-    for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties, btn_Info, btn_Erase}) {
-        b->setIconSize(QSize(iconSize, iconSize));
-        if (b != btn_Burn)
-            b->setFixedSize(iconSize + 12, iconSize + 12);
-    }
+    ApplyToolbarImages(w.Icons);
     DiscColor = w.DiscColor;
     prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
     if (!w.Theme.isEmpty())

@@ -11,6 +11,7 @@
 #include "common/editor/ListOrder.h"
 #include "common/mainwindow/unit_Add.h"
 #include "common/mainwindow/unit_Adding.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -971,6 +972,22 @@ bool TCompilationWindow::ApplyTheme(const QString &Name)
     prg_Data->SetColorRemain(palette().color(QPalette::Window));
     prg_Data->SetColorInner(palette().color(QPalette::Button));
     return true;
+}
+
+void TCompilationWindow::ApplyToolbarImages(int Icons)
+{
+    const services::IconSetKind set = services::IconSetForValue(Icons);
+    const int size = services::ToolbarImageSize(set, services::IsDenseScreen(this));
+    for (QPushButton *b : pnl_Toolbar->findChildren<QPushButton *>()) {
+        // A button named btn_<Image> takes that image when the sets draw one.
+        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
+        if (!services::HasToolbarImage(image))
+            continue;
+        b->setIcon(QIcon(services::ToolbarImage(set, image, size, devicePixelRatioF())));
+        b->setIconSize(QSize(size, size));
+        if (b != btn_Burn)
+            b->setFixedSize(size + 12, size + 12);
+    }
 }
 
 bool TCompilationWindow::FormCloseQuery()

@@ -145,6 +145,10 @@ public:
     // A line of the job's log (shown in the process panel, saved as log.txt).
     void Log(const QString &Line, burn::LogKind Kind);
     bool ApplyTheme(const QString &Name);
+    // The toolbar buttons' images from the icon set of an `Icons` value (any other value: the
+    // Default set), sized for the screen; the buttons without a caption (all but btn_Burn) become
+    // square. A program calls it when it reads its settings, after adding its toolbar buttons.
+    void ApplyToolbarImages(int Icons);
 
     // ---- the job ----
     burn::Job &Job() { return *m_job; }
