@@ -190,8 +190,8 @@ void TestLauncherUpdate::checkAgainstServer()
     auto w = RunCheck(server);
     QVERIFY(w);
     QCOMPARE(server.requests.size(), 1);
-    // A newer version arms the dialog's timer; nothing else does.
-    QCOMPARE(w->Timer1.isActive(), dialog);
+    // A newer version arms the dialog's timer (which may have run already); nothing else does.
+    QCOMPARE(w->Timer1.isActive() || watcher.shown > 0, dialog);
     if (dialog) {
         QTRY_COMPARE(watcher.shown, 1);
         QCOMPARE(watcher.texts, (QStringList{"Update", "An update is available:", "Quellmore " + body,

@@ -55,6 +55,7 @@ private slots:
     void redirects_data();
     void redirects();
     void proxyCredentialsGoToTheProxy();
+    void systemProxySettings();
     void timeoutEndsASilentServer();
     void abortStopsTheWorker();
 
@@ -346,6 +347,22 @@ void TestWebData::proxyCredentialsGoToTheProxy()
     QCOMPARE(events.errors, (ErrorList{{0, 407}}));
     QVERIFY(proxy.requests.size() <= 3);
     QVERIFY(TempFiles().isEmpty());
+}
+
+void TestWebData::systemProxySettings()
+{
+    // Without a proxy of its own the component asks the system, which here reads the environment.
+    LoopbackServer proxy;
+    QVERIFY(proxy.Listen());
+    proxy.Set("http://system.example/v", {200, "via the system's proxy", {}, false});
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()).toLatin1());
+    TWebData web;
+    Events events;
+    events.Attach(web);
+    web.Data.Add().URL = QStringLiteral("http://system.example/v");
+    web.CollectData();
+    qunsetenv("http_proxy");
+    QCOMPARE(events.data, (DataList{{0, "via the system's proxy"}}));
 }
 
 void TestWebData::timeoutEndsASilentServer()
