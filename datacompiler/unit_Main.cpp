@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -90,7 +89,7 @@ void Tfrm_Main::LoadWindowSettings()
     const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
     SavedDevice = w.Device;
     Burn.Fields.bool_LowSpeed = w.LowSpeed;
-    ApplyWindowSettings(w, {btn_Info, btn_Erase});
+    ApplyWindowSettings(w);
 }
 
 void Tfrm_Main::LoadBurnSettings()

@@ -1,9 +1,6 @@
 #include "launcher/TaskImages.h"
 
-#include <QPainter>
-#include <QScreen>
-#include <QSvgRenderer>
-#include <QWidget>
+#include "common/services/IconSets.h"
 
 // The images are compiled into the launcher's static library: register them before first use.
 static void InitLauncherResources() { Q_INIT_RESOURCE(launcher); }
@@ -16,24 +13,20 @@ QPixmap Render(const QString &path, int size, qreal ratio)
 {
     static const bool registered = (InitLauncherResources(), true);
     Q_UNUSED(registered);
-    QSvgRenderer renderer(path);
-    const int pixels = qMax(1, qRound(size * ratio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    return services::RenderSvg(path, size, ratio);
 }
 
 }  // namespace
 
 const std::vector<IconSet> &IconSets()
 {
+    using services::IconSetKind;
     static const std::vector<IconSet> sets = {
-        {"Default2", {"v2.3.3", "Default", "Default"}, 0, 36, 72, ":/launcher/images/task%1.svg"},
+        {"Default2", {"v2.3.3", "Default", "Default"}, int(IconSetKind::Default), 36, 72, ":/launcher/images/task%1.svg"},
+        {"Windows111", {"v19.0", "FlatIcons", "Flat icons"}, int(IconSetKind::Flat), 36, 72,
+         ":/launcher/images/flat/task%1.svg"},
+        {"Classicicons1", {"v10.1", "Classic", "Classic icons"}, int(IconSetKind::Classic), 32, 48,
+         ":/launcher/images/classic/task%1.svg"},
     };
     return sets;
 }
@@ -46,10 +39,11 @@ const IconSet *IconSetForValue(int value)
     return nullptr;
 }
 
-bool IsDenseScreen(const QWidget *widget)
+bool IsDenseScreen(const QWidget *widget) { return services::IsDenseScreen(widget); }
+
+int TaskImageSize(const IconSet &set, qreal logicalDotsPerInch)
 {
-    const QScreen *screen = widget ? widget->screen() : nullptr;
-    return screen && screen->logicalDotsPerInch() > 150;
+    return services::IsDenseDpi(logicalDotsPerInch) ? set.LargeSize : set.SmallSize;
 }
 
 QPixmap TaskImage(const IconSet &set, int index, int size, qreal devicePixelRatio)

@@ -1,5 +1,5 @@
-// The launcher's images: the icon sets of the twenty task images and the four category images,
-// drawn from the SVG files compiled into the program at the size asked for.
+// The launcher's images: the three icon sets of the twenty task images and the four category
+// images, drawn from the SVG files compiled into the program at the size asked for.
 #pragma once
 
 #include "launcher/TaskTable.h"
@@ -13,8 +13,7 @@ class QWidget;
 namespace launcher {
 
 // One icon set: its View > Icons menu item, its `Icons` value and its two image sizes (up to and
-// above 150 pixels per inch). The Default set is the one drawn so far; further sets are further
-// rows with their own images.
+// above 150 pixels per inch).
 struct IconSet {
     const char *MenuItem;
     LangText Caption;
@@ -23,12 +22,15 @@ struct IconSet {
     int LargeSize;
     const char *ImagePattern;   // resource path with %1 for the two-digit image index
 };
+// In menu order: Default, Flat, Classic.
 const std::vector<IconSet> &IconSets();
 // The set of an `Icons` value; null when no set has it.
 const IconSet *IconSetForValue(int value);
 
 // Whether `widget`'s screen has more than 150 pixels per inch (the large images apply).
 bool IsDenseScreen(const QWidget *widget);
+// The size of a set's task images on a screen of `logicalDotsPerInch`.
+int TaskImageSize(const IconSet &set, qreal logicalDotsPerInch);
 
 // The task image `index` of `set`, `size` pixels square (logical), sharp at `devicePixelRatio`.
 QPixmap TaskImage(const IconSet &set, int index, int size, qreal devicePixelRatio = 1.0);

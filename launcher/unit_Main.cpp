@@ -8,9 +8,12 @@
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "launcher/GlassButton.h"
+#include "launcher/UpdateCheck.h"
 #include "launcher/unit_Settings.h"
+#include "launcher/unit_Update.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Services.h"
+#include "platform/WebData.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -60,6 +63,8 @@ constexpr int kPlainColumnGap = 24, kPlainRowGap = 8, kPlainMargin = 8;
 constexpr int kCategoriesWidth = 160;
 constexpr int kCategoryButtonHeight = 40;
 constexpr int kCategoryTileHeight = 72;
+// How long a close waits for the update check's thread after aborting it.
+constexpr int kUpdateQuitWaitMs = 3000;
 
 // Colours as $BBGGRR values.
 constexpr quint32 kPanelText = 0x171717;
@@ -70,15 +75,22 @@ constexpr quint32 kTileFace = 0xFAF5F1, kTileFrame = 0xF9CEA4, kTilePressed = 0x
 
 QColor C(quint32 bgr) { return ValueForms::BgrToQColor(bgr); }
 
+void ColorPanel(QWidget *w, const QColor &color, const QColor &text)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    w->setPalette(p);
+}
+
+// A panel in its designed colour; a style gives it the style's window colour (ApplyButtonColors).
 QWidget *Panel(QWidget *parent, const char *name, quint32 color)
 {
     auto *w = new QWidget(parent);
     w->setObjectName(QString::fromLatin1(name));
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, C(color));
-    p.setColor(QPalette::WindowText, C(kPanelText));
-    p.setColor(QPalette::ButtonText, C(kPanelText));
-    w->setPalette(p);
+    w->setProperty("designedColor", color);
+    ColorPanel(w, C(color), C(kPanelText));
     w->setAutoFillBackground(true);
     return w;
 }
@@ -114,10 +126,20 @@ Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
     TranslateMainWindow();
     // As designed the Categories view shows Data with its button pressed.
     ShowCategory(0);
+    tmr_Update.setSingleShot(true);
+    tmr_Update.setInterval(10);
+    connect(&tmr_Update, &QTimer::timeout, this, &Tfrm_Main::tmr_UpdateTimer);
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &Tfrm_Main::Timer1Timer);
     LoadSettings();
 }
 
-Tfrm_Main::~Tfrm_Main() { unit_Translate::SetLanguageSource(nullptr, nullptr); }
+Tfrm_Main::~Tfrm_Main()
+{
+    StopUpdateCheck();
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+}
 
 void Tfrm_Main::BuildControls()
 {
@@ -309,19 +331,22 @@ void Tfrm_Main::BuildMenus()
         IconSetItems.push_back(a);
         connect(a, &QAction::triggered, this, [this, &set] { ApplyIconSet(set); });
     }
-    Default2 = IconSetItems.front();
+    Default2 = IconSetItems[0];
+    Windows111 = IconSetItems[1];
+    Classicicons1 = IconSetItems[2];
     Default2->setChecked(true);
-    // The Theme submenu (the style files of themes/) joins the View menu with the visual styles.
+    View1->addSeparator();
+    BuildThemeMenu();
+    View1->addSeparator();
 
     Help1 = menuBar()->addMenu(QString());
     Help1->setObjectName(QStringLiteral("Help1"));
     Help2 = MenuAction(Help1, "Help2", QKeySequence(Qt::Key_F1));
     Help1->addSeparator();
-    // Holds the AutoUpdate setting; it stays hidden until the update check is built.
+    // Holds the AutoUpdate setting.
     Checkforupdates1 = MenuAction(Help1, "Checkforupdates1");
     Checkforupdates1->setCheckable(true);
     Checkforupdates1->setChecked(true);
-    Checkforupdates1->setVisible(false);
     Help1->addSeparator();
     About1 = MenuAction(Help1, "About1");
 
@@ -334,6 +359,29 @@ void Tfrm_Main::BuildMenus()
     connect(Categories1, &QAction::triggered, this, &Tfrm_Main::Categories1Click);
     connect(Help2, &QAction::triggered, this, &Tfrm_Main::Help2Click);
     connect(About1, &QAction::triggered, this, &Tfrm_Main::About1Click);
+}
+
+void Tfrm_Main::BuildThemeMenu()
+{
+    Theme1 = View1->addMenu(QString());
+    Theme1->setObjectName(QStringLiteral("Theme1"));
+    m_themes = new QActionGroup(this);
+    const auto item = [this](const QString &name) {
+        // The caption is the name as it stands: no automatic hotkey marks.
+        QAction *a = Theme1->addAction(QString(name).replace(QLatin1Char('&'), QLatin1String("&&")));
+        a->setData(name);
+        a->setCheckable(true);
+        m_themes->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { ThemeClick(a); });
+        ThemeItems.push_back(a);
+        return a;
+    };
+    // The plain look first (its name is empty), then the style files; none is loaded here.
+    item(QString())->setChecked(true);
+    Theme1->addSeparator();
+    for (const QString &name : services::StyleNames(unit_Translate::ProgramFolder()))
+        item(name);
+    m_themeItem = ThemeItems.front();
 }
 
 void Tfrm_Main::TranslateMainWindow()
@@ -368,6 +416,8 @@ void Tfrm_Main::TranslateMainWindow()
     Categories1->setText(T("v10.1", "Categories", "Categories"));
     for (size_t s = 0; s < IconSetItems.size(); ++s)
         IconSetItems[s]->setText(launcher::IconSets()[s].Caption.Text());
+    Theme1->setTitle(T("v14.0", "Theme", "Theme"));
+    ThemeItems.front()->setText(T("v19.0", "SystemTheme", "System"));
     Checkforupdates1->setText(T("Settings", "CheckUpdates", "Check for updates"));
     About1->setText(T("Welcome Hints", "About", "About"));
 }
@@ -503,23 +553,62 @@ void Tfrm_Main::ApplyIconSet(const launcher::IconSet &set)
     }
 }
 
-void Tfrm_Main::ApplyButtonColors()
+void Tfrm_Main::ApplyButtonColors(bool WindowsLook)
 {
-    const TGlassButton::Colors colors{C(kPanelText), C(kFace), C(kFrame), C(kPressed)};
+    const services::StyleFile *style = WindowsLook ? nullptr : m_style;
+    const TGlassButton::Colors colors = launcher::ButtonColors(style);
     QPalette hint = pnl_Hint->palette();
     hint.setColor(QPalette::WindowText, colors.Text);
     pnl_Hint->setPalette(hint);
     for (TGlassButton *b : findChildren<TGlassButton *>())
         b->SetColors(colors);
+    // The panels behind the tiles: their designed colours, or the style's window colour.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QVariant designed = w->property("designedColor");
+        if (designed.isValid())
+            ColorPanel(w, style ? style->Window : C(designed.toUInt()), colors.Text);
+    }
 }
 
 void Tfrm_Main::ApplyPlainLook()
 {
-    // The launcher applies no style sheet of its own yet; the desktop's palette stays.
+    services::ApplyPlainStyle();
+    m_style = nullptr;
     CurrentThemeName.clear();
-    if (!qApp->styleSheet().isEmpty())
-        qApp->setStyleSheet(QString());
-    ApplyButtonColors();
+    m_themeItem = ThemeItems.front();
+    m_themeItem->setChecked(true);
+    ApplyButtonColors(true);
+}
+
+QAction *Tfrm_Main::ThemeItem(const QString &Name) const
+{
+    for (size_t i = 1; i < ThemeItems.size(); ++i)
+        if (ThemeItems[i]->data().toString() == Name)
+            return ThemeItems[i];
+    return nullptr;
+}
+
+void Tfrm_Main::ThemeClick(QAction *Sender)
+{
+    const QString name = Sender->data().toString();
+    if (name.isEmpty()) {
+        ApplyPlainLook();
+        return;
+    }
+    const services::StyleFile *style = m_styles.Style(unit_Translate::ProgramFolder(), name);
+    if (!style) {
+        // A missing or invalid style file changes nothing, the check mark included.
+        qCDebug(lcLauncher) << "no valid style file for" << name;
+        m_themeItem->setChecked(true);
+        return;
+    }
+    services::ApplyStyle(*style);
+    m_style = style;
+    m_themeItem = Sender;
+    m_themeItem->setChecked(true);
+    ApplyButtonColors(false);
+    // The file's name, which every program finds again at its next start.
+    CurrentThemeName = name;
 }
 
 void Tfrm_Main::ShowApplicationHint(const QString &hint) { pnl_Hint->setText(QLatin1Char(' ') + hint); }
@@ -547,9 +636,10 @@ void Tfrm_Main::LoadSettings()
         case View::Icons: Horizontal1Click(); break;
         }
     }
-    // The saved style is kept for the task programs, which apply it at their start; the launcher's
-    // own Theme menu comes with the visual styles.
+    // A saved name without a style file is kept for the task programs; the plain look stays.
     CurrentThemeName = s.Theme;
+    if (QAction *item = s.Theme.isEmpty() ? nullptr : ThemeItem(s.Theme))
+        ThemeClick(item);
     if (const launcher::IconSet *set = launcher::IconSetForValue(s.Icons); set && set != &CheckedIconSet())
         ApplyIconSet(*set);
 }
@@ -684,13 +774,73 @@ void Tfrm_Main::FormShow()
     raise();
     activateWindow();
     FormResize();
-    // The update check (AutoUpdate, Checkforupdates1) starts here once it is built.
+    // Once per run: the check starts shortly after the first show.
+    if (Checkforupdates1->isChecked())
+        tmr_Update.start();
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent *event)
 {
+    StopUpdateCheck();
     SaveSettings();
     event->accept();
+}
+
+// ---------------------------------------------------------------- update check
+
+void Tfrm_Main::tmr_UpdateTimer()
+{
+    tmr_Update.stop();
+    if (m_updateStopped || Update)
+        return;
+    Update = new TWebData(this);
+    TWebDataItem &item = Update->Data.Add();
+    item.URL = launcher::UpdateAddress().toString();
+    Update->OnData = [this](int iItem, const QString &data) { UpdateDataReceived(iItem, data); };
+    Update->ThreadCollectData();
+}
+
+void Tfrm_Main::UpdateDataReceived(int iItem, const QString &data)
+{
+    // On the fetch's worker thread: compare, keep the version, and hand the dialog's timer to the
+    // main thread; no window is touched here.
+    Q_UNUSED(iItem);
+    if (data.isEmpty() || !launcher::IsNewerVersion(data, launcher::CurrentVersion()))
+        return;
+    NewVersion = data;
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_updateStopped)
+            Timer1.start();
+    }, Qt::QueuedConnection);
+}
+
+void Tfrm_Main::Timer1Timer()
+{
+    Timer1.stop();
+    if (m_updateStopped)
+        return;
+    Tfrm_Update dialog(*this);
+    dialog.lbl_Media->setText(QStringLiteral("Quellmore ") + NewVersion);
+    dialog.exec();
+}
+
+void Tfrm_Main::StopUpdateCheck()
+{
+    m_updateStopped = true;
+    tmr_Update.stop();
+    Timer1.stop();
+    if (!Update)
+        return;
+    // After Abort no event of the fetch runs; its thread ends as soon as the transfer stops.
+    Update->Abort();
+    if (Update->Wait(kUpdateQuitWaitMs)) {
+        delete Update;
+    } else {
+        qCWarning(lcLauncher) << "the update check did not stop in time; it ends on its own";
+        Update->setParent(nullptr);
+        connect(Update, &TWebData::OnCollectDone, Update, &QObject::deleteLater);
+    }
+    Update = nullptr;
 }
 
 void Tfrm_Main::resizeEvent(QResizeEvent *event)

@@ -54,19 +54,28 @@ bool TWorkerThread::Start()
     return true;
 }
 
-void TWorkerThread::WaitFor()
+void TWorkerThread::WaitFor() { WaitFor(-1); }
+
+bool TWorkerThread::WaitFor(int msecs)
 {
     if (!m_thread)
-        return;
+        return true;
     if (QThread::currentThread() == m_thread)
-        return;                // called from the handler itself
-    if (QThread::currentThread() != thread()) {
-        m_thread->wait();
-        return;
-    }
+        return false;          // called from the handler itself
+    const QDeadlineTimer deadline = msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs);
+    if (QThread::currentThread() != thread())
+        return m_thread->wait(deadline);
     // Serve the handler's Synchronize calls while waiting, or both threads would wait forever.
-    while (!m_thread->wait(QDeadlineTimer(20)))
+    const auto slice = [&deadline] {
+        const qint64 left = deadline.remainingTime();   // -1: no limit
+        return QDeadlineTimer(left < 0 ? 20 : qMin<qint64>(20, left));
+    };
+    while (!m_thread->wait(slice())) {
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
 }
 
 void TWorkerThread::Synchronize(const std::function<void()> &fn)

@@ -30,6 +30,8 @@ public:
     // Blocks until the execute handler has returned; Synchronize calls of the handler are served
     // meanwhile. OnTerminate is still delivered later through the owner's event loop.
     void WaitFor();
+    // The same for at most `msecs` milliseconds; true when the handler has returned.
+    bool WaitFor(int msecs);
 
     // From the execute handler: runs `fn` on the owner's thread and waits for it. Called on the
     // owner's thread it runs `fn` at once.

@@ -10,6 +10,8 @@ packages=(
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
   ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd xvfb desktop-file-utils
   time
+  # the certificate of the update check's test server
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do

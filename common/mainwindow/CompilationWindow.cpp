@@ -12,6 +12,7 @@
 #include "common/mainwindow/unit_Add.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Adding.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -706,7 +707,7 @@ void TCompilationWindow::AddCommandLinePath(const QString &path)
         AddFiles();
 }
 
-void TCompilationWindow::ApplyWindowSettings(const mainwindow::WindowSettings &w, const QList<QPushButton *> &buttons)
+void TCompilationWindow::ApplyWindowSettings(const mainwindow::WindowSettings &w)
 {
     for (int i = 0; i < 4; ++i)
         if (w.Columns[i])
@@ -719,16 +720,7 @@ void TCompilationWindow::ApplyWindowSettings(const mainwindow::WindowSettings &w
         const QSignalBlocker block(cb_FS);
         cb_FS->setCurrentIndex(w.FS);
     }
-    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
-    QList<QPushButton *> all{btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties};
-    all << buttons;
-    for (QPushButton *b : all) {
-        b->setIconSize(QSize(iconSize, iconSize));
-        if (b != btn_Burn)
-            b->setFixedSize(iconSize + 12, iconSize + 12);
-    }
+    ApplyToolbarImages(w.Icons);
     DiscColor = w.DiscColor;
     prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
     if (!w.Theme.isEmpty())
@@ -973,6 +965,22 @@ bool TCompilationWindow::ApplyTheme(const QString &Name)
         return false;
     services::RecolourForStyle(this, mem_MainLog, btn_Burn, prg_Data);
     return true;
+}
+
+void TCompilationWindow::ApplyToolbarImages(int Icons)
+{
+    const services::IconSetKind set = services::IconSetForValue(Icons);
+    const int size = services::ToolbarImageSize(set, services::IsDenseScreen(this));
+    for (QPushButton *b : pnl_Toolbar->findChildren<QPushButton *>()) {
+        // A button named btn_<Image> takes that image when the sets draw one.
+        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
+        if (!services::HasToolbarImage(image))
+            continue;
+        b->setIcon(QIcon(services::ToolbarImage(set, image, size, devicePixelRatioF())));
+        b->setIconSize(QSize(size, size));
+        if (b != btn_Burn)
+            b->setFixedSize(size + 12, size + 12);
+    }
 }
 
 bool TCompilationWindow::FormCloseQuery()

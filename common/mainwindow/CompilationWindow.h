@@ -163,6 +163,10 @@ public:
     // Saves the log as log.txt; a failure is the log's last (red) line.
     bool SaveLogFile() { return m_job->SaveLog(); }
     bool ApplyTheme(const QString &Name);
+    // The toolbar buttons' images from the icon set of an `Icons` value (any other value: the
+    // Default set), sized for the screen; the buttons without a caption (all but btn_Burn) become
+    // square. A program calls it when it reads its settings, after adding its toolbar buttons.
+    void ApplyToolbarImages(int Icons);
 
     // ---- the job ----
     burn::Job &Job() { return *m_job; }
@@ -216,9 +220,9 @@ protected:
     // The program ends with this status (the engine could not start, the command line was refused).
     void SetExitStatus(int status) { m_exitStatus = status; }
     // The window settings read when the window is created: column widths, size and state, the
-    // file system, the toolbar images of the icon set (the program's own buttons in `buttons`),
+    // file system, the toolbar images of the icon set (every btn_<Name> of the toolbar),
     // the wheel's colour and the theme.
-    void ApplyWindowSettings(const mainwindow::WindowSettings &w, const QList<QPushButton *> &buttons = {});
+    void ApplyWindowSettings(const mainwindow::WindowSettings &w);
     // What the window writes when it closes; the program adds its drive or its disc size.
     mainwindow::WindowState WindowStateNow() const;
     // The common steps of the first showing, after the program's settings were read: the disc

@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 
 namespace services {
@@ -96,23 +97,33 @@ std::optional<StyleFile> ParseStyleFile(const QByteArray &bytes)
     const QString head = sheetAt < 0 ? text : text.left(sheetAt);
     if (sheetAt >= 0)
         s.StyleSheet = text.mid(sheetAt + 12).trimmed();
-    bool inPalette = false;
+    enum class Section { Other, Palette, Buttons } section = Section::Other;
     bool window = false, windowText = false;
+    const struct { const char *name; QColor StyleFile::*color; } buttonKeys[] = {
+        {"Hot", &StyleFile::Hot}, {"Focused", &StyleFile::Focused}, {"Pressed", &StyleFile::Pressed}};
     for (QString line : head.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            inPalette = line.compare(QLatin1String("[Palette]"), Qt::CaseInsensitive) == 0;
+            section = line.compare(QLatin1String("[Palette]"), Qt::CaseInsensitive) == 0   ? Section::Palette
+                      : line.compare(QLatin1String("[Buttons]"), Qt::CaseInsensitive) == 0 ? Section::Buttons
+                                                                                           : Section::Other;
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inPalette || eq < 0)
+        if (section == Section::Other || eq < 0)
             continue;
         const QString key = line.left(eq).trimmed();
         const QColor color = QColor::fromString(line.mid(eq + 1).trimmed());
         if (!color.isValid())
             return std::nullopt;
+        if (section == Section::Buttons) {
+            for (const auto &k : buttonKeys)
+                if (key.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+                    s.*(k.color) = color;
+            continue;
+        }
         for (const RoleName &r : kRoles) {
             if (key.compare(QLatin1String(r.name), Qt::CaseInsensitive) != 0)
                 continue;
@@ -127,6 +138,17 @@ std::optional<StyleFile> ParseStyleFile(const QByteArray &bytes)
     s.WindowText = s.Palette.color(QPalette::WindowText);
     s.Button = s.Palette.color(QPalette::Button);
     s.Highlight = s.Palette.color(QPalette::Highlight);
+    // Glass-button colours the file leaves out come from its own colours only, whatever look is
+    // active while it is read.
+    const auto own = [&s](QPalette::ColorRole role, QPalette::ColorRole fallback) {
+        return s.Palette.color(s.Palette.isBrushSet(QPalette::Active, role) ? role : fallback);
+    };
+    if (!s.Hot.isValid())
+        s.Hot = own(QPalette::Button, QPalette::Window);
+    if (!s.Focused.isValid())
+        s.Focused = own(QPalette::Highlight, QPalette::WindowText);
+    if (!s.Pressed.isValid())
+        s.Pressed = s.Hot.darker(115);
     return s;
 }
 
@@ -135,18 +157,51 @@ QString StyleFilePath(const QString &programFolder, const QString &name)
     return QDir(programFolder).filePath(QStringLiteral("themes/") + name + QStringLiteral(".vsf"));
 }
 
-bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *log)
+QStringList StyleNames(const QString &programFolder)
+{
+    const QDir themes(QDir(programFolder).filePath(QStringLiteral("themes")));
+    QStringList names;
+    for (const QFileInfo &f : themes.entryInfoList({QStringLiteral("*.vsf")}, QDir::Files | QDir::Hidden,
+                                                   QDir::Name | QDir::IgnoreCase)) {
+        const QString name = f.completeBaseName();
+        // A name that cannot stand as the value of the Theme key is no style name.
+        const bool storable = std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        if (!name.isEmpty() && storable)
+            names << name;
+    }
+    return names;
+}
+
+std::optional<StyleFile> LoadStyleFile(const QString &programFolder, const QString &name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return false;
+        return std::nullopt;
     QFile f(StyleFilePath(programFolder, name));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<StyleFile> style = ParseStyleFile(f.readAll());
+        return std::nullopt;
+    return ParseStyleFile(f.readAll());
+}
+
+void ApplyStyle(const StyleFile &style)
+{
+    QApplication::setPalette(style.Palette);
+    qApp->setStyleSheet(style.StyleSheet);
+}
+
+void ApplyPlainStyle()
+{
+    // A palette without colours of its own resolves to the desktop's.
+    QApplication::setPalette(QPalette());
+    if (!qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(QString());
+}
+
+bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *log)
+{
+    const std::optional<StyleFile> style = LoadStyleFile(programFolder, name);
     if (!style)
         return false;
-    QApplication::setPalette(style->Palette);
-    qApp->setStyleSheet(style->StyleSheet);
+    ApplyStyle(*style);
     if (log) {
         QPalette p = log->palette();
         p.setColor(QPalette::Base, style->Window);

@@ -45,14 +45,27 @@ bool UpdateSettingsFile(IniFile &ini, QWidget *parent, bool unattended = false);
 void ResetSettingsFailureReport();
 
 // A style file themes/<name>.vsf: a [Palette] section of role=#rrggbb lines (Window and
-// WindowText required) followed by a [StyleSheet] section holding a Qt style sheet.
+// WindowText required), an optional [Buttons] section with the glass buttons' colours (Hot,
+// Focused, Pressed), and last a [StyleSheet] section holding a Qt style sheet.
 struct StyleFile {
     QPalette Palette;
     QString StyleSheet;
     QColor Window, WindowText, Button, Highlight;
+    // Glass buttons: the face under the mouse, the frame, the pressed face. By default the file's
+    // Button (else Window), its Highlight (else WindowText), and the face a little darker.
+    QColor Hot, Focused, Pressed;
 };
 std::optional<StyleFile> ParseStyleFile(const QByteArray &bytes);
 QString StyleFilePath(const QString &programFolder, const QString &name);
+// The style names of the program folder's themes/: the names of its *.vsf files without the
+// extension, folders excluded, sorted by name (letter case aside).
+QStringList StyleNames(const QString &programFolder);
+// Reads and parses themes/<name>.vsf; none when the file is missing or not a valid style.
+std::optional<StyleFile> LoadStyleFile(const QString &programFolder, const QString &name);
+// Makes `style` the application's look: its palette and its style sheet.
+void ApplyStyle(const StyleFile &style);
+// The plain look: no style sheet and the desktop's own palette.
+void ApplyPlainStyle();
 
 // Loads and applies the style `name` to the application and recolours `log` (background: the
 // style's window colour, text: its window text), so the log shows the styled colours.

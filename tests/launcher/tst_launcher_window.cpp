@@ -5,6 +5,7 @@
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
 #include "launcher/GlassButton.h"
+#include "launcher/UpdateCheck.h"
 #include "launcher/unit_Main.h"
 #include "launcher/unit_Settings.h"
 #include "platform/Fakes.h"
@@ -90,6 +91,8 @@ void TestLauncherWindow::init()
     m_fake = std::make_unique<platform::FakePlatform>();
     m_folder = std::make_unique<QTemporaryDir>();
     unit_Translate::SetProgramFolderOverride(m_folder->path());
+    // The update check of a shown window stays on this machine (a closed port).
+    launcher::SetUpdateAddressOverride(QUrl(QStringLiteral("https://127.0.0.1:1/update.ver")));
     QFile::remove(SettingsPaths::SettingsFile());
     QFile::remove(SettingsPaths::LogFile());
 }
@@ -97,6 +100,7 @@ void TestLauncherWindow::init()
 void TestLauncherWindow::cleanup()
 {
     unit_Translate::SetProgramFolderOverride({});
+    launcher::SetUpdateAddressOverride({});
     m_fake.reset();
 }
 

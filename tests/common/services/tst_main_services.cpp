@@ -1,3 +1,4 @@
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/IniFile.h"
 #include "tests/support/WriteFailures.h"
@@ -38,7 +39,11 @@ private slots:
     }
     void styleFiles_data();
     void styleFiles();
+    void styleButtonColours_data();
+    void styleButtonColours();
     void shippedStylesAreValid();
+    void toolbarImages_data();
+    void toolbarImages();
     void returnToWelcomeScreen_data();
     void returnToWelcomeScreen();
     void helpOpensOrWarns();
@@ -78,6 +83,39 @@ void TestMainServices::styleFiles()
         QTEST(style->StyleSheet, "sheet");
 }
 
+void TestMainServices::styleButtonColours_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("colours");   // hot, focused, pressed; empty: not a valid style
+    const QByteArray palette = "[Palette]\nWindow=#101010\nWindowText=#f0f0f0\n";
+    QTest::newRow("given") << palette + "Button=#202020\n[Buttons]\nhot=#336699\nFocused=#ff8800\nPressed=#112233\n"
+                                        "[StyleSheet]\nQLabel { }\n"
+                           << QStringList{"#336699", "#ff8800", "#112233"};
+    QTest::newRow("from button and highlight") << palette + "Button=#404040\nHighlight=#0066cc\n"
+                                               << QStringList{"#404040", "#0066cc", QColor("#404040").darker(115).name()};
+    QTest::newRow("from window and window text") << palette
+                                                 << QStringList{"#101010", "#f0f0f0", QColor("#101010").darker(115).name()};
+    QTest::newRow("bad colour") << palette + "[Buttons]\nHot=#12\n" << QStringList{};
+    QTest::newRow("buttons after the sheet belong to the sheet")
+        << palette + "[StyleSheet]\n[Buttons]\nHot=#336699\n"
+        << QStringList{"#101010", "#f0f0f0", QColor("#101010").darker(115).name()};
+}
+
+void TestMainServices::styleButtonColours()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, colours);
+    // Another look is active while the file is read: its colours must not leak in.
+    QPalette other;
+    other.setColor(QPalette::Button, QColor("#abcdef"));
+    other.setColor(QPalette::Highlight, QColor("#fedcba"));
+    QApplication::setPalette(other);
+    const std::optional<services::StyleFile> style = services::ParseStyleFile(bytes);
+    QCOMPARE(style.has_value(), !colours.isEmpty());
+    if (style)
+        QCOMPARE((QStringList{style->Hot.name(), style->Focused.name(), style->Pressed.name()}), colours);
+}
+
 void TestMainServices::shippedStylesAreValid()
 {
     const QDir themes(QStringLiteral(QM_SOURCE_DIR "/themes"));
@@ -95,6 +133,45 @@ void TestMainServices::shippedStylesAreValid()
     const QColor before = log.palette().color(QPalette::Base);
     QVERIFY(services::ApplyTheme(QStringLiteral(QM_SOURCE_DIR), QFileInfo(files.first()).baseName(), &log));
     QVERIFY(log.palette().color(QPalette::Base) != before);
+}
+
+void TestMainServices::toolbarImages_data()
+{
+    QTest::addColumn<int>("icons");          // the Icons setting
+    QTest::addColumn<qreal>("dpi");
+    QTest::addColumn<int>("size");
+    QTest::newRow("default 96") << 0 << 96.0 << 24;
+    QTest::newRow("default 151") << 0 << 151.0 << 48;
+    QTest::newRow("classic 150") << 1 << 150.0 << 24;
+    QTest::newRow("classic 151") << 1 << 151.0 << 32;
+    QTest::newRow("flat 150") << 2 << 150.0 << 24;
+    QTest::newRow("flat 300") << 2 << 300.0 << 48;
+    QTest::newRow("unknown value: default") << 7 << 300.0 << 48;
+}
+
+void TestMainServices::toolbarImages()
+{
+    QFETCH(int, icons);
+    QFETCH(qreal, dpi);
+    const services::IconSetKind set = services::IconSetForValue(icons);
+    const int size = services::ToolbarImageSize(set, services::IsDenseDpi(dpi));
+    QTEST(size, "size");
+    // Every toolbar image is drawn in every set, sharp at a high device pixel ratio, and the sets
+    // differ from each other.
+    for (const char *name : {"NewFolder", "Remove", "Add", "Paste", "Burn", "Options", "Properties", "Info", "Erase"}) {
+        const QPixmap image = services::ToolbarImage(set, QString::fromLatin1(name), size, 2.0);
+        QCOMPARE(image.deviceIndependentSize().toSize(), QSize(size, size));
+        QCOMPARE(image.size(), QSize(2 * size, 2 * size));
+        const QImage pixels = image.toImage();
+        QImage blank(pixels.size(), pixels.format());
+        blank.fill(Qt::transparent);
+        QVERIFY2(pixels != blank, name);
+        const services::IconSetKind other = set == services::IconSetKind::Classic ? services::IconSetKind::Flat
+                                                                                    : services::IconSetKind::Classic;
+        QVERIFY2(services::ToolbarImage(other, QString::fromLatin1(name), size, 2.0).toImage() != pixels, name);
+    }
+    QVERIFY(services::ToolbarImage(set, QStringLiteral("txt_DiscName"), size).isNull());
+    QVERIFY(!services::HasToolbarImage(QStringLiteral("../toolbar/default/add")));
 }
 
 void TestMainServices::returnToWelcomeScreen_data()

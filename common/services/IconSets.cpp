@@ -1,0 +1,85 @@
+#include "common/services/IconSets.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QWidget>
+
+// The toolbar images are compiled into the services library: register them before first use.
+static void InitToolbarResources() { Q_INIT_RESOURCE(toolbar); }
+
+namespace services {
+
+namespace {
+
+const char *SetFolder(IconSetKind set)
+{
+    switch (set) {
+    case IconSetKind::Classic: return "classic";
+    case IconSetKind::Flat: return "flat";
+    case IconSetKind::Default: break;
+    }
+    return "default";
+}
+
+QString ToolbarImagePath(IconSetKind set, const QString &name)
+{
+    static const bool registered = (InitToolbarResources(), true);
+    Q_UNUSED(registered);
+    return QStringLiteral(":/toolbar/%1/%2.svg").arg(QLatin1String(SetFolder(set)), name.toLower());
+}
+
+}  // namespace
+
+IconSetKind IconSetForValue(int value)
+{
+    switch (value) {
+    case int(IconSetKind::Classic): return IconSetKind::Classic;
+    case int(IconSetKind::Flat): return IconSetKind::Flat;
+    default: return IconSetKind::Default;
+    }
+}
+
+bool IsDenseDpi(qreal logicalDotsPerInch) { return logicalDotsPerInch > 150; }
+
+bool IsDenseScreen(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : nullptr;
+    return screen && IsDenseDpi(screen->logicalDotsPerInch());
+}
+
+int ToolbarImageSize(IconSetKind set, bool dense)
+{
+    if (!dense)
+        return 24;
+    return set == IconSetKind::Classic ? 32 : 48;
+}
+
+bool HasToolbarImage(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && QFileInfo::exists(ToolbarImagePath(IconSetKind::Default, name));
+}
+
+QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devicePixelRatio)
+{
+    if (!HasToolbarImage(name))
+        return {};
+    return RenderSvg(ToolbarImagePath(set, name), size, devicePixelRatio);
+}
+
+QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(path);
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+}  // namespace services

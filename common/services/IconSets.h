@@ -1,0 +1,34 @@
+// The suite's three icon sets, chosen by the shared setting `Icons`: the launcher's task images
+// come from them, and so do the toolbar images of the task programs.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+namespace services {
+
+// The sets by their `Icons` values.
+enum class IconSetKind { Default = 0, Classic = 1, Flat = 2 };
+// The set an `Icons` value names; any other value keeps the Default set.
+IconSetKind IconSetForValue(int value);
+
+// More than 150 pixels per inch: the large images apply.
+bool IsDenseDpi(qreal logicalDotsPerInch);
+// Whether `widget`'s screen is dense.
+bool IsDenseScreen(const QWidget *widget);
+
+// The size of a set's toolbar images: 24 pixels, above 150 pixels per inch 48 (Classic 32).
+int ToolbarImageSize(IconSetKind set, bool dense);
+// Whether the sets draw a toolbar image `name` ("NewFolder", "Remove", "Add", "Paste", "Burn",
+// "Options", "Properties", "Info", "Erase"; letter case aside).
+bool HasToolbarImage(const QString &name);
+// The toolbar image `name` of `set`, `size` pixels square (logical); null when there is none.
+QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devicePixelRatio = 1.0);
+
+// An SVG image drawn `size` pixels square (logical), sharp at `devicePixelRatio`; transparent
+// when the file cannot be read.
+QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio = 1.0);
+
+}  // namespace services

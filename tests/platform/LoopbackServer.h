@@ -1,0 +1,143 @@
+// A small HTTP and HTTPS server on 127.0.0.1 for tests of web fetches: it answers each request
+// from a table of paths (status, body, extra headers, or no answer at all), records every request
+// and counts the connections the client closed. HTTPS uses a key and a self-signed certificate
+// made with openssl in a temporary folder, trusted by this process's default TLS configuration.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace testing {
+
+class LoopbackServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool never = false;   // keep the connection open without an answer
+    };
+    struct Request {
+        QByteArray method, target;
+        QHash<QByteArray, QByteArray> headers;   // names in lower case
+        QByteArray Header(const char *name) const { return headers.value(QByteArray(name).toLower()); }
+    };
+
+    // Plain HTTP, or HTTPS with a certificate made now (see MakeCertificate).
+    bool Listen(bool tls = false)
+    {
+        if (tls) {
+            if (!MakeCertificate())
+                return false;
+            auto *server = new QSslServer;
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(m_certificate);
+            config.setPrivateKey(m_key);
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(config);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_tls = tls;
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                Serve(socket);
+        });
+        return m_server->listen(QHostAddress::LocalHost);
+    }
+    quint16 Port() const { return m_server->serverPort(); }
+    QString Url(const QString &path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(Port()).arg(path);
+    }
+
+    // The answer to a request target (the path, or the whole address when asked as a proxy).
+    void Set(const QByteArray &target, const Response &response) { m_responses[target] = response; }
+    // Answers every request instead of the table when set.
+    std::function<Response(const Request &)> Handler;
+
+    QList<Request> requests;
+    int closedByClient = 0;
+
+private:
+    bool MakeCertificate()
+    {
+        const QString key = m_dir.filePath(QStringLiteral("key.pem")), cert = m_dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+                       "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return false;
+        QFile keyFile(key), certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return false;
+        m_key = QSslKey(keyFile.readAll(), QSsl::Ec);
+        m_certificate = QSslCertificate(certFile.readAll());
+        if (m_key.isNull() || m_certificate.isNull())
+            return false;
+        // Trusted by this process for the rest of the test.
+        QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        trusted.addCaCertificate(m_certificate);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        return true;
+    }
+
+    void Serve(QTcpSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, answered] {
+            if (!*answered)
+                ++closedByClient;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0 || *answered)
+                return;
+            Request request;
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            }
+            requests << request;
+            const Response response = Handler ? Handler(request) : m_responses.value(request.target, Response{404, "missing", {}, false});
+            if (response.never)
+                return;
+            *answered = true;
+            QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+            for (const auto &h : response.headers)
+                reply += h.first + ": " + h.second + "\r\n";
+            reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+            socket->write(reply + response.body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
+    QTemporaryDir m_dir;
+    QSslKey m_key;
+    QSslCertificate m_certificate;
+    QHash<QByteArray, Response> m_responses;
+};
+
+}  // namespace testing
