@@ -243,4 +243,4 @@ void tst_Medium::elapsedText()
 }
 
 QTEST_MAIN(tst_Medium)
-#include "tst_medium.moc"
+#include "tst_dialogs_medium.moc"

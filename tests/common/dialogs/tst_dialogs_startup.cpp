@@ -237,4 +237,4 @@ void tst_Startup::logColours()
 }
 
 QTEST_MAIN(tst_Startup)
-#include "tst_startup.moc"
+#include "tst_dialogs_startup.moc"

@@ -196,4 +196,4 @@ void tst_DiscInfo::fileSystemText()
 }
 
 QTEST_MAIN(tst_DiscInfo)
-#include "tst_discinfo.moc"
+#include "tst_dialogs_discinfo.moc"
