@@ -6,9 +6,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libpugixml-dev libburn-dev libtag1-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-  # independent readers and fixture makers used by the tests and benchmarks
+  # independent readers and fixture makers used by the tests and benchmarks: xorriso; isoinfo and
+  # genisoimage; 7z; udfinfo and mkudffs; udfclient; dvdauthor; ffmpeg; cd-info; nm (binutils);
+  # blkid (util-linux). Under CI a test fails when one of them is missing (tests/support/Tools.h).
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
-  ffmpeg libcdio-utils libcdio-dev xvfb
+  ffmpeg libcdio-utils libcdio-dev binutils util-linux xvfb
   time
 )
 missing=()

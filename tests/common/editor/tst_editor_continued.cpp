@@ -9,6 +9,7 @@
 #include "common/editor/SessionImport.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
+#include "tests/support/Tools.h"
 
 #include <QDirIterator>
 #include <QEventLoop>
@@ -176,9 +177,8 @@ private slots:
         bool copied = false;
         OnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
-        const QString xorriso = QStandardPaths::findExecutable("xorriso");
-        if (xorriso.isEmpty())
-            QSKIP("xorriso is not installed");
+        QM_REQUIRE_TOOLS("xorriso");
+        const QString xorriso = qmtest::ToolPath("xorriso");
         QProcess x;
         x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(sdk.SessionInformation.StartAddress),
                           "-indev", "stdio:" + iso, "-extract", "/", tmp_.filePath("out")});

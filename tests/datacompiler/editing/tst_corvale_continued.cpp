@@ -9,6 +9,7 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/Tools.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -158,9 +159,8 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(int, sessions);
-        const QString xorriso = QStandardPaths::findExecutable("xorriso");
-        if (xorriso.isEmpty())
-            QSKIP("xorriso is needed to read the disc back");
+        QM_REQUIRE_TOOLS("xorriso");
+        const QString xorriso = qmtest::ToolPath("xorriso");
         const QString folder = Drives(QTest::currentDataTag(), type);
         QVERIFY(BurnFirstSession(folder));
 

@@ -1,6 +1,7 @@
 // Decoding every accepted audio format to CD audio, measured against the generated source tone.
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/TrackStream.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -97,8 +98,9 @@ private slots:
         QFETCH(int, rate);
         QFETCH(QStringList, codec);
         QFETCH(double, minShare);
+        QM_REQUIRE_TOOLS("ffmpeg");
         const QString path = makeTone(file, rate, codec);
-        if (path.isEmpty()) QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
+        if (path.isEmpty()) QM_TOOL_LACKS(QStringLiteral("this ffmpeg cannot write %1").arg(file));
         QVERIFY(isAudioFileExtension(path));
 
         QString error;

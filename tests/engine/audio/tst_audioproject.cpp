@@ -3,6 +3,7 @@
 #include "engine/audio/AudioProject.h"
 #include "engine/audio/CueSheet.h"
 #include "engine/audio/DiscStream.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(!QFile::exists(bin + ".part"));
 
         // An independent reader accepts the sheet and finds both tracks at their places.
-        if (QStandardPaths::findExecutable("cd-info").isEmpty()) QSKIP("cd-info (libcdio-utils) is not installed");
+        QM_REQUIRE_TOOLS("cd-info");
         QProcess info;
         info.setWorkingDirectory(dir.path());
         info.start("cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")});

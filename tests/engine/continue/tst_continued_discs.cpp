@@ -6,6 +6,7 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/SessionVolume.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -239,8 +240,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, project);
         const bool inPlace = type == mtcDVD_PLUS_RW;
-        if (QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("xorriso is not installed");
+        QM_REQUIRE_TOOLS("xorriso", "isoinfo");
         TFoxBurnerSDK sdk;
         emu::Description d;
         d.drives << writer(type);
@@ -335,8 +335,6 @@ private slots:
             QCOMPARE(label, rounds[s - 1].label);
 
             // isoinfo addresses a session stored on its own: the session's track file.
-            if (QStandardPaths::findExecutable("isoinfo").isEmpty())
-                continue;
             QStringList listed;
             QVERIFY2(isoinfoPaths(m.sessions[s - 1].tracks[0].file, starts[s - 1], listed, error), qPrintable(error));
             QCOMPARE(listed, pathsOf(expected));
@@ -355,8 +353,7 @@ private slots:
     {
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
-        if (QStandardPaths::findExecutable(tool).isEmpty() || QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("the tools are not installed");
+        QM_REQUIRE_TOOLS(tool, "xorriso");
         QString error;
         const QString tree = tmp_.filePath("old");
         QDir().mkpath(tree + "/Letters");
@@ -481,8 +478,7 @@ private slots:
     void damagedSessionRefused()
     {
         QFETCH(QString, damage);
-        if (QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("xorriso is not installed");
+        QM_REQUIRE_TOOLS("xorriso");
         QString error;
         source("x.txt", "x");
         const QString image = tmp_.filePath("first.iso");

@@ -1,6 +1,7 @@
 // Images of small trees under the option combinations the programs use, read back with xorriso,
 // isoinfo and 7z and compared file by file.
 #include "ImageTestKit.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -106,9 +107,7 @@ private slots:
         // A zone with a half-hour offset shows wrong offsets in recorded times.
         qputenv("TZ", "Asia/Kolkata");
         tzset();
-        for (const char *tool : {"xorriso", "isoinfo", "7z"})
-            if (run(tool, {"-version"}) < 0 && run(tool, {}) < 0)
-                QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
+        QM_REQUIRE_TOOLS("xorriso", "isoinfo", "7z", "blkid");
     }
 
     void readBack_data()

@@ -6,6 +6,7 @@
 #include "engine/reading/CdTextTags.h"
 #include "engine/reading/CueDiscReader.h"
 #include "engine/reading/ImageCreator.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -244,7 +245,7 @@ private slots:
                               "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
                               "  TRACK 02 AUDIO\r\n    INDEX 00 00:03:25\r\n    INDEX 01 00:05:25\r\n"
                               "  TRACK 03 AUDIO\r\n    ISRC USABC9900003\r\n    INDEX 00 00:08:25\r\n    INDEX 01 00:09:25\r\n"));
-        if (QStandardPaths::findExecutable("cd-info").isEmpty()) QSKIP("cd-info (libcdio-utils) is not installed");
+        QM_REQUIRE_TOOLS("cd-info");
         QProcess info;
         info.start("cd-info", {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file", dir.filePath("mixed.cue")});
         QVERIFY(info.waitForFinished(30000));

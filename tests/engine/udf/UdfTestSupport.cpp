@@ -165,7 +165,6 @@ ToolResult run(const QString &program, const QStringList &args, const QByteArray
     return r;
 }
 
-bool haveTool(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error) {
     const ToolResult r = run(QStringLiteral(UDF_LISTING_PATH), {image});

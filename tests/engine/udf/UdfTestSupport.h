@@ -52,7 +52,6 @@ QStringList listFolder(const QString &root);
 
 struct ToolResult { bool ok = false; QString output; };
 ToolResult run(const QString &program, const QStringList &args, const QByteArray &input = {}, int timeoutMs = 300000);
-bool haveTool(const QString &program);
 
 // Readers. Each returns the listing or sets error.
 QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error);

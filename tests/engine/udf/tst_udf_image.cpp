@@ -2,6 +2,7 @@
 #include "UdfTestSupport.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/UdfView.h"
+#include "tests/support/Tools.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -79,8 +80,7 @@ void tst_UdfImage::initTestCase() {
         work_.setAutoRemove(false);
         qInfo("images in %s", qPrintable(work_.path()));
     }
-    for (const char *tool : {"udfinfo", "udfclient", "7z"})
-        if (!haveTool(QString::fromLatin1(tool))) QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    QM_REQUIRE_TOOLS("udfinfo", "udfclient", "7z");
 }
 
 void tst_UdfImage::readersSeeEveryFile_data() {
@@ -238,7 +238,7 @@ void tst_UdfImage::bridgeStoresEachFileOnce_data() {
 void tst_UdfImage::bridgeStoresEachFileOnce() {
     QFETCH(int, version);
     QFETCH(int, partition);
-    if (!haveTool(QStringLiteral("xorriso")) || !haveTool(QStringLiteral("isoinfo"))) QSKIP("xorriso or isoinfo missing");
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo");
     image::Project project;
     SourceTree tree(project);
     QByteArray big(3 << 20, '\0');
@@ -288,10 +288,7 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
 // A VIDEO_TS folder made by dvdauthor from a generated clip, written as the DVD-Video bridge,
 // opens in libdvdread the way players open discs.
 void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
-#ifndef DVD_LISTING_PATH
-    QSKIP("libdvdread is not available");
-#else
-    if (!haveTool(QStringLiteral("ffmpeg")) || !haveTool(QStringLiteral("dvdauthor"))) QSKIP("ffmpeg or dvdauthor missing");
+    QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor", "isoinfo");
     QTemporaryDir src;
     const QString clip = src.filePath(QStringLiteral("clip.mpg"));
     ToolResult r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
@@ -353,7 +350,6 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     // No IFO shares its last ECC block (16 sectors) with the first sector of its backup. Without
     // a menu, VIDEO_TS.IFO and VIDEO_TS.BUP follow each other directly. Sectors from the ISO 9660
     // side, which points at the same data.
-    if (!haveTool(QStringLiteral("isoinfo"))) return;
     r = run(QStringLiteral("isoinfo"), {QStringLiteral("-l"), QStringLiteral("-i"), img});
     QVERIFY2(r.ok, qPrintable(r.output));
     QMap<QString, QPair<qint64, qint64>> extent;   // name -> first sector, bytes
@@ -369,7 +365,6 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
         QVERIFY2(ifoLast / 16 != bup.first / 16, qPrintable(QStringLiteral("%1: IFO ends at %2, BUP starts at %3").arg(set).arg(ifoLast).arg(bup.first)));
         QCOMPARE(bup.second, ifo.second);
     }
-#endif
 }
 
 void tst_UdfImage::avchdUsesMetadataPartition() {
