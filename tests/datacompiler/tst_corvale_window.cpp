@@ -7,6 +7,7 @@
 #include "datacompiler/unit_Add.h"
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -27,21 +28,10 @@
 
 #include <sys/stat.h>
 
+using qmtest::ReadText;
+using qmtest::WriteFile;
+
 namespace {
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 struct Window {
     std::unique_ptr<Tfrm_Main> w;
@@ -140,14 +130,14 @@ void TestCorvaleWindow::firstStartWritesWindowKeys()
     }
     QVERIFY(m_fake->messages->shown.isEmpty());   // nothing to save
     QVERIFY(!QDir(SettingsPaths::TempFolder()).exists());
-    QCOMPARE(ReadAll(SettingsPaths::SettingsFile()),
+    QCOMPARE(ReadText(SettingsPaths::SettingsFile()),
              QStringLiteral("[DataCD]\nMaximized=0\nHeight=680\nWidth=880\nColumn1=360\nColumn2=140\nColumn3=200\n"
                             "Column4=140\n[Quellmore]\nDevice=-1\nFS=0\nDiscColor=$00ABA601\n"));
 }
 
 void TestCorvaleWindow::savedSettingsReachTheWindow()
 {
-    Write(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
+    WriteFile(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
                                          "CorvaleLabel=DISC_%disc%\n[DataCD]\nColumn1=100\nWidth=700\nHeight=500\n");
     Window win;
     QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("ISO"));
@@ -161,7 +151,7 @@ void TestCorvaleWindow::savedSettingsReachTheWindow()
 
 void TestCorvaleWindow::languageFileChangesTexts()
 {
-    Write(m_programFolder->filePath("deutsch.lng"),
+    WriteFile(m_programFolder->filePath("deutsch.lng"),
           "[Language]\nCodepage=1252\n[Menus]\nExit=Beenden\nCompilation=Zusammenstellung\n[v3.0]\nCorvale=Daten\n"
           "ClickFiles=Hier klicken\n[Captions2]\nDataColumn1=Dateiname\n[v11.1]\nSizeonDisc=Gr\xF6\xDF""e:\n");
     Window win;
@@ -178,8 +168,8 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
 {
     QTemporaryDir tmp;
     const QString src = tmp.filePath("Photos");
-    Write(src + "/a.jpg", QByteArray(3 * 1048576, 'a'));
-    Write(src + "/trip/b.jpg", QByteArray(1048576, 'b'));
+    WriteFile(src + "/a.jpg", QByteArray(3 * 1048576, 'a'));
+    WriteFile(src + "/trip/b.jpg", QByteArray(1048576, 'b'));
     Window win;
     win.w->drop_List = {src};
     win.w->AddFiles();
@@ -232,8 +222,8 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("keep.txt"), "k");
-    Write(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
+    WriteFile(tmp.filePath("keep.txt"), "k");
+    WriteFile(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
     Window win;
     win.w->drop_List = {tmp.filePath("keep.txt")};
     win.w->AddFiles();
@@ -249,12 +239,12 @@ void TestCorvaleWindow::damagedFileListKeepsCompilation()
 void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("f.txt"), "x");
+    WriteFile(tmp.filePath("f.txt"), "x");
     Window win;
     win.w->drop_List = {tmp.filePath("f.txt")};
     win.w->AddFiles();
     const QString other = SettingsPaths::TempFolder() + "converted.mpg";
-    Write(other, "another program's file");
+    WriteFile(other, "another program's file");
     m_fake->messages->answers << QMessageBox::Cancel;
     QVERIFY(!win.w->close());
     QVERIFY(win.w->isVisible());
@@ -282,7 +272,7 @@ void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
 
 void TestCorvaleWindow::logColoursAndLogFile()
 {
-    Write(m_programFolder->filePath("themes/Carbon.vsf"), ReadAll(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
+    WriteFile(m_programFolder->filePath("themes/Carbon.vsf"), ReadText(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
     Window win;
     const struct { const char *text; QColor color; } lines[] = {
         {"[10:00:00] Burn process started", LogColors::Normal}, {"Total time: 00:01:02", LogColors::Totals},
@@ -305,7 +295,7 @@ void TestCorvaleWindow::logColoursAndLogFile()
         block = block.next();
     }
     QVERIFY(win.w->SaveLogFile());
-    QCOMPARE(ReadAll(SettingsPaths::LogFile()),
+    QCOMPARE(ReadText(SettingsPaths::LogFile()),
              QStringLiteral("[10:00:00] Burn process started\nTotal time: 00:01:02\n[10:01:02] Done\n\n(Error 5) broken\n"
                             "navy stays\nstyled black\nstyled green\n"));
     QCOMPARE(services::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
@@ -315,8 +305,8 @@ void TestCorvaleWindow::logColoursAndLogFile()
 void TestCorvaleWindow::discNameAndPaste()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("clip/one.txt"), "1");
-    Write(tmp.filePath("clip/two.txt"), "22");
+    WriteFile(tmp.filePath("clip/one.txt"), "1");
+    WriteFile(tmp.filePath("clip/two.txt"), "22");
     Window win;
     // The expanded label leaves the template alone; typed text becomes the template.
     QCOMPARE(win.w->Burn.Fields.str_DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
@@ -343,9 +333,9 @@ void TestCorvaleWindow::discNameAndPaste()
 void TestCorvaleWindow::dropAsksOnClashAndReportsSkipped()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("a/Report.txt"), "12345");
-    Write(tmp.filePath("b/REPORT.TXT"), "1");
-    Write(tmp.filePath("c/ok.txt"), "ok");
+    WriteFile(tmp.filePath("a/Report.txt"), "12345");
+    WriteFile(tmp.filePath("b/REPORT.TXT"), "1");
+    WriteFile(tmp.filePath("c/ok.txt"), "ok");
     QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("c/pipe")).constData(), 0600) == 0);
     Window win;
     const auto drop = [&](const QStringList &paths) {
@@ -383,8 +373,8 @@ void TestCorvaleWindow::dropAsksOnClashAndReportsSkipped()
 void TestCorvaleWindow::addFilesDialogKeepsItsSettings()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("pick/x.txt"), "x");
-    Write(tmp.filePath("pick/y.txt"), "y");
+    WriteFile(tmp.filePath("pick/x.txt"), "x");
+    WriteFile(tmp.filePath("pick/y.txt"), "y");
     QStringList received;
     {
         Tfrm_Add add(nullptr, [&](const QStringList &paths) { received = paths; });
@@ -415,8 +405,8 @@ QTEST_MAIN(TestCorvaleWindow)
 void TestCorvaleWindow::editorCommandsInTheWindow()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("Photos/a.jpg"), QByteArray(3000, 'a'));
-    Write(tmp.filePath("Photos/trip/b.jpg"), "b");
+    WriteFile(tmp.filePath("Photos/a.jpg"), QByteArray(3000, 'a'));
+    WriteFile(tmp.filePath("Photos/trip/b.jpg"), "b");
     Window win;
     win.w->drop_List = {tmp.filePath("Photos")};
     win.w->AddFiles();
@@ -466,7 +456,7 @@ void TestCorvaleWindow::sortByColumns()
         {"old.txt", QDate(2023, 5, 1)}, {"new.txt", QDate(2024, 1, 2)}, {"Mid.txt", QDate(2023, 11, 20)}};
     QStringList paths;
     for (const auto &[name, date] : files) {
-        Write(tmp.filePath(name), "x");
+        WriteFile(tmp.filePath(name), "x");
         QFile f(tmp.filePath(name));
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));

@@ -1,5 +1,6 @@
 #include "tests/support/Tools.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -49,5 +50,41 @@ bool RequireTools(std::initializer_list<QString> programs, const char *file, int
 }
 
 void ToolLacks(const QString &what, const char *file, int line) { Missing(what, file, line); }
+
+ProcessRun RunProcess(const QString &program, const QStringList &args, const RunOptions &options)
+{
+    QString path = program;
+    if (!program.contains(QLatin1Char('/')) && !ToolPath(program).isEmpty())
+        path = ToolPath(program);
+    QProcess p;
+    p.setProcessChannelMode(options.separateErrors ? QProcess::SeparateChannels : QProcess::MergedChannels);
+    if (!options.workingDirectory.isEmpty())
+        p.setWorkingDirectory(options.workingDirectory);
+    if (options.environment)
+        p.setProcessEnvironment(*options.environment);
+    p.start(path, args);
+    ProcessRun run;
+    if (!p.waitForStarted()) {
+        run.output = QStringLiteral("%1 did not start: %2").arg(program, p.errorString());
+        return run;
+    }
+    run.started = true;
+    if (!options.input.isEmpty())
+        p.write(options.input);
+    p.closeWriteChannel();
+    run.finished = p.waitForFinished(options.timeoutMs);
+    if (!run.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    if (!run.finished)
+        run.output += QStringLiteral("\n%1 was stopped after %2 ms").arg(program).arg(options.timeoutMs);
+    else if (p.exitStatus() == QProcess::NormalExit)
+        run.exitCode = p.exitCode();
+    run.ok = run.exitCode == 0;
+    return run;
+}
 
 }  // namespace qmtest

@@ -5,9 +5,12 @@
 // the tool cannot pass by skipping.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 
 namespace qmtest {
 
@@ -25,6 +28,27 @@ bool RequireTools(std::initializer_list<QString> programs, const char *file, int
 // Marks the running test skipped (failed under CI) because an installed tool lacks what the test
 // needs (an encoder, a format). Use it through QM_TOOL_LACKS.
 void ToolLacks(const QString &what, const char *file, int line);
+
+struct RunOptions {
+    int timeoutMs = 120000;          // the program is killed when it runs longer
+    QByteArray input;                // written to its standard input, which is then closed
+    QString workingDirectory;
+    bool separateErrors = false;     // standard error apart in ProcessRun::errors
+    std::optional<QProcessEnvironment> environment;   // the test's own environment when not set
+};
+
+struct ProcessRun {
+    bool started = false;
+    bool finished = false;           // ended within the time limit
+    int exitCode = -1;               // -1 when it did not start, crashed or was killed
+    bool ok = false;                 // started, ended by itself with exit code 0
+    QString output;                  // standard output, and standard error unless separated
+    QString errors;
+};
+
+// Runs a program to its end and collects what it printed. A program named without a folder is
+// looked up as ToolPath does; one that cannot start reports so in `output`.
+ProcessRun RunProcess(const QString &program, const QStringList &args, const RunOptions &options = {});
 
 }  // namespace qmtest
 

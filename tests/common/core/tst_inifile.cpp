@@ -1,4 +1,5 @@
 #include "common/IniFile.h"
+#include "tests/support/Files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,18 +23,6 @@ static int RunWriterChild(const QString &path, const QString &prefix, int count)
 
 class TestIniFile : public QObject {
     Q_OBJECT
-
-    static QByteArray ReadAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void WriteAll(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
 private slots:
     void reading_data()
@@ -150,22 +139,22 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
         const QByteArray original = "[Foreign]\r\nK=\xC3\xA9t\xC3\xA9\r\n; note\r\n[Quellmore]\r\nFS=1\r\n";
-        WriteAll(path, original);
+        qmtest::WriteFile(path, original);
         IniFile ini(path);
         ini.WriteInteger("Quellmore", "FS", 2);
         QVERIFY2(ini.UpdateFile(), qPrintable(ini.LastError()));
-        QCOMPARE(ReadAll(path), QByteArray(original).replace("FS=1", "FS=2"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray(original).replace("FS=1", "FS=2"));
     }
 
     void windows1252FileIsReadAndSavedAsUtf8()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.ini");
-        WriteAll(path, "[A]\nName=Caf\xE9\n");
+        qmtest::WriteFile(path, "[A]\nName=Caf\xE9\n");
         IniFile ini(path);
         QCOMPARE(ini.ReadString("A", "Name", ""), QString::fromUtf8("Café"));
         QVERIFY(ini.SaveToFile());
-        QCOMPARE(ReadAll(path), QByteArray("[A]\nName=Caf\xC3\xA9\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[A]\nName=Caf\xC3\xA9\n"));
     }
 
     // Two objects loaded before either wrote: each update keeps the other's key.
@@ -173,14 +162,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nDevice=0\n");
+        qmtest::WriteFile(path, "[Quellmore]\nDevice=0\n");
         IniFile first(path), second(path);
         first.WriteInteger("Quellmore", "Device", 2);
         second.WriteString("Quellmore", "Theme", "Dark");
         second.DeleteKey("Quellmore", "Missing");
         QVERIFY(first.UpdateFile());
         QVERIFY(second.UpdateFile());
-        QCOMPARE(ReadAll(path), QByteArray("[Quellmore]\nDevice=2\nTheme=Dark\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[Quellmore]\nDevice=2\nTheme=Dark\n"));
         QCOMPARE(second.ReadInteger("Quellmore", "Device", -1), 2);   // holds the merged content
         QVERIFY(!second.HasChanges());
     }
@@ -191,14 +180,14 @@ private slots:
             QSKIP("root reads every file");
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nKeep=1\n");
+        qmtest::WriteFile(path, "[Quellmore]\nKeep=1\n");
         QFile::setPermissions(path, QFileDevice::WriteOwner);
         IniFile ini(path);
         ini.WriteString("Quellmore", "New", "1");
         QVERIFY(!ini.UpdateFile());
         QVERIFY(!ini.LastError().isEmpty());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(ReadAll(path), QByteArray("[Quellmore]\nKeep=1\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[Quellmore]\nKeep=1\n"));
     }
 
     void updateIntoAMissingFolderFails()
@@ -235,7 +224,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nA=1\n");
+        qmtest::WriteFile(path, "[Quellmore]\nA=1\n");
         QVERIFY(IniFile::DeleteFile(path));
         QVERIFY(!QFile::exists(path));
         QVERIFY(IniFile::DeleteFile(path));               // nothing left to delete

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 Q_DECLARE_METATYPE(Description)
 

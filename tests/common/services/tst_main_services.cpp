@@ -2,6 +2,7 @@
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,15 +14,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-namespace {
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
+using qmtest::WriteFile;
 
 class TestMainServices : public QObject {
     Q_OBJECT
@@ -106,7 +99,7 @@ void TestMainServices::returnToWelcomeScreen()
     QFETCH(bool, launcherInstalled);
     QTemporaryDir folder;
     if (launcherInstalled) {
-        Write(folder.filePath("quellmore"), "#!/bin/sh\n");
+        WriteFile(folder.filePath("quellmore"), "#!/bin/sh\n");
         QFile::setPermissions(folder.filePath("quellmore"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     m_fake->instance->launcherRunning = launcherRunning;
@@ -126,7 +119,7 @@ void TestMainServices::helpOpensOrWarns()
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
-    Write(folder.filePath("help/index.html"), "<html></html>");
+    WriteFile(folder.filePath("help/index.html"), "<html></html>");
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/index.html"))});
 }
@@ -148,7 +141,7 @@ void TestMainServices::releaseVolumeByLetter()
 void TestMainServices::logFileOfUnwritableFolderFails()
 {
     QTemporaryDir folder;
-    Write(folder.filePath("blocker"), "a file where the folder should be");
+    WriteFile(folder.filePath("blocker"), "a file where the folder should be");
     QTextEdit log;
     log.setPlainText("line");
     QVERIFY(!services::SaveLogFile(&log, folder.filePath("blocker/log.txt")));

@@ -3,11 +3,10 @@
 #include "engine/audio/AudioProject.h"
 #include "engine/audio/CueSheet.h"
 #include "engine/audio/DiscStream.h"
+#include "tests/support/Tones.h"
 #include "tests/support/Tools.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,11 +21,9 @@ class TestAudioProject : public QObject {
     QString tone(const QString &name, int seconds)
     {
         const QString out = dir.filePath(name);
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("sine=frequency=440:duration=%1:sample_rate=44100").arg(seconds),
-                           "-ac", "2", "-c:a", "pcm_s16le", out});
-        return p.waitForFinished(60000) && p.exitCode() == 0 ? out : QString();
+        return qmtest::MakeTone(out, {.seconds = double(seconds), .sampleRate = 44100, .output = {"-ac", "2", "-c:a", "pcm_s16le"}})
+                   ? out
+                   : QString();
     }
 
     AudioProject project(const QVector<int> &pauses, bool withText)
@@ -219,12 +216,11 @@ private slots:
 
         // An independent reader accepts the sheet and finds both tracks at their places.
         QM_REQUIRE_TOOLS("cd-info");
-        QProcess info;
-        info.setWorkingDirectory(dir.path());
-        info.start("cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")});
-        QVERIFY(info.waitForFinished(30000));
-        const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
-        QVERIFY2(info.exitCode() == 0, qPrintable(out + info.readAllStandardError()));
+        const qmtest::ProcessRun info = qmtest::RunProcess(
+            "cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")},
+            {.timeoutMs = 30000, .workingDirectory = dir.path(), .separateErrors = true});
+        const QString out = info.output;
+        QVERIFY2(info.ok, qPrintable(out + info.errors));
         QVERIFY2(out.contains(QStringLiteral("  2: %1").arg(cueTime(l.tracks[1].index1 + 150))), qPrintable(out));
         QVERIFY2(out.contains("audio"), qPrintable(out));
     }

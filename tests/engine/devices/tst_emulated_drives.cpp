@@ -4,6 +4,8 @@
 #include "engine/devices/EmulatedBackend.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/devices/LibburnBackend.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 using namespace tessamond;
 using namespace tessamond::devices;
 namespace emu = tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
 
@@ -54,14 +57,6 @@ QByteArray makeImage(int fs, int sectors = 64, char fill = 'x')
     return img;
 }
 
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
-}
-
 class MemorySource : public DataSource {
 public:
     explicit MemorySource(QByteArray d) : d_(std::move(d)) {}
@@ -98,11 +93,7 @@ public:
 
 emu::Drive writer(QChar letter, int type)
 {
-    emu::Drive d;
-    d.letter = letter;
-    d.product = QStringLiteral("Writer %1").arg(letter);
-    d.medium.type = type;
-    return d;
+    return MakeDrive(letter, type, -1, true, QStringLiteral("QMEMU"), QStringLiteral("Writer %1").arg(letter));
 }
 
 }  // namespace
@@ -173,7 +164,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, needle);
-        writeFile(desc_, json);
+        WriteFile(desc_, json);
         EmulatedBackend backend(desc_);
         Status st;
         QVERIFY(!backend.start(st));
@@ -218,8 +209,8 @@ private slots:
         emu::Description d;
         emu::Drive dr = writer('D', type);
         dr.medium.status = status;
-        const QString data = writeFile(tmp_.filePath("d.img"), makeImage(Iso));
-        const QString audio = writeFile(tmp_.filePath("a.raw"), QByteArray(2352 * 10, 'a'));
+        const QString data = WriteFile(tmp_.filePath("d.img"), makeImage(Iso));
+        const QString audio = WriteFile(tmp_.filePath("a.raw"), QByteArray(2352 * 10, 'a'));
         if (!tracks.isEmpty())
             dr.medium.sessions << emu::Session{};
         for (const auto &t : tracks) {
@@ -266,8 +257,8 @@ private slots:
         QFETCH(int, want);
         emu::Description d;
         emu::Drive dr = writer('D', mtcCD_R);
-        const QString first = writeFile(tmp_.filePath("1.img"), makeImage(Iso, 40));
-        const QString second = writeFile(tmp_.filePath("2.img"), makeImage(fs, 50));
+        const QString first = WriteFile(tmp_.filePath("1.img"), makeImage(Iso, 40));
+        const QString second = WriteFile(tmp_.filePath("2.img"), makeImage(fs, 50));
         dr.medium.sessions << emu::Session{{emu::dataTrack(first)}} << emu::Session{{emu::dataTrack(second)}};
         d.drives << dr;
         auto drive = scan(d).first();
@@ -342,7 +333,7 @@ private slots:
     {
         emu::Description d;
         emu::Drive dr = writer('D', mtcDVD_PLUS_RW);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("old.img"), makeImage(Iso)))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("old.img"), makeImage(Iso)))}};
         d.drives << dr;
         auto drive = scan(d).first();
         MemorySource s(makeImage(Iso | Udf, 40, 'n'));
@@ -367,8 +358,8 @@ private slots:
         QByteArray pcm(2352 * 3, 0);
         for (int i = 0; i < pcm.size(); ++i)
             pcm[i] = char(i * 7);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 20))),
-                                            emu::audioTrack(writeFile(tmp_.filePath("a.raw"), pcm))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("d.img"), makeImage(Iso, 20))),
+                                            emu::audioTrack(WriteFile(tmp_.filePath("a.raw"), pcm))}};
         d.drives << dr;
         auto drive = scan(d).first();
         QByteArray raw(2352, 0);
@@ -480,7 +471,7 @@ private slots:
     {
         emu::Description d;
         emu::Drive dr = writer('D', mtcDVD_ROM);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 30)))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("d.img"), makeImage(Iso, 30)))}};
         dr.faults.unreadable << emu::Unreadable{20, 2, 2} << emu::Unreadable{25, 1, -1};
         d.drives << dr;
         auto drive = scan(d).first();
@@ -544,8 +535,7 @@ private slots:
     {
         emu::Description d;
         d.drives << writer('K', mtcCD_R);
-        QString error;
-        QVERIFY(emu::useDescription(desc_, d, error));
+        UseDrives(desc_, d);
         auto backend = createBackend();
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
         Status st;

@@ -5,6 +5,7 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
+#include "tests/support/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,11 +54,8 @@ private slots:
         QVERIFY(dir.isValid());
         for (int i = 0; i < 100 * 2352; ++i) audio1.append(char(i * 3));
         for (int i = 0; i < 60 * 2352; ++i) audio2.append(char(i * 5 + 1));
-        for (auto [name, data] : {std::pair{"a1.raw", &audio1}, std::pair{"a2.raw", &audio2}}) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(*data);
-        }
+        for (auto [name, data] : {std::pair{"a1.raw", &audio1}, std::pair{"a2.raw", &audio2}})
+            qmtest::WriteFile(dir.filePath(name), *data);
     }
 
     void copiesAudioCd_data()

@@ -271,11 +271,11 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
     }
 
     QTemporaryDir iso;
-    const ToolResult x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
+    const qmtest::ProcessRun x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
                                                           QStringLiteral("-indev"), img, QStringLiteral("-extract"), QStringLiteral("/"), iso.path()});
     QVERIFY2(x.ok, qPrintable(x.output));
     QCOMPARE(listFolder(iso.path()), expected);
-    const ToolResult i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
+    const qmtest::ProcessRun i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
     QVERIFY2(i.ok, qPrintable(i.output));
     QStringList paths = i.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     paths.sort();
@@ -291,7 +291,7 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor", "isoinfo");
     QTemporaryDir src;
     const QString clip = src.filePath(QStringLiteral("clip.mpg"));
-    ToolResult r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+    qmtest::ProcessRun r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                                   QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=720x576:rate=25"),
                                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
                                                   QStringLiteral("-target"), QStringLiteral("pal-dvd"), clip});
