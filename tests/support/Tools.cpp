@@ -78,10 +78,13 @@ ProcessRun RunProcess(const QString &program, const QStringList &args, const Run
         p.waitForFinished();
     }
     run.output = QString::fromLocal8Bit(p.readAllStandardOutput());
-    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    if (options.separateErrors)
+        run.errors = QString::fromLocal8Bit(p.readAllStandardError());
     if (!run.finished)
         run.output += QStringLiteral("\n%1 was stopped after %2 ms").arg(program).arg(options.timeoutMs);
-    else if (p.exitStatus() == QProcess::NormalExit)
+    else if (p.exitStatus() == QProcess::CrashExit)
+        run.output += QStringLiteral("\n%1 crashed").arg(program);
+    else
         run.exitCode = p.exitCode();
     run.ok = run.exitCode == 0;
     return run;
