@@ -12,6 +12,8 @@ packages=(
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
   ffmpeg libcdio-utils libcdio-dev binutils util-linux xvfb
   time
+  # formatting new code to .clang-format
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
