@@ -59,3 +59,11 @@ function(qm_publish_headers target)
   file(MAKE_DIRECTORY ${_root})
   target_include_directories(${target} ${_scope} $<BUILD_INTERFACE:${_root}>)
 endfunction()
+
+# The former way of adding every sub-folder in name order; name order is not dependency order.
+function(qm_add_subfolders)
+  file(RELATIVE_PATH _here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  message(FATAL_ERROR "${_here}: qm_add_subfolders() is gone; list the sub-folders in dependency order with "
+                      "qm_add_folders(<folder> ...) and publish each library's headers with qm_publish_headers(<target>) "
+                      "(ARCHITECTURE.md, \"The build\").")
+endfunction()
