@@ -6,12 +6,16 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
   libpugixml-dev libburn-dev libtag1-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-  # independent readers and fixture makers used by the tests and benchmarks
+  # independent readers and fixture makers used by the tests and benchmarks: xorriso; isoinfo and
+  # genisoimage; 7z; udfinfo and mkudffs; udfclient; dvdauthor; ffmpeg; cd-info; nm (binutils);
+  # blkid (util-linux). Under CI a test fails when one of them is missing (tests/support/Tools.h).
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
-  ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd xvfb desktop-file-utils
+  ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd binutils util-linux xvfb desktop-file-utils
   time
   # the certificate of the update check's test server
   openssl
+  # formatting new code to .clang-format
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 // Playlists and CUE sheets as other players write them, read into entries; playlists written and
 // read back; damaged files read without harm.
-#include "tests/audiocompiler/SonvellTestFiles.h"
+#include "SonvellTestFiles.h"
 #include "audiocompiler/TrackScan.h"
 #include "audiocompiler/playlists/PlaylistFuzz.h"
 #include "audiocompiler/playlists/PlaylistPaths.h"

@@ -1,7 +1,7 @@
 // Sonvell's window with the engine library on emulated drives: the start-up and its command
 // line, the track list commands, drop and paste, the playlist and CUE road, the close questions and
 // the guard that keeps the window and its commands while a job runs.
-#include "tests/audiocompiler/SonvellTestFiles.h"
+#include "SonvellTestFiles.h"
 #include "audiocompiler/unit_Main.h"
 #include "audiocompiler/unit_Progress.h"
 #include "common/IniFile.h"

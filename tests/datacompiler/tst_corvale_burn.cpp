@@ -8,6 +8,10 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
 #include "tests/support/WriteFailures.h"
 
 #include <QCheckBox>
@@ -31,107 +35,45 @@ namespace {
 
 constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray Pattern(int size, int seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = 2463534242u + seed;
-    for (char &c : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return b;
-}
+using qmtest::PatternBytes;
+using qmtest::ReadText;
+using qmtest::TrackFiles;
+using qmtest::WriteFile;
 
 // A small tree: nested folders, an empty file, a name with blanks and a file over one sector.
 void MakeTree(const QString &root)
 {
-    Write(root + "/readme.txt", "hello disc\n");
-    Write(root + "/empty.dat", {});
-    Write(root + "/docs/report 2024.txt", Pattern(5000, 1));
-    Write(root + "/docs/deep/data.bin", Pattern(300000, 2));
+    WriteFile(root + "/readme.txt", "hello disc\n");
+    WriteFile(root + "/empty.dat", {});
+    WriteFile(root + "/docs/report 2024.txt", PatternBytes(5000, 1));
+    WriteFile(root + "/docs/deep/data.bin", PatternBytes(300000, 2));
 }
 
-// Relative path -> contents of every file below `root`.
-QMap<QString, QByteArray> Files(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(QDir(root).relativeFilePath(path), f.readAll());
-    }
-    return files;
-}
-
+// What a program printed (standard output and error together).
 QString Run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(kRunLimitMs)) {
-        p.kill();
-        p.waitForFinished();
-    }
+    const qmtest::ProcessRun r = qmtest::RunProcess(program, args, {.timeoutMs = kRunLimitMs});
     if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAll());
-}
-
-// The data tracks a drive holds now (absolute image files).
-QStringList TrackFiles(const QString &description, QChar letter)
-{
-    Medium m;
-    QString error;
-    if (!readMedium(description, letter, m, error))
-        return {};
-    QStringList files;
-    for (const Session &s : m.sessions)
-        for (const Track &t : s.tracks)
-            files << t.file;
-    return files;
+        *exitCode = r.exitCode;
+    return r.output;
 }
 
 // Extracts an image's ISO 9660 tree with xorriso or its UDF tree with 7z; empty on failure.
 QString Extract(const QString &image, const QString &target, bool udf)
 {
-    QDir(target).removeRecursively();
-    QDir().mkpath(target);
-    int code = 0;
-    if (udf) {
-        Run(QStandardPaths::findExecutable("7z"), {"x", "-y", "-tudf", "-o" + target, image}, &code);
-    } else {
-        Run(QStandardPaths::findExecutable("xorriso"),
-            {"-osirrox", "on", "-indev", image, "-extract", "/", target}, &code);
-    }
-    return code == 0 ? target : QString();
-}
-
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    QString error;
+    return qmtest::ExtractImage(image, target, udf ? qmtest::ImageReader::SevenZip : qmtest::ImageReader::Xorriso, error)
+               ? target
+               : QString();
 }
 
 // An ISO 9660 image holding one file, for discs that already carry a file system.
 QString MakeIso(const QString &dir)
 {
-    Write(dir + "/old/old.txt", "earlier session");
+    WriteFile(dir + "/old/old.txt", "earlier session");
     const QString iso = dir + "/old.iso";
     int code = 0;
-    Run(QStandardPaths::findExecutable("xorriso"), {"-as", "mkisofs", "-quiet", "-o", iso, dir + "/old"}, &code);
+    Run("xorriso", {"-as", "mkisofs", "-quiet", "-o", iso, dir + "/old"}, &code);
     return code == 0 ? iso : QString();
 }
 
@@ -307,17 +249,13 @@ void TestCorvaleBurn::commandLineBurn()
     QFETCH(QString, type);
     QFETCH(bool, udfReader);
     QFETCH(QString, fsText);
-    const QString corvale = QStringLiteral(QM_BIN_DIR "/corvale");
-    if (!QFile::exists(corvale))
-        QSKIP("the corvale program is not built");
-    if (QStandardPaths::findExecutable(udfReader ? "7z" : "xorriso").isEmpty())
-        QSKIP("the reader for this file system is not installed");
+    QM_REQUIRE_TOOLS("7z", "xorriso", "isoinfo");
     if (type == "BOOT")
         m_drives.drives[0].medium.type = mtcCD_R;
     WriteDrives();
 
     if (type == "BOOT")
-        Write(m_dir->filePath("boot.img"), Pattern(1474560, 7));
+        WriteFile(m_dir->filePath("boot.img"), PatternBytes(1474560, 7));
     const ChildRun run = RunCorvale({type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"},
                                     [&](IniFile &ini) {
                                         if (type == "BOOT")
@@ -327,8 +265,6 @@ void TestCorvaleBurn::commandLineBurn()
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 
     const QString log = run.log;
-    if (log.contains("This project type needs UDF, which is not available."))
-        QSKIP("the engine has no UDF writer yet");
     const QStringList lines = log.split('\n');
     QVERIFY2(lines.size() > 8, qPrintable(log));
     QCOMPARE(lines[0], type == "BOOT" ? QString("Boot Disc - Quellmore") : QString("Corvale - Quellmore"));
@@ -350,8 +286,8 @@ void TestCorvaleBurn::commandLineBurn()
     QCOMPARE(tracks.size(), 1);
     const QString out = Extract(tracks.first(), m_dir->filePath("out"), udfReader);
     QVERIFY2(!out.isEmpty(), "the written session could not be read back");
-    QMap<QString, QByteArray> expected = Files(m_dir->filePath("tree"));
-    QMap<QString, QByteArray> written = Files(out);
+    QMap<QString, QByteArray> expected = qmtest::TreeContents(m_dir->filePath("tree"));
+    QMap<QString, QByteArray> written = qmtest::TreeContents(out);
     if (type == "ISO" || type == "BOOT") {
         // Short ISO names are upper-cased with blanks replaced: compare by converted name.
         QMap<QString, QByteArray> converted;
@@ -368,8 +304,8 @@ void TestCorvaleBurn::commandLineBurn()
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(written.value(it.key()) == it.value(), qPrintable(it.key()));
 
-    if (type != "UDF" && !QStandardPaths::findExecutable("isoinfo").isEmpty()) {
-        const QString info = Run(QStandardPaths::findExecutable("isoinfo"), {"-d", "-i", tracks.first()});
+    if (type != "UDF") {
+        const QString info = Run("isoinfo", {"-d", "-i", tracks.first()});
         QVERIFY2(info.contains("Volume id: MYDISC"), qPrintable(info));
         QCOMPARE(info.contains("El Torito", Qt::CaseInsensitive) || info.contains("Eltorito", Qt::CaseInsensitive),
                  type == "BOOT");
@@ -380,15 +316,11 @@ void TestCorvaleBurn::commandLineBurn()
 // disc back, and a sector that cannot be read inside a file fails the verification by that file.
 void TestCorvaleBurn::commandLineVerify()
 {
-    if (!QFile::exists(QStringLiteral(QM_BIN_DIR "/corvale")))
-        QSKIP("the corvale program is not built");
     WriteDrives();
     const QStringList args = {"DATA", m_dir->filePath("tree"), "D", "-B", "VERIFIED", "-X"};
     const auto verifyOn = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
     ChildRun run = RunCorvale(args, verifyOn);
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
-    if (run.log.contains("This project type needs UDF, which is not available."))
-        QSKIP("the engine has no UDF writer yet");
     QVERIFY2(run.log.contains("] Verify process completed successfully (4 files checked)"), qPrintable(run.log));
     QVERIFY2(!run.log.contains("Unable to read"), qPrintable(run.log));
 
@@ -407,7 +339,7 @@ void TestCorvaleBurn::commandLineVerify()
                 return at / 2048;
         return -1;
     };
-    const QByteArray data = Pattern(300000, 2);   // docs/deep/data.bin
+    const QByteArray data = PatternBytes(300000, 2);   // docs/deep/data.bin
     const qint64 lba = firstSectorOf(data);
     QVERIFY(lba > 0);
 
@@ -429,8 +361,6 @@ void TestCorvaleBurn::commandLineVerify()
 // and every program's settings stay byte for byte, and both failures reach the error output.
 void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
 {
-    if (!QFile::exists(QStringLiteral(QM_BIN_DIR "/corvale")))
-        QSKIP("the corvale program is not built");
     if (!TinyFileSystem::Available())
         QSKIP("this system lets no user mount a small file system (unshare -rm)");
     WriteDrives();
@@ -443,7 +373,7 @@ void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
                                         ini.WriteInteger("Quellmore", "Device", 3);
                                         if (!ini.UpdateFile())
                                             qFatal("cannot write the settings of the child");
-                                        Write(settingsFolder + "log.txt", logBefore);
+                                        WriteFile(settingsFolder + "log.txt", logBefore);
                                         QFile f(settingsFolder + "quellmore.ini");
                                         if (f.open(QIODevice::ReadOnly))
                                             settingsBefore = f.readAll();
@@ -508,7 +438,7 @@ void TestCorvaleBurn::beforeBurnChecks()
     if (oldSession) {
         const QString iso = MakeIso(m_dir->filePath("old"));
         if (iso.isEmpty())
-            QSKIP("xorriso is needed to make a disc with a file system");
+            QFAIL("xorriso could not make a disc with a file system");
         Session s;
         s.tracks << dataTrack(iso);
         m.sessions << s;
@@ -603,7 +533,7 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
     m_drives.pace = 1;
     m_drives.drives[0].medium.type = mtcCD_R;
     m_drives.drives[0].writeSpeeds = {150};
-    Write(m_dir->filePath("tree/big.bin"), Pattern(4 << 20, 3));
+    WriteFile(m_dir->filePath("tree/big.bin"), PatternBytes(4 << 20, 3));
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     w->btn_Burn->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Burn process started"), kRunLimitMs);
@@ -661,8 +591,7 @@ void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
 
 void TestCorvaleBurn::verifiesTheWrittenFiles()
 {
-    if (QStandardPaths::findExecutable("xorriso").isEmpty())
-        QSKIP("xorriso is not installed");
+    QM_REQUIRE_TOOLS("xorriso");
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteBool("Quellmore", "Verify", true);
@@ -734,11 +663,10 @@ void TestCorvaleBurn::copiesOfAJob()
 
 void TestCorvaleBurn::higherPriorityIsWrittenFirst()
 {
-    const QString isoinfo = QStandardPaths::findExecutable("isoinfo");
-    if (isoinfo.isEmpty())
-        QSKIP("isoinfo is not installed");
-    Write(m_dir->filePath("prio/a.txt"), Pattern(10000, 4));
-    Write(m_dir->filePath("prio/z.txt"), Pattern(10000, 5));
+    QM_REQUIRE_TOOLS("isoinfo");
+    const QString isoinfo = qmtest::ToolPath("isoinfo");
+    WriteFile(m_dir->filePath("prio/a.txt"), PatternBytes(10000, 4));
+    WriteFile(m_dir->filePath("prio/z.txt"), PatternBytes(10000, 5));
     auto w = Window({"ISO", m_dir->filePath("prio") + "/*", "D"});
     // By name a.txt would come first; z.txt has the highest priority.
     for (pugi::xml_node c = w->xml_Compilation.RootElement().first_child(); c; c = c.next_sibling())
@@ -794,7 +722,7 @@ void TestCorvaleBurn::discTools()
     if (oldSession) {
         const QString iso = MakeIso(m_dir->filePath("old"));
         if (iso.isEmpty())
-            QSKIP("xorriso is needed to make a disc with a file system");
+            QFAIL("xorriso could not make a disc with a file system");
         Session s;
         s.tracks << dataTrack(iso);
         m.sessions << s;
@@ -902,7 +830,7 @@ void TestCorvaleBurn::windowChoicesReachTheDisc()
     QCOMPARE(Tray().count("eject"), choice == "noeject" ? 0 : choice == "copies" ? 2 : 1);
     QCOMPARE(log.contains("] Verify process completed successfully"), choice == "tick");
     if (choice == "name") {
-        const QString isoinfo = QStandardPaths::findExecutable("isoinfo");
+        const QString isoinfo = qmtest::ToolPath("isoinfo");
         QVERIFY2(!isoinfo.isEmpty(), "isoinfo is not installed");
         const QString info = Run(isoinfo, {"-d", "-i", disc.sessions.last().tracks.first().file});
         QVERIFY2(info.contains("Volume id: TYPED1"), qPrintable(info));

@@ -2,6 +2,7 @@
 #include "datacompiler/CommandLine.h"
 #include "common/mainwindow/CommandLinePath.h"
 #include "common/mainwindow/CompilationSettings.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,10 +59,8 @@ void TestCorvaleLogic::pathPlan()
     QTemporaryDir tmp;
     const QString d = tmp.path();
     QDir().mkpath(d + "/folder/sub");
-    for (const char *n : {"/folder/b.txt", "/folder/A.txt", "/folder/.h", "/list.vrel", "/plain.bin"}) {
-        QFile f(d + n);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    for (const char *n : {"/folder/b.txt", "/folder/A.txt", "/folder/.h", "/list.vrel", "/plain.bin"})
+        qmtest::WriteFile(d + n, {});
     QCOMPARE(PlanPath(d + "/folder").kind, PathPlan::Folder);
     QCOMPARE(PlanPath(d + "/folder").paths, QStringList{d + "/folder"});
     QCOMPARE(PlanPath(d + "/list.vrel").kind, PathPlan::FileList);
@@ -134,11 +133,7 @@ void TestCorvaleLogic::foreignKeysSurvive()
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("quellmore.ini");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Quellmore]\nAutoClose=1\nFS=1\n[Sonvell]\nHeight=300\n; a note\n[DataCD]\nColumn2=99\n");
-    }
+    qmtest::WriteFile(path, "[Quellmore]\nAutoClose=1\nFS=1\n[Sonvell]\nHeight=300\n; a note\n[DataCD]\nColumn2=99\n");
     IniFile ini(path);
     QCOMPARE(ReadWindowSettings(ini).FS, 1);
     QCOMPARE(*ReadWindowSettings(ini).Columns[1], 99);

@@ -5,6 +5,8 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/Files.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,16 +17,9 @@
 #include <QtTest>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList RootNames(Tfrm_Main &w)
 {
@@ -61,14 +56,8 @@ void TestCorvaleStartup::init()
     unit_Translate::SetProgramFolderOverride(m_dir->path());
     QFile::remove(SettingsPaths::SettingsFile());
     m_drives = {};
-    Drive d;
-    d.letter = QLatin1Char('D');
-    d.product = QStringLiteral("First Writer");
-    d.medium.type = mtcDVD_PLUS_R;
-    Drive e = d;
-    e.letter = QLatin1Char('E');
-    e.product = QStringLiteral("Second Writer");
-    m_drives.drives << d << e;
+    m_drives.drives << MakeDrive('D', mtcDVD_PLUS_R, -1, true, "QMEMU", "First Writer")
+                    << MakeDrive('E', mtcDVD_PLUS_R, -1, true, "QMEMU", "Second Writer");
 }
 
 void TestCorvaleStartup::cleanup()
@@ -80,10 +69,7 @@ void TestCorvaleStartup::cleanup()
 
 std::unique_ptr<Tfrm_Main> TestCorvaleStartup::Start(const QStringList &args)
 {
-    QString error;
-    const QString description = m_dir->filePath("drives.json");
-    if (!useDescription(description, m_drives, error))
-        qFatal("%s", qPrintable(error));
+    UseDrives(m_dir->filePath("drives.json"), m_drives);
     auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -125,11 +111,11 @@ void TestCorvaleStartup::commandLineRoad()
     QFETCH(QStringList, args);
     for (QString &a : args)
         a.replace(QLatin1Char('@'), m_dir->path());
-    Write(m_dir->filePath("tree/a.txt"), "aaa");
-    Write(m_dir->filePath("tree/b/c.txt"), "c");
-    Write(SettingsPaths::SettingsFolder() + "templist.tmp",
+    WriteFile(m_dir->filePath("tree/a.txt"), "aaa");
+    WriteFile(m_dir->filePath("tree/b/c.txt"), "c");
+    WriteFile(SettingsPaths::SettingsFolder() + "templist.tmp",
           (m_dir->filePath("tree/a.txt") + "\n\n" + m_dir->filePath("tree/b") + "\n").toUtf8());
-    Write(m_dir->filePath("saved.vrel"),
+    WriteFile(m_dir->filePath("saved.vrel"),
           "<compilation name=\"LISTED\"><file name=\"from list\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" "
           "size=\"9\" source=\"/x\"/></compilation>");
     {

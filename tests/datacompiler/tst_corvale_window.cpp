@@ -9,6 +9,7 @@
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
 #include "tests/support/WriteFailures.h"
+#include "tests/support/Files.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -29,21 +30,10 @@
 
 #include <sys/stat.h>
 
+using qmtest::ReadText;
+using qmtest::WriteFile;
+
 namespace {
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 struct Window {
     std::unique_ptr<Tfrm_Main> w;
@@ -144,14 +134,14 @@ void TestCorvaleWindow::firstStartWritesWindowKeys()
     }
     QVERIFY(m_fake->messages->shown.isEmpty());   // nothing to save
     QVERIFY(!QDir(SettingsPaths::TempFolder()).exists());
-    QCOMPARE(ReadAll(SettingsPaths::SettingsFile()),
+    QCOMPARE(ReadText(SettingsPaths::SettingsFile()),
              QStringLiteral("[DataCD]\nMaximized=0\nHeight=680\nWidth=880\nColumn1=360\nColumn2=140\nColumn3=200\n"
                             "Column4=140\n[Quellmore]\nDevice=-1\nFS=0\nDiscColor=$00ABA601\n"));
 }
 
 void TestCorvaleWindow::savedSettingsReachTheWindow()
 {
-    Write(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
+    WriteFile(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
                                          "CorvaleLabel=DISC_%disc%\n[DataCD]\nColumn1=100\nWidth=700\nHeight=500\n");
     Window win;
     QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("ISO"));
@@ -165,7 +155,7 @@ void TestCorvaleWindow::savedSettingsReachTheWindow()
 
 void TestCorvaleWindow::languageFileChangesTexts()
 {
-    Write(m_programFolder->filePath("deutsch.lng"),
+    WriteFile(m_programFolder->filePath("deutsch.lng"),
           "[Language]\nCodepage=1252\n[Menus]\nExit=Beenden\nCompilation=Zusammenstellung\n[v3.0]\nCorvale=Daten\n"
           "ClickFiles=Hier klicken\n[Captions2]\nDataColumn1=Dateiname\n[v11.1]\nSizeonDisc=Gr\xF6\xDF""e:\n");
     Window win;
@@ -182,8 +172,8 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
 {
     QTemporaryDir tmp;
     const QString src = tmp.filePath("Photos");
-    Write(src + "/a.jpg", QByteArray(3 * 1048576, 'a'));
-    Write(src + "/trip/b.jpg", QByteArray(1048576, 'b'));
+    WriteFile(src + "/a.jpg", QByteArray(3 * 1048576, 'a'));
+    WriteFile(src + "/trip/b.jpg", QByteArray(1048576, 'b'));
     Window win;
     win.w->drop_List = {src};
     win.w->AddFiles();
@@ -236,8 +226,8 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("keep.txt"), "k");
-    Write(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
+    WriteFile(tmp.filePath("keep.txt"), "k");
+    WriteFile(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
     Window win;
     win.w->drop_List = {tmp.filePath("keep.txt")};
     win.w->AddFiles();
@@ -253,12 +243,12 @@ void TestCorvaleWindow::damagedFileListKeepsCompilation()
 void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("f.txt"), "x");
+    WriteFile(tmp.filePath("f.txt"), "x");
     Window win;
     win.w->drop_List = {tmp.filePath("f.txt")};
     win.w->AddFiles();
     const QString other = SettingsPaths::TempFolder() + "converted.mpg";
-    Write(other, "another program's file");
+    WriteFile(other, "another program's file");
     m_fake->messages->answers << QMessageBox::Cancel;
     QVERIFY(!win.w->close());
     QVERIFY(win.w->isVisible());
@@ -286,7 +276,7 @@ void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
 
 void TestCorvaleWindow::logColoursAndLogFile()
 {
-    Write(m_programFolder->filePath("themes/Carbon.vsf"), ReadAll(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
+    WriteFile(m_programFolder->filePath("themes/Carbon.vsf"), ReadText(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
     Window win;
     // The job's lines by their kind; a colour of the window's own stays as given.
     const struct { const char *text; burn::LogKind kind; } lines[] = {
@@ -310,8 +300,8 @@ void TestCorvaleWindow::logColoursAndLogFile()
         block = block.next();
     }
     // log.txt holds the job's log as plain text.
-    QVERIFY(burn::SaveLogText(win.w->Job().Log().PlainText()));
-    QCOMPARE(ReadAll(SettingsPaths::LogFile()),
+    QVERIFY(win.w->SaveLogFile());
+    QCOMPARE(ReadText(SettingsPaths::LogFile()),
              QStringLiteral("[10:00:00] Burn process started\nTotal time: 00:01:02\n[10:01:02] Done\n\n(Error 5) broken\n"
                             "styled black\nstyled green\n"));
     QCOMPARE(burn::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
@@ -340,9 +330,9 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
                                            : SettingsPaths::SettingsFile();
     // Larger than the limit, so a rewrite of any of the three runs past it.
     const QByteArray earlier = "; earlier content\n[Sonvell]\nHeight=600\n" + QByteArray(5000, ';') + "\n";
-    Write(target, earlier);
+    WriteFile(target, earlier);
     for (int i = 0; i < 30; ++i)
-        Write(tmp.filePath(QStringLiteral("src/file %1 with a long name to fill the list.txt").arg(i)), "x");
+        WriteFile(tmp.filePath(QStringLiteral("src/file %1 with a long name to fill the list.txt").arg(i)), "x");
     win.w->drop_List = {tmp.filePath("src")};
     win.w->AddFiles();
     for (int i = 0; i < 60; ++i)
@@ -362,7 +352,7 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
             win.w->SaveWindowSettings();
         }
     }
-    QCOMPARE(ReadAll(target).toUtf8(), earlier);
+    QCOMPARE(qmtest::ReadFile(target), earlier);
     const auto &shown = m_fake->messages->shown;
     if (save == "log") {
         QCOMPARE(shown.size(), shownBefore);
@@ -381,8 +371,8 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
 void TestCorvaleWindow::discNameAndPaste()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("clip/one.txt"), "1");
-    Write(tmp.filePath("clip/two.txt"), "22");
+    WriteFile(tmp.filePath("clip/one.txt"), "1");
+    WriteFile(tmp.filePath("clip/two.txt"), "22");
     Window win;
     // The expanded label leaves the template alone; typed text becomes the template.
     QCOMPARE(win.w->Burn.Fields.str_DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
@@ -409,9 +399,9 @@ void TestCorvaleWindow::discNameAndPaste()
 void TestCorvaleWindow::dropAsksOnClashAndReportsSkipped()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("a/Report.txt"), "12345");
-    Write(tmp.filePath("b/REPORT.TXT"), "1");
-    Write(tmp.filePath("c/ok.txt"), "ok");
+    WriteFile(tmp.filePath("a/Report.txt"), "12345");
+    WriteFile(tmp.filePath("b/REPORT.TXT"), "1");
+    WriteFile(tmp.filePath("c/ok.txt"), "ok");
     QVERIFY(::mkfifo(QFile::encodeName(tmp.filePath("c/pipe")).constData(), 0600) == 0);
     Window win;
     const auto drop = [&](const QStringList &paths) {
@@ -449,8 +439,8 @@ void TestCorvaleWindow::dropAsksOnClashAndReportsSkipped()
 void TestCorvaleWindow::addFilesDialogKeepsItsSettings()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("pick/x.txt"), "x");
-    Write(tmp.filePath("pick/y.txt"), "y");
+    WriteFile(tmp.filePath("pick/x.txt"), "x");
+    WriteFile(tmp.filePath("pick/y.txt"), "y");
     QStringList received;
     {
         Tfrm_Add add(nullptr, [&](const QStringList &paths) { received = paths; });
@@ -481,8 +471,8 @@ QTEST_MAIN(TestCorvaleWindow)
 void TestCorvaleWindow::editorCommandsInTheWindow()
 {
     QTemporaryDir tmp;
-    Write(tmp.filePath("Photos/a.jpg"), QByteArray(3000, 'a'));
-    Write(tmp.filePath("Photos/trip/b.jpg"), "b");
+    WriteFile(tmp.filePath("Photos/a.jpg"), QByteArray(3000, 'a'));
+    WriteFile(tmp.filePath("Photos/trip/b.jpg"), "b");
     Window win;
     win.w->drop_List = {tmp.filePath("Photos")};
     win.w->AddFiles();
@@ -532,7 +522,7 @@ void TestCorvaleWindow::sortByColumns()
         {"old.txt", QDate(2023, 5, 1)}, {"new.txt", QDate(2024, 1, 2)}, {"Mid.txt", QDate(2023, 11, 20)}};
     QStringList paths;
     for (const auto &[name, date] : files) {
-        Write(tmp.filePath(name), "x");
+        WriteFile(tmp.filePath(name), "x");
         QFile f(tmp.filePath(name));
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));

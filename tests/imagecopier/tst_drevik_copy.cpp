@@ -3,6 +3,7 @@
 // read-error option, Cancel, the checks before a copy, the options as the engine receives them, and
 // the image path changed for an audio CD.
 #include "DrevikTestKit.h"
+#include "tests/support/Tools.h"
 
 #include "common/SettingsPaths.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -222,8 +223,7 @@ void TestDrevikCopy::dataDiscsToIso()
 
 void TestDrevikCopy::audioCdToBinAndCue()
 {
-    if (QStandardPaths::findExecutable("cd-info").isEmpty())
-        QSKIP("cd-info (libcdio-utils) is needed to read the CUE sheet back");
+    QM_REQUIRE_TOOLS("cd-info");
     Session session;
     session.tracks << AudioTrack(Path("t1.raw"), 400, 1, "First Song", "The \"Singer\"")
                    << AudioTrack(Path("t2.raw"), 300, 2, "", "Guest")

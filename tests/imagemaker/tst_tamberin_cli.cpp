@@ -3,6 +3,7 @@
 // over 4 GiB; independent readers read every image back. Unattended runs that cannot make their
 // image end red with a non-zero exit status.
 #include "common/IniFile.h"
+#include "tests/support/Tools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -123,8 +124,6 @@ private:
 void TestTamberinCli::initTestCase()
 {
     m_program = QStringLiteral(QM_BIN_DIR "/tamberin");
-    if (!QFile::exists(m_program))
-        QSKIP("the tamberin program is not built");
 }
 
 void TestTamberinCli::init()
@@ -202,13 +201,7 @@ void TestTamberinCli::makesAndReadsBack()
     QFETCH(QString, fsText);
     QFETCH(QString, boot);
     const bool udf = type == "UDF" || type == "DATA";
-    for (const char *tool : {"xorriso", "isoinfo", "7z", "udfinfo"})
-        if (Tool(tool).isEmpty())
-            QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
-#ifndef UDF_LISTING_PATH
-    if (udf)
-        QSKIP("the libudfread lister is not built");
-#endif
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo", "7z", "udfinfo");
     if (big) {
         QFile f(TreeRoot() + "/huge/big.bin");
         QDir().mkpath(TreeRoot() + "/huge");

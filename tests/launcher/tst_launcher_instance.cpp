@@ -67,8 +67,7 @@ private slots:
 
 void TestLauncherInstance::initTestCase()
 {
-    if (!QFileInfo(kLauncher).isExecutable())
-        QSKIP("the quellmore program is not built");
+    QVERIFY2(QFileInfo(kLauncher).isExecutable(), "the quellmore program is not built");
 }
 
 void TestLauncherInstance::secondLauncherHandsOverAndEnds()

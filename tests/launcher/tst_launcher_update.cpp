@@ -10,7 +10,7 @@
 #include "launcher/unit_Update.h"
 #include "platform/Fakes.h"
 #include "platform/WebData.h"
-#include "tests/platform/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/Linux.h"
 #include "platform/WorkerThread.h"
+#include "tests/support/Files.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -110,9 +111,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString name = dir.filePath("channel");
-        QFile stale(name);                        // left behind by a crashed process
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.close();
+        qmtest::WriteFile(name, {});              // left behind by a crashed process
         platform::InstanceServer server;
         QVERIFY(server.Listen(name));
     }

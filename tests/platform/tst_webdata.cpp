@@ -3,7 +3,7 @@
 // collection with URL rules, redirects, proxy credentials, the transfer timeout and the abort of
 // a running fetch.
 #include "platform/WebData.h"
-#include "tests/platform/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QDir>
 #include <QFile>

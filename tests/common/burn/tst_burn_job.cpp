@@ -13,6 +13,8 @@
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/SessionVolume.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,19 +63,9 @@ private:
     TFoxBurnerSDK &sdk_;
 };
 
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
+using qmtest::WriteFile;
 
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using qmtest::ReadText;
 
 QString IsoLabel(const QString &image)
 {
@@ -144,7 +136,7 @@ void TestBurnJob::init()
         item.Name = QStringLiteral("file%1.txt").arg(i);
         item.Source = m_dir->filePath(item.Name);
         item.Size = 5000;
-        Write(item.Source, QByteArray(5000, char('a' + i)));
+        WriteFile(item.Source, QByteArray(5000, char('a' + i)));
         m_doc.AppendFile(m_doc.RootElement(), item);
     }
 }
@@ -316,10 +308,10 @@ void TestBurnJob::unattendedAsksNothing()
     m_drives.drives[0].medium.type = mediumType;
     if (withSession) {
         const QString image = m_dir->filePath("old.iso");
-        Write(m_dir->filePath("old/old.txt"), "earlier session");
-        QProcess xorriso;
-        xorriso.start("xorriso", {"-as", "mkisofs", "-quiet", "-o", image, m_dir->filePath("old")});
-        QVERIFY2(xorriso.waitForFinished(60000) && xorriso.exitCode() == 0, "xorriso is needed for a disc with data");
+        WriteFile(m_dir->filePath("old/old.txt"), "earlier session");
+        QM_REQUIRE_TOOLS("xorriso");
+        const qmtest::ProcessRun xorriso = qmtest::RunProcess("xorriso", {"-as", "mkisofs", "-quiet", "-o", image, m_dir->filePath("old")});
+        QVERIFY2(xorriso.ok, qPrintable(xorriso.output));
         Session session;
         session.tracks << dataTrack(image);
         m_drives.drives[0].medium.sessions << session;
@@ -363,7 +355,7 @@ void TestBurnJob::cancelTheRun()
     compilation::NewItem big;
     big.Name = "big.bin";
     big.Source = m_dir->filePath("big.bin");
-    Write(big.Source, QByteArray(2 << 20, 'b'));
+    WriteFile(big.Source, QByteArray(2 << 20, 'b'));
     m_doc.AppendFile(m_doc.RootElement(), big);
     QVERIFY(Activate());
     burn::DataDiscRoad road(Input());
@@ -568,7 +560,7 @@ void TestBurnJob::roadTextsAndCancelDisplay()
     compilation::NewItem big;
     big.Name = "big.bin";
     big.Source = m_dir->filePath("big.bin");
-    Write(big.Source, QByteArray(2 << 20, 'b'));
+    WriteFile(big.Source, QByteArray(2 << 20, 'b'));
     m_doc.AppendFile(m_doc.RootElement(), big);
     QVERIFY(Activate());
     std::unique_ptr<burn::DataDiscRoad> road = copyLike ? std::make_unique<CopyLikeRoad>(Input())
@@ -643,7 +635,7 @@ void TestBurnJob::imageMakeRoad()
     if (earlierLine)
         m_job->Log().Add("[12:00:00] Skipped \"x\": it does not exist.", burn::LogKind::Error);
     const QString image = m_dir->filePath("job.iso");
-    Write(image, "an older image");
+    WriteFile(image, "an older image");
     burn::DataDiscJob in = Input();
     if (boot) {
         // The image maker's mapping: Joliet in boot mode too, and the cache size left as it was set.
@@ -651,7 +643,7 @@ void TestBurnJob::imageMakeRoad()
         in.fields.AutoISO = false;
         in.fields.ISOFileSystem = 1;
         in.fields.BootImage = m_dir->filePath("floppy.img");
-        Write(in.fields.BootImage, QByteArray(1474560, 'f'));
+        WriteFile(in.fields.BootImage, QByteArray(1474560, 'f'));
         m_sdk->Options.CacheSize = 3 * 1048576;
     }
     burn::ImageMakeRoad road(in, image, "JOBIMAGE");

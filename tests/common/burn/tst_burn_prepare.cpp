@@ -1,5 +1,6 @@
 // Handing the compilation to the engine: names, properties, errors and the engine's own project.
 #include "common/burn/EngineOptions.h"
+#include "tests/support/Tools.h"
 #include "common/burn/Preparation.h"
 #include "common/burn/Verify.h"
 #include "common/compilation/CompilationDocument.h"
@@ -394,9 +395,8 @@ void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
 
 void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
 {
-    const QString xorriso = QStandardPaths::findExecutable("xorriso");
-    if (xorriso.isEmpty())
-        QSKIP("xorriso is not installed");
+    QM_REQUIRE_TOOLS("xorriso");
+    const QString xorriso = qmtest::ToolPath("xorriso");
     QTemporaryDir tmp;
     namespace emu = tessamond::devices::emu;
     emu::Description d;
@@ -463,8 +463,7 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     for (int i = 1; i <= sdk.DeviceCount(); ++i)
         if (sdk.GetDevicesEntry(i).contains("Image", Qt::CaseInsensitive))
             imageDevice = i;
-    if (imageDevice == 0)
-        QSKIP("the engine lists no image writer");
+    QVERIFY2(imageDevice > 0, "the engine lists no image writer");
     QVERIFY(sdk.SetBurnDevice(imageDevice));
     QVERIFY(sdk.SetImageFilePath(image));
     QString burnError = "none";

@@ -1,6 +1,6 @@
 #include "common/compilation/AddingScan.h"
+#include "tests/support/Files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,13 +30,8 @@ struct ScriptedHost : AddingHost {
     void Replacing(pugi::xml_node n) override { replaced << Attr(n, "name"); }
 };
 
-void Touch(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+// A file holding "x", or `bytes`.
+void Touch(const QString &path, const QByteArray &bytes = "x") { qmtest::WriteFile(path, bytes); }
 
 QStringList Names(pugi::xml_node folder)
 {

@@ -4,6 +4,7 @@
 #include "common/compilation/ItemDate.h"
 #include "common/compilation/TempList.h"
 #include "tests/support/WriteFailures.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,13 @@
 #include <QtTest>
 
 using namespace compilation;
+using qmtest::WriteFile;
 
 namespace {
 
 struct NoQuestions : AddingHost {
     ClashAnswer AskOverwrite(const QString &) override { return ClashAnswer::No; }
 };
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "tests/support/WriteFailures.h"
+#include "tests/support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,18 +25,6 @@ static int RunWriterChild(const QString &path, const QString &prefix, int count)
 
 class TestIniFile : public QObject {
     Q_OBJECT
-
-    static QByteArray ReadAll(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void WriteAll(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
 private slots:
     void reading_data()
@@ -152,22 +141,22 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
         const QByteArray original = "[Foreign]\r\nK=\xC3\xA9t\xC3\xA9\r\n; note\r\n[Quellmore]\r\nFS=1\r\n";
-        WriteAll(path, original);
+        qmtest::WriteFile(path, original);
         IniFile ini(path);
         ini.WriteInteger("Quellmore", "FS", 2);
         QVERIFY2(ini.UpdateFile(), qPrintable(ini.LastError()));
-        QCOMPARE(ReadAll(path), QByteArray(original).replace("FS=1", "FS=2"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray(original).replace("FS=1", "FS=2"));
     }
 
     void windows1252FileIsReadAndSavedAsUtf8()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("x.ini");
-        WriteAll(path, "[A]\nName=Caf\xE9\n");
+        qmtest::WriteFile(path, "[A]\nName=Caf\xE9\n");
         IniFile ini(path);
         QCOMPARE(ini.ReadString("A", "Name", ""), QString::fromUtf8("Café"));
         QVERIFY(ini.SaveToFile());
-        QCOMPARE(ReadAll(path), QByteArray("[A]\nName=Caf\xC3\xA9\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[A]\nName=Caf\xC3\xA9\n"));
     }
 
     // Two objects loaded before either wrote: each update keeps the other's key.
@@ -175,14 +164,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nDevice=0\n");
+        qmtest::WriteFile(path, "[Quellmore]\nDevice=0\n");
         IniFile first(path), second(path);
         first.WriteInteger("Quellmore", "Device", 2);
         second.WriteString("Quellmore", "Theme", "Dark");
         second.DeleteKey("Quellmore", "Missing");
         QVERIFY(first.UpdateFile());
         QVERIFY(second.UpdateFile());
-        QCOMPARE(ReadAll(path), QByteArray("[Quellmore]\nDevice=2\nTheme=Dark\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[Quellmore]\nDevice=2\nTheme=Dark\n"));
         QCOMPARE(second.ReadInteger("Quellmore", "Device", -1), 2);   // holds the merged content
         QVERIFY(!second.HasChanges());
     }
@@ -193,14 +182,14 @@ private slots:
             QSKIP("root reads every file");
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nKeep=1\n");
+        qmtest::WriteFile(path, "[Quellmore]\nKeep=1\n");
         QFile::setPermissions(path, QFileDevice::WriteOwner);
         IniFile ini(path);
         ini.WriteString("Quellmore", "New", "1");
         QVERIFY(!ini.UpdateFile());
         QVERIFY(!ini.LastError().isEmpty());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(ReadAll(path), QByteArray("[Quellmore]\nKeep=1\n"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[Quellmore]\nKeep=1\n"));
     }
 
     // A write that cannot complete (here a file-size limit, as on a full disk) leaves every
@@ -217,7 +206,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
         const QByteArray original = "[Quellmore]\nTheme=Dark\n[Sonvell]\nHeight=600\n" + QByteArray(3000, ';') + "\n";
-        WriteAll(path, original);
+        qmtest::WriteFile(path, original);
         IniFile ini(path);
         ini.WriteString("DataCD", "Column1", QString(3000, 'x'));
         bool ok = true;
@@ -227,13 +216,13 @@ private slots:
         }
         QVERIFY(!ok);
         QCOMPARE(ini.LastError(), QStringLiteral("File too large"));
-        QCOMPARE(ReadAll(path), original);
+        QCOMPARE(qmtest::ReadFile(path), original);
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         files.removeAll("quellmore.ini.lock");
         QCOMPARE(files, QStringList{"quellmore.ini"});   // no temporary file left behind
         QVERIFY(ini.HasChanges());
         QVERIFY2(update ? ini.UpdateFile() : ini.SaveToFile(), qPrintable(ini.LastError()));
-        QVERIFY(ReadAll(path).contains("Column1=xxx"));
+        QVERIFY(qmtest::ReadFile(path).contains("Column1=xxx"));
     }
 
     void updateIntoAMissingFolderFails()
@@ -270,7 +259,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
-        WriteAll(path, "[Quellmore]\nA=1\n");
+        qmtest::WriteFile(path, "[Quellmore]\nA=1\n");
         QVERIFY(IniFile::DeleteFile(path));
         QVERIFY(!QFile::exists(path));
         QVERIFY(IniFile::DeleteFile(path));               // nothing left to delete

@@ -1,5 +1,6 @@
 #include "common/TextCodec.h"
 #include "common/unit_Translate.h"
+#include "tests/support/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,12 +17,7 @@ class TestTranslate : public QObject {
     QString m_langFile;
     int m_codePage = 0;
 
-    void WriteFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(m_folder->filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    void WriteFile(const QString &name, const QByteArray &bytes) { qmtest::WriteFile(m_folder->filePath(name), bytes); }
     static void Touch(const QString &path, int secondsAhead)
     {
         QFile f(path);

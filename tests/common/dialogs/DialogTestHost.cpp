@@ -4,6 +4,7 @@
 #include "common/dialogs/unit_Init.h"
 #include "common/dialogs/unit_Read.h"
 #include "common/unit_Translate.h"
+#include "tests/support/Files.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>
@@ -11,10 +12,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest/qtestspontaneevent.h>
-#include <QFile>
 #include <QTest>
-
-using namespace tessamond::devices::emu;
 
 DialogTestHost::DialogTestHost()
 {
@@ -61,47 +59,6 @@ void DialogTestHost::ReadDisc(int index)
     dialog.exec();
 }
 
-EmulatedDrives::EmulatedDrives(const Description &description)
-{
-    m_path = m_dir.filePath(QStringLiteral("drives.json"));
-    QString error;
-    if (!useDescription(m_path, description, error))
-        qFatal("cannot write the drive description: %s", qPrintable(error));
-}
-
-EmulatedDrives::~EmulatedDrives()
-{
-    qunsetenv("QUELLMORE_EMULATED_DRIVES");
-}
-
-Medium EmulatedDrives::medium(QChar letter) const
-{
-    Medium m;
-    QString error;
-    if (!readMedium(m_path, letter, m, error))
-        qWarning("cannot read the medium of %c: %s", char(letter.unicode()), qPrintable(error));
-    return m;
-}
-
-void EmulatedDrives::setMedium(QChar letter, const Medium &medium) const
-{
-    QString error;
-    if (!saveMediumState(m_path, letter, medium, error))
-        qFatal("cannot store the medium: %s", qPrintable(error));
-}
-
-Drive MakeDrive(QChar letter, int mediumType, int status, bool writer, const QString &vendor, const QString &product)
-{
-    Drive d;
-    d.letter = letter;
-    d.vendor = vendor;
-    d.product = product;
-    d.writer = writer;
-    d.medium.type = mediumType;
-    d.medium.status = status;
-    return d;
-}
-
 bool WaitUntil(const std::function<bool()> &condition)
 {
     QDeadlineTimer deadline(20000);
@@ -115,11 +72,7 @@ bool WaitUntil(const std::function<bool()> &condition)
 
 LanguageFile::LanguageFile(DialogTestHost &host, const QByteArray &contents) : m_host(host)
 {
-    const QString path = m_dir.filePath(QStringLiteral("test.lng"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        qFatal("cannot write the language file");
-    file.close();
+    const QString path = qmtest::WriteFile(m_dir.filePath(QStringLiteral("test.lng")), contents);
     unit_Translate::ClearCache();
     host.langFile = path;
     host.codePage = 0;

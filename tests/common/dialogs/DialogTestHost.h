@@ -1,11 +1,12 @@
 #pragma once
 // A small main window offering every member the common dialogs use, with an engine loaded from
-// the build's program folder and helpers to describe emulated drives.
+// the build's program folder (on the emulated drives of tests/support/EmulatedDrives.h).
 
 #include "common/HostContract.h"
 #include "engine/api/EngineTypes.h"
 #include "engine/component/TFoxBurnerSDK.h"
-#include "engine/devices/EmulatedDriveFile.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/EventLoop.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -68,30 +69,6 @@ public:
     int selPriority = -1;
 };
 
-// Emulated drives described in a temporary folder for one test; the environment variable is set
-// while the object lives.
-class EmulatedDrives {
-public:
-    explicit EmulatedDrives(const tessamond::devices::emu::Description &description);
-    ~EmulatedDrives();
-    QString path() const { return m_path; }
-    tessamond::devices::emu::Medium medium(QChar letter) const;
-    void setMedium(QChar letter, const tessamond::devices::emu::Medium &medium) const;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
-// A drive with the given medium.
-tessamond::devices::emu::Drive MakeDrive(QChar letter, int mediumType, int status = -1, bool writer = true,
-                                         const QString &vendor = QStringLiteral("QMEMU"),
-                                         const QString &product = QStringLiteral("Emulated Writer"));
-
-// Runs `fn` once the next modal dialog of class T is shown (from within its modal loop).
-template <class T>
-void WhenShown(const std::function<void(T *)> &fn);
-
 // Waits, handling events, until `condition` holds; false after about 20 seconds.
 bool WaitUntil(const std::function<bool()> &condition);
 
@@ -105,8 +82,6 @@ private:
     DialogTestHost &m_host;
     QTemporaryDir m_dir;
 };
-
-#include "DialogTestHost.inl"
 
 // Sends `widget` a close request as the window system does when the user clicks the close box
 // or presses Alt+F4.

@@ -9,34 +9,23 @@
 #include "common/editor/SessionImport.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
 
-#include <QDirIterator>
-#include <QEventLoop>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 using namespace editor;
 using compilation::CompilationDocument;
 using compilation::Totals;
 namespace emu = tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
-
-template <typename F> void OnWorker(F f)
-{
-    QThread *t = QThread::create(f);
-    QEventLoop loop;
-    QObject::connect(t, &QThread::finished, &loop, &QEventLoop::quit);
-    t->start();
-    loop.exec();
-    t->wait();
-    delete t;
-}
 
 void Paths(pugi::xml_node node, QMap<QString, qint64> &out)
 {
@@ -53,13 +42,7 @@ class TestEditorContinued : public QObject {
     QTemporaryDir tmp_;
     compilation::ItemDateFormat dates_;
 
-    QString Source(const QString &name, const QByteArray &content)
-    {
-        QFile f(tmp_.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(f.fileName()));
-        return f.fileName();
-    }
+    QString Source(const QString &name, const QByteArray &content) { return WriteFile(tmp_.filePath(name), content); }
     compilation::NewItem Item(const QString &name, const QString &source = {})
     {
         compilation::NewItem i;
@@ -96,7 +79,7 @@ class TestEditorContinued : public QObject {
             return false;
         }
         bool ok = false;
-        OnWorker([&] { ok = sdk.Burn(); });
+        RunOnWorker([&] { ok = sdk.Burn(); });
         error = sdk.LastErrorText();
         return ok;
     }
@@ -105,14 +88,9 @@ private slots:
     void renamedAndRemovedItemsReachTheSecondSession()
     {
         emu::Description d;
-        emu::Drive w;
-        w.letter = 'D';
-        w.product = QStringLiteral("Writer");
-        w.writer = true;
-        w.medium.type = mtcCD_R;
-        d.drives << w;
+        d.drives << MakeDrive('D', mtcCD_R, -1, true, "QMEMU", "Writer");
+        UseDrives(tmp_.filePath("drives.json"), d);
         QString error;
-        QVERIFY(emu::useDescription(tmp_.filePath("drives.json"), d, error));
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
@@ -174,29 +152,19 @@ private slots:
         QVERIFY(sdk.GetSessionInformation(0, 2));
         const QString iso = tmp_.filePath("disc.iso");
         bool copied = false;
-        OnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
-        const QString xorriso = QStandardPaths::findExecutable("xorriso");
-        if (xorriso.isEmpty())
-            QSKIP("xorriso is not installed");
-        QProcess x;
-        x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(sdk.SessionInformation.StartAddress),
-                          "-indev", "stdio:" + iso, "-extract", "/", tmp_.filePath("out")});
-        QVERIFY(x.waitForFinished(60000));
-        QVERIFY2(x.exitCode() == 0, x.readAllStandardError().constData());
-        QDirIterator it(tmp_.filePath("out"), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QM_REQUIRE_TOOLS("xorriso");
+        QVERIFY2(ExtractImage(iso, tmp_.filePath("out"), ImageReader::Xorriso, error, sdk.SessionInformation.StartAddress),
+                 qPrintable(error));
+        const QMap<QString, QByteArray> files = TreeContents(tmp_.filePath("out"), {.folders = true});
         QMap<QString, qint64> extracted;
-        while (it.hasNext()) {
-            const QFileInfo fi(it.next());
-            // The reader keeps the disc's read-only modes; the temporary folder must stay removable.
-            QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            const QString rel = "\\" + QDir(tmp_.filePath("out")).relativeFilePath(fi.filePath()).replace('/', '\\');
-            extracted[rel] = fi.isDir() ? -1 : fi.size();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            const bool folder = it.key().endsWith('/');
+            extracted["\\" + QString(it.key()).chopped(folder ? 1 : 0).replace('/', '\\')] = folder ? -1 : it.value().size();
         }
         QCOMPARE(extracted, expected);
-        QFile b(tmp_.filePath("out/Papers/b.txt"));
-        QVERIFY(b.open(QIODevice::ReadOnly));
-        QCOMPARE(b.readAll(), QByteArray("alpha file"));
+        QCOMPARE(files.value("Papers/b.txt"), QByteArray("alpha file"));
         sdk.SetActive(false);
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
     }

@@ -5,6 +5,7 @@
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,15 +18,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-namespace {
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
+using qmtest::WriteFile;
 
 class TestMainServices : public QObject {
     Q_OBJECT
@@ -191,7 +184,7 @@ void TestMainServices::returnToWelcomeScreen()
     QFETCH(bool, launcherInstalled);
     QTemporaryDir folder;
     if (launcherInstalled) {
-        Write(folder.filePath("quellmore"), "#!/bin/sh\n");
+        WriteFile(folder.filePath("quellmore"), "#!/bin/sh\n");
         QFile::setPermissions(folder.filePath("quellmore"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     m_fake->instance->launcherRunning = launcherRunning;
@@ -211,7 +204,7 @@ void TestMainServices::helpOpensOrWarns()
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
-    Write(folder.filePath("help/index.html"), "<html></html>");
+    WriteFile(folder.filePath("help/index.html"), "<html></html>");
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/index.html"))});
 }
@@ -233,7 +226,7 @@ void TestMainServices::releaseVolumeByLetter()
 void TestMainServices::logFileOfUnwritableFolderFails()
 {
     QTemporaryDir folder;
-    Write(folder.filePath("blocker"), "a file where the folder should be");
+    WriteFile(folder.filePath("blocker"), "a file where the folder should be");
     QTextEdit log;
     log.setPlainText("line");
     QVERIFY(!services::SaveLogFile(&log, folder.filePath("blocker/log.txt")));
@@ -244,7 +237,7 @@ void TestMainServices::logSaveThatCannotCompleteKeepsTheOldLog()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("log.txt");
-    Write(path, "the log of the last job\n");
+    WriteFile(path, "the log of the last job\n");
     QTextEdit log;
     log.setPlainText(QString(8000, 'x'));
     QString error;

@@ -9,51 +9,32 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QDirIterator>
-#include <QEventLoop>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QThread>
 #include <QTreeWidget>
 #include <QtTest>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
 
 constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool WaitForJobEnd(Tfrm_Main &w)
 {
-    QDeadlineTimer limit(kRunLimitMs);
-    while (!limit.hasExpired()) {
-        QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
-            return true;
-    }
-    return false;
+    return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible(); },
+                           kRunLimitMs);
 }
 
 QStringList Rows(Tfrm_Main &w)
@@ -91,16 +72,9 @@ class TestCorvaleContinued : public QObject {
     QString Drives(const QString &name, int type)
     {
         const QString folder = m_dir.filePath(name);
-        QDir().mkpath(folder);
         Description d;
-        Drive drive;
-        drive.letter = QLatin1Char('D');
-        drive.product = QStringLiteral("Writer");
-        drive.medium.type = type;
-        d.drives << drive;
-        QString error;
-        if (!useDescription(folder + "/drives.json", d, error))
-            qFatal("%s", qPrintable(error));
+        d.drives << MakeDrive('D', type, -1, true, "QMEMU", "Writer");
+        UseDrives(folder + "/drives.json", d);
         return folder;
     }
 
@@ -109,11 +83,11 @@ class TestCorvaleContinued : public QObject {
     bool BurnFirstSession(const QString &folder)
     {
         const QString first = folder + "/first";
-        Write(first + "/Docs/a.txt", "alpha file");
-        Write(first + "/Docs/Sub/deep.txt", "deep down");
-        Write(first + "/top.txt", "on top");
-        Write(first + "/keep.txt", "old keep");
-        Write(first + "/Photos/p1.jpg", "old photo");
+        WriteFile(first + "/Docs/a.txt", "alpha file");
+        WriteFile(first + "/Docs/Sub/deep.txt", "deep down");
+        WriteFile(first + "/top.txt", "on top");
+        WriteFile(first + "/keep.txt", "old keep");
+        WriteFile(first + "/Photos/p1.jpg", "old photo");
         m_fake->messages->shown.clear();
         auto w = Window({});
         if (!m_fake->messages->shown.isEmpty())
@@ -162,9 +136,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, sessions);
         QFETCH(bool, multiLabel);
-        const QString xorriso = QStandardPaths::findExecutable("xorriso");
-        if (xorriso.isEmpty())
-            QSKIP("xorriso is needed to read the disc back");
+        QM_REQUIRE_TOOLS("xorriso");
         const QString folder = Drives(QTest::currentDataTag(), type);
         QVERIFY(BurnFirstSession(folder));
 
@@ -198,10 +170,10 @@ private slots:
         editor.btn_ParentClick();
         // New files and a folder, replacing an imported file and an imported folder.
         const QString add = folder + "/add";
-        Write(add + "/new.txt", "the second session's file");
-        Write(add + "/extra/x.txt", "extra");
-        Write(add + "/keep.txt", "new keep");
-        Write(add + "/Photos/p2.jpg", "new photo");
+        WriteFile(add + "/new.txt", "the second session's file");
+        WriteFile(add + "/extra/x.txt", "extra");
+        WriteFile(add + "/keep.txt", "new keep");
+        WriteFile(add + "/Photos/p2.jpg", "new photo");
         m_fake->messages->answers = {QMessageBox::Yes, QMessageBox::Yes};   // overwrite keep.txt and Photos
         w->drop_List = {add + "/new.txt", add + "/extra", add + "/keep.txt", add + "/Photos"};
         w->AddFiles();
@@ -232,39 +204,23 @@ private slots:
         const int start = sdk.SessionInformation.StartAddress;
         const QString iso = folder + "/disc.iso";
         bool copied = false;
-        QThread *t = QThread::create([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
-        QEventLoop loop;
-        connect(t, &QThread::finished, &loop, &QEventLoop::quit);
-        t->start();
-        loop.exec();
-        t->wait();
-        delete t;
+        RunOnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
-        QProcess x;
-        x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(start), "-indev", "stdio:" + iso,
-                          "-extract", "/", folder + "/out"});
-        QVERIFY(x.waitForFinished(60000));
-        QVERIFY2(x.exitCode() == 0, x.readAllStandardError().constData());
-        QMap<QString, QByteArray> got;
-        QDirIterator it(folder + "/out", QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo fi(it.next());
-            QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            got[QDir(folder + "/out").relativeFilePath(fi.filePath())] = fi.isDir() ? "<dir>" : Read(fi.filePath());
-        }
+        QString error;
+        QVERIFY2(ExtractImage(iso, folder + "/out", ImageReader::Xorriso, error, start), qPrintable(error));
         const QMap<QString, QByteArray> expected{
-            {"Papers", "<dir>"},
+            {"Papers/", {}},
             {"Papers/b.txt", "alpha file"},
-            {"Papers/Sub", "<dir>"},
+            {"Papers/Sub/", {}},
             {"Papers/Sub/deep.txt", "deep down"},
             {"keep.txt", "new keep"},
             {"new.txt", "the second session's file"},
-            {"extra", "<dir>"},
+            {"extra/", {}},
             {"extra/x.txt", "extra"},
-            {"Photos", "<dir>"},
+            {"Photos/", {}},
             {"Photos/p2.jpg", "new photo"},
         };
-        QCOMPARE(got, expected);
+        QCOMPARE(TreeContents(folder + "/out", {.folders = true}), expected);
         QVERIFY(w->close());
     }
 
@@ -274,7 +230,7 @@ private slots:
     {
         const QString folder = Drives("commandLine", mtcCD_R);
         QVERIFY(BurnFirstSession(folder));
-        Write(folder + "/cl/z.txt", "zed");
+        WriteFile(folder + "/cl/z.txt", "zed");
         m_fake->messages->shown.clear();
         auto w = Window({"ISO", folder + "/cl", "D", "-M"});
         QVERIFY(m_fake->messages->shown.isEmpty());

@@ -7,6 +7,7 @@
 #include "datacompiler/editing/unit_Import.h"
 #include "datacompiler/editing/unit_Multisession.h"
 #include "platform/Fakes.h"
+#include "tests/support/EventLoop.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -136,21 +136,6 @@ public:
         return out;
     }
 };
-
-// Runs `act` on the next modal dialog once it is on screen.
-void OnNextDialog(std::function<void(QDialog *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 }  // namespace
 
@@ -397,7 +382,7 @@ private slots:
         mainwindow::EditorController editor(host);
         host.Select(selection);
         QString shownName;
-        OnNextDialog([&](QDialog *d) {
+        qmtest::WhenShown<QDialog>([&](QDialog *d) {
             auto *prio = d->findChild<QComboBox *>(QStringLiteral("cb_Priority"));
             auto *hide = d->findChild<QCheckBox *>();
             if (auto *one = qobject_cast<Tfrm_Properties *>(d))
@@ -505,7 +490,7 @@ private slots:
         QFETCH(int, session);
         QStringList entries;
         int selected = -1;
-        OnNextDialog([&](QDialog *d) {
+        qmtest::WhenShown<QDialog>([&](QDialog *d) {
             auto *list = d->findChild<QListWidget *>(QStringLiteral("lb_Sessions"));
             QTRY_COMPARE(list->count(), 3);
             for (int i = 0; i < list->count(); ++i)

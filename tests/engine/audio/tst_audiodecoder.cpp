@@ -1,9 +1,11 @@
 // Decoding every accepted audio format to CD audio, measured against the generated source tone.
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/TrackStream.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tones.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -74,10 +76,7 @@ class TestAudioDecoder : public QObject {
                          QStringLiteral("sine=frequency=%1:duration=%3:sample_rate=%2").arg(kRightHz).arg(rate).arg(seconds),
                          "-filter_complex", "[0:a][1:a]amerge=inputs=2[s]", "-map", "[s]"};
         args << codecArgs << out;
-        QProcess p;
-        p.start("ffmpeg", args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-        return out;
+        return qmtest::RunProcess("ffmpeg", args, {.timeoutMs = 60000}).ok ? out : QString();
     }
 
 private slots:
@@ -107,8 +106,9 @@ private slots:
         QFETCH(int, rate);
         QFETCH(QStringList, codec);
         QFETCH(double, minShare);
+        QM_REQUIRE_TOOLS("ffmpeg");
         const QString path = makeTone(file, rate, codec);
-        if (path.isEmpty()) QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
+        if (path.isEmpty()) QM_TOOL_LACKS(QStringLiteral("this ffmpeg cannot write %1").arg(file));
         QVERIFY(isAudioFileExtension(path));
 
         QString error;
@@ -203,10 +203,8 @@ private slots:
     void monoGoesToBothChannels()
     {
         const QString path = dir.filePath("mono.flac");
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "flac", path});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         QString error;
+        QVERIFY2(qmtest::MakeTone(path, {.seconds = 1, .output = {"-c:a", "flac"}}, &error), qPrintable(error));
         const Pcm pcm = decodeAll(path, &error);
         QVERIFY2(pcm.bytes > 0, qPrintable(error));
         QCOMPARE(pcm.left, pcm.right);
@@ -238,11 +236,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         const QString path = dir.filePath(file);
-        if (file != "missing.mp3") {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        if (file != "missing.mp3")
+            qmtest::WriteFile(path, content);
         QString error;
         QVERIFY(!checkDecodable(path, &error));
         QVERIFY2(error.contains(file), qPrintable(error));
@@ -266,13 +261,9 @@ private slots:
         QVERIFY(s.notes().isEmpty());
 
         // A file cut off after it was measured: the track keeps its length and the engine is told.
-        QFile whole(path);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QString cut = dir.filePath("cut.flac");
-        QFile part(cut);
-        QVERIFY(part.open(QIODevice::WriteOnly));
-        part.write(whole.read(whole.size() / 3));
-        part.close();
+        const QByteArray whole = qmtest::ReadFile(path);
+        QVERIFY(!whole.isEmpty());
+        const QString cut = qmtest::WriteFile(dir.filePath("cut.flac"), whole.left(whole.size() / 3));
         TrackStream damaged;
         QVERIFY(damaged.open(cut, frames));
         total = 0;

@@ -1,7 +1,7 @@
 // Preview playback stays harmless whatever the machine offers: no file, no sound output.
 #include "engine/audio/AudioPreview.h"
+#include "tests/support/Tones.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,9 +19,8 @@ private slots:
         preview.stop();   // nothing plays: no effect
 
         const QString tone = dir.filePath("tone.wav");
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", tone});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QString error;
+        QVERIFY2(qmtest::MakeTone(tone, {.seconds = 1}, &error), qPrintable(error));
         preview.play(tone);   // plays where a sound output exists, does nothing elsewhere
         preview.stop();
         QVERIFY(!preview.playing());

@@ -3,6 +3,8 @@
 #include "engine/audio/AudioProject.h"
 #include "engine/audio/CueSheet.h"
 #include "engine/audio/DiscStream.h"
+#include "tests/support/Tones.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,11 +26,9 @@ class TestAudioProject : public QObject {
     QString tone(const QString &name, int seconds)
     {
         const QString out = dir.filePath(name);
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("sine=frequency=440:duration=%1:sample_rate=44100").arg(seconds),
-                           "-ac", "2", "-c:a", "pcm_s16le", out});
-        return p.waitForFinished(60000) && p.exitCode() == 0 ? out : QString();
+        return qmtest::MakeTone(out, {.seconds = double(seconds), .sampleRate = 44100, .output = {"-ac", "2", "-c:a", "pcm_s16le"}})
+                   ? out
+                   : QString();
     }
 
     AudioProject project(const QVector<int> &pauses, bool withText)
@@ -251,13 +251,12 @@ private slots:
         QVERIFY(!QFile::exists(bin + ".part"));
 
         // An independent reader accepts the sheet and finds both tracks at their places.
-        if (QStandardPaths::findExecutable("cd-info").isEmpty()) QSKIP("cd-info (libcdio-utils) is not installed");
-        QProcess info;
-        info.setWorkingDirectory(dir.path());
-        info.start("cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")});
-        QVERIFY(info.waitForFinished(30000));
-        const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
-        QVERIFY2(info.exitCode() == 0, qPrintable(out + info.readAllStandardError()));
+        QM_REQUIRE_TOOLS("cd-info");
+        const qmtest::ProcessRun info = qmtest::RunProcess(
+            "cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")},
+            {.timeoutMs = 30000, .workingDirectory = dir.path(), .separateErrors = true});
+        const QString out = info.output;
+        QVERIFY2(info.ok, qPrintable(out + info.errors));
         QVERIFY2(out.contains(QStringLiteral("  2: %1").arg(cueTime(l.tracks[1].index1 + 150))), qPrintable(out));
         QVERIFY2(out.contains("audio"), qPrintable(out));
     }
@@ -275,9 +274,6 @@ private slots:
     }
     void libcdioReadsTheCdText()
     {
-#ifndef CDIO_LISTING_PATH
-        QSKIP("libcdio is not installed");
-#else
         QFETCH(bool, unicode);
         QFETCH(bool, japanese);
         // Every field is filled up to the last one used: libcdio 2.1 gives the text after an empty
@@ -334,7 +330,6 @@ private slots:
             }
         }
         QCOMPARE(got, want);
-#endif
     }
 
     void abortedOrFailedWriteLeavesNoFiles()

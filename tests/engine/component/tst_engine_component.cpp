@@ -5,9 +5,12 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/SessionVolume.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tones.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,35 +18,13 @@
 #include <QtTest>
 
 namespace emu = tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
 
 emu::Drive drive(QChar letter, int type, bool writer = true)
 {
-    emu::Drive d;
-    d.letter = letter;
-    d.product = QStringLiteral("Drive %1").arg(letter);
-    d.writer = writer;
-    d.medium.type = type;
-    return d;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs f on a worker thread while this thread keeps its event loop going.
-template <typename F> void onWorker(F f)
-{
-    QThread *t = QThread::create(f);
-    QEventLoop loop;
-    QObject::connect(t, &QThread::finished, &loop, &QEventLoop::quit);
-    t->start();
-    loop.exec();
-    t->wait();
-    delete t;
+    return MakeDrive(letter, type, -1, writer, QStringLiteral("QMEMU"), QStringLiteral("Drive %1").arg(letter));
 }
 
 // What a program's handlers see of one run.
@@ -85,9 +66,7 @@ class TestEngineComponent : public QObject {
 
     bool activate(TFoxBurnerSDK &sdk, const emu::Description &d)
     {
-        QString error;
-        if (!emu::useDescription(desc_, d, error))
-            qFatal("%s", qPrintable(error));
+        UseDrives(desc_, d);
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
         return sdk.Active() && sdk.LastError() == 0;
@@ -98,17 +77,13 @@ class TestEngineComponent : public QObject {
     {
         if (!sdk.SetProjectType(ptData) && sdk.LastError() == tessamond::Err::NotAvailable)
             return false;
-        QDir(tmp_.path()).mkpath("src");
         const QStringList names{"low.txt", "high.txt", "mid.txt"};
         const QList<int> prio{25, 100, 50};
         for (int i = 0; i < names.size(); ++i) {
-            QFile f(tmp_.filePath("src/" + names[i]));
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray("content of ") + names[i].toUtf8() + QByteArray(3000, char('a' + i)));
-            if (i == 0 && bigFileBytes)
-                f.write(QByteArray(bigFileBytes, 'b'));
-            f.close();
-            if (!sdk.AddFile(f.fileName(), "\\docs", ""))
+            const QString file = WriteFile(tmp_.filePath("src/" + names[i]),
+                                           QByteArray("content of ") + names[i].toUtf8() + QByteArray(3000, char('a' + i))
+                                               + QByteArray(i == 0 ? bigFileBytes : 0, 'b'));
+            if (!sdk.AddFile(file, "\\docs", ""))
                 qFatal("AddFile: %s", qPrintable(sdk.LastErrorText()));
             sdk.SetFileUserParam("\\docs\\" + names[i], prio[i]);
         }
@@ -140,8 +115,7 @@ private slots:
         QFETCH(QString, needle);
         emu::Description d;
         d.activationError = "The drive service is down";
-        QString error;
-        QVERIFY(emu::useDescription(desc_, d, error));
+        UseDrives(desc_, d);
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = folder.isEmpty() ? tmp_.path() : folder;
         sdk.SetActive(true);
@@ -214,11 +188,7 @@ private slots:
         d.drives << drive('D', mtcDVD_PLUS_R) << drive('E', mtcCD_R);
         QByteArray iso(40 * 2048, 0);
         iso.replace(16 * 2048, 6, QByteArray("\x01" "CD001", 6));
-        QFile f(tmp_.filePath("t.iso"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(iso);
-        f.close();
-        d.drives[1].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        d.drives[1].medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("t.iso"), iso))}};
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
         QVERIFY(sdk.SetBurnDevice(2));
@@ -259,8 +229,7 @@ private slots:
         QVERIFY(activate(sdk, d));
         sdk.EnableImageDevice = true;
         QVERIFY(sdk.GetDevices());
-        if (!addProject(sdk))
-            QSKIP("the image layout is not part of this build");
+        QVERIFY(addProject(sdk));
         Events ev;
         ev.attach(sdk);
         QThread *comparatorThread = nullptr;
@@ -278,7 +247,7 @@ private slots:
         bool doneBeforeReturn = false;
         connect(&sdk, &TFoxBurnerSDK::OnBurnDone, this, [&] { doneBeforeReturn = !burnReturned; });
         QThread *worker = nullptr;
-        onWorker([&] {
+        RunOnWorker([&] {
             worker = QThread::currentThread();
             prepared = sdk.Prepare();
             burned = sdk.Burn();
@@ -296,10 +265,10 @@ private slots:
         QVERIFY(sdk.SetBurnDevice(1));
         QVERIFY(sdk.SetImageFilePath(imagePath));
         ev = Events{};
-        onWorker([&] { burned = sdk.Burn(); });
+        RunOnWorker([&] { burned = sdk.Burn(); });
         QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
         QCOMPARE(ev.burnDone.size(), 1);
-        const QByteArray image = readAll(imagePath);
+        const QByteArray image = ReadFile(imagePath);
         QCOMPARE(image.size(), sdk.ImageSize());
         QVERIFY(!QFile::exists(imagePath + ".part"));
         // The comparator placed the files by falling priority.
@@ -311,7 +280,7 @@ private slots:
         QString error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
-        const QByteArray disc = readAll(m.sessions[0].tracks[0].file);
+        const QByteArray disc = ReadFile(m.sessions[0].tracks[0].file);
         QCOMPARE(disc.size(), (image.size() + 2047) / 2048 * 2048);
         QVERIFY(disc.left(image.size()) == image);
         QVERIFY(sdk.SetBurnDevice(2));
@@ -343,15 +312,14 @@ private slots:
             d.drives[0].faults.writeErrorAtSector = 3;
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
-        if (!addProject(sdk, 2 * 1024 * 1024))
-            QSKIP("the image layout is not part of this build");
+        QVERIFY(addProject(sdk, 2 * 1024 * 1024));
         Events ev;
         ev.attach(sdk);
         if (fault == "abort")
             connect(&sdk, &TFoxBurnerSDK::OnProcess, this, [&] { sdk.Abort(); });
         sdk.Options.CacheSize = 64 * 1024;
         bool burned = true;
-        onWorker([&] {
+        RunOnWorker([&] {
             if (fault != "unprepared" && !sdk.Prepare())
                 qWarning("%s", qPrintable(sdk.LastErrorText()));
             burned = sdk.Burn();
@@ -393,12 +361,9 @@ private slots:
         emu::Description d;
         d.drives << drive('D', type);
         d.drives[0].faults.eraseRefused = refusal;
-        QFile f(tmp_.filePath("x.img"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(2048 * 20, 'x'));
-        f.close();
+        const QString image = WriteFile(tmp_.filePath("x.img"), QByteArray(2048 * 20, 'x'));
         if (type != mtcNone)
-            d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+            d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(image)}};
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
         Events ev;
@@ -418,7 +383,7 @@ private slots:
         QVERIFY(!ev.offMainThread);
         QVERIFY(sdk.GetMediumInformation(0));
         QCOMPARE(sdk.MediumInformation.LastSession, doneText.isEmpty() ? 0 : 1);
-        QCOMPARE(readAll(emu::mediumFolder(desc_, 'D') + "/tray.log"), QByteArray(ejectAfter ? "eject\n" : ""));
+        QCOMPARE(ReadFile(emu::mediumFolder(desc_, 'D') + "/tray.log"), QByteArray(ejectAfter ? "eject\n" : ""));
         QTest::qWait(50);
         QCOMPARE(ev.eraseDone.size(), 1);
     }
@@ -448,7 +413,7 @@ private slots:
         sdk.UnlockDevice(2);
         sdk.EjectDevice(2);
         sdk.LoadMedium(2);
-        QCOMPARE(readAll(emu::mediumFolder(desc_, 'E') + "/tray.log"), QByteArray("unlock\neject\nload\n"));
+        QCOMPARE(ReadFile(emu::mediumFolder(desc_, 'E') + "/tray.log"), QByteArray("unlock\neject\nload\n"));
         QVERIFY(!QFile::exists(emu::mediumFolder(desc_, 'D') + "/tray.log"));
         QVERIFY(!sdk.EjectDevice(3));
         QVERIFY(!sdk.LastErrorText().isEmpty());
@@ -462,15 +427,12 @@ private slots:
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
         QVERIFY(sdk.GetMediumInformation(0));
-        if (!sdk.SetProjectType(ptAudio) || !sdk.SetWriteCDTextInUnicode(0))
-            QSKIP("audio CDs are not part of this build");
+        QVERIFY2(sdk.SetProjectType(ptAudio) && sdk.SetWriteCDTextInUnicode(0), qPrintable(sdk.LastErrorText()));
         QStringList wavs;
         for (int i = 0; i < 2; ++i) {
             const QString wav = tmp_.filePath(QStringLiteral("tone%1.wav").arg(i));
-            QProcess p;
-            p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                               QStringLiteral("sine=frequency=%1:duration=4").arg(440 * (i + 1)), wav});
-            QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+            QString error;
+            QVERIFY2(MakeTone(wav, {.seconds = 4, .frequency = 440 * (i + 1)}, &error), qPrintable(error));
             QVERIFY2(sdk.AddFile(wav, "\\", ""), qPrintable(sdk.LastErrorText()));
         }
         QVERIFY(sdk.SetAudioFileProperty("\\", "The Album", "The Band", "", "", "", "", "4006381333931", 0));
@@ -480,7 +442,7 @@ private slots:
         Events ev;
         ev.attach(sdk);
         bool burned = false;
-        onWorker([&] { burned = sdk.Burn(); });
+        RunOnWorker([&] { burned = sdk.Burn(); });
         QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
         QCOMPARE(ev.burnDone, QStringList{QString()});
 
@@ -512,15 +474,15 @@ private slots:
         const QString bin = tmp_.filePath("copy.bin");
         ev = Events{};
         bool copied = false;
-        onWorker([&] { copied = sdk.CreateImage(bin, "", ffBin, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(bin, "", ffBin, {1}, 8, false); });
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
         QCOMPARE(ev.burnDone, QStringList{QString()});
         emu::Medium m;
         QString error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
-        QCOMPARE(readAll(bin), readAll(m.sessions[0].tracks[0].file));
+        QCOMPARE(ReadFile(bin), ReadFile(m.sessions[0].tracks[0].file));
         // The sheet carries the disc's catalogue number, the ISRC and the pause before track 2.
-        const QString cue = QString::fromUtf8(readAll(tmp_.filePath("copy.cue")));
+        const QString cue = QString::fromUtf8(ReadFile(tmp_.filePath("copy.cue")));
         QVERIFY2(cue.startsWith("CATALOG 4006381333931\r\n"), qPrintable(cue));
         QVERIFY2(cue.contains("  TRACK 02 AUDIO\r\n    ISRC USABC9900002\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:05:00\r\n"),
                  qPrintable(cue));
@@ -541,19 +503,17 @@ private slots:
         d.drives << drive('D', type);
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
-        if (!addProject(sdk))
-            QSKIP("the image layout is not part of this build");
+        QVERIFY(addProject(sdk));
         sdk.Options.VolumeLabel = "FIRST";
         sdk.Options.Switches.remove(osFinalize);
         bool ok = false;
-        onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
+        RunOnWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
 
         // Import the session as the base of the next one.
         sdk.ClearAll();
         sdk.SessionToContinue = 0;
-        if (!sdk.SetProjectType(ptData) && sdk.LastError() == tessamond::Err::NotAvailable)
-            QSKIP("continuing discs is not part of this build");
+        sdk.SetProjectType(ptData);
         QVERIFY2(sdk.LastError() == 0, qPrintable(sdk.LastErrorText()));
         QVERIFY(sdk.GetISOVolumeInformation());
         QCOMPARE(sdk.ISOVolumeInformation.VolumeLabel, QStringLiteral("FIRST"));
@@ -566,14 +526,10 @@ private slots:
         sdk.SetProjectType(ptData);
         QVERIFY(sdk.LastError() == 0);
 
-        QFile extra(tmp_.filePath("src/extra.txt"));
-        QVERIFY(extra.open(QIODevice::WriteOnly));
-        extra.write("the second session's own file");
-        extra.close();
-        QVERIFY(sdk.AddFile(extra.fileName(), "\\", ""));
+        QVERIFY(sdk.AddFile(WriteFile(tmp_.filePath("src/extra.txt"), "the second session's own file"), "\\", ""));
         QVERIFY(sdk.RemoveFile("mid.txt", "\\docs"));
         sdk.Options.VolumeLabel = "SECOND";
-        onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
+        RunOnWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
         QVERIFY(sdk.GetMediumInformation(0));
         QCOMPARE(sdk.MediumInformation.LastSession, inPlace ? 1 : 2);
@@ -583,7 +539,7 @@ private slots:
 
         // The whole disc read into an image; the second session's tree holds the old files' data.
         const QString iso = tmp_.filePath("disc.iso");
-        onWorker([&] { ok = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { ok = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
         tessamond::sessions::FileSectorSource src;
         QString error;
@@ -600,7 +556,7 @@ private slots:
         QVERIFY(volume.findNode("\\docs\\high.txt", high, error));
         QByteArray data(high.size, 0);
         QVERIFY(volume.read(high, 0, data.data(), data.size(), error));
-        QCOMPARE(data, readAll(tmp_.filePath("src/high.txt")));
+        QCOMPARE(data, ReadFile(tmp_.filePath("src/high.txt")));
     }
 
     void abortedDiscCopyLeavesNoImage()
@@ -610,11 +566,7 @@ private slots:
         d.pace = 1;
         d.drives << drive('D', mtcDVD_ROM, false);
         d.drives[0].readSpeeds = {150};   // about 14 seconds for this disc
-        QFile f(tmp_.filePath("disc.img"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(2048 * 1024, 'r'));
-        f.close();
-        d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(f.fileName())}};
+        d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("disc.img"), QByteArray(2048 * 1024, 'r')))}};
         QVERIFY(activate(sdk, d));
         sdk.BurningDevicesOnly = false;
         QVERIFY(sdk.GetDevices());
@@ -623,7 +575,7 @@ private slots:
         connect(&sdk, &TFoxBurnerSDK::OnProcess, this, [&] { sdk.Abort(); });
         const QString iso = tmp_.filePath("copy.iso");
         bool copied = true;
-        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY(!copied);
         QCOMPARE(ev.burnDone.size(), 1);
         QVERIFY(!ev.burnDone[0].isEmpty());
@@ -651,12 +603,12 @@ private slots:
         const QString iso = tmp_.filePath("copy.iso");
         bool copied = true;
         sdk.Abort();
-        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY(!copied);
         QCOMPARE(ev.burnDone.size(), 1);
         QVERIFY(!ev.burnDone[0].isEmpty());
         QVERIFY(!QFile::exists(iso));
-        onWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QCOMPARE(ev.burnDone.size(), 2);
         QVERIFY(ev.burnDone[1].isEmpty());
@@ -685,11 +637,11 @@ private slots:
         QStringList notesAtTheEnd;
         connect(&sdk, &TFoxBurnerSDK::OnBurnDone, this, [&] { notesAtTheEnd = sdk.ImageNotes(); });
         bool copied = false;
-        onWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QCOMPARE(notesAtTheEnd, QStringList{"2 unreadable sectors were replaced by blank sectors: 10-11"});
         QVERIFY(sdk.SetBurnDevice(2));
-        onWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
     }

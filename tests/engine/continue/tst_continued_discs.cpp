@@ -6,35 +6,26 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/SessionVolume.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QtEndian>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace emu = tessamond::devices::emu;
+using namespace qmtest;
 using Tree = QMap<QString, QByteArray>;   // "\DIR" -> "<dir>", "\DIR\FILE" -> contents
 
 namespace {
 
 const QByteArray kDir = "<dir>";
-
-template <typename F> void onWorker(F f)
-{
-    QThread *t = QThread::create(f);
-    QEventLoop loop;
-    QObject::connect(t, &QThread::finished, &loop, &QEventLoop::quit);
-    t->start();
-    loop.exec();
-    t->wait();
-    delete t;
-}
 
 // Every item of a disc read through the component's reader, each file read to its end.
 bool readTree(DiscFiles &disc, const QString &dir, Tree &out, QString &error)
@@ -74,25 +65,16 @@ bool readTree(DiscFiles &disc, const QString &dir, Tree &out, QString &error)
 // The tree xorriso extracts from the session at `sector` of a disc image.
 bool xorrisoTree(const QString &image, qint64 sector, const QString &outDir, Tree &out, QString &label, QString &error)
 {
-    const QString xorriso = QStandardPaths::findExecutable("xorriso");
-    QProcess x;
-    x.start(xorriso, {"-osirrox", "on", "-load", "sbsector", QString::number(sector), "-indev", "stdio:" + image,
-                      "-pvd_info", "-extract", "/", outDir});
-    if (!x.waitForFinished(60000) || x.exitCode() != 0) {
-        error = QString::fromLocal8Bit(x.readAllStandardError());
+    QString printed;
+    if (!ExtractImage(image, outDir, ImageReader::Xorriso, error, sector, &printed))
         return false;
-    }
-    for (const QByteArray &line : (x.readAllStandardOutput() + x.readAllStandardError()).split('\n'))
+    for (const QString &line : printed.split('\n'))
         if (line.startsWith("Volume Id"))
-            label = QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
-    QDirIterator it(outDir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo fi(it.next());
-        QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString rel = "\\" + QDir(outDir).relativeFilePath(fi.filePath()).replace('/', '\\');
-        QFile f(fi.filePath());
-        out[rel] = fi.isDir() ? kDir : (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+            label = line.mid(line.indexOf(':') + 1).trimmed();
+    const QMap<QString, QByteArray> files = TreeContents(outDir, {.folders = true});
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const bool folder = it.key().endsWith('/');
+        out["\\" + QString(it.key()).replace('/', '\\').chopped(folder ? 1 : 0)] = folder ? kDir : it.value();
     }
     return true;
 }
@@ -100,29 +82,16 @@ bool xorrisoTree(const QString &image, qint64 sector, const QString &outDir, Tre
 // The Joliet paths isoinfo lists for a session stored on its own (its first sector is `sector`).
 bool isoinfoPaths(const QString &sessionImage, qint64 sector, QStringList &out, QString &error)
 {
-    QProcess p;
-    p.start(QStandardPaths::findExecutable("isoinfo"),
-            {"-i", sessionImage, "-N", QString::number(sector), "-J", "-f"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        error = QString::fromLocal8Bit(p.readAllStandardError());
+    const ProcessRun run = RunProcess("isoinfo", {"-i", sessionImage, "-N", QString::number(sector), "-J", "-f"},
+                                      {.separateErrors = true});
+    if (!run.ok) {
+        error = run.output + run.errors;
         return false;
     }
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+    for (const QString &line : run.output.split('\n'))
         if (!line.trimmed().isEmpty())
-            out << QString::fromUtf8(line.trimmed()).replace('/', '\\');
+            out << line.trimmed().replace('/', '\\');
     out.sort();
-    return true;
-}
-
-// Runs a tool; false with its error output when it fails.
-bool run(const QString &tool, const QStringList &args, QString &error)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(tool), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        error = tool + ": " + QString::fromLocal8Bit(p.readAllStandardError());
-        return false;
-    }
     return true;
 }
 
@@ -156,29 +125,13 @@ class TestContinuedDiscs : public QObject {
 
     bool activate(TFoxBurnerSDK &sdk, const emu::Description &d)
     {
-        QString error;
-        if (!emu::useDescription(desc_, d, error))
-            qFatal("%s", qPrintable(error));
+        UseDrives(desc_, d);
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
         return sdk.Active() && sdk.LastError() == 0 && sdk.GetDevices() && sdk.SetBurnDevice(1);
     }
-    static emu::Drive writer(int type)
-    {
-        emu::Drive w;
-        w.letter = 'E';
-        w.product = QStringLiteral("Writer");
-        w.medium.type = type;
-        return w;
-    }
-    QString source(const QString &name, const QByteArray &content)
-    {
-        QDir(tmp_.path()).mkpath("src");
-        QFile f(tmp_.filePath("src/" + name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(f.fileName()));
-        return f.fileName();
-    }
+    static emu::Drive writer(int type) { return MakeDrive('E', type, -1, true, "QMEMU", "Writer"); }
+    QString source(const QString &name, const QByteArray &content) { return WriteFile(tmp_.filePath("src/" + name), content); }
     // One session: the earlier one imported (when there is one), the changes made, the burn.
     bool burnSession(TFoxBurnerSDK &sdk, bool continued, const QString &label, const std::function<bool()> &changes,
                      QString &error, TProjectType type = ptData)
@@ -193,7 +146,7 @@ class TestContinuedDiscs : public QObject {
             return false;
         }
         bool ok = false;
-        onWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
+        RunOnWorker([&] { ok = sdk.Prepare() && sdk.Burn(); });
         error = sdk.LastErrorText();
         return ok;
     }
@@ -201,7 +154,7 @@ class TestContinuedDiscs : public QObject {
     bool discImage(TFoxBurnerSDK &sdk, const QString &path)
     {
         bool ok = false;
-        onWorker([&] { ok = sdk.CreateImage(path, "", ffISO, {1}, 8, false); });
+        RunOnWorker([&] { ok = sdk.CreateImage(path, "", ffISO, {1}, 8, false); });
         return ok;
     }
     QString labelOfSession(TFoxBurnerSDK &sdk, int session)
@@ -239,8 +192,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, project);
         const bool inPlace = type == mtcDVD_PLUS_RW;
-        if (QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("xorriso is not installed");
+        QM_REQUIRE_TOOLS("xorriso", "isoinfo");
         TFoxBurnerSDK sdk;
         emu::Description d;
         d.drives << writer(type);
@@ -335,8 +287,6 @@ private slots:
             QCOMPARE(label, rounds[s - 1].label);
 
             // isoinfo addresses a session stored on its own: the session's track file.
-            if (QStandardPaths::findExecutable("isoinfo").isEmpty())
-                continue;
             QStringList listed;
             QVERIFY2(isoinfoPaths(m.sessions[s - 1].tracks[0].file, starts[s - 1], listed, error), qPrintable(error));
             QCOMPARE(listed, pathsOf(expected));
@@ -355,20 +305,17 @@ private slots:
     {
         QFETCH(QString, tool);
         QFETCH(QStringList, args);
-        if (QStandardPaths::findExecutable(tool).isEmpty() || QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("the tools are not installed");
+        QM_REQUIRE_TOOLS(tool, "xorriso");
         QString error;
         const QString tree = tmp_.filePath("old");
-        QDir().mkpath(tree + "/Letters");
         const Tree old{{"\\Letters", kDir}, {"\\Letters\\Dear Sir.txt", "yours faithfully"},
                        {"\\Letters\\long.bin", QByteArray(50000, 'L')}, {"\\readme.txt", "first"}};
         for (auto it = old.begin(); it != old.end(); ++it)
-            if (it.value() != kDir) {
-                QFile f(tree + QString(it.key()).replace('\\', '/'));
-                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(it.value()) == it.value().size());
-            }
+            if (it.value() != kDir)
+                WriteFile(tree + QString(it.key()).replace('\\', '/'), it.value());
         const QString first = tmp_.filePath("first.iso");
-        QVERIFY2(run(tool, args + QStringList{"-o", first, tree}, error), qPrintable(error));
+        const ProcessRun made = RunProcess(tool, args + QStringList{"-o", first, tree});
+        QVERIFY2(made.ok, qPrintable(made.output));
 
         emu::Description d;
         emu::Drive w = writer(mtcCD_R);
@@ -482,12 +429,12 @@ private slots:
     void damagedSessionRefused()
     {
         QFETCH(QString, damage);
-        if (QStandardPaths::findExecutable("xorriso").isEmpty())
-            QSKIP("xorriso is not installed");
+        QM_REQUIRE_TOOLS("xorriso");
         QString error;
         source("x.txt", "x");
         const QString image = tmp_.filePath("first.iso");
-        QVERIFY2(run("xorriso", {"-as", "mkisofs", "-J", "-o", image, tmp_.filePath("src")}, error), qPrintable(error));
+        const ProcessRun made = RunProcess("xorriso", {"-as", "mkisofs", "-J", "-o", image, tmp_.filePath("src")});
+        QVERIFY2(made.ok, qPrintable(made.output));
         QFile f(image);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QByteArray data = f.readAll();

@@ -5,6 +5,8 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/devices/LibburnBackend.h"
 #include "tests/support/WriteFailures.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/Files.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,6 +24,7 @@
 using namespace tessamond;
 using namespace tessamond::devices;
 namespace emu = tessamond::devices::emu;
+using namespace qmtest;
 
 namespace {
 
@@ -63,14 +66,6 @@ QByteArray makeImage(int fs, int sectors = 64, char fill = 'x')
     return img;
 }
 
-QString writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
-}
-
 class MemorySource : public DataSource {
 public:
     explicit MemorySource(QByteArray d) : d_(std::move(d)) {}
@@ -107,11 +102,7 @@ public:
 
 emu::Drive writer(QChar letter, int type)
 {
-    emu::Drive d;
-    d.letter = letter;
-    d.product = QStringLiteral("Writer %1").arg(letter);
-    d.medium.type = type;
-    return d;
+    return MakeDrive(letter, type, -1, true, QStringLiteral("QMEMU"), QStringLiteral("Writer %1").arg(letter));
 }
 
 }  // namespace
@@ -199,7 +190,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, needle);
-        writeFile(desc_, json);
+        WriteFile(desc_, json);
         EmulatedBackend backend(desc_);
         Status st;
         QVERIFY(!backend.start(st));
@@ -244,8 +235,8 @@ private slots:
         emu::Description d;
         emu::Drive dr = writer('D', type);
         dr.medium.status = status;
-        const QString data = writeFile(tmp_.filePath("d.img"), makeImage(Iso));
-        const QString audio = writeFile(tmp_.filePath("a.raw"), QByteArray(2352 * 10, 'a'));
+        const QString data = WriteFile(tmp_.filePath("d.img"), makeImage(Iso));
+        const QString audio = WriteFile(tmp_.filePath("a.raw"), QByteArray(2352 * 10, 'a'));
         if (!tracks.isEmpty())
             dr.medium.sessions << emu::Session{};
         for (const auto &t : tracks) {
@@ -292,8 +283,8 @@ private slots:
         QFETCH(int, want);
         emu::Description d;
         emu::Drive dr = writer('D', mtcCD_R);
-        const QString first = writeFile(tmp_.filePath("1.img"), makeImage(Iso, 40));
-        const QString second = writeFile(tmp_.filePath("2.img"), makeImage(fs, 50));
+        const QString first = WriteFile(tmp_.filePath("1.img"), makeImage(Iso, 40));
+        const QString second = WriteFile(tmp_.filePath("2.img"), makeImage(fs, 50));
         dr.medium.sessions << emu::Session{{emu::dataTrack(first)}} << emu::Session{{emu::dataTrack(second)}};
         d.drives << dr;
         auto drive = scan(d).first();
@@ -368,7 +359,7 @@ private slots:
     {
         emu::Description d;
         emu::Drive dr = writer('D', mtcDVD_PLUS_RW);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("old.img"), makeImage(Iso)))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("old.img"), makeImage(Iso)))}};
         d.drives << dr;
         auto drive = scan(d).first();
         MemorySource s(makeImage(Iso | Udf, 40, 'n'));
@@ -393,7 +384,7 @@ private slots:
         emu::Description d;
         emu::Drive rw = writer('D', mtcDVD_PLUS_RW);
         rw.medium.capacity = 100;
-        rw.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("rw.img"), makeImage(Iso, 20)))}};
+        rw.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("rw.img"), makeImage(Iso, 20)))}};
         emu::Drive once = rw;
         once.letter = 'E';
         once.medium.type = mtcDVD_PLUS_R;
@@ -416,8 +407,8 @@ private slots:
         QByteArray pcm(2352 * 3, 0);
         for (int i = 0; i < pcm.size(); ++i)
             pcm[i] = char(i * 7);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 20))),
-                                            emu::audioTrack(writeFile(tmp_.filePath("a.raw"), pcm))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("d.img"), makeImage(Iso, 20))),
+                                            emu::audioTrack(WriteFile(tmp_.filePath("a.raw"), pcm))}};
         d.drives << dr;
         auto drive = scan(d).first();
         QByteArray raw(2352, 0);
@@ -578,16 +569,13 @@ private slots:
     // disc keeps the one session that was written.
     void secondBurnOnAHeldDriveIsBusy()
     {
-#ifndef TSM_ENGINE_BURN_PATH
-        QSKIP("the command-line burn is not part of this build");
-#else
         emu::Description d;
         d.pace = 1;   // as long as a real drive takes: the first burn still runs when the second starts
         emu::Drive dr = writer('D', mtcDVD_PLUS_R);
         dr.writeSpeeds = {1385};
         d.drives << dr;
         scan(d);
-        const QString data = writeFile(tmp_.filePath("data.bin"), QByteArray(3 << 20, 'd'));
+        const QString data = WriteFile(tmp_.filePath("data.bin"), QByteArray(3 << 20, 'd'));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUELLMORE_EMULATED_DRIVES", desc_);
         QProcess first, second;
@@ -604,7 +592,6 @@ private slots:
         QString error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
-#endif
     }
 
     // A half-written track file of a killed process goes at the next start, unless a job holds the drive.
@@ -615,7 +602,7 @@ private slots:
         scan(d);
         const QString folder = emu::mediumFolder(desc_, 'D');
         QDir().mkpath(folder);
-        const QString part = writeFile(folder + "/track-0-1.img.part", QByteArray(4096, 'x'));
+        const QString part = WriteFile(folder + "/track-0-1.img.part", QByteArray(4096, 'x'));
         {
             // Another process's job holds the drive: its file stays.
             const int fd = ::open(QFile::encodeName(folder + "/drive.lock").constData(), O_RDWR | O_CREAT, 0644);
@@ -643,7 +630,7 @@ private slots:
     {
         emu::Description d;
         emu::Drive dr = writer('D', mtcDVD_ROM);
-        dr.medium.sessions << emu::Session{{emu::dataTrack(writeFile(tmp_.filePath("d.img"), makeImage(Iso, 30)))}};
+        dr.medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("d.img"), makeImage(Iso, 30)))}};
         dr.faults.unreadable << emu::Unreadable{20, 2, 2} << emu::Unreadable{25, 1, -1};
         d.drives << dr;
         auto drive = scan(d).first();
@@ -724,7 +711,7 @@ private slots:
         emu::Description d;
         emu::Drive dr = writer('E', type);
         dr.medium.status = mtIncompleteDisk;
-        emu::Track t = emu::dataTrack(writeFile(tmp_.filePath("old.img"), makeImage(Iso)));
+        emu::Track t = emu::dataTrack(WriteFile(tmp_.filePath("old.img"), makeImage(Iso)));
         t.cdText.Title = QString(20000, 'T');
         dr.medium.sessions << emu::Session{{t}};
         d.drives << dr;
@@ -774,8 +761,7 @@ private slots:
     {
         emu::Description d;
         d.drives << writer('K', mtcCD_R);
-        QString error;
-        QVERIFY(emu::useDescription(desc_, d, error));
+        UseDrives(desc_, d);
         auto backend = createBackend();
         qunsetenv("QUELLMORE_EMULATED_DRIVES");
         Status st;

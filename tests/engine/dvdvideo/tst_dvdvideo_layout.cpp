@@ -2,6 +2,7 @@
 // lie where their IFO files say, in the UDF and the ISO 9660 tree, as libdvdread reads them; a folder
 // whose IFO addresses cannot be met is refused with its own code.
 #include "engine/image/DvdVideoLayout.h"
+#include "tests/support/Tools.h"
 #include "engine/image/Project.h"
 #include "engine/udf/UdfWriter.h"
 
@@ -108,8 +109,7 @@ class TestDvdVideoLayout : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || QStandardPaths::findExecutable("dvdauthor").isEmpty())
-            QSKIP("ffmpeg or dvdauthor is not installed");
+        QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor");
         // Clips of DVD MPEG-2: a menu, and one title for each of the two title sets.
         for (const auto &[name, seconds] : {std::pair{"menu", 1}, {"one", 2}, {"two", 3}}) {
             const Result r = run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(udf.size(), QDir(folder).entryList(QDir::Files).size());
 
         // The ISO 9660 tree points at the same sectors.
-        if (QStandardPaths::findExecutable("isoinfo").isEmpty()) QSKIP("isoinfo is not installed");
+        QM_REQUIRE_TOOLS("isoinfo");
         const Result iso = run("isoinfo", {"-l", "-i", img});
         QVERIFY2(iso.ok, qPrintable(iso.output));
         const QRegularExpression entry(QStringLiteral("\\[\\s*(\\d+)\\s+\\d+\\]\\s+([A-Z0-9_]+\\.[A-Z]{3})(;1)?\\s*$"));

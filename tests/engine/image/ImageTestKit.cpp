@@ -1,81 +1,23 @@
 #include "ImageTestKit.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace imagetest {
 
 int run(const QString &program, const QStringList &args, QString *out, int timeoutMs)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
-        if (out)
-            *out = QStringLiteral("%1 did not run").arg(program);
-        return -1;
-    }
+    const qmtest::ProcessRun r = qmtest::RunProcess(program, args, {.timeoutMs = timeoutMs});
     if (out)
-        *out = QString::fromUtf8(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-bool writeImage(tessamond::image::Project &p, const QString &path, QString &error)
-{
-    auto s = p.openStream();
-    if (!s) {
-        error = p.lastError().text;
-        return false;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("cannot write %1").arg(path);
-        return false;
-    }
-    std::vector<char> buf(1 << 20);
-    const std::vector<char> zero(buf.size(), 0);
-    qint64 got = 0, pos = 0;
-    while (s->read(buf.data(), qint64(buf.size()), got, error)) {
-        if (got == 0) {
-            f.resize(pos);
-            return pos == p.imageSizeBytes() || (error = QStringLiteral("image has %1 bytes, expected %2").arg(pos).arg(p.imageSizeBytes()), false);
-        }
-        if (got == qint64(buf.size()) && memcmp(buf.data(), zero.data(), buf.size()) == 0)
-            f.seek(pos + got);
-        else if (f.write(buf.data(), got) != got)
-            return (error = QStringLiteral("cannot write %1").arg(path), false);
-        pos += got;
-    }
-    return false;
+        *out = r.output;
+    return r.exitCode;
 }
 
 QMap<QString, QByteArray> snapshot(const QString &root, bool followLinks)
 {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        const QFileInfo fi(it.next());
-        const QString rel = base.relativeFilePath(fi.filePath());
-        if (fi.isSymLink() && !followLinks) {
-            char buf[4096];
-            const ssize_t n = ::readlink(QFile::encodeName(fi.filePath()).constData(), buf, sizeof buf);
-            out[rel] = "-> " + QByteArray(buf, n > 0 ? int(n) : 0);
-        } else if (fi.isDir()) {
-            out[rel + QLatin1Char('/')] = QByteArray();
-        } else {
-            QFile f(fi.filePath());
-            f.open(QIODevice::ReadOnly);
-            out[rel] = f.readAll();
-        }
-    }
-    return out;
+    return qmtest::TreeContents(root, {.folders = true, .followLinks = followLinks});
 }
 
 QMap<QString, QList<Listed>> isoinfoList(const QString &image, const QString &view)

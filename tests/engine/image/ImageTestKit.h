@@ -1,8 +1,11 @@
-// Helpers for the image tests: fixture trees, writing an image through its stream, and reading it
-// back with independent tools (xorriso, isoinfo, 7z).
+// Helpers for the image tests: reading an image back with independent tools (xorriso, isoinfo,
+// 7z) and comparing trees. Fixture files, processes and writing an image: tests/support.
 #pragma once
 
 #include "engine/image/Project.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
 
 #include <QMap>
 #include <QString>
@@ -10,14 +13,11 @@
 
 namespace imagetest {
 
-// Runs a program; returns its exit code (-1 when it could not start). out gets stdout + stderr.
+// Runs a program; returns its exit code (-1 when it could not start or did not end). out gets
+// stdout + stderr.
 int run(const QString &program, const QStringList &args, QString *out = nullptr, int timeoutMs = 120000);
 
-// Writes the prepared project's image to path. Runs of zero bytes become holes (sparse file).
-bool writeImage(tessamond::image::Project &p, const QString &path, QString &error);
-
-// Every file and link below root, relative path -> content (links: "-> target", or the target's
-// content with followLinks); folders end in "/".
+// Every file, link and folder below root (qmtest::TreeContents with the folders).
 QMap<QString, QByteArray> snapshot(const QString &root, bool followLinks = false);
 
 // What isoinfo lists per folder for a view: "" (plain ISO 9660), "-J" or "-R".

@@ -60,7 +60,7 @@ private slots:
         }
         const QString img = tmp_.filePath("big.iso");
         QString err, out;
-        QVERIFY2(writeImage(p, img, err), qPrintable(err));
+        QVERIFY2(qmtest::WriteProjectImage(p, img, err), qPrintable(err));
 
         // isoinfo lists two records of one name whose sizes add up to the file.
         const auto listing = isoinfoList(img, "");

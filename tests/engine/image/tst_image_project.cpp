@@ -1,5 +1,6 @@
 // The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
 #include "engine/image/Project.h"
+#include "tests/support/Files.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -12,14 +13,7 @@ using namespace tessamond::image;
 class TstImageProject : public QObject {
     Q_OBJECT
     QTemporaryDir tmp_;
-    QString file(const QString &name, const QByteArray &content = "x")
-    {
-        const QString p = tmp_.filePath(name);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-        return p;
-    }
+    QString file(const QString &name, const QByteArray &content = "x") { return qmtest::WriteFile(tmp_.filePath(name), content); }
     static QStringList names(Project &p, const QString &dir)
     {
         TFileEntries e;

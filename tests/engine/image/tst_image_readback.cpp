@@ -1,6 +1,7 @@
 // Images of small trees under the option combinations the programs use, read back with xorriso,
 // isoinfo and 7z and compared file by file.
 #include "ImageTestKit.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,69 +15,50 @@ using namespace imagetest;
 
 namespace {
 
-void put(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
-
-QByteArray bytes(int n, int seed)
-{
-    QByteArray b(n, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
 // The fixture trees, made on disk; the project gets them through CreateDir/AddFile.
 void makeTree(const QString &kind, const QString &root)
 {
     QDir().mkpath(root);
     if (kind == "basic") {
-        put(root + "/readme.txt", "hello\n");
-        put(root + "/empty.dat", "");
+        qmtest::WriteFile(root + "/readme.txt", "hello\n");
+        qmtest::WriteFile(root + "/empty.dat", "");
         QDir().mkpath(root + "/empty folder");
-        put(root + "/data/crosses a sector.bin", bytes(5000, 1));
-        put(root + "/data/exactly two sectors.bin", bytes(4096, 2));
-        put(root + "/data/hidden.txt", "hidden\n");
+        qmtest::WriteFile(root + "/data/crosses a sector.bin", qmtest::PatternBytes(5000, 1));
+        qmtest::WriteFile(root + "/data/exactly two sectors.bin", qmtest::PatternBytes(4096, 2));
+        qmtest::WriteFile(root + "/data/hidden.txt", "hidden\n");
         QFile::link("../readme.txt", root + "/data/link to readme");
     } else if (kind == "deep") {
         QString p = root;
         for (int i = 1; i <= 10; ++i)
             p += QString("/level%1").arg(i);
-        put(p + "/bottom.txt", "deep\n");
-        put(root + "/level1/level2/mid.txt", "mid\n");
+        qmtest::WriteFile(p + "/bottom.txt", "deep\n");
+        qmtest::WriteFile(root + "/level1/level2/mid.txt", "mid\n");
     } else if (kind == "colliding") {
-        put(root + "/report-final-version-2023.txt", "1");
-        put(root + "/report-final-version-2024.txt", "2");
-        put(root + "/Report final version 2025.txt", "3");
-        put(root + "/a.b.c.d", "4");
-        put(root + "/a_b_c.d", "5");
-        put(root + "/noextension", "6");
-        put(root + "/NoExtension2", "7");
+        qmtest::WriteFile(root + "/report-final-version-2023.txt", "1");
+        qmtest::WriteFile(root + "/report-final-version-2024.txt", "2");
+        qmtest::WriteFile(root + "/Report final version 2025.txt", "3");
+        qmtest::WriteFile(root + "/a.b.c.d", "4");
+        qmtest::WriteFile(root + "/a_b_c.d", "5");
+        qmtest::WriteFile(root + "/noextension", "6");
+        qmtest::WriteFile(root + "/NoExtension2", "7");
         const QString longBase = QString(70, 'x');
         for (int i = 0; i < 3; ++i)
-            put(root + "/" + longBase + QString::number(i) + ".txt", QByteArray::number(10 + i));
-        put(root + "/" + QString(125, QChar(0xE9)) + ".txt", "long utf8");   // 254 bytes: two NM entries
-        put(root + "/.bashrc", "dot");
-        put(root + "/.bash_history", "dot2");
+            qmtest::WriteFile(root + "/" + longBase + QString::number(i) + ".txt", QByteArray::number(10 + i));
+        qmtest::WriteFile(root + "/" + QString(125, QChar(0xE9)) + ".txt", "long utf8");   // 254 bytes: two NM entries
+        qmtest::WriteFile(root + "/.bashrc", "dot");
+        qmtest::WriteFile(root + "/.bash_history", "dot2");
         QDir().mkpath(root + "/Folder.With.Dots");
         QDir().mkpath(root + "/folder with dots");
-        put(root + "/Folder.With.Dots/x", "8");
-        put(root + "/folder with dots/x", "9");
+        qmtest::WriteFile(root + "/Folder.With.Dots/x", "8");
+        qmtest::WriteFile(root + "/folder with dots/x", "9");
     } else if (kind == "unicode") {
-        put(root + "/ümlaut.txt", "u");
-        put(root + "/日本語ファイル.txt", "j");
-        put(root + "/emoji😀.txt", "e");
-        put(root + "/Ärger.TXT", "A");
-        put(root + "/ärger.txt", "a");
-        put(root + "/Ελληνικά/файл.txt", "g");
-        put(root + "/semi;colon*star?.txt", "s");
+        qmtest::WriteFile(root + "/ümlaut.txt", "u");
+        qmtest::WriteFile(root + "/日本語ファイル.txt", "j");
+        qmtest::WriteFile(root + "/emoji😀.txt", "e");
+        qmtest::WriteFile(root + "/Ärger.TXT", "A");
+        qmtest::WriteFile(root + "/ärger.txt", "a");
+        qmtest::WriteFile(root + "/Ελληνικά/файл.txt", "g");
+        qmtest::WriteFile(root + "/semi;colon*star?.txt", "s");
     }
 }
 
@@ -107,9 +89,7 @@ private slots:
         // A zone with a half-hour offset shows wrong offsets in recorded times.
         qputenv("TZ", "Asia/Kolkata");
         tzset();
-        for (const char *tool : {"xorriso", "isoinfo", "7z"})
-            if (run(tool, {"-version"}) < 0 && run(tool, {}) < 0)
-                QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
+        QM_REQUIRE_TOOLS("xorriso", "isoinfo", "7z", "blkid");
     }
 
     void readBack_data()
@@ -179,7 +159,7 @@ private slots:
         QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
         const QString img = dir + "/image.iso";
         QString err;
-        QVERIFY2(writeImage(p, img, err), qPrintable(err));
+        QVERIFY2(qmtest::WriteProjectImage(p, img, err), qPrintable(err));
 
         // xorriso finds nothing to warn about and reads every file back.
         QString out;
@@ -282,9 +262,9 @@ private slots:
     void laterSessionKeepsImportedItems()
     {
         const QString dir = tmp_.filePath(QString::number(++n_));
-        put(dir + "/one/a.txt", "first session\n");
-        put(dir + "/one/d/b.bin", bytes(7000, 3));
-        put(dir + "/two/c.txt", "second session\n");
+        qmtest::WriteFile(dir + "/one/a.txt", "first session\n");
+        qmtest::WriteFile(dir + "/one/d/b.bin", qmtest::PatternBytes(7000, 3));
+        qmtest::WriteFile(dir + "/two/c.txt", "second session\n");
         const QString img = dir + "/multi.iso";
         QString err, out;
 
@@ -294,7 +274,7 @@ private slots:
         PrepareSettings s;
         s.options.Switches = {osJolietFileSystem, osRockRidgeFileSystem};
         QVERIFY(first.prepare(s));
-        QVERIFY2(writeImage(first, img, err), qPrintable(err));
+        QVERIFY2(qmtest::WriteProjectImage(first, img, err), qPrintable(err));
         const Tree &t1 = first.tree();
         const NodeId a = t1.find(RootNode, "a.txt");
         const NodeId b = t1.find(t1.find(RootNode, "d"), "b.bin");
@@ -311,7 +291,7 @@ private slots:
         QVERIFY2(second.prepare(s), qPrintable(second.lastError().text));
         QCOMPARE(second.firstSector(), s.firstSector);
         const QString part = dir + "/session2.iso";
-        QVERIFY2(writeImage(second, part, err), qPrintable(err));
+        QVERIFY2(qmtest::WriteProjectImage(second, part, err), qPrintable(err));
         QFile whole(img), tail(part);
         QVERIFY(whole.open(QIODevice::ReadWrite) && tail.open(QIODevice::ReadOnly));
         QVERIFY(whole.seek(qint64(s.firstSector) * 2048));
@@ -321,7 +301,7 @@ private slots:
         const QString back = dir + "/back";
         QCOMPARE(run("xorriso", {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-load", "sbsector",
                                  QString::number(s.firstSector), "-osirrox", "on", "-indev", img, "-extract", "/", back}, &out), 0);
-        QMap<QString, QByteArray> want{{"a.txt", "first session\n"}, {"d/", {}}, {"d/b.bin", bytes(7000, 3)},
+        QMap<QString, QByteArray> want{{"a.txt", "first session\n"}, {"d/", {}}, {"d/b.bin", qmtest::PatternBytes(7000, 3)},
                                        {"d/c.txt", "second session\n"}};
         const QStringList d = diff(want, snapshot(back));
         QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
@@ -387,7 +367,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, media);
         const QString dir = tmp_.filePath(QString::number(++n_));
-        QByteArray bootImage = bytes(std::max(imageBytes, 0), 7);
+        QByteArray bootImage = qmtest::PatternBytes(std::max(imageBytes, 0), 7);
         if (emulation == beHardDisk) {
             bootImage[510] = char(0x55);
             bootImage[511] = char(0xAA);
@@ -398,8 +378,8 @@ private slots:
         }
         const QString bootPath = dir + "/boot.img";
         if (imageBytes >= 0)
-            put(bootPath, bootImage);
-        put(dir + "/src/file.txt", "payload\n");
+            qmtest::WriteFile(bootPath, bootImage);
+        qmtest::WriteFile(dir + "/src/file.txt", "payload\n");
         Project p;
         p.setProjectType(ptData);
         QVERIFY(addFolder(p, dir + "/src", "\\"));
@@ -417,7 +397,7 @@ private slots:
             return;
         const QString img = dir + "/boot.iso";
         QString err, out;
-        QVERIFY2(writeImage(p, img, err), qPrintable(err));
+        QVERIFY2(qmtest::WriteProjectImage(p, img, err), qPrintable(err));
         QCOMPARE(run("isoinfo", {"-d", "-i", img}, &out), 0);
         QVERIFY2(out.contains("Arch " + QString::number(platform)), qPrintable(out));
         QVERIFY(out.contains("ID 'Quellmore Boot Loader'"));

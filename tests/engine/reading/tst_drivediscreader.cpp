@@ -1,10 +1,12 @@
 // Copying an audio CD from an emulated drive of the device layer: bad sectors retried by the counts,
 // the BIN and CUE, the CD-Text tags.
 #include "engine/audio/CueSheet.h"
+#include "tests/support/Tools.h"
 #include "engine/devices/EmulatedBackend.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
+#include "tests/support/Files.h"
 
 #include <QFile>
 #include <QProcess>
@@ -56,11 +58,8 @@ private slots:
         QVERIFY(dir.isValid());
         for (int i = 0; i < 100 * 2352; ++i) audio1.append(char(i * 3));
         for (int i = 0; i < 60 * 2352; ++i) audio2.append(char(i * 5 + 1));
-        for (auto [name, data] : {std::pair{"a1.raw", &audio1}, std::pair{"a2.raw", &audio2}}) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(*data);
-        }
+        for (auto [name, data] : {std::pair{"a1.raw", &audio1}, std::pair{"a2.raw", &audio2}})
+            qmtest::WriteFile(dir.filePath(name), *data);
     }
 
     void copiesAudioCd_data()
@@ -169,7 +168,7 @@ private slots:
 #endif
         // cdrdao: the same as the table of contents it would write, the two seconds before the data
         // track included.
-        if (QStandardPaths::findExecutable("cdrdao").isEmpty()) QSKIP("cdrdao is not installed");
+        QM_REQUIRE_TOOLS("cdrdao");
         QProcess toc;
         toc.setWorkingDirectory(dir.path());
         toc.setProcessChannelMode(QProcess::MergedChannels);

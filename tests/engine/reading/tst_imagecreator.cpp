@@ -6,10 +6,11 @@
 #include "engine/reading/CdTextTags.h"
 #include "engine/reading/CueDiscReader.h"
 #include "engine/reading/ImageCreator.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tones.h"
+#include "tests/support/Tools.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,12 +69,6 @@ DiscToc dataDisc(qint64 sectors)
     return toc;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestImageCreator : public QObject {
@@ -126,7 +121,7 @@ private slots:
             QVERIFY(!QFile::exists(path));
             return;
         }
-        const QByteArray image = fileBytes(path);
+        const QByteArray image = qmtest::ReadFile(path);
         QCOMPARE(image.size(), 100 * 2048);
         const QByteArray sector = image.mid(50 * 2048, 2048);
         if (readable) {
@@ -146,16 +141,13 @@ private slots:
         disc.toc = dataDisc(120);
         for (qint64 s : {10, 40, 41, 42, 99}) disc.failuresLeft[s] = -1;
         const QString path = dir.filePath("list.iso");
-        QFile old(path);   // an earlier image of that name stays as it was
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier image");
-        old.close();
+        qmtest::WriteFile(path, "earlier image");   // an earlier image of that name stays as it was
         ReadOptions o;
         o.errors = {true, false, 1, 1};
         QString error;
         QVERIFY(!ImageCreator(disc).create(path, o, &error));
         QVERIFY2(error.contains("5 sectors") && error.contains("10, 40-42, 99"), qPrintable(error));
-        QCOMPARE(fileBytes(path), QByteArray("earlier image"));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("earlier image"));
         QVERIFY(!QFile::exists(path + ".part"));
     }
 
@@ -211,7 +203,7 @@ private slots:
         QCOMPARE(lastDone, qint64(sectors));
         QCOMPARE(lastTotal, qint64(sectors));
         QCOMPARE(lastPercent, 100.0f);
-        const QByteArray image = fileBytes(path);
+        const QByteArray image = qmtest::ReadFile(path);
         QCOMPARE(image.size(), sectors * 2048);
         QCOMPARE(image.mid(150 * 2048, 2048).count('\0'), 2048);
         QCOMPARE(image[210 * 2048 + 3], pattern(210, 3));
@@ -239,17 +231,16 @@ private slots:
         QString error;
         QVERIFY2(ImageCreator(disc).create(path, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
         QCOMPARE(QFileInfo(path).size(), qint64(925) * 2352);
-        const QString cue = QString::fromUtf8(fileBytes(dir.filePath("mixed.cue")));
+        const QString cue = QString::fromUtf8(qmtest::ReadFile(dir.filePath("mixed.cue")));
         QCOMPARE(cue, QString("FILE \"mixed.bin\" BINARY\r\n"
                               "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
                               "  TRACK 02 AUDIO\r\n    INDEX 00 00:03:25\r\n    INDEX 01 00:05:25\r\n"
                               "  TRACK 03 AUDIO\r\n    ISRC USABC9900003\r\n    INDEX 00 00:08:25\r\n    INDEX 01 00:09:25\r\n"));
-        if (QStandardPaths::findExecutable("cd-info").isEmpty()) QSKIP("cd-info (libcdio-utils) is not installed");
-        QProcess info;
-        info.start("cd-info", {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file", dir.filePath("mixed.cue")});
-        QVERIFY(info.waitForFinished(30000));
-        const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
-        QVERIFY2(info.exitCode() == 0 && out.contains("data") && out.contains("audio"), qPrintable(out));
+        QM_REQUIRE_TOOLS("cd-info");
+        const qmtest::ProcessRun info = qmtest::RunProcess(
+            "cd-info", {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file", dir.filePath("mixed.cue")},
+            {.timeoutMs = 30000, .separateErrors = true});
+        QVERIFY2(info.ok && info.output.contains("data") && info.output.contains("audio"), qPrintable(info.output));
     }
 
     // An audio CD burnt to an emulated drive reads back into the same sectors, the same track
@@ -257,9 +248,8 @@ private slots:
     void burntAudioDiscReadsBack()
     {
         const QString tone = dir.filePath("tone.wav");
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ac", "2", tone});
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QString error;
+        QVERIFY2(qmtest::MakeTone(tone, {.seconds = 4, .output = {"-ac", "2"}}, &error), qPrintable(error));
         audio::AudioProject project;
         Status f;
         QString name;
@@ -270,16 +260,15 @@ private slots:
         QVERIFY(project.setProperty("\\", {"Album", "Band", {}, {}, {}, {}, {}}, 0, &f));
         audio::AudioDiscLayout layout;
         QVERIFY(project.prepare(360000, wmDAO, &layout, &f));
-        QString error;
         QVERIFY2(audio::writeAudioDiscImage(layout, dir.filePath("burnt.bin"), {}, nullptr, &error, nullptr), qPrintable(error));
 
         CueDiscReader disc;
         QVERIFY2(disc.open(dir.filePath("burnt.cue"), &error), qPrintable(error));
         const QString copy = dir.filePath("copy.bin");
         QVERIFY2(ImageCreator(disc).create(copy, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
-        QCOMPARE(fileBytes(copy), fileBytes(dir.filePath("burnt.bin")));
+        QCOMPARE(qmtest::ReadFile(copy), qmtest::ReadFile(dir.filePath("burnt.bin")));
         audio::CueSheet sheet;
-        QVERIFY(audio::parseCueSheet(QString::fromUtf8(fileBytes(dir.filePath("copy.cue"))), &sheet, &error));
+        QVERIFY(audio::parseCueSheet(QString::fromUtf8(qmtest::ReadFile(dir.filePath("copy.cue"))), &sheet, &error));
         QCOMPARE(sheet.tracks.size(), 3);
         QCOMPARE(sheet.tracks[0].index0, qint64(0));
         QCOMPARE(sheet.tracks[0].index1, qint64(150));

@@ -5,12 +5,12 @@
 #include "engine/sessions/UdfView.h"
 #include "engine/sessions/Verify.h"
 #include "engine/sessions/fuzz/SessionsFuzzHarness.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +21,7 @@
 #include <functional>
 
 using namespace tessamond::sessions;
+using namespace qmtest;
 
 Q_DECLARE_METATYPE(TreeKind)
 
@@ -37,26 +38,17 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-QByteArray pseudoRandom(int size, quint32 seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    QRandomGenerator g(seed);
-    for (char &c : b)
-        c = char(g.generate() & 0xFF);
-    return b;
-}
-
 // The small tree every image of the listing tests holds.
 QVector<SourceFile> sampleTree()
 {
     return {
         {"Readme.txt", "hello world\n", utc(2021, 3, 4, 5, 6, 7)},
-        {"Long name with spaces.dat", pseudoRandom(100000, 1), utc(2019, 12, 31, 23, 59, 58)},
+        {"Long name with spaces.dat", PatternBytes(100000, 1), utc(2019, 12, 31, 23, 59, 58)},
         {"hidden.txt", "secret\n", utc(2020, 1, 2, 3, 4, 6)},
         {"sub/", {}, utc(2018, 6, 7, 8, 9, 10)},
         {"sub/empty.txt", {}, utc(2022, 2, 2, 2, 2, 2)},
         {"sub/deep/", {}, utc(2017, 7, 7, 7, 7, 8)},
-        {"sub/deep/nested.bin", pseudoRandom(5000, 2), utc(2016, 5, 5, 5, 5, 6)},
+        {"sub/deep/nested.bin", PatternBytes(5000, 2), utc(2016, 5, 5, 5, 5, 6)},
     };
 }
 
@@ -95,34 +87,15 @@ bool writeTree(const QString &root, const QVector<SourceFile> &files)
     return true;
 }
 
+// Runs a tool that makes or lists an image; false, with what it printed as a warning, when it fails.
 bool run(const QString &program, const QStringList &args, const QString &workDir = {}, QString *output = nullptr)
 {
-    QProcess p;
-    p.setWorkingDirectory(workDir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(120000))
-        return false;
-    const QString out = QString::fromLocal8Bit(p.readAll());
+    const ProcessRun r = RunProcess(program, args, {.workingDirectory = workDir});
     if (output)
-        *output = out;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning().noquote() << program << args.join(' ') << "failed:" << out;
-        return false;
-    }
-    return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+        *output = r.output;
+    if (!r.ok)
+        qWarning().noquote() << program << args.join(' ') << "failed:" << r.output;
+    return r.ok;
 }
 
 // "path|size|d|h" lines of a whole session, listed through loadDirectory.
@@ -501,8 +474,8 @@ private:
     {
         path = image(name);
         QByteArray img;
-        return run("genisoimage", args + QStringList{"-o", path, src_}) && !(img = readFile(path)).isEmpty()
-               && damages().value(damage)(img) && writeFile(path, img);
+        return run("genisoimage", args + QStringList{"-o", path, src_}) && !(img = ReadFile(path)).isEmpty()
+               && damages().value(damage)(img) && !WriteFile(path, img).isEmpty();
     }
 
 private slots:
@@ -570,9 +543,9 @@ private slots:
         const QString dir = tmp_.filePath("rrsrc");
         const QString deepPath = "a/b/c/d/e/f/g/h/i/j";
         QVERIFY(QDir().mkpath(dir + '/' + deepPath));
-        QVERIFY(writeFile(dir + '/' + deepPath + "/deep.txt", "deep down\n"));
+        WriteFile(dir + '/' + deepPath + "/deep.txt", "deep down\n");
         const QString longName = QString(200, 'n') + QStringLiteral("-\u00e9t\u00e9.txt");
-        QVERIFY(writeFile(dir + '/' + longName, "long\n"));
+        WriteFile(dir + '/' + longName, "long\n");
         QVERIFY(QFile::link("a/b", dir + "/link"));
         const QString iso = image("rrextras.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-R", "-input-charset", "utf-8", "-o", iso, dir}));
@@ -606,14 +579,14 @@ private slots:
     {
         const QString iso = image("udfhidden.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
+        QByteArray img = ReadFile(iso);
         const int name = img.indexOf(QByteArray("\x08hidden.txt"));
         QVERIFY(name > 0);
         const int fid = name - 38;   // no implementation use in these identifiers
         QCOMPARE(int(img[fid]), 1);  // tag identifier 257
         img[fid + 18] = char(img[fid + 18] | 0x01);
         resealTag(img, fid);
-        QVERIFY(writeFile(iso, img));
+        WriteFile(iso, img);
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
@@ -663,7 +636,7 @@ private slots:
     {
         const QString dir = tmp_.filePath("bootsrc");
         QVERIFY(QDir().mkpath(dir));
-        QVERIFY(writeFile(dir + "/boot.img", pseudoRandom(2048 * 4, 3)));
+        WriteFile(dir + "/boot.img", PatternBytes(2048 * 4, 3));
         const QString iso = image("boot.iso");
         QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4",
                                 "-o", iso, dir}));
@@ -675,7 +648,7 @@ private slots:
         QVERIFY2(vol.open(src, 0, error), qPrintable(error));
         QByteArray data;
         QVERIFY2(readNode(vol, "\\boot.img", data, error), qPrintable(error));
-        QCOMPARE(data, readFile(dir + "/boot.img"));
+        QCOMPARE(data, ReadFile(dir + "/boot.img"));
     }
 
     // A file recorded in several extents (directory records flagged "not final") reads as one.
@@ -683,18 +656,18 @@ private slots:
     {
         const QString dir = tmp_.filePath("mxsrc");
         QVERIFY(QDir().mkpath(dir));
-        const QByteArray a = pseudoRandom(2048 * 3, 4), b = pseudoRandom(3001, 5);
-        QVERIFY(writeFile(dir + "/PARTA.BIN", a));
-        QVERIFY(writeFile(dir + "/PARTB.BIN", b));
+        const QByteArray a = PatternBytes(2048 * 3, 4), b = PatternBytes(3001, 5);
+        WriteFile(dir + "/PARTA.BIN", a);
+        WriteFile(dir + "/PARTB.BIN", b);
         const QString iso = image("multiextent.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-iso-level", "3", "-o", iso, dir}));
-        QByteArray img = readFile(iso);
+        QByteArray img = ReadFile(iso);
         // Turn the two records into two extents of one file "PARTA.BIN".
         const int first = img.indexOf("PARTA.BIN;1") - 33, second = img.indexOf("PARTB.BIN;1") - 33;
         QVERIFY(first > 0 && second > first);
         img[first + 25] = char(img[first + 25] | 0x80);
         img[second + 33 + 4] = 'A';
-        QVERIFY(writeFile(iso, img));
+        WriteFile(iso, img);
 
         FileSectorSource src;
         QString error;
@@ -724,8 +697,8 @@ private slots:
         const QString ms = image("multi.iso");
         const QString dir = tmp_.filePath("mssrc");
         QVERIFY(QDir().mkpath(dir));
-        QVERIFY(writeFile(dir + "/first.txt", "first session\n"));
-        QVERIFY(writeFile(dir + "/second.txt", pseudoRandom(7000, 6)));
+        WriteFile(dir + "/first.txt", "first session\n");
+        WriteFile(dir + "/second.txt", PatternBytes(7000, 6));
         QVERIFY(run("xorriso", {"-dev", ms, "-joliet", "on", "-add", "first.txt", "--", "-commit"}, dir));
         QVERIFY(run("xorriso", {"-dev", ms, "-add", "second.txt", "--", "-commit"}, dir));
         QString toc;
@@ -762,8 +735,8 @@ private slots:
     {
         const QString dir = tmp_.filePath("cdsrc"), dir2 = tmp_.filePath("cdsrc2");
         QVERIFY(QDir().mkpath(dir) && QDir().mkpath(dir2));
-        QVERIFY(writeFile(dir + "/old.txt", "old data\n"));
-        QVERIFY(writeFile(dir2 + "/new.txt", "new data\n"));
+        WriteFile(dir + "/old.txt", "old data\n");
+        WriteFile(dir2 + "/new.txt", "new data\n");
         const QString s1 = image("s1.iso"), s2 = image("s2.track");
         QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-o", s1, dir}));
         const qint64 next = QFileInfo(s1).size() / 2048 + 150;
@@ -940,9 +913,9 @@ private slots:
         QFETCH(bool, damageMain);
         const QString iso = image("metadata.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
+        QByteArray img = ReadFile(iso);
         QVERIFY(moveToMetadataPartition(img, damageMain));
-        QVERIFY(writeFile(iso, img));
+        WriteFile(iso, img);
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
@@ -961,7 +934,7 @@ private slots:
         QVERIFY(files.size() > 10);
         fuzz::ReachedTrees reached = 0;
         for (const QString &f : files) {
-            const QByteArray data = readFile(dir.filePath(f));
+            const QByteArray data = ReadFile(dir.filePath(f));
             reached |= fuzz::exerciseSessionReaders(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         }
         for (TreeKind kind : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
@@ -996,7 +969,7 @@ private slots:
         QFETCH(TreeKind, kind);
         QFETCH(QStringList, listing);
         QFETCH(QStringList, messages);
-        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/") + file);
+        const QByteArray data = ReadFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/") + file);
         QVERIFY(!data.isEmpty());
         fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         SessionVolume vol;
@@ -1047,7 +1020,7 @@ private slots:
     // An entry left out of a listing was not checked: verification does not pass.
     void verificationCountsLeftOutEntries()
     {
-        const QByteArray data = readFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/crafted-bad-record"));
+        const QByteArray data = ReadFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/crafted-bad-record"));
         fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         SessionVolume vol;
         QString error;
@@ -1064,9 +1037,9 @@ private slots:
     {
         const QString iso = image("aed.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-udf", "-o", iso, src_}));
-        QByteArray img = readFile(iso);
+        QByteArray img = ReadFile(iso);
         QVERIFY(continueInAllocationExtent(img, "Long name with spaces.dat"));
-        QVERIFY(writeFile(iso, img));
+        WriteFile(iso, img);
         FileSectorSource src;
         QString error;
         QVERIFY(src.open(iso, error));
@@ -1101,12 +1074,12 @@ private slots:
         f.close();
         QVERIFY(run("mkudffs", args + QStringList{"--blocksize=2048", "--label=Quell Label", img}));
         // Keep what a disc holds: the image ends with the last written sector.
-        QByteArray data = readFile(img);
+        QByteArray data = ReadFile(img);
         int end = data.size();
         while (end > 0 && data.at(end - 1) == 0)
             --end;
         data.truncate((end + 2047) / 2048 * 2048);
-        QVERIFY(writeFile(img, data));
+        WriteFile(img, data);
 
         FileSectorSource src;
         QString error;

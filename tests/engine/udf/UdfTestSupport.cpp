@@ -1,13 +1,13 @@
 #include "UdfTestSupport.h"
 
+#include "tests/support/Images.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <vector>
 
 using namespace tessamond;
@@ -109,27 +109,7 @@ bool writeImage(image::Project &p, TProjectType type, const TUDFOptions &udf, co
         error = QStringLiteral("prepare: %1 (%2)").arg(p.lastError().text).arg(p.lastError().code);
         return false;
     }
-    auto stream = p.openStream();
-    if (!stream) { error = QStringLiteral("no stream"); return false; }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) { error = QStringLiteral("cannot write %1").arg(path); return false; }
-    std::vector<char> buf(4 << 20);
-    static const std::vector<char> zeros(4 << 20, 0);
-    qint64 pos = 0;
-    for (;;) {
-        qint64 got = 0;
-        QString err;
-        if (!stream->read(buf.data(), qint64(buf.size()), got, err)) { error = QStringLiteral("stream: %1").arg(err); return false; }
-        if (got == 0) break;
-        // Runs of zeros become holes, so that images with huge sparse files stay small on disk.
-        if (std::memcmp(buf.data(), zeros.data(), size_t(got)) != 0) {
-            if (!out.seek(pos) || out.write(buf.data(), got) != got) { error = QStringLiteral("write failed"); return false; }
-        }
-        pos += got;
-    }
-    if (pos != p.imageSizeBytes()) { error = QStringLiteral("stream gave %1 of %2 bytes").arg(pos).arg(p.imageSizeBytes()); return false; }
-    if (!out.resize(pos)) { error = QStringLiteral("resize failed"); return false; }
-    return true;
+    return qmtest::WriteProjectImage(p, path, error);
 }
 
 QStringList listFolder(const QString &root) {
@@ -151,24 +131,12 @@ QStringList listFolder(const QString &root) {
     return out;
 }
 
-ToolResult run(const QString &program, const QStringList &args, const QByteArray &input, int timeoutMs) {
-    QProcess proc;
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(program, args);
-    ToolResult r;
-    if (!proc.waitForStarted()) { r.output = QStringLiteral("%1 did not start").arg(program); return r; }
-    if (!input.isEmpty()) proc.write(input);
-    proc.closeWriteChannel();
-    if (!proc.waitForFinished(timeoutMs)) { proc.kill(); proc.waitForFinished(); r.output = QStringLiteral("%1 timed out").arg(program); return r; }
-    r.output = QString::fromUtf8(proc.readAll());
-    r.ok = proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
-    return r;
+qmtest::ProcessRun run(const QString &program, const QStringList &args, const QByteArray &input) {
+    return qmtest::RunProcess(program, args, {.timeoutMs = 300000, .input = input});
 }
 
-bool haveTool(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
-
 QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error) {
-    const ToolResult r = run(QStringLiteral(UDF_LISTING_PATH), {image});
+    const qmtest::ProcessRun r = run(QStringLiteral(UDF_LISTING_PATH), {image});
     if (!r.ok) { error = r.output; return {}; }
     QStringList lines = r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty() && lines.first().startsWith(QLatin1String("V "))) volumeId = lines.takeFirst().mid(2);
@@ -177,14 +145,13 @@ QStringList readWithUdfread(const QString &image, QString &volumeId, QString &er
 
 QStringList readWith7z(const QString &image, QString &error) {
     QTemporaryDir out;
-    const ToolResult r = run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + out.path(), image});
-    if (!r.ok) { error = r.output; return {}; }
+    if (!qmtest::ExtractImage(image, out.path(), qmtest::ImageReader::SevenZip, error)) return {};
     return listFolder(out.path());
 }
 
 // udfclient shows each volume as a folder named after its identifiers; finds that name.
 static QString udfclientVolume(const QString &image, QString &error) {
-    const ToolResult probe = run(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, "ls\nquit\n");
+    const qmtest::ProcessRun probe = run(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, "ls\nquit\n");
     const int at = probe.output.indexOf(QLatin1String("Directory listing of /"));
     const QStringList after = at < 0 ? QStringList() : probe.output.mid(at).split(QLatin1Char('\n'));
     // "drwxrwxrwx     -1     -1        1004  <volume name>"
@@ -201,7 +168,7 @@ QStringList readWithUdfclient(const QString &image, const QStringList &topLevel,
     QByteArray script = "cd \"" + volume.toUtf8() + "\"\nls\nlcd " + out.path().toUtf8() + "\n";
     for (const QString &t : topLevel) script += "mget \"" + t.toUtf8() + "\"\n";
     script += "quit\n";
-    const ToolResult r = run(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, script);
+    const qmtest::ProcessRun r = run(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, script);
     if (!r.ok) error = r.output;
     if (rootListing) {
         // The output of "ls" in the volume's root: from its listing header to the next prompt.
@@ -229,7 +196,7 @@ QStringList asciiOnly(const QStringList &listing, int *others) {
 
 QMap<QString, QString> udfinfo(const QString &image, QString &error) {
     QMap<QString, QString> m;
-    const ToolResult r = run(QStringLiteral("udfinfo"), {image});
+    const qmtest::ProcessRun r = run(QStringLiteral("udfinfo"), {image});
     if (!r.ok) { error = r.output; return m; }
     for (const QString &line : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const int eq = line.indexOf(QLatin1Char('='));

@@ -4,6 +4,7 @@
 
 #include "engine/image/Project.h"
 #include "engine/udf/UdfWriter.h"
+#include "tests/support/Tools.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -50,9 +51,8 @@ bool writeImage(tessamond::image::Project &p, TProjectType type, const TUDFOptio
 // The listing of a folder extracted by a reader, in the form of SourceTree::expected().
 QStringList listFolder(const QString &root);
 
-struct ToolResult { bool ok = false; QString output; };
-ToolResult run(const QString &program, const QStringList &args, const QByteArray &input = {}, int timeoutMs = 300000);
-bool haveTool(const QString &program);
+// Runs a reader or fixture maker, with time for the largest images of these tests.
+qmtest::ProcessRun run(const QString &program, const QStringList &args, const QByteArray &input = {});
 
 // Readers. Each returns the listing or sets error.
 QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error);

@@ -2,6 +2,7 @@
 #include "UdfTestSupport.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/UdfView.h"
+#include "tests/support/Tools.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -79,8 +80,7 @@ void tst_UdfImage::initTestCase() {
         work_.setAutoRemove(false);
         qInfo("images in %s", qPrintable(work_.path()));
     }
-    for (const char *tool : {"udfinfo", "udfclient", "7z"})
-        if (!haveTool(QString::fromLatin1(tool))) QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    QM_REQUIRE_TOOLS("udfinfo", "udfclient", "7z");
 }
 
 void tst_UdfImage::readersSeeEveryFile_data() {
@@ -238,7 +238,7 @@ void tst_UdfImage::bridgeStoresEachFileOnce_data() {
 void tst_UdfImage::bridgeStoresEachFileOnce() {
     QFETCH(int, version);
     QFETCH(int, partition);
-    if (!haveTool(QStringLiteral("xorriso")) || !haveTool(QStringLiteral("isoinfo"))) QSKIP("xorriso or isoinfo missing");
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo");
     image::Project project;
     SourceTree tree(project);
     QByteArray big(3 << 20, '\0');
@@ -271,11 +271,11 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
     }
 
     QTemporaryDir iso;
-    const ToolResult x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
+    const qmtest::ProcessRun x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
                                                           QStringLiteral("-indev"), img, QStringLiteral("-extract"), QStringLiteral("/"), iso.path()});
     QVERIFY2(x.ok, qPrintable(x.output));
     QCOMPARE(listFolder(iso.path()), expected);
-    const ToolResult i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
+    const qmtest::ProcessRun i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
     QVERIFY2(i.ok, qPrintable(i.output));
     QStringList paths = i.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     paths.sort();
@@ -288,13 +288,10 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
 // A VIDEO_TS folder made by dvdauthor from a generated clip, written as the DVD-Video bridge,
 // opens in libdvdread the way players open discs.
 void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
-#ifndef DVD_LISTING_PATH
-    QSKIP("libdvdread is not available");
-#else
-    if (!haveTool(QStringLiteral("ffmpeg")) || !haveTool(QStringLiteral("dvdauthor"))) QSKIP("ffmpeg or dvdauthor missing");
+    QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor", "isoinfo");
     QTemporaryDir src;
     const QString clip = src.filePath(QStringLiteral("clip.mpg"));
-    ToolResult r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+    qmtest::ProcessRun r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                                   QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=720x576:rate=25"),
                                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
                                                   QStringLiteral("-target"), QStringLiteral("pal-dvd"), clip});
@@ -352,7 +349,6 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
 
     // Every file lies at the sector its IFO gives (checked with libdvdread and isoinfo in
     // tests/engine/dvdvideo); the backups are as long as their IFO files.
-    if (!haveTool(QStringLiteral("isoinfo"))) return;
     r = run(QStringLiteral("isoinfo"), {QStringLiteral("-l"), QStringLiteral("-i"), img});
     QVERIFY2(r.ok, qPrintable(r.output));
     QMap<QString, qint64> bytes;
@@ -365,7 +361,6 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
         QVERIFY2(bytes.value(set + QStringLiteral(".IFO")) > 0, qPrintable(r.output));
         QCOMPARE(bytes.value(set + QStringLiteral(".BUP")), bytes.value(set + QStringLiteral(".IFO")));
     }
-#endif
 }
 
 void tst_UdfImage::avchdUsesMetadataPartition() {

@@ -3,12 +3,13 @@
 #include "DialogTestHost.h"
 
 #include "common/dialogs/unit_Fennaway.h"
+#include "tests/support/Files.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QTest>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 Q_DECLARE_METATYPE(Medium)
 
@@ -42,11 +43,7 @@ static QString VolumeDescriptors(const QTemporaryDir &dir, const QString &name, 
             put(0, "TEA01");
         data += s;
     }
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return WriteFile(dir.filePath(name), data);
 }
 
 static Track Sized(Track t, qint64 sectors)
@@ -196,4 +193,4 @@ void tst_DiscInfo::fileSystemText()
 }
 
 QTEST_MAIN(tst_DiscInfo)
-#include "tst_discinfo.moc"
+#include "tst_dialogs_discinfo.moc"

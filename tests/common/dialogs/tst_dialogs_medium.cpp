@@ -6,12 +6,14 @@
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_InsertDisc.h"
 #include "common/dialogs/unit_Read.h"
+#include "tests/support/Files.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 Q_DECLARE_METATYPE(Drive)
 
@@ -161,12 +163,8 @@ void tst_Medium::erase()
     QFETCH(QString, refusal);
 
     QTemporaryDir dir;
-    QFile image(dir.filePath(QStringLiteral("session.iso")));
-    QVERIFY(image.open(QIODevice::WriteOnly));
-    QVERIFY(image.write(QByteArray(2048 * 64, 'x')) == 2048 * 64);
-    image.close();
     Drive drive = MakeDrive('D', mtcCD_RW, mtIncompleteDisk);
-    drive.medium.sessions << Session{{dataTrack(image.fileName())}};
+    drive.medium.sessions << Session{{dataTrack(WriteFile(dir.filePath(QStringLiteral("session.iso")), QByteArray(2048 * 64, 'x')))}};
     drive.faults.eraseRefused = refusal;
     Description description;
     description.drives << drive;
@@ -243,4 +241,4 @@ void tst_Medium::elapsedText()
 }
 
 QTEST_MAIN(tst_Medium)
-#include "tst_medium.moc"
+#include "tst_dialogs_medium.moc"

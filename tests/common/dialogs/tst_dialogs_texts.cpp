@@ -249,4 +249,4 @@ void tst_Texts::aboutCloses()
 }
 
 QTEST_MAIN(tst_Texts)
-#include "tst_texts.moc"
+#include "tst_dialogs_texts.moc"

@@ -383,4 +383,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestVideoConvert)
-#include "tst_video_convert.moc"
+#include "tst_pellamy_video_convert.moc"

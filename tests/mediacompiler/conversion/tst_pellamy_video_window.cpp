@@ -220,4 +220,4 @@ private slots:
 };
 
 QTEST_MAIN(TestVideoWindow)
-#include "tst_video_window.moc"
+#include "tst_pellamy_video_window.moc"

@@ -3,7 +3,7 @@
 // INDEX 01, and written out again it reads back with the same tracks, kinds, positions and session
 // breaks.
 #include "engine/audio/CueSheet.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 

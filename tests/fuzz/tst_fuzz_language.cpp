@@ -7,7 +7,7 @@
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
 #include "common/unit_Translate.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <QDir>
 

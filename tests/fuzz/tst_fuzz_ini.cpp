@@ -6,7 +6,7 @@
 //    reload, and a new key in a new section likewise;
 //  - a deleted key and an erased section are gone.
 #include "common/IniFile.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 //  - removing an item takes exactly its own totals away, and a name that is there is refused to a
 //    new item.
 #include "common/compilation/CompilationDocument.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 

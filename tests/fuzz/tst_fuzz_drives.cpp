@@ -10,7 +10,7 @@
 // its sessions and tracks, with sizes that are not negative.
 #include "engine/devices/EmulatedBackend.h"
 #include "engine/devices/EmulatedDriveFile.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,7 +12,7 @@
 // each track number up to 99 (plus the tracks a block names).
 #include "engine/audio/CdText.h"
 #include "engine/reading/CueDiscReader.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <QFile>
 

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 using namespace tessamond::devices::emu;
+using namespace qmtest;
 
 Q_DECLARE_METATYPE(Description)
 
@@ -237,4 +238,4 @@ void tst_Startup::logColours()
 }
 
 QTEST_MAIN(tst_Startup)
-#include "tst_startup.moc"
+#include "tst_dialogs_startup.moc"

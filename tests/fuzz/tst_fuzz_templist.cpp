@@ -4,7 +4,7 @@
 // a line break.
 #include "common/TextCodec.h"
 #include "common/compilation/TempList.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 #include <QFile>
 

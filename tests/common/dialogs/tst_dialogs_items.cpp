@@ -212,4 +212,4 @@ void tst_Items::input()
 }
 
 QTEST_MAIN(tst_Items)
-#include "tst_items.moc"
+#include "tst_dialogs_items.moc"

@@ -205,4 +205,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestVideoLogic)
-#include "tst_video_logic.moc"
+#include "tst_pellamy_video_logic.moc"

@@ -33,4 +33,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFuzzReplay)
-#include "tst_fuzz_replay.moc"
+#include "FuzzReplay.moc"

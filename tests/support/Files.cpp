@@ -1,0 +1,67 @@
+#include "tests/support/Files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace qmtest {
+
+QString WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        qFatal("cannot write the fixture %s: %s", qPrintable(path), qPrintable(f.errorString()));
+    return path;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString ReadText(const QString &path) { return QString::fromUtf8(ReadFile(path)); }
+
+QByteArray PatternBytes(qsizetype size, quint32 seed)
+{
+    // xorshift32; the seed is mixed so that neighbouring seeds start far apart.
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u ^ (seed * 2654435761u);
+    for (char &c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return b;
+}
+
+QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options)
+{
+    QMap<QString, QByteArray> out;
+    const QDir base(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        const QString rel = base.relativeFilePath(fi.filePath());
+        if (fi.isSymLink() && !options.followLinks) {
+            // The link's own text: a relative target stays relative.
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fi.filePath()).constData(), target, sizeof target);
+            out[rel] = "-> " + QByteArray(target, n > 0 ? int(n) : 0);
+        } else if (fi.isDir()) {
+            if (options.folders)
+                out[rel + QLatin1Char('/')] = QByteArray();
+        } else {
+            out[rel] = ReadFile(fi.filePath());
+        }
+    }
+    return out;
+}
+
+}  // namespace qmtest

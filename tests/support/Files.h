@@ -1,0 +1,31 @@
+// Fixture files: writing and reading them, reproducible contents, and a whole tree with its
+// contents for comparing what a reader extracted with what went in.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+namespace qmtest {
+
+// Writes `bytes` to `path`, creating the folders on the way, and returns the path. A fixture that
+// cannot be written leaves nothing to test: the test program stops with the reason.
+QString WriteFile(const QString &path, const QByteArray &bytes);
+
+// The contents of a file; empty when it cannot be read. ReadText decodes them as UTF-8.
+QByteArray ReadFile(const QString &path);
+QString ReadText(const QString &path);
+
+// `size` bytes of a reproducible pseudo-random pattern; each seed gives other bytes.
+QByteArray PatternBytes(qsizetype size, quint32 seed);
+
+struct TreeOptions {
+    bool folders = false;      // list every folder too, as "path/" with no contents
+    bool followLinks = false;  // a symbolic link with its target's contents, else as "-> <target>"
+};
+
+// Every item below `root`, hidden ones included, by its path relative to `root` with "/"
+// ("docs/a.txt"): files with their contents, links and folders as `options` says.
+QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options = {});
+
+}  // namespace qmtest
