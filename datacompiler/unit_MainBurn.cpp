@@ -105,34 +105,11 @@ void Tfrm_Main::BuildDriveControls()
 
 // ---- drive, write speed and disc tools -----------------------------------------------------------
 
-QChar Tfrm_Main::DriveLetter() const
-{
-    const QString entry = m_cbDrive->currentText();
-    return entry.isEmpty() ? QChar() : entry.at(0);
-}
-
-void Tfrm_Main::ReadDisc()
-{
-    Tfrm_ReadDisc read(this, *this);
-    read.exec();
-}
-
 void Tfrm_Main::cb_DriveChange()
 {
-    if (m_cbDrive->currentIndex() < 0)
-        return;   // no drive to read
-    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
-    ReadDisc();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    m_speeds = burn::BuildSpeedList(engine, m_noDisc, cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal);
+    m_speeds = m_drive.DriveChange(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal},
+                                   m_speeds);
     DriveSpeedUnit = m_speeds.driveSpeedUnit;
-    const QSignalBlocker block(cb_WriteSpeed);
-    cb_WriteSpeed->setUpdatesEnabled(false);
-    cb_WriteSpeed->clear();
-    cb_WriteSpeed->addItems(m_speeds.entries);
-    cb_WriteSpeed->setCurrentIndex(m_speeds.selected);
-    cb_WriteSpeed->setEnabled(true);
-    cb_WriteSpeed->setUpdatesEnabled(true);
 }
 
 void Tfrm_Main::cb_WriteSpeedChange()
@@ -142,72 +119,30 @@ void Tfrm_Main::cb_WriteSpeedChange()
     burn::ApplyWriteSpeed(engine, m_speeds, Burn.Fields.bool_LowSpeed);
 }
 
-void Tfrm_Main::btn_InfoClick()
-{
-    ReadDisc();
-    Tfrm_Fennaway info(this, *this);
-    info.exec();
-}
+void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
 
 void Tfrm_Main::EjectDisc1Click()
 {
-    const int device = m_cbDrive->currentIndex() + 1;
-    m_sdk->UnlockDevice(device);
-    m_sdk->EjectDevice(device);
+    m_drive.Eject();
     cb_DriveChange();
 }
 
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error)
-{
-    m_eraseError = Error;
-    if (m_eraseDialog)
-        m_eraseDialog->close();
-}
+void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_drive.EraseDone(Error); }
 
-QString Tfrm_Main::EraseDisc()
-{
-    m_eraseError.clear();
-    {
-        Tfrm_Erase erase(this, *this);
-        erase.QuickErase = true;
-        m_eraseDialog = &erase;
-        erase.exec();
-    }
-    platform::ReleaseVolume(DriveLetter(), false);
-    return m_eraseError;
-}
+QString Tfrm_Main::EraseDisc() { return m_drive.Erase(); }
 
 void Tfrm_Main::btn_EraseClick()
 {
     ReadDisc();
-    if (m_noDisc) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return;
-    }
-    if (!burn::IsErasable(m_sdk->MediumInformation.MediumTypeCode)) {
-        Ask(this, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (Ask(this, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    if (const QString error = EraseDisc(); !error.isEmpty()) {
-        Ask(this, QMessageBox::Critical, error);
-        activateWindow();
-        return;
-    }
-    Ask(this, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    // The erased disc can no longer be continued.
-    if (NewSession) {
-        MultiDVD = Multisession = SuccessImport = NewSession = false;
-        SessionUsedSize = 0;
-        UpdateCapacityMeter();
-    } else if (Multisession) {
-        m_editor->NewCompilation1Click();
+    if (m_drive.EraseCommand()) {
+        // The erased disc can no longer be continued.
+        if (NewSession) {
+            MultiDVD = Multisession = SuccessImport = NewSession = false;
+            SessionUsedSize = 0;
+            UpdateCapacityMeter();
+        } else if (Multisession) {
+            m_editor->NewCompilation1Click();
+        }
     }
     activateWindow();
 }
@@ -331,15 +266,7 @@ bool Tfrm_Main::ReadMedium()
     return !m_noDisc;
 }
 
-bool Tfrm_Main::InsertDisc(const QString &message, const QString &media)
-{
-    m_modalOK = false;
-    Tfrm_Insert insert(this, *this);
-    insert.lbl_Message->setText(message);
-    insert.lbl_Media->setText(media);
-    insert.exec();
-    return m_modalOK;
-}
+bool Tfrm_Main::InsertDisc(const QString &message, const QString &media) { return m_drive.InsertDisc(message, media); }
 
 // ---- what the job reports --------------------------------------------------------------------------
 
