@@ -126,6 +126,10 @@ public:
         bool verify = false;        // the written files can be read back
         bool totalsWhenLong = true; // the time and speed totals only when the log holds more than 7 lines
         bool clearEngine = true;    // ClearAll between copies and at the end (a kept DVD-Video tree: false)
+        bool applyingLine = true;   // "Applying settings" at the start of each copy
+        // The preparation shows its window, whose Cancel stops it at once. Without the window the
+        // process panel's Cancel stops it, after the cancel question when the road asks one.
+        bool preparationWindow = true;
         QString writing;            // str_Writing: "Writing to disc..."
         QString cancelQuestion;     // asked before Abort; empty: no question
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
@@ -224,7 +228,8 @@ public:
     bool Start(JobRoad &road, const JobSettings &settings);
 
     // The Cancel button: stops a verification without a question; during the run asks the road's
-    // cancel question and aborts the engine; during the preparation cancels it.
+    // cancel question and aborts the engine; during the preparation cancels it (after the cancel
+    // question when the preparation has no window of its own).
     void Cancel();
     // Back to the compilation (Advance): the log is cleared; refused while busy.
     void Dismiss();
@@ -300,6 +305,8 @@ private:
     void OnFinalize();
     void OnBurnDone(const QString &error);
     void RunWorkerEnded();
+    void CancelPreparation();
+    void AbortRun();
     void StartVerify();
     void VerifyDone();
     void FinishCopy();

@@ -97,6 +97,8 @@ private slots:
     void cancelTheRun();
     void preparationEndsTheJobEarly_data();
     void preparationEndsTheJobEarly();
+    void preparationWithoutItsWindow_data();
+    void preparationWithoutItsWindow();
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
@@ -438,6 +440,66 @@ void TestBurnJob::preparationEndsTheJobEarly()
     QCOMPARE(m_job->Result().cancelled, how == "cancel");
     QCOMPARE(DiscNow().sessions.size(), 0);
     QCOMPARE(Tray().contains("unlock"), unlocked);
+}
+
+// ---- a preparation without a window of its own: the process panel's Cancel asks first -------------
+
+class PanelPreparationRoad : public burn::DataDiscRoad {
+public:
+    using DataDiscRoad::DataDiscRoad;
+    Traits GetTraits() const override
+    {
+        Traits t = DataDiscRoad::GetTraits();
+        t.applyingLine = false;
+        t.preparationWindow = false;
+        return t;
+    }
+};
+
+void TestBurnJob::preparationWithoutItsWindow_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes stops the preparation") << true;
+    QTest::newRow("No prepares and burns on") << false;
+}
+
+void TestBurnJob::preparationWithoutItsWindow()
+{
+    QFETCH(bool, answer);
+    for (int i = 0; i < 3000; ++i) {   // the walk is still going when Cancel comes
+        compilation::NewItem item;
+        item.Name = QStringLiteral("many%1.txt").arg(i);
+        item.Source = m_dir->filePath("file0.txt");
+        m_doc.AppendFile(m_doc.RootElement(), item);
+    }
+    QVERIFY(Activate());
+    PanelPreparationRoad road(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 2;
+    m_host->answers = {answer};
+    QSignalSpy shown(m_job.get(), &burn::Job::PreparationShown);
+    bool asked = false;
+    connect(m_job.get(), &burn::Job::StateChanged, m_job.get(), [&](burn::JobState state) {
+        if (state == burn::JobState::Preparing && !asked) {
+            asked = true;
+            QTimer::singleShot(0, m_job.get(), [this] { m_job->Cancel(); });
+        }
+    });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!log.contains("Applying settings"));
+    QCOMPARE(m_host->asked.size(), 1);
+    QVERIFY(m_host->asked.first().startsWith("cancel: If you stop this disc burn now"));
+    QCOMPARE(log.contains("] Operation cancelled by user"), answer);
+    QCOMPARE(log.contains("Burn process started"), !answer);
+    QCOMPARE(log.contains("Disc #2 of 2"), !answer);
+    QCOMPARE(m_job->Result().cancelled, answer);
+    QCOMPARE(m_job->Result().completed, !answer);
+    QCOMPARE(DiscNow().sessions.size(), answer ? 0 : 2);
+    QCOMPARE(Tray().contains("unlock"), !answer);   // a cancelled preparation leaves the drive as it was
 }
 
 // ---- the end of the job: log, shut-down, exit switch --------------------------------------------------
