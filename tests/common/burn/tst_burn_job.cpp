@@ -7,6 +7,7 @@
 #include "common/burn/DataDiscRoad.h"
 #include "common/burn/Job.h"
 #include "common/compilation/CompilationDocument.h"
+#include "tests/common/burn/JobTestBench.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
@@ -24,39 +25,7 @@ using namespace tessamond::devices::emu;
 
 namespace {
 
-constexpr int kRunLimitMs = 120000;
-
-// Answers the job's questions from a script and notes what was asked.
-class ScriptedHost : public burn::IJobHost {
-public:
-    explicit ScriptedHost(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
-    bool ReadMedium() override
-    {
-        sdk_.GetMediumInformation(0);
-        return sdk_.LastError() == 0 && sdk_.MediumInformation.MediumTypeCode != mtcNone;
-    }
-    bool InsertDisc(const QString &message, const QString &) override
-    {
-        asked << "insert: " + message;
-        return false;
-    }
-    bool Confirm(burn::Question question, const QString &text) override
-    {
-        asked << QString(question == burn::Question::CancelRun ? "cancel: " : "erase: ") + text.section('\n', 0, 0);
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    void Notify(burn::Notice, const QString &text) override { asked << "notice: " + text; }
-    QString EraseDisc() override
-    {
-        asked << "erased";
-        return {};
-    }
-    QStringList asked;
-    QList<bool> answers;
-
-private:
-    TFoxBurnerSDK &sdk_;
-};
+using jobtest::kRunLimitMs;
 
 void Write(const QString &path, const QByteArray &bytes)
 {
@@ -115,9 +84,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_desc;
     Description m_drives;
-    std::unique_ptr<TFoxBurnerSDK> m_sdk;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<burn::Job> m_job;
+    jobtest::Bench m_bench;
+    std::unique_ptr<TFoxBurnerSDK> &m_sdk = m_bench.sdk;
+    std::unique_ptr<jobtest::ScriptedHost> &m_host = m_bench.host;
+    std::unique_ptr<burn::Job> &m_job = m_bench.job;
     compilation::CompilationDocument m_doc;
 };
 
@@ -146,25 +116,12 @@ void TestBurnJob::init()
 
 void TestBurnJob::cleanup()
 {
-    m_job.reset();
-    m_host.reset();
-    m_sdk.reset();
+    m_bench.Reset();
     qunsetenv("QUELLMORE_EMULATED_DRIVES");
     m_fake.reset();
 }
 
-bool TestBurnJob::Activate()
-{
-    QString error;
-    if (!useDescription(m_desc, m_drives, error))
-        qFatal("%s", qPrintable(error));
-    m_sdk = std::make_unique<TFoxBurnerSDK>();
-    m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
-    m_sdk->SetActive(true);
-    m_host = std::make_unique<ScriptedHost>(*m_sdk);
-    m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
-    return m_sdk->Active() && m_sdk->GetDevices() && m_sdk->SetBurnDevice(1);
-}
+bool TestBurnJob::Activate() { return m_bench.Activate(m_desc, m_drives); }
 
 burn::DataDiscJob TestBurnJob::Input()
 {
@@ -188,12 +145,7 @@ burn::DataDiscJob TestBurnJob::Input()
 
 bool TestBurnJob::RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning)
 {
-    QSignalSpy finished(m_job.get(), &burn::Job::Finished);
-    if (!m_job->Start(road, settings))
-        return false;
-    if (whileRunning)
-        whileRunning();
-    return finished.count() > 0 || finished.wait(kRunLimitMs);
+    return m_bench.Run(road, settings, whileRunning);
 }
 
 Medium TestBurnJob::DiscNow()
