@@ -1,5 +1,6 @@
 #include "common/services/MainServices.h"
 
+#include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
 #include "common/dialogs/unit_About.h"
@@ -137,6 +138,20 @@ bool ChooseDiscColor(QWidget *parent, quint32 &bgr)
         return false;
     bgr = ValueForms::QColorToBgr(c);
     return true;
+}
+
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write)
+{
+    SettingsPaths::EnsureSettingsFolder();
+    IniFile ini(path);
+    write(ini);
+    if (ini.UpdateFile())
+        return true;
+    platform::Messages().Show(parent, QMessageBox::Warning,
+                              unit_Translate::GetLangText(QStringLiteral("Messages"), QStringLiteral("SaveSettings"),
+                                                          QStringLiteral("The settings could not be saved."))
+                                  + QLatin1Char('\n') + ini.LastError());
+    return false;
 }
 
 bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBox::StandardButton defaultButton)

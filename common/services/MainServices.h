@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class IniFile;
 class QAbstractButton;
 class QAction;
 class QMimeData;
@@ -53,6 +54,11 @@ void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *
 // A click on the capacity wheel: the colour dialog, opened with `bgr` (0x00BBGGRR). True with
 // `bgr` changed when a colour was chosen.
 bool ChooseDiscColor(QWidget *parent, quint32 &bgr);
+
+// An options dialog's OK: `write` sets its keys, which go into the settings file `path` (the
+// other keys of the file stay). A file that cannot be written is told: "The settings could not be
+// saved." and the system's reason. False then.
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write);
 
 // "Do you want to save your compilation?" with Yes, No and Cancel. True when the caller may go on:
 // No, or Yes and `save` succeeded. Cancel, or a save that failed, keeps the compilation.

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -400,15 +401,7 @@ void Tfrm_Options::btn_OKClick()
 
 bool Tfrm_Options::SaveOptions()
 {
-    SettingsPaths::EnsureSettingsFolder();
-    IniFile ini(settingsFile_);
-    burn::WriteOptionFields(ini, fields_);
-    if (ini.UpdateFile())
-        return true;
-    platform::Messages().Show(this, QMessageBox::Warning,
-                              T("Messages", "SaveSettings", "The settings could not be saved.") + QLatin1Char('\n')
-                                  + ini.LastError());
-    return false;
+    return services::SaveSettings(this, settingsFile_, [this](IniFile &ini) { burn::WriteOptionFields(ini, fields_); });
 }
 
 void Tfrm_Options::btn_CancelClick() { reject(); }
