@@ -1136,10 +1136,16 @@ void Tfrm_Main::TakePlaylistTags(const playlists::Playlist &list, const QVector<
             continue;
         sonvell::TrackRow row = Tracks.Row(rows[i]);
         const playlists::Entry &e = list.entries[i];
-        if (e.performer)
-            row.Performer = *e.performer;
-        if (e.title)
-            row.Title = *e.title;
+        const std::pair<const std::optional<QString> &, QString &> texts[] = {
+            {e.performer, row.Performer},       {e.title, row.Title},
+            {e.more.songwriter, row.Songwriter}, {e.more.composer, row.Composer},
+            {e.more.arranger, row.Arranger},     {e.more.message, row.Message},
+            {e.isrc, row.ISRC}};
+        for (const auto &[value, field] : texts)
+            if (value)
+                field = *value;
+        if (e.pause)
+            row.Pause = sonvell::ClampPause(*e.pause);
         Tracks.SetRow(rows[i], row);
     }
 }
@@ -1163,10 +1169,14 @@ bool Tfrm_Main::LoadCUE(const QString &FilePath)
     playlists::Playlist list;
     if (!LoadPlaylistEntries(FilePath, list))
         return false;
-    if (list.discPerformer)
-        str_Performer = *list.discPerformer;
-    if (list.discTitle)
-        str_Title = *list.discTitle;
+    const std::pair<const std::optional<QString> &, QString &> disc[] = {
+        {list.discPerformer, str_Performer},         {list.discTitle, str_Title},
+        {list.discMore.songwriter, str_Songwriter}, {list.discMore.composer, str_Composer},
+        {list.discMore.arranger, str_Arranger},     {list.discMore.message, str_Message},
+        {list.catalog, str_EAN}};
+    for (const auto &[value, field] : disc)
+        if (value)
+            field = *value;
     if (!list.entries.isEmpty())
         TakePlaylistTags(list, AddTracks(sonvell::ItemsForPlaylist(list)));
     return true;
