@@ -18,10 +18,10 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <memory>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
