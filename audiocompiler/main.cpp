@@ -1,4 +1,6 @@
-// sonvell: the audio CD compiler.
+// sonvell: the audio CD compiler. The exit status is 0 when the last job completed (or none ran),
+// and not 0 when a job failed or was cancelled, the engine could not start, or "-B" found nothing
+// to burn.
 #include "audiocompiler/CommandLine.h"
 #include "audiocompiler/unit_Main.h"
 
@@ -11,8 +13,8 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    auto *frm_Main = new Tfrm_Main(sonvell::ParseCommandLine(args));
-    frm_Main->setAttribute(Qt::WA_DeleteOnClose);
-    frm_Main->show();
-    return app.exec();
+    Tfrm_Main frm_Main(sonvell::ParseCommandLine(args));
+    frm_Main.show();
+    app.exec();
+    return frm_Main.ExitStatus();
 }

@@ -3,6 +3,8 @@
 #include "audiocompiler/AudioCapacity.h"
 #include "audiocompiler/playlists/PlaylistPaths.h"
 #include "audiocompiler/playlists/PlaylistWriter.h"
+#include "audiocompiler/unit_CDText.h"
+#include "audiocompiler/unit_Options.h"
 #include "audiocompiler/unit_Progress.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
@@ -10,6 +12,8 @@
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/dialogs/EngineStartUp.h"
+#include "common/mainwindow/ProcessPanel.h"
+#include "common/mainwindow/unit_Add.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -36,7 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
-#include <QTime>
+#include <QKeyEvent>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -65,6 +69,38 @@ void ShowPropertiesOfFile(const QString &path)
         platform::Shell().OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
+// The engine component's preview (Qt Multimedia inside the engine).
+class SdkPreview : public sonvell::IPreview {
+public:
+    explicit SdkPreview(TFoxBurnerSDK &sdk) : m_sdk(sdk) {}
+    void Play(const QString &path) override { m_sdk.PlayAudioFile(path); }
+    void Stop() override { m_sdk.AudioFileStop(); }
+    bool Playing() const override { return m_sdk.AudioPlaying(); }
+
+private:
+    TFoxBurnerSDK &m_sdk;
+};
+
+// The file types of the add-files dialog: every audio format, then each alone.
+AddDialogVariant AddTracksVariant()
+{
+    AddDialogVariant v;
+    v.section = QStringLiteral("Quellmore - Audio");
+    v.caption = T("v3.0", "AddTracks", "Add Tracks");
+    v.filters = {{T("v16.0", "AudioFormats", "All audio formats"),
+                  {"*.wav", "*.wave", "*.mp3", "*.ogg", "*.wma", "*.flac", "*.m4a", "*.aac", "*.ac3", "*.ape"}},
+                 {QStringLiteral(" - WAV"), {"*.wav", "*.wave"}},
+                 {QStringLiteral(" - MP3"), {"*.mp3"}},
+                 {QStringLiteral(" - OGG"), {"*.ogg"}},
+                 {QStringLiteral(" - WMA"), {"*.wma"}},
+                 {QStringLiteral(" - FLAC"), {"*.flac"}},
+                 {QStringLiteral(" - M4A"), {"*.m4a"}},
+                 {QStringLiteral(" - AAC"), {"*.aac"}},
+                 {QStringLiteral(" - AC3"), {"*.ac3"}},
+                 {QStringLiteral(" - APE"), {"*.ape"}}};
+    return v;
+}
+
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
@@ -77,6 +113,7 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     m_sdk->Options.Switches = TBurnOptionSet{osJolietFileSystem, osVerifyAfterBurn, osUnderrunProtection};
     m_sdk->Options.WriteMethod = wmDefault;
     m_sdk->Options.Copies = 0;
+    Preview = std::make_unique<SdkPreview>(*m_sdk);
     unit_Translate::GetTranslation(m_langFile, m_codePage);
     unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
     setFont(DialogChrome::IconFont());
@@ -99,6 +136,21 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
     ShowFileProperties = ShowPropertiesOfFile;
+    ShowAddDialog = [this] {
+        Tfrm_Add add(this, [this](const QStringList &paths) { AddTracks(sonvell::ItemsForPaths(paths)); },
+                     AddTracksVariant());
+        add.exec();
+    };
+    EditCdText = [this](sonvell::TrackRow *track, sonvell::CdTextEntry &disc) {
+        Tfrm_CDText dialog(this, track, disc);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ShowOptions = [this] {
+        Tfrm_Options options(this, Burn, int_Copies);
+        return options.exec() == QDialog::Accepted;
+    };
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    ConnectJob();
     tmr_Start.setSingleShot(true);
     tmr_Start.setInterval(10);
     connect(&tmr_Start, &QTimer::timeout, this, [this] {
@@ -109,7 +161,13 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     LoadWindowSettings();
 }
 
-Tfrm_Main::~Tfrm_Main() { unit_Translate::SetLanguageSource(nullptr, nullptr); }
+Tfrm_Main::~Tfrm_Main()
+{
+    // The job stops the engine and waits for its workers; it goes before the engine component.
+    delete m_job;
+    m_job = nullptr;
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+}
 
 void Tfrm_Main::BuildControls()
 {
@@ -184,6 +242,8 @@ void Tfrm_Main::BuildControls()
     lw_Files->viewport()->installEventFilter(this);
     lw_Files->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lw_Files->header(), &QHeaderView::sectionClicked, this, &Tfrm_Main::lw_FilesColumnClick);
+    connect(lw_Files, &QAbstractItemView::doubleClicked, this, [this] { lw_FilesDblClick(); });
+    lw_Files->installEventFilter(this);
     connect(lw_Files->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Tfrm_Main::lw_FilesSelectItem);
     // Rows made, removed or reordered change what the commands may do.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -236,40 +296,24 @@ void Tfrm_Main::BuildControls()
     pl->addWidget(Panel2);
     connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
+    connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
+    // A preview of a track that leaves the list, or of a list replaced, stops.
+    connect(&Tracks, &QAbstractItemModel::rowsRemoved, this, &Tfrm_Main::StopPreview);
+    connect(&Tracks, &QAbstractItemModel::modelReset, this, &Tfrm_Main::StopPreview);
     outer->addWidget(pnl_Project, 1);
 
-    // The process panel: the burn road adds its progress display.
-    pnl_Process = new QFrame(central);
-    auto *pp = new QVBoxLayout(pnl_Process);
-    pnl_Action = new QLabel(pnl_Process);
-    pnl_Action->setObjectName(QStringLiteral("pnl_Action"));
-    QFont bold = pnl_Action->font();
-    bold.setBold(true);
-    pnl_Action->setFont(bold);
-    mem_MainLog = new QTextEdit(pnl_Process);
-    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
-    mem_MainLog->setReadOnly(true);
-    chk_ShutDown = new QCheckBox(pnl_Process);
-    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
-    lbl_Shutdown = new QLabel(pnl_Process);
-    lbl_Shutdown->setBuddy(chk_ShutDown);
-    btn_Advance = new QPushButton(pnl_Process);
-    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
-    btn_Cancel = new QPushButton(pnl_Process);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    pp->addWidget(pnl_Action);
-    pp->addWidget(mem_MainLog, 1);
-    auto *foot = new QHBoxLayout;
-    foot->addWidget(chk_ShutDown);
-    foot->addWidget(lbl_Shutdown);
-    foot->addStretch(1);
-    foot->addWidget(btn_Advance);
-    foot->addWidget(btn_Cancel);
-    foot->addStretch(1);
-    pp->addLayout(foot);
+    // The process panel shows the job; an audio CD is not read back, so it offers no verification.
+    pnl_Process = new TProcessPanel(central);
+    pnl_Action = pnl_Process->pnl_Action;
+    mem_MainLog = pnl_Process->mem_MainLog;
+    chk_ShutDown = pnl_Process->chk_ShutDown;
+    lbl_Shutdown = pnl_Process->lbl_Shutdown;
+    btn_Advance = pnl_Process->btn_Advance;
+    btn_Cancel = pnl_Process->btn_Cancel;
+    pnl_Process->chk_Verify->hide();
+    pnl_Process->lbl_Verify->hide();
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Main::btn_CancelClick);
 }
 
 void Tfrm_Main::BuildMenus()
@@ -335,16 +379,6 @@ void Tfrm_Main::BuildMenus()
     connect(lw_Files, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { mnu_Popup->popup(lw_Files->viewport()->mapToGlobal(p)); });
 
-    // The burn road, the drive and disc tools, the CD-Text editor, the preview and the add-files
-    // and options dialogs attach to these later.
-    for (QObject *o : std::initializer_list<QObject *>{
-             Burn1, btn_Burn, Options1, btn_options, AddTracks1, AddTracks2, btn_Add, CDText1, CDText2, btn_Edit,
-             Play1, Play2, Stop1, Stop2, Fennaway1, btn_Info, EjectDisc1, Refresh1, Calderane1, btn_Erase,
-             cb_WriteSpeed})
-        Unwired.insert(o);
-    for (QObject *o : std::as_const(Unwired))
-        SetEnabled(o, false);
-
     connect(Edit1, &QMenu::aboutToShow, this, &Tfrm_Main::Edit1Click);
     connect(Edit1, &QMenu::aboutToHide, this, [this] { SetEnabled(Paste1, CommandsFree()); });
     connect(mnu_Popup, &QMenu::aboutToShow, this, &Tfrm_Main::mnu_PopupPopup);
@@ -364,6 +398,16 @@ void Tfrm_Main::BuildMenus()
         {[this] { btn_RemoveClick(); }, {Remove1, Remove2, btn_Remove}},
         {[this] { Properties1Click(); }, {Properties1, Properties2}},
         {[this] { Copytracklisttoclipboard1Click(); }, {Copytracklisttoclipboard1}},
+        {[this] { BurnCompilation1Click(); }, {Burn1, btn_Burn}},
+        {[this] { Options1Click(); }, {Options1, btn_options}},
+        {[this] { btn_AddClick(); }, {AddTracks1, AddTracks2, btn_Add}},
+        {[this] { btn_EditClick(); }, {CDText1, CDText2, btn_Edit}},
+        {[this] { btn_PlayClick(); }, {Play1, Play2}},
+        {[this] { btn_StopClick(); }, {Stop1, Stop2}},
+        {[this] { btn_InfoClick(); }, {Fennaway1, btn_Info}},
+        {[this] { EjectDisc1Click(); }, {EjectDisc1}},
+        {[this] { cb_DriveChange(); }, {Refresh1}},
+        {[this] { btn_EraseClick(); }, {Calderane1, btn_Erase}},
     };
     for (const auto &b : bindings)
         for (QObject *command : b.commands) {
@@ -377,7 +421,6 @@ void Tfrm_Main::BuildMenus()
 
 void Tfrm_Main::SetEnabled(QObject *command, bool on)
 {
-    on = on && !Unwired.contains(command);
     if (auto *a = qobject_cast<QAction *>(command))
         a->setEnabled(on);
     else if (auto *w = qobject_cast<QWidget *>(command))
@@ -394,6 +437,7 @@ void Tfrm_Main::TranslateMainWindow()
         QAbstractButton *hinted = nullptr;
         const char *keyText = nullptr;
     };
+    pnl_Process->Translate();
     const Caption captions[] = {
         {"v8.9", "Shutdown", "Shutdown when done", {lbl_Shutdown}},
         {"Menus", "Paste", "Paste", {Paste1, Paste2}, btn_Paste, "Ctrl+V"},
@@ -478,6 +522,7 @@ void Tfrm_Main::TranslateMainWindow()
     for (const Word &w : words)
         *w.field = T(w.section, w.key, w.english);
     str_Max = QStringLiteral("max.");
+    str_Writing = T("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
 }
 
 void Tfrm_Main::showEvent(QShowEvent *event)
@@ -570,6 +615,7 @@ void Tfrm_Main::SaveWindowSettings()
 void Tfrm_Main::StartUp()
 {
     if (!RunEngineStartUp(this, *this)) {
+        m_exitStatus = 1;
         close();
         return;
     }
@@ -577,6 +623,7 @@ void Tfrm_Main::StartUp()
         SavedDevice = 0;
     m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     cb_DriveChange();
+    sonvell::ApplyEngineOptions(Burn, m_sdk->Options);
     m_sdk->SetProjectType(ptAudio);
     UpdateCapacityMeter();
     if (!M3U.isEmpty()) {
@@ -588,11 +635,7 @@ void Tfrm_Main::StartUp()
             else
                 LoadPlayList(M3U);
         } else {
-            const QString text = QStringLiteral("Cannot read %1: no such file").arg(M3U);
-            if (ParamExit == QLatin1String("-X"))
-                std::fprintf(stderr, "sonvell: %s\n", text.toLocal8Bit().constData());
-            else
-                platform::Messages().Show(this, QMessageBox::Warning, text);
+            Warn(QStringLiteral("Cannot read %1: no such file").arg(M3U));
         }
     }
     if (!ParamDrive.isEmpty()) {
@@ -605,13 +648,226 @@ void Tfrm_Main::StartUp()
             cb_DriveChange();
         }
     }
-    // ParamBurn "-B" starts the burn road here once it is attached.
+    if (ParamBurn == QLatin1String("-B"))
+        BurnCompilation1Click();
 }
+
+void Tfrm_Main::Warn(const QString &text)
+{
+    if (ParamExit == QLatin1String("-X"))
+        std::fprintf(stderr, "sonvell: %s\n", text.toLocal8Bit().constData());
+    else
+        platform::Messages().Show(this, QMessageBox::Warning, text);
+}
+
+// ---- drive, write speed and disc tools -----------------------------------------------------------
 
 void Tfrm_Main::cb_DriveChange()
 {
-    if (m_cbDrive->currentIndex() >= 0)
-        m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
+    // Only a CD takes an audio CD: without a disc the list is the CD list whatever the disc size.
+    m_speeds = m_drive.DriveChange(cb_WriteSpeed,
+                                   {cb_Disc->currentIndex(), Burn.AudioLowSpeed, Burn.Optimal, burn::NoDiscSpeeds::AudioCd},
+                                   m_speeds);
+    DriveSpeedUnit = m_speeds.driveSpeedUnit;
+}
+
+void Tfrm_Main::cb_WriteSpeedChange()
+{
+    m_speeds.selected = cb_WriteSpeed->currentIndex();
+    burn::SdkSpeedEngine engine(*m_sdk);
+    burn::ApplyWriteSpeed(engine, m_speeds, Burn.AudioLowSpeed);
+}
+
+void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
+
+void Tfrm_Main::EjectDisc1Click()
+{
+    m_drive.Eject();
+    cb_DriveChange();
+}
+
+void Tfrm_Main::btn_EraseClick()
+{
+    StopPreview();
+    m_drive.ReadDisc();
+    m_drive.EraseCommand();   // the track list stays as it is
+    activateWindow();
+}
+
+void Tfrm_Main::DiscType(QString &Text)
+{
+    Text = burn::DiscType(m_sdk->MediumInformation, burn::DiscTypeNames::WithBluRayLayers);
+}
+
+// ---- the burn --------------------------------------------------------------------------------------
+
+void Tfrm_Main::ConnectJob()
+{
+    m_job = new burn::Job(*m_sdk, *this, this);
+    pnl_Process->Bind(*m_job);
+    connect(m_job, &burn::Job::ProcessShown, this, [this] {
+        StopPreview();
+        pnl_Project->hide();
+        EnableMainControls(false);
+    });
+    connect(m_job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
+    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
+}
+
+bool Tfrm_Main::JobBusy() const { return m_job && m_job->Busy(); }
+
+void Tfrm_Main::BurnCompilation1Click()
+{
+    StopPreview();
+    if (JobBusy())
+        return;
+    MainCaption = windowTitle();
+    // An empty list: the add-files dialog first; an unattended run cannot wait for it.
+    if (Tracks.Count() == 0 && ParamExit != QLatin1String("-X") && ShowAddDialog)
+        ShowAddDialog();
+    if (Tracks.Count() == 0) {
+        Warn(T("Messages", "OneFile", "Please add at least one file to the list."));
+        if (ParamExit == QLatin1String("-X")) {
+            m_exitStatus = 1;
+            close();
+        }
+        return;
+    }
+    m_road = std::make_unique<sonvell::AudioBurnRoad>(JobInput());
+    if (MakeAudioEngine)
+        m_road->MakeEngine = MakeAudioEngine;
+    m_job->Start(*m_road, JobSettingsNow());
+}
+
+sonvell::AudioBurnJob Tfrm_Main::JobInput() const
+{
+    sonvell::AudioBurnJob in;
+    in.tracks = Tracks.Rows();
+    in.disc = {str_Title, str_Performer, str_Songwriter, str_Composer, str_Arranger, str_Message, str_EAN};
+    in.settings = Burn;
+    in.speeds = m_speeds;
+    in.driveEntry = m_cbDrive->currentText();
+    return in;
+}
+
+burn::JobSettings Tfrm_Main::JobSettingsNow() const
+{
+    burn::JobSettings s;
+    s.copies = int_Copies;
+    s.device = m_drive.Device();
+    s.driveLetter = m_drive.DriveLetter();
+    s.eject = Burn.Eject;
+    s.saveLog = Burn.SaveLog;
+    s.preventSleep = Burn.Sleep;
+    s.opc = Burn.OPC;
+    s.verify = false;
+    s.shutDown = chk_ShutDown->isChecked();
+    s.exitSwitch = ParamExit == QLatin1String("-X");
+    s.caption = MainCaption;
+    return s;
+}
+
+void Tfrm_Main::JobFinished(const burn::JobResult &result)
+{
+    m_exitStatus = result.completed ? 0 : 1;
+    if (result.close)
+        close();
+}
+
+bool Tfrm_Main::ReadMedium()
+{
+    m_drive.ReadDisc();
+    return !m_noDisc;
+}
+
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
+{
+    const auto buttons = question == burn::Question::CancelRun ? QMessageBox::Yes | QMessageBox::No
+                                                               : QMessageBox::Ok | QMessageBox::Cancel;
+    const auto answer = platform::Messages().Show(this, QMessageBox::Warning, text, buttons);
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
+
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
+{
+    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
+}
+
+void Tfrm_Main::btn_AdvanceClick()
+{
+    btn_Advance->hide();
+    ShowProjectPanel();
+}
+
+void Tfrm_Main::ShowProjectPanel()
+{
+    pnl_Process->ReturnToProject(pnl_Project, *m_job, MainCaption);
+    EnableMainControls(true);
+}
+
+// ---- options, adding, CD-Text and the preview ----------------------------------------------------
+
+void Tfrm_Main::Options1Click()
+{
+    if (JobBusy())
+        return;
+    const int pause = Burn.Pause;
+    if (ShowOptions)
+        ShowOptions();
+    if (Burn.Pause != pause)
+        Tracks.SetAllPauses(Burn.Pause);
+    sonvell::ApplyEngineOptions(Burn, m_sdk->Options);
+    UpdateCapacityMeter();
+}
+
+void Tfrm_Main::btn_AddClick()
+{
+    if (!JobBusy() && ShowAddDialog)
+        ShowAddDialog();
+}
+
+void Tfrm_Main::btn_EditClick()
+{
+    if (JobBusy() || !EditCdText)
+        return;
+    const QList<int> rows = SelectedRows();
+    sonvell::CdTextEntry disc{str_Title, str_Performer, str_Songwriter, str_Composer, str_Arranger, str_Message, str_EAN};
+    sonvell::TrackRow track = rows.isEmpty() ? sonvell::TrackRow() : Tracks.Row(rows.first());
+    if (!EditCdText(rows.isEmpty() ? nullptr : &track, disc))
+        return;
+    if (!rows.isEmpty())
+        Tracks.SetRow(rows.first(), track);   // renumbers: the name in the track column follows
+    str_Title = disc.Title;
+    str_Performer = disc.Performer;
+    str_Songwriter = disc.Songwriter;
+    str_Composer = disc.Composer;
+    str_Arranger = disc.Arranger;
+    str_Message = disc.Message;
+    str_EAN = disc.Code;
+    UpdateCapacityMeter();   // a changed pause changes the total
+}
+
+void Tfrm_Main::btn_PlayClick()
+{
+    const QList<int> rows = SelectedRows();
+    if (!rows.isEmpty() && !JobBusy())
+        Preview->Play(Tracks.Row(rows.first()).Source);
+}
+
+void Tfrm_Main::btn_StopClick() { StopPreview(); }
+
+void Tfrm_Main::StopPreview()
+{
+    if (Preview && Preview->Playing())
+        Preview->Stop();
+}
+
+void Tfrm_Main::lw_FilesDblClick()
+{
+    if (Preview->Playing())
+        StopPreview();
+    else
+        btn_PlayClick();
 }
 
 // ---- capacity, selection and command states ---------------------------------------------------
@@ -691,7 +947,7 @@ void Tfrm_Main::EnableTrackButtons(bool Value)
     Value = Value && CommandsFree();
     for (QObject *o : std::initializer_list<QObject *>{btn_Remove, btn_Up, btn_Down, Play1, Properties1})
         SetEnabled(o, Value);
-    if (!m_sdk->AudioPlaying())
+    if (!Preview->Playing())
         SetEnabled(Stop1, Value);
 }
 
@@ -734,7 +990,6 @@ void Tfrm_Main::mnu_PopupPopup()
     SetEnabled(MoveDown2, btn_Down->isEnabled());
 }
 
-bool Tfrm_Main::JobBusy() const { return JobRunning || bool_ConvertHD; }
 
 bool Tfrm_Main::CommandsFree() const { return m_controlsEnabled && !JobBusy(); }
 
@@ -881,10 +1136,16 @@ void Tfrm_Main::TakePlaylistTags(const playlists::Playlist &list, const QVector<
             continue;
         sonvell::TrackRow row = Tracks.Row(rows[i]);
         const playlists::Entry &e = list.entries[i];
-        if (e.performer)
-            row.Performer = *e.performer;
-        if (e.title)
-            row.Title = *e.title;
+        const std::pair<const std::optional<QString> &, QString &> texts[] = {
+            {e.performer, row.Performer},       {e.title, row.Title},
+            {e.more.songwriter, row.Songwriter}, {e.more.composer, row.Composer},
+            {e.more.arranger, row.Arranger},     {e.more.message, row.Message},
+            {e.isrc, row.ISRC}};
+        for (const auto &[value, field] : texts)
+            if (value)
+                field = *value;
+        if (e.pause)
+            row.Pause = sonvell::ClampPause(*e.pause);
         Tracks.SetRow(rows[i], row);
     }
 }
@@ -908,10 +1169,14 @@ bool Tfrm_Main::LoadCUE(const QString &FilePath)
     playlists::Playlist list;
     if (!LoadPlaylistEntries(FilePath, list))
         return false;
-    if (list.discPerformer)
-        str_Performer = *list.discPerformer;
-    if (list.discTitle)
-        str_Title = *list.discTitle;
+    const std::pair<const std::optional<QString> &, QString &> disc[] = {
+        {list.discPerformer, str_Performer},         {list.discTitle, str_Title},
+        {list.discMore.songwriter, str_Songwriter}, {list.discMore.composer, str_Composer},
+        {list.discMore.arranger, str_Arranger},     {list.discMore.message, str_Message},
+        {list.catalog, str_EAN}};
+    for (const auto &[value, field] : disc)
+        if (value)
+            field = *value;
     if (!list.entries.isEmpty())
         TakePlaylistTags(list, AddTracks(sonvell::ItemsForPlaylist(list)));
     return true;
@@ -970,39 +1235,16 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
     return true;
 }
 
-void Tfrm_Main::btn_CancelClick()
-{
-    if (bool_ConvertHD) {
-        // The hand-over to the engine tests the button and stops.
-        btn_Cancel->setEnabled(false);
-        return;
-    }
-    const QString text = T("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.") +
-                         QStringLiteral("\n\n") + T("v2.1.5", "Cancel2", "Are you sure you want to cancel?") +
-                         QLatin1Char('\n');
-    if (platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    btn_Cancel->setEnabled(false);
-    const QString cancelling = str_Cancelling.isEmpty() ? T("Strings", "Cancelling", "Cancelling") : str_Cancelling;
-    AddToLog(QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") +
-                 cancelling,
-             LogColors::Error);
-    pnl_Action->setText(cancelling + QStringLiteral("..."));
-    Pump();
-    m_sdk->Abort();   // the job ends with the engine's burn-done event
-}
-
 bool Tfrm_Main::FormCloseQuery()
 {
     if (JobBusy()) {
         // A running job keeps the window: the request becomes the Cancel command, and even after
         // a confirmed Cancel the window stays until the job has ended.
-        if (btn_Cancel->isEnabled())
+        if (m_job->CanCancel())
             btn_CancelClick();
         return false;
     }
-    if (m_sdk->AudioPlaying())
-        m_sdk->AudioFileStop();
+    StopPreview();
     // A save that fails keeps the window open, so the compilation is not lost with it.
     if (ParamExit != QLatin1String("-X") && Burn.Confirm && Tracks.Count() > 0 &&
         !services::SaveQuestion(this, [this] { return SavePlaylist1Click(); }))
@@ -1073,8 +1315,15 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
             e->ignore();
             return true;
         }
+    } else if (watched == lw_Files && event->type() == QEvent::KeyPress) {
+        // Enter plays or stops like a double click.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lw_FilesDblClick();
+            return true;
+        }
     } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        // The note opens the add-files dialog, once that command is attached.
+        // The note opens the add-files dialog.
         if (AddTracks2->isEnabled())
             AddTracks2->trigger();
         return true;

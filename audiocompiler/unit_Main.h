@@ -1,27 +1,27 @@
 // Sonvell's main window: the project panel (track list, capacity wheel, totals and disc size), the
-// process panel (log and progress, shown by the burn road), the menus and toolbar, the start-up
-// with the engine dialog, the command line, adding by drop and paste, the playlist and CUE road,
-// and the close with the save question.
-//
-// The burn road, the drive and disc tools, the CD-Text editor, the preview and the options and
-// add-files dialogs attach later: their commands are in the menus and on the toolbar where the
-// window keeps them, and stay disabled while they are in `Unwired`.
+// process panel (the shared panel that shows the burn job), the menus and toolbar, the start-up
+// with the engine dialog, the command line, adding by dialog, drop and paste, the playlist and CUE
+// road, the CD-Text editor, the preview, the options, the drive and disc tools, the burn on the
+// audio CD road, and the close with the save question.
 #pragma once
 
+#include "audiocompiler/AudioBurnRoad.h"
 #include "audiocompiler/CommandLine.h"
 #include "audiocompiler/Settings.h"
 #include "audiocompiler/TrackList.h"
 #include "audiocompiler/TrackScan.h"
 #include "audiocompiler/playlists/PlaylistReader.h"
 #include "common/HostContract.h"
+#include "common/burn/Job.h"
+#include "common/services/DriveTools.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -35,8 +35,23 @@ class QPushButton;
 class QTextEdit;
 class QTreeView;
 class ProgressWheel;
+class TProcessPanel;
 
-class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit {
+namespace sonvell {
+
+// The preview player: the engine component's by default (Qt Multimedia inside the engine),
+// a recording one in tests.
+class IPreview {
+public:
+    virtual ~IPreview() = default;
+    virtual void Play(const QString &path) = 0;
+    virtual void Stop() = 0;
+    virtual bool Playing() const = 0;
+};
+
+}  // namespace sonvell
+
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit, public IDriveHost, public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const sonvell::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -51,6 +66,18 @@ public:
     std::function<QString(bool save)> ChoosePlaylist;
     // Shows the file manager's properties of a file. Replaceable for tests.
     std::function<void(const QString &path)> ShowFileProperties;
+    // Chooses the tracks to add (the add-files dialog); the paths are handed to the adding.
+    // Replaceable for tests.
+    std::function<void()> ShowAddDialog;
+    // Edits the CD-Text of `track` (null: the disc only) and of the disc; true on OK. Replaceable
+    // for tests.
+    std::function<bool(sonvell::TrackRow *track, sonvell::CdTextEntry &disc)> EditCdText;
+    // Shows the options dialog; true on OK. Replaceable for tests.
+    std::function<bool()> ShowOptions;
+    // The preview player. Replaceable for tests.
+    std::unique_ptr<sonvell::IPreview> Preview;
+    // The engine calls of the hand-over of a burn; empty: the component's. Replaceable for tests.
+    std::function<std::unique_ptr<sonvell::IAudioEngine>(TFoxBurnerSDK &)> MakeAudioEngine;
 
     // ---- host contract ----
     QString &str_LangFile() override { return m_langFile; }
@@ -58,16 +85,29 @@ public:
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
     QComboBox *cb_Drive() override { return m_cbDrive; }
     QString &str_InitMessage() override { return m_initMessage; }
+    int &IsItDVD() override { return m_isItDVD; }
+    bool &sdk_NoDisc() override { return m_noDisc; }
+    bool &ModalOK() override { return m_modalOK; }
+    void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
+    void DiscType(QString &Text) override;
+
+    // ---- job host ----
+    bool ReadMedium() override;
+    bool InsertDisc(const QString &message, const QString &media) override { return m_drive.InsertDisc(message, media); }
+    bool Confirm(burn::Question question, const QString &text) override;
+    void Notify(burn::Notice kind, const QString &text) override;
+    QString EraseDisc() override { return m_drive.Erase(); }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Note, *Panel2, *pnl_Process;
+    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Note, *Panel2;
+    TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
     QComboBox *cb_WriteSpeed, *cb_Disc;
     QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove,
         *btn_Info, *btn_Erase, *btn_Advance, *btn_Cancel;
     QTreeView *lw_Files;
     QLabel *lbl_Note, *lbl_Current, *lbl_Total, *lbl_Free, *pnl_Action, *lbl_Shutdown;
     ProgressWheel *prg_Data;
-    QTextEdit *mem_MainLog;   // the process panel's log; the burn road adds the progress bars and times
+    QTextEdit *mem_MainLog;
     QCheckBox *chk_ShutDown;
     QMenu *Compilation1, *Edit1, *Recorder1, *Help1, *mnu_Popup;
     QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
@@ -77,13 +117,11 @@ public:
     QAction *AddTracks1, *Paste2, *SelectAll2, *CDText2, *MoveUp2, *MoveDown2, *Properties2, *Play2, *Stop2,
         *Remove2;
     QTimer tmr_Start;
-    // Commands whose road attaches later; they stay disabled while listed here.
-    QSet<QObject *> Unwired;
 
     // ---- compilation and settings ----
     sonvell::TrackListModel Tracks;
     sonvell::BurnSettings Burn;     // the shared settings read when the window is first shown
-    int int_Copies = 1, int_Copy = 0;
+    int int_Copies = 1;
     // The disc's CD-Text (a CUE sheet sets the performer and title).
     QString str_Title, str_Performer, str_Songwriter, str_Composer, str_Arranger, str_Message, str_EAN;
     QString str_Disc, str_MinFree, str_Min, str_Selected, str_Track, str_Tracks, str_Tracks2, str_KBS,
@@ -91,15 +129,17 @@ public:
         str_OF, str_Max, str_Writing, str_MB;
     quint32 DiscColor = sonvell::kDefaultDiscColor;
     int SavedDevice = 0;
+    int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
     qint64 TotalSeconds = 0;
     QString MainCaption;
 
-    // ---- job state, fed by the burn road ----
-    bool JobRunning = false;        // from just before the engine prepares the disc to the end of the burn
-    bool bool_ConvertHD = false;    // the tracks are being handed to the engine (Cancel only stops that)
-    // A job holds the window: the hand-over to the engine or the burn runs. Closing is refused
-    // and every command is disabled until the job has ended.
+    // ---- the job ----
+    burn::Job &Job() { return *m_job; }
+    // A job holds the window: the checks, the hand-over to the engine or the burn runs. Closing
+    // runs Cancel instead and every command is disabled until the job has ended.
     bool JobBusy() const;
+    // 0 when the last job completed (or none ran), else 1: the program's exit status.
+    int ExitStatus() const { return m_exitStatus; }
     // The commands may run: the main controls are enabled and no job holds the window.
     bool CommandsFree() const;
 
@@ -108,16 +148,37 @@ public:
     void LoadWindowSettings();
     void LoadBurnSettings();
     void SaveWindowSettings();
-    // The drive in the list becomes the engine's burn device (the burn road adds the medium
-    // reading and the write-speed list).
+    // The drive in the list becomes the engine's burn device; its medium is read and the speed
+    // list rebuilt (the CD list without a disc). Also Refresh.
     void cb_DriveChange();
+    void cb_WriteSpeedChange();
+    void btn_InfoClick();
+    void EjectDisc1Click();
+    void btn_EraseClick();
+    QChar DriveLetter() const { return m_drive.DriveLetter(); }
+    // The Burn command (also "-B"): the checks of the list, then the job on the audio CD road.
+    void BurnCompilation1Click();
+    // What the job is given: the rows, the disc's CD-Text and the choices of the window.
+    sonvell::AudioBurnJob JobInput() const;
+    burn::JobSettings JobSettingsNow() const;
+    void btn_AdvanceClick();
+    void ShowProjectPanel();
+    // The options dialog; a changed pause goes to every track.
+    void Options1Click();
+    void btn_AddClick();
+    // The CD-Text dialog for the first selected track and the disc.
+    void btn_EditClick();
+    // The preview: plays the first selected track, stops, or toggles on a double click or Enter.
+    void btn_PlayClick();
+    void btn_StopClick();
+    void lw_FilesDblClick();
     void UpdateCapacityMeter();
     void EnableTrackButtons(bool Value);
     void EnableMainControls(bool Value);
     void AddToLog(const QString &Line, const QColor &Color);
     bool SaveLogFile();
     bool ApplyTheme(const QString &Name);
-    void btn_CancelClick();
+    void btn_CancelClick() { m_job->Cancel(); }
 
     // ---- track list commands ----
     QList<int> SelectedRows() const;
@@ -169,6 +230,11 @@ private:
     void PlaceNote();
     void SetEnabled(QObject *command, bool on);
     void UpdateMoveButtons();
+    void ConnectJob();
+    void JobFinished(const burn::JobResult &result);
+    void StopPreview();
+    // Tells an unattended run's trouble on the error output, or shows it.
+    void Warn(const QString &text);
     bool LoadPlaylistEntries(const QString &FilePath, playlists::Playlist &list);
     void TakePlaylistTags(const playlists::Playlist &list, const QVector<int> &rows);
     // A drag of the list's own rows: our row format, naming the rows selected now.
@@ -180,7 +246,15 @@ private:
     QString m_langFile;
     int m_codePage = 0;
     QString m_initMessage;
+    int m_isItDVD = 1;
+    bool m_noDisc = true;
+    bool m_modalOK = false;
     bool m_shown = false;
     bool m_closing = false;
     bool m_controlsEnabled = true;
+    int m_exitStatus = 0;
+    TDriveTools m_drive{this, *this};
+    burn::SpeedList m_speeds;
+    burn::Job *m_job = nullptr;
+    std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };

@@ -4,6 +4,7 @@
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
 #include "common/burn/BeforeBurn.h"
+#include "common/burn/WriteSpeed.h"
 #include "common/compilation/TempList.h"
 #include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
@@ -240,10 +241,4 @@ void Tfrm_Main::NewCompilation()
     UpdateCapacityMeter();
 }
 
-void Tfrm_Main::DiscType(QString &Text)
-{
-    Text = m_sdk->MediumInformation.MediumType;
-    const int code = m_sdk->MediumInformation.MediumTypeCode;
-    if (code == 7 || code == 9)
-        Text = QStringLiteral("DVD-RW");
-}
+void Tfrm_Main::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }

@@ -9,6 +9,7 @@
 #include "common/burn/WriteSpeed.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/mainwindow/CompilationWindow.h"
+#include "common/services/DriveTools.h"
 #include "datacompiler/CommandLine.h"
 #include "common/mainwindow/CompilationSettings.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -20,14 +21,8 @@
 
 class QComboBox;
 class QPushButton;
-class Tfrm_Erase;
 
-class Tfrm_Main : public TCompilationWindow,
-                  public IHostInit,
-                  public IHostReadDisc,
-                  public IHostInsert,
-                  public IHostErase,
-                  public IHostFennaway {
+class Tfrm_Main : public TCompilationWindow, public IHostInit, public IDriveHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -88,7 +83,7 @@ public:
     void EjectDisc1Click();
     void btn_EraseClick();
     void Closesession1Click();
-    QChar DriveLetter() const;
+    QChar DriveLetter() const { return m_drive.DriveLetter(); }
 
     // ---- options and the burn ----
     void Options1Click();
@@ -118,13 +113,13 @@ protected:
 private:
     void BuildDriveControls();
     void CommandLineRoad();
-    void ReadDisc();
+    void ReadDisc() { m_drive.ReadDisc(); }
 
     QComboBox *m_cbDrive;
     QString m_initMessage;
     int m_isItDVD = 1;
     bool m_noDisc = true;
     bool m_modalOK = false;
-    TEraseRun m_erase;
+    TDriveTools m_drive{this, *this};
     burn::SpeedList m_speeds;
 };

@@ -17,7 +17,7 @@
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "datacompiler/editing/ContinueDisc.h"
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 #include "platform/Services.h"
 
 #include <QAction>
@@ -106,34 +106,11 @@ void Tfrm_Main::BuildDriveControls()
 
 // ---- drive, write speed and disc tools -----------------------------------------------------------
 
-QChar Tfrm_Main::DriveLetter() const
-{
-    const QString entry = m_cbDrive->currentText();
-    return entry.isEmpty() ? QChar() : entry.at(0);
-}
-
-void Tfrm_Main::ReadDisc()
-{
-    Tfrm_ReadDisc read(this, *this);
-    read.exec();
-}
-
 void Tfrm_Main::cb_DriveChange()
 {
-    if (m_cbDrive->currentIndex() < 0)
-        return;   // no drive to read
-    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
-    ReadDisc();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    m_speeds = burn::BuildSpeedList(engine, m_noDisc, cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal);
+    m_speeds = m_drive.DriveChange(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal},
+                                   m_speeds);
     DriveSpeedUnit = m_speeds.driveSpeedUnit;
-    const QSignalBlocker block(cb_WriteSpeed);
-    cb_WriteSpeed->setUpdatesEnabled(false);
-    cb_WriteSpeed->clear();
-    cb_WriteSpeed->addItems(m_speeds.entries);
-    cb_WriteSpeed->setCurrentIndex(m_speeds.selected);
-    cb_WriteSpeed->setEnabled(true);
-    cb_WriteSpeed->setUpdatesEnabled(true);
 }
 
 void Tfrm_Main::cb_WriteSpeedChange()
@@ -143,36 +120,22 @@ void Tfrm_Main::cb_WriteSpeedChange()
     burn::ApplyWriteSpeed(engine, m_speeds, Burn.Fields.bool_LowSpeed);
 }
 
-void Tfrm_Main::btn_InfoClick()
-{
-    ReadDisc();
-    Tfrm_Fennaway info(this, *this);
-    info.exec();
-}
+void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
 
 void Tfrm_Main::EjectDisc1Click()
 {
-    const int device = m_cbDrive->currentIndex() + 1;
-    m_sdk->UnlockDevice(device);
-    m_sdk->EjectDevice(device);
+    m_drive.Eject();
     cb_DriveChange();
 }
 
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_erase.Done(Error); }
+void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_drive.EraseDone(Error); }
 
-QString Tfrm_Main::EraseDisc()
-{
-    const QString error = m_erase.Run(this, *this);
-    platform::ReleaseVolume(DriveLetter(), false);
-    return error;
-}
+QString Tfrm_Main::EraseDisc() { return m_drive.Erase(); }
 
 void Tfrm_Main::btn_EraseClick()
 {
     ReadDisc();
-    const bool erased = services::EraseCommand(this, m_noDisc, m_sdk->MediumInformation.MediumTypeCode, DriveLetter(),
-                                               [this] { return EraseDisc(); });
-    if (erased) {
+    if (m_drive.EraseCommand()) {
         // The erased disc can no longer be continued.
         if (NewSession) {
             MultiDVD = Multisession = SuccessImport = NewSession = false;
@@ -293,15 +256,7 @@ bool Tfrm_Main::ReadMedium()
     return !m_noDisc;
 }
 
-bool Tfrm_Main::InsertDisc(const QString &message, const QString &media)
-{
-    m_modalOK = false;
-    Tfrm_Insert insert(this, *this);
-    insert.lbl_Message->setText(message);
-    insert.lbl_Media->setText(media);
-    insert.exec();
-    return m_modalOK;
-}
+bool Tfrm_Main::InsertDisc(const QString &message, const QString &media) { return m_drive.InsertDisc(message, media); }
 
 // ---- what the job reports --------------------------------------------------------------------------
 

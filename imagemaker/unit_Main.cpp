@@ -6,7 +6,7 @@
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
 #include "common/burn/BeforeBurn.h"
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <limits>
 #include <map>
@@ -197,23 +198,71 @@ Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOpti
     return p;
 }
 
+namespace {
+
+// "mm:ss:ff" (75 frames a second) in whole seconds, rounded; none when malformed.
+std::optional<int> CueSeconds(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    bool ok[3];
+    const int m = parts[0].toInt(&ok[0]), sec = parts[1].toInt(&ok[1]), f = parts[2].toInt(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2] || m < 0 || sec < 0 || sec > 59 || f < 0 || f > 74)
+        return std::nullopt;
+    return m * 60 + sec + (f >= 38 ? 1 : 0);
+}
+
+// What a CUE sheet states for the disc, a FILE block or a track.
+struct CueTexts {
+    std::optional<QString> performer, title, isrc, catalog;
+    MoreTexts more;
+    std::optional<int> pause;
+    // False for a line that states none of them.
+    bool Take(const CueLine &c)
+    {
+        static const QHash<QString, std::optional<QString> CueTexts::*> textOf{
+            {QStringLiteral("TITLE"), &CueTexts::title}, {QStringLiteral("PERFORMER"), &CueTexts::performer},
+            {QStringLiteral("ISRC"), &CueTexts::isrc}, {QStringLiteral("CATALOG"), &CueTexts::catalog}};
+        static const QHash<QString, std::optional<QString> MoreTexts::*> moreOf{
+            {QStringLiteral("SONGWRITER"), &MoreTexts::songwriter}, {QStringLiteral("COMPOSER"), &MoreTexts::composer},
+            {QStringLiteral("ARRANGER"), &MoreTexts::arranger}, {QStringLiteral("MESSAGE"), &MoreTexts::message}};
+        if (const auto it = textOf.constFind(c.command); it != textOf.cend())
+            this->*(*it) = c.value;
+        else if (const auto m = moreOf.constFind(c.command); m != moreOf.cend())
+            more.*(*m) = c.value;
+        else if (c.command == QLatin1String("PREGAP"))
+            pause = CueSeconds(c.value);
+        else
+            return false;
+        return true;
+    }
+    // Takes what `other` states over what this states.
+    void Merge(const CueTexts &other)
+    {
+        for (auto member : {&CueTexts::performer, &CueTexts::title, &CueTexts::isrc})
+            if (other.*member)
+                this->*member = other.*member;
+        for (auto member : {&MoreTexts::songwriter, &MoreTexts::composer, &MoreTexts::arranger, &MoreTexts::message})
+            if (other.more.*member)
+                more.*member = other.more.*member;
+        if (other.pause)
+            pause = other.pause;
+    }
+};
+
+}  // namespace
+
 Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
 {
-    struct Texts {
-        std::optional<QString> performer, title;
-        void Take(const CueLine &c)
-        {
-            (c.command == QLatin1String("TITLE") ? title : performer) = c.value;
-        }
-    };
     struct Track {
         int file = -1;
         bool started = false;   // its INDEX 01 was met
-        Texts texts;
+        CueTexts texts;
     };
     Playlist p;
-    Texts disc;
-    QVector<Texts> blocks;   // per FILE: TITLE and PERFORMER before its first TRACK
+    CueTexts disc;
+    QVector<CueTexts> blocks;   // per FILE: what stands before its first TRACK
     QVector<Track> tracks;
     for (const QString &raw : TextLines(bytes)) {
         const CueLine c = ReadCueLine(raw);
@@ -221,7 +270,7 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             if (c.value.trimmed().isEmpty())
                 continue;
             p.entries << MakeEntry(c.value, folder, options);
-            blocks.append(Texts{});
+            blocks.append(CueTexts{});
         } else if (c.command == QLatin1String("TRACK")) {
             tracks.append(Track{int(blocks.size()) - 1, false, {}});
         } else if (c.command == QLatin1String("INDEX")) {
@@ -230,9 +279,12 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
                 tracks.last().file = int(blocks.size()) - 1;
                 tracks.last().started = true;
             }
-        } else if (c.command == QLatin1String("TITLE") || c.command == QLatin1String("PERFORMER")) {
+        } else {
             // The lines after a TRACK are its own while it lies in the current FILE (or has not
             // started yet, when its pause lies in the file before).
+            CueTexts probe;
+            if (!probe.Take(c))
+                continue;
             if (!tracks.isEmpty() && (tracks.last().file == blocks.size() - 1 || !tracks.last().started))
                 tracks.last().texts.Take(c);
             else if (!blocks.isEmpty())
@@ -243,23 +295,27 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     }
     p.discPerformer = disc.performer;
     p.discTitle = disc.title;
+    p.discMore = disc.more;
+    p.catalog = disc.catalog;
     for (qsizetype f = 0; f < p.entries.size(); ++f) {
-        Texts texts = blocks[f];
+        CueTexts texts = blocks[f];
         int count = 0;
-        for (const Track &t : tracks) {
-            if (t.file != f)
-                continue;
-            if (++count == 1) {
-                if (t.texts.performer)
-                    texts.performer = t.texts.performer;
-                if (t.texts.title)
-                    texts.title = t.texts.title;
-            }
+        for (const Track &t : tracks)
+            if (t.file == f && ++count == 1)
+                texts.Merge(t.texts);
+        if (count > 1) {
+            // A disc image: the file is the whole disc.
+            texts = CueTexts{};
+            texts.performer = disc.performer;
+            texts.title = disc.title;
+            texts.more = disc.more;
         }
-        if (count > 1)
-            texts = disc;   // a disc image: the file is the whole disc
-        p.entries[f].performer = texts.performer;
-        p.entries[f].title = texts.title;
+        Entry &e = p.entries[f];
+        e.performer = texts.performer;
+        e.title = texts.title;
+        e.more = texts.more;
+        e.isrc = texts.isrc;
+        e.pause = texts.pause;
     }
     return p;
 }

@@ -12,12 +12,13 @@
 // PLS: section [playlist]; the entries File1 ... FileN with N = NumberOfEntries, in the order of
 // their numbers, counting only the entries the file holds; TitleK gives entry K's title. Nothing
 // else is read (no performer: PLS has none).
-// CUE: the first word of a line is its command (any case). TITLE and PERFORMER before the first
-// FILE describe the disc. Each FILE is one entry; the TITLE and PERFORMER after it (before the
-// next FILE) are the entry's, when the file holds one TRACK; a file holding several TRACKs (a disc
-// image with its sheet) is one entry that takes the disc's title and performer. A value is the
-// text between the first and the last double quote of the line, or, without quotes, the rest of
-// the line (for FILE without its closing file type).
+// CUE: the first word of a line is its command (any case). The CD-Text lines (TITLE, PERFORMER,
+// SONGWRITER, COMPOSER, ARRANGER, MESSAGE) and CATALOG before the first FILE describe the disc.
+// Each FILE is one entry; the CD-Text lines, ISRC and PREGAP after it (before the next FILE) are
+// the entry's, when the file holds one TRACK; a file holding several TRACKs (a disc image with its
+// sheet) is one entry that takes the disc's texts. A value is the text between the first and the
+// last double quote of the line, or, without quotes, the rest of the line (for FILE without its
+// closing file type). PREGAP (mm:ss:ff) is the pause before the track, in whole seconds (rounded).
 #pragma once
 
 #include <QByteArray>
@@ -42,17 +43,29 @@ enum class EntryStatus {
     NotLocal,      // an address of another kind (a stream)
 };
 
+// The CD-Text a CUE sheet states beyond the performer and title.
+struct MoreTexts {
+    std::optional<QString> songwriter, composer, arranger, message;
+    bool operator==(const MoreTexts &) const = default;
+};
+
 struct Entry {
     QString line;                              // the path or address as the playlist writes it
     QString path;                              // the local path it names; empty for NotLocal
     EntryStatus status = EntryStatus::Usable;
     std::optional<QString> performer, title;   // what the playlist states for this entry
+    // CUE sheets: the other CD-Text, the ISRC and the pause before the track (seconds).
+    MoreTexts more;
+    std::optional<QString> isrc;
+    std::optional<int> pause;
     bool operator==(const Entry &) const = default;
 };
 
 struct Playlist {
     QVector<Entry> entries;                           // every entry named, in playlist order
     std::optional<QString> discPerformer, discTitle;  // CUE sheets
+    MoreTexts discMore;                               // CUE sheets
+    std::optional<QString> catalog;                   // CUE CATALOG (the disc's UPC/EAN)
     QStringList UsablePaths() const;
 };
 

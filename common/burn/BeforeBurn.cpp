@@ -38,7 +38,43 @@ BurnDecision Prompt(const char *msgSection, const char *msgKey, const char *msgD
     return d;
 }
 
+BurnDecision AudioPrompt(const char *msgKey, const char *msgDefault, BurnDecision d)
+{
+    d.kind = BurnDecision::InsertPrompt;
+    d.message = Text("Messages", msgKey, msgDefault);
+    d.media = AudioCdRequiredText();
+    return d;
+}
+
+// An audio CD is written from the start of a blank CD: no other disc, and no second session.
+BurnDecision DecideBeforeAudioBurn(const MediumFacts &facts)
+{
+    BurnDecision d;
+    if (facts.noDisc)
+        return AudioPrompt("NoDisc", "There is no disc in the drive.", d);
+    const int code = facts.medium.MediumTypeCode;
+    if (code < mtcCD_ROM || code > mtcCD_RW)
+        return AudioPrompt("WrongKind", "Your compilation cannot be written on this kind of disc.", d);
+    d.speedUnit = 150;
+    d.erasable = code == mtcCD_RW;
+    d.blank = facts.medium.MediumStatus == mtEmptyDisk;
+    if (d.blank)
+        return d;
+    if (d.erasable) {
+        d.kind = BurnDecision::EraseQuestion;
+        return d;
+    }
+    return AudioPrompt("NotEmpty", "The disc is not empty.", d);
+}
+
 }  // namespace
+
+QString AudioCdRequiredText()
+{
+    return Text("v5.2", "InsertEmpty", "Please insert an empty disc to continue.") + QStringLiteral("\n\n")
+           + Text("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ')
+           + Text("Messages", "Empty", "empty") + QStringLiteral(" CD-R/RW");
+}
 
 bool IsErasable(int code) { return In(code, {3, 7, 8, 9, 10, 16, 19}); }
 bool IsOverwritable(int code) { return In(code, {7, 8, 9, 10, 16, 19}); }
@@ -86,6 +122,8 @@ MediumFacts ReadMediumFacts(TFoxBurnerSDK &sdk, bool noDisc)
 
 BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &request)
 {
+    if (request.audioCd)
+        return DecideBeforeAudioBurn(facts);
     BurnDecision d;
     if (facts.noDisc)
         return Prompt("Messages", "NoDisc", "There is no disc in the drive.", "InsertDisc",

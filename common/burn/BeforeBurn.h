@@ -19,6 +19,10 @@ bool IsAppendable(int mediumTypeCode);    // 2, 3, 5, 6, 11, 15, 17, 18, 21
 // KB/s of 1x for the medium: 150 for CDs (1-3), 4495 for BD-R and BD-RE (18, 19), else 1385.
 int SpeedUnitFor(int mediumTypeCode);
 
+// "Please insert an empty disc to continue." + two line breaks + "Disc required for the
+// compilation:" + " " + "empty" + " CD-R/RW": the media text of the audio CD prompts.
+QString AudioCdRequiredText();
+
 // Medium kind named in the prompts for the disc-size index (0 "CD-R/RW" ... 6 "BD-R/RE XL").
 QString MediumKindText(int discSizeIndex);
 // "Disc required for the compilation:" + " " + the medium kind.
@@ -34,6 +38,9 @@ struct MediumFacts {
 MediumFacts ReadMediumFacts(TFoxBurnerSDK &sdk, bool noDisc);
 
 struct BurnRequest {
+    // An audio CD: it takes only a blank CD-R or CD-RW; a used CD-RW may be erased first. The
+    // prompts ask for an empty CD-R/RW whatever the disc size.
+    bool audioCd = false;
     bool bootMode = false;          // compilation type "BOOT"
     bool multiDVD = false;          // continuing the data of a rewritable DVD or BD
     int discSizeIndex = 0;

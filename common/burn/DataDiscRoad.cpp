@@ -23,6 +23,33 @@ QString BurnCancelQuestion()
            + QStringLiteral("\n\n") + Text("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
 }
 
+CopyCheck CopyCheckFor(const BurnDecision &d, Job &job, bool cancelSkipsFurtherCopy)
+{
+    CopyCheck c;
+    switch (d.kind) {
+    case BurnDecision::Start:
+        job.SetSpeedUnit(d.speedUnit);
+        c.kind = CopyCheck::Start;
+        break;
+    case BurnDecision::MissingBootImage:
+        c.kind = CopyCheck::Refuse;
+        c.message = d.message;
+        break;
+    case BurnDecision::InsertPrompt:
+        c.kind = CopyCheck::InsertPrompt;
+        c.message = d.message;
+        c.media = d.media;
+        break;
+    case BurnDecision::EraseQuestion:
+        job.SetSpeedUnit(d.speedUnit);
+        c.kind = CopyCheck::EraseQuestion;
+        c.message = EraseQuestionText();
+        c.cancelSkipsFurtherCopy = cancelSkipsFurtherCopy;
+        break;
+    }
+    return c;
+}
+
 JobRoad::Traits DataDiscRoad::GetTraits() const
 {
     Traits t;
@@ -55,30 +82,7 @@ CopyCheck DataDiscRoad::CheckBeforeCopy(Job &job)
     request.multiDVD = in_.multiDVD;
     request.discSizeIndex = in_.discSizeIndex;
     request.bootImage = in_.fields.BootImage;
-    const BurnDecision d = DecideBeforeBurn(ReadMediumFacts(sdk, noDisc), request);
-    CopyCheck c;
-    switch (d.kind) {
-    case BurnDecision::Start:
-        job.SetSpeedUnit(d.speedUnit);
-        c.kind = CopyCheck::Start;
-        break;
-    case BurnDecision::MissingBootImage:
-        c.kind = CopyCheck::Refuse;
-        c.message = d.message;
-        break;
-    case BurnDecision::InsertPrompt:
-        c.kind = CopyCheck::InsertPrompt;
-        c.message = d.message;
-        c.media = d.media;
-        break;
-    case BurnDecision::EraseQuestion:
-        job.SetSpeedUnit(d.speedUnit);
-        c.kind = CopyCheck::EraseQuestion;
-        c.message = EraseQuestionText();
-        c.cancelSkipsFurtherCopy = in_.bootMode;
-        break;
-    }
-    return c;
+    return CopyCheckFor(DecideBeforeBurn(ReadMediumFacts(sdk, noDisc), request), job, in_.bootMode);
 }
 
 void DataDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)

@@ -70,6 +70,11 @@ protected:
     CompilationPreparation *prep_ = nullptr;
 };
 
+struct BurnDecision;
+// The decision of the before-burn checks as the job's check of a copy (the erase question asks
+// EraseQuestionText()). `cancelSkipsFurtherCopy`: a declined erase of a further copy counts it as done.
+CopyCheck CopyCheckFor(const BurnDecision &d, Job &job, bool cancelSkipsFurtherCopy = false);
+
 // The Cancel question of a running burn: "If you stop this disc burn now, ..." + "Are you sure ...".
 QString BurnCancelQuestion();
 

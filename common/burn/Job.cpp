@@ -278,8 +278,10 @@ void Job::StartCopy()
 
 void Job::StartPreparation()
 {
-    emit PreparationShown(prep_->StatusText());
-    tmrPrepare_.start();
+    if (traits_.preparationWindow) {
+        emit PreparationShown(prep_->StatusText());
+        tmrPrepare_.start();
+    }
     worker_->WaitFor();   // a run of the previous copy past its burn-done event returns at once
     worker_->OnExecute = [this](TWorkerThread &) { prep_->Run(); };
     worker_->Start();
@@ -288,7 +290,8 @@ void Job::StartPreparation()
 void Job::PreparationDone()
 {
     tmrPrepare_.stop();
-    emit PreparationHidden();
+    if (traits_.preparationWindow)
+        emit PreparationHidden();
     const StepResult r = prep_->Outcome();
     if (r.kind != StepResult::Go) {
         EndCopyEarly(r);
@@ -458,38 +461,65 @@ void Job::Cancel()
         }
         return;
     case JobState::Preparing:
-        if (prep_ && worker_->Running())
-            prep_->Cancel();
+        CancelPreparation();
         return;
     case JobState::Running: {
         if (!running_ || !cancelEnabled_)
             return;
         if (!traits_.cancelQuestion.isEmpty() && !Ask(Question::CancelRun, traits_.cancelQuestion))
             return;
-        if (!running_ || !cancelEnabled_)
-            return;   // the run ended, or was cancelled, while the question was open
-        SetCancelEnabled(false);
-        const QString cancelling = Text("Strings", "Cancelling", "Cancelling");
-        log_.Add(Stamped(cancelling), LogKind::Error);
-        emit ActionChanged(cancelling + QStringLiteral("..."));
-        tmrSpeed_.stop();
-        tmrProgress_.stop();
-        emit RemainingChanged(QStringLiteral("..."));
-        if (traits_.cancelFillsBar) {
-            ProgressDisplay d;
-            d.disc = 100;
-            d.written = QString();
-            emit ProgressChanged(d);
-            emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
-        }
-        aborted_ = true;
-        result_.cancelled = true;
-        sdk_.Abort();
+        AbortRun();
         return;
     }
     default:
         return;
     }
+}
+
+void Job::CancelPreparation()
+{
+    if (traits_.preparationWindow) {
+        if (prep_ && worker_->Running())
+            prep_->Cancel();
+        return;
+    }
+    // The process panel's Cancel, asked like that of a running burn.
+    if (!prep_ || !cancelEnabled_)
+        return;
+    if (!traits_.cancelQuestion.isEmpty() && !Ask(Question::CancelRun, traits_.cancelQuestion))
+        return;
+    if (state_ == JobState::Running) {
+        AbortRun();   // the engine's run began while the question was open
+        return;
+    }
+    if (state_ != JobState::Preparing || !prep_ || !cancelEnabled_)
+        return;
+    // Also when the worker has just returned: the outcome, decided after it, sees the cancel.
+    SetCancelEnabled(false);
+    prep_->Cancel();
+}
+
+void Job::AbortRun()
+{
+    if (!running_ || !cancelEnabled_)
+        return;   // the run ended, or was cancelled, while the question was open
+    SetCancelEnabled(false);
+    const QString cancelling = Text("Strings", "Cancelling", "Cancelling");
+    log_.Add(Stamped(cancelling), LogKind::Error);
+    emit ActionChanged(cancelling + QStringLiteral("..."));
+    tmrSpeed_.stop();
+    tmrProgress_.stop();
+    emit RemainingChanged(QStringLiteral("..."));
+    if (traits_.cancelFillsBar) {
+        ProgressDisplay d;
+        d.disc = 100;
+        d.written = QString();
+        emit ProgressChanged(d);
+        emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
+    }
+    aborted_ = true;
+    result_.cancelled = true;
+    sdk_.Abort();
 }
 
 void Job::SetCancelEnabled(bool on)

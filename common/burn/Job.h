@@ -135,6 +135,9 @@ public:
                                     // false: the run goes on to its burn-done event as it is
         bool fullCaptionAtEnd = false;  // the caption shows "100% " after every copy, also one that
                                         // ended before the run (a failed or cancelled preparation)
+        // The preparation shows its window, whose Cancel stops it at once. Without the window the
+        // process panel's Cancel stops it, after the cancel question when the road asks one.
+        bool preparationWindow = true;
         QString writing;            // str_Writing: "Writing to disc..."
         QString cancelQuestion;     // asked before Abort; empty: no question
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
@@ -233,7 +236,8 @@ public:
     bool Start(JobRoad &road, const JobSettings &settings);
 
     // The Cancel button: stops a verification without a question; during the run asks the road's
-    // cancel question and aborts the engine; during the preparation cancels it.
+    // cancel question and aborts the engine; during the preparation cancels it (after the cancel
+    // question when the preparation has no window of its own).
     void Cancel();
     // Back to the compilation (Advance): the log is cleared; refused while busy.
     void Dismiss();
@@ -311,6 +315,8 @@ private:
     void OnFinalize();
     void OnBurnDone(const QString &error);
     void RunWorkerEnded();
+    void CancelPreparation();
+    void AbortRun();
     void StartVerify();
     void VerifyDone();
     void FinishCopy();

@@ -22,11 +22,14 @@ std::optional<int> SpeedNumber(const QString &text)
 
 }  // namespace
 
-SpeedList BuildSpeedList(ISpeedEngine &engine, bool noDisc, int discSizeIndex, bool lowSpeed, bool optimalSpeed)
+SpeedList BuildSpeedList(ISpeedEngine &engine, bool noDisc, int discSizeIndex, bool lowSpeed, bool optimalSpeed,
+                         NoDiscSpeeds withoutDisc)
 {
     SpeedList list;
     engine.SetBurnSpeed(-1);
     const int max = engine.BurnSpeed();
+    if (withoutDisc == NoDiscSpeeds::AudioCd)
+        discSizeIndex = 0;
     if (noDisc) {
         if (discSizeIndex <= 0) {
             list.driveSpeedUnit = 150;
@@ -75,11 +78,19 @@ int WriteSpeedKbs(const QStringList &entries, int selected, bool lowSpeed, int d
     return *n * driveSpeedUnit;
 }
 
-QString DiscType(const TMediumInfo &medium)
+QString DiscType(const TMediumInfo &medium, DiscTypeNames names)
 {
-    if (medium.MediumTypeCode == mtcDVD_RW_RO || medium.MediumTypeCode == mtcDVD_RW_SR)
+    const int code = medium.MediumTypeCode;
+    if (code == mtcDVD_RW_RO || code == mtcDVD_RW_SR)
         return QStringLiteral("DVD-RW");
-    return medium.MediumType;
+    QString text = medium.MediumType;
+    if (names == DiscTypeNames::WithBluRayLayers && code >= 18 && code <= 21) {
+        if (medium.MediumSize >= 50050629632LL)
+            text += QStringLiteral(" DL");
+        if (medium.MediumSize >= 100103356416LL)
+            text += QStringLiteral(" XL");
+    }
+    return text;
 }
 
 }  // namespace burn

@@ -1052,11 +1052,6 @@ void TCompilationWindow::btn_AdvanceClick()
 
 void TCompilationWindow::ShowProjectPanel()
 {
-    pnl_Process->hide();
-    pnl_Project->show();
-    m_job->Dismiss();
-    setWindowTitle(MainCaption);
-    platform::Taskbar().SetProgressValue(0, 100);
-    platform::Taskbar().SetProgressState(platform::TaskbarState::None);
+    pnl_Process->ReturnToProject(pnl_Project, *m_job, MainCaption);
     EnableMainControls(true);
 }

@@ -3,6 +3,7 @@
 #include "common/dialogs/unit_Prepare.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
+#include "platform/Services.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -183,6 +184,16 @@ void TProcessPanel::ShowEnded()
     btn_Cancel->hide();
     btn_Advance->show();
     btn_Advance->setFocus();
+}
+
+void TProcessPanel::ReturnToProject(QWidget *projectPanel, burn::Job &job, const QString &caption)
+{
+    hide();
+    projectPanel->show();
+    job.Dismiss();
+    window()->setWindowTitle(caption);
+    platform::Taskbar().SetProgressValue(0, 100);
+    platform::Taskbar().SetProgressState(platform::TaskbarState::None);
 }
 
 void TProcessPanel::ShowLogLine(const QString &text, LogKind kind, bool bold)

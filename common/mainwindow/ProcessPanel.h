@@ -45,6 +45,9 @@ public:
     // The panel as a copy of a job begins (Cancel shown, Advance hidden) and ends.
     void ShowRunning();
     void ShowEnded();
+    // Advance: the panel makes way for the window's project panel, the job's log is cleared, the
+    // window takes `caption` again and the taskbar progress is emptied and hidden.
+    void ReturnToProject(QWidget *projectPanel, burn::Job &job, const QString &caption);
 
 private:
     QPointer<Tfrm_Prepare> m_prepare;

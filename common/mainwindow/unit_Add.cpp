@@ -21,15 +21,14 @@
 
 using unit_Translate::GetLangText;
 
-namespace {
-const QString kSection = QStringLiteral("Quellmore - Data");
-}
-
-Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addPaths)
-    : QDialog(owner), m_addPaths(std::move(addPaths))
+Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addPaths, AddDialogVariant variant)
+    : QDialog(owner), m_addPaths(std::move(addPaths)), m_variant(std::move(variant))
 {
+    const QString &section = m_variant.section;
     setObjectName(QStringLiteral("frm_Add"));
-    setWindowTitle(GetLangText(QStringLiteral("Captions"), QStringLiteral("AddData"), QStringLiteral("Add files and folders")));
+    setWindowTitle(m_variant.caption.isEmpty()
+                       ? GetLangText(QStringLiteral("Captions"), QStringLiteral("AddData"), QStringLiteral("Add files and folders"))
+                       : m_variant.caption);
     setFont(DialogChrome::IconFont());
     setMinimumSize(320, 240);
     resize(792, 573);
@@ -75,6 +74,17 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     btn_Add->setEnabled(false);
     btn_Finish = new QPushButton(GetLangText(QStringLiteral("Buttons"), QStringLiteral("Close"), QStringLiteral("Close")), this);
     bottom->addWidget(cb_View);
+    if (!m_variant.filters.isEmpty()) {
+        cb_Filter = new QComboBox(this);
+        cb_Filter->setObjectName(QStringLiteral("cb_Filter"));
+        for (const auto &f : std::as_const(m_variant.filters))
+            cb_Filter->addItem(f.first);
+        bottom->addWidget(cb_Filter);
+        // Folders stay listed, so that one can be opened, whatever the filter.
+        m_model->setFilter(m_model->filter() | QDir::AllDirs);
+        m_model->setNameFilterDisables(false);
+        connect(cb_Filter, &QComboBox::activated, this, &Tfrm_Add::cb_FilterSelect);
+    }
     bottom->addStretch(1);
     bottom->addWidget(btn_Add);
     bottom->addWidget(btn_Finish);
@@ -104,12 +114,17 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     connect(btn_Finish, &QPushButton::clicked, this, &Tfrm_Add::btn_FinishClick);
 
     const IniFile ini(SettingsPaths::SettingsFile());
-    const int view = ini.ReadInteger(kSection, QStringLiteral("View"), 2);
+    const int view = ini.ReadInteger(section, QStringLiteral("View"), 2);
     cb_View->setCurrentIndex(view >= 0 && view <= 2 ? view : 2);
     emit cb_View->currentIndexChanged(cb_View->currentIndex());
-    if (ini.ValueExists(kSection, QStringLiteral("Height")) || ini.ValueExists(kSection, QStringLiteral("Width")))
-        resize(ini.ReadInteger(kSection, QStringLiteral("Width"), 800), ini.ReadInteger(kSection, QStringLiteral("Height"), 600));
-    const QString path = ini.ReadString(kSection, QStringLiteral("Path"), {});
+    if (ini.ValueExists(section, QStringLiteral("Height")) || ini.ValueExists(section, QStringLiteral("Width")))
+        resize(ini.ReadInteger(section, QStringLiteral("Width"), 800), ini.ReadInteger(section, QStringLiteral("Height"), 600));
+    if (cb_Filter) {
+        const int filter = ini.ReadInteger(section, QStringLiteral("Filter"), 0);
+        cb_Filter->setCurrentIndex(filter >= 0 && filter < cb_Filter->count() ? filter : 0);
+        cb_FilterSelect(cb_Filter->currentIndex());
+    }
+    const QString path = ini.ReadString(section, QStringLiteral("Path"), {});
     SetFolder(QFileInfo(path).isDir() ? path : QDir::homePath());
 }
 
@@ -138,6 +153,14 @@ QStringList Tfrm_Add::SelectedPaths() const
     return paths;
 }
 
+void Tfrm_Add::cb_FilterSelect(int index)
+{
+    if (index < 0 || index >= m_variant.filters.size())
+        return;
+    m_model->setNameFilters(m_variant.filters.at(index).second);
+    UpdateAddButton();
+}
+
 void Tfrm_Add::UpdateAddButton() { btn_Add->setEnabled(ActiveView()->selectionModel()->hasSelection()); }
 
 void Tfrm_Add::btn_AddClick()
@@ -160,9 +183,12 @@ void Tfrm_Add::SaveSettings()
     m_saved = true;
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(SettingsPaths::SettingsFile());
-    ini.WriteInteger(kSection, QStringLiteral("View"), cb_View->currentIndex());
-    ini.WriteString(kSection, QStringLiteral("Path"), m_folder);
-    ini.WriteInteger(kSection, QStringLiteral("Height"), height());
-    ini.WriteInteger(kSection, QStringLiteral("Width"), width());
+    const QString &section = m_variant.section;
+    ini.WriteInteger(section, QStringLiteral("View"), cb_View->currentIndex());
+    ini.WriteString(section, QStringLiteral("Path"), m_folder);
+    if (cb_Filter)
+        ini.WriteInteger(section, QStringLiteral("Filter"), cb_Filter->currentIndex());
+    ini.WriteInteger(section, QStringLiteral("Height"), height());
+    ini.WriteInteger(section, QStringLiteral("Width"), width());
     services::UpdateSettingsFile(ini, this);
 }

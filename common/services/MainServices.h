@@ -81,6 +81,11 @@ void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *
 // `bgr` changed when a colour was chosen.
 bool ChooseDiscColor(QWidget *parent, quint32 &bgr);
 
+// An options dialog's OK: `write` sets its keys, which go into the settings file `path` (the
+// other keys of the file stay). A file that cannot be written is told: "The settings could not be
+// saved." and the system's reason, once a run (UpdateSettingsFile). False then.
+bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write);
+
 // "Do you want to save your compilation?" with Yes, No and Cancel. True when the caller may go on:
 // No, or Yes and `save` succeeded. Cancel, or a save that failed, keeps the compilation.
 bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
@@ -94,10 +99,6 @@ void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QA
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
 
-// An options dialog's OK: `write` sets its keys, which go into the settings file `path` (the
-// other keys of the file stay). A file that cannot be written is told: "The settings could not be
-// saved." and the system's reason. False then.
-bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write);
 
 // Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when
 // asked (the copy line).

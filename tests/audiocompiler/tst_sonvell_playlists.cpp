@@ -61,6 +61,8 @@ private slots:
     void resolveLine();
     void readPlaylists_data();
     void readPlaylists();
+    void cueCdTextIsrcAndPauses_data();
+    void cueCdTextIsrcAndPauses();
     void plsCountCannotRunPastEntries();
     void saveThenOpen_data();
     void saveThenOpen();
@@ -220,6 +222,52 @@ void TestSonvellPlaylists::readPlaylists()
     QFETCH(QString, disc);
     if (!disc.isEmpty())
         QCOMPARE(p.discPerformer.value_or("-") + " | " + p.discTitle.value_or("-"), disc);
+    QFile::remove(file);
+}
+
+void TestSonvellPlaylists::cueCdTextIsrcAndPauses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");   // songwriter|composer|arranger|message|ISRC|pause, "-" for none
+    QTest::addColumn<QString>("disc");          // songwriter|composer|arranger|message|catalog
+    QTest::newRow("every text, ISRCs and pauses")
+        << QByteArray("CATALOG 4006381333931\nPERFORMER \"Band\"\nTITLE \"Album\"\nSONGWRITER \"Writer\"\n"
+                      "COMPOSER \"Comp\"\nARRANGER \"Arr\"\nMESSAGE \"Hello\"\n"
+                      "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    ISRC USABC2400001\n    SONGWRITER \"W1\"\n"
+                      "    COMPOSER \"C1\"\n    ARRANGER \"A1\"\n    MESSAGE \"M1\"\n    INDEX 01 00:00:00\n"
+                      "FILE \"b.flac\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
+                      "FILE \"c d.ogg\" WAVE\n  TRACK 03 AUDIO\n    PREGAP 00:04:40\n    INDEX 01 00:00:00\n")
+        << QStringList{"W1|C1|A1|M1|USABC2400001|-", "-|-|-|-|-|2", "-|-|-|-|-|5"}
+        << "Writer|Comp|Arr|Hello|4006381333931";
+    QTest::newRow("a damaged PREGAP gives no pause")
+        << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  PREGAP 2 seconds\n  INDEX 01 00:00:00\n"
+                      "FILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n  PREGAP 00:61:00\n  INDEX 01 00:00:00\n")
+        << QStringList{"-|-|-|-|-|-", "-|-|-|-|-|-"} << "-|-|-|-|-";
+    QTest::newRow("a disc image takes the disc's texts, not a track's code")
+        << QByteArray("SONGWRITER \"Writer\"\nFILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  ISRC USABC2400001\n"
+                      "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n  INDEX 01 03:00:00\n")
+        << QStringList{"Writer|-|-|-|-|-"} << "Writer|-|-|-|-";
+}
+
+void TestSonvellPlaylists::cueCdTextIsrcAndPauses()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = m_root + QStringLiteral("/texts.cue");
+    Write(file, bytes);
+    Playlist p;
+    QString error;
+    QVERIFY2(ReadPlaylistFile(file, p, &error), qPrintable(error));
+    const auto text = [](const std::optional<QString> &v) { return v.value_or(QStringLiteral("-")); };
+    QStringList entries;
+    for (const Entry &e : p.entries)
+        entries << QStringList{text(e.more.songwriter), text(e.more.composer), text(e.more.arranger), text(e.more.message),
+                               text(e.isrc), e.pause ? QString::number(*e.pause) : QStringLiteral("-")}
+                       .join('|');
+    QTEST(entries, "entries");
+    const QString disc = QStringList{text(p.discMore.songwriter), text(p.discMore.composer), text(p.discMore.arranger),
+                                     text(p.discMore.message), text(p.catalog)}
+                             .join('|');
+    QTEST(disc, "disc");
     QFile::remove(file);
 }
 

@@ -6,6 +6,7 @@
 #include "audiocompiler/unit_Progress.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/mainwindow/ProcessPanel.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "engine/devices/EmulatedDriveFile.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -63,6 +65,22 @@ bool DropOn(QWidget *viewport, QPoint point, const QMimeData *mime)
     return enter.isAccepted() && drop.isAccepted();
 }
 
+// The component's hand-over calls; the first track waits for the gate when there is one.
+class GatedEngine : public sonvell::SdkAudioEngine {
+public:
+    GatedEngine(TFoxBurnerSDK &sdk, QSemaphore *gate) : SdkAudioEngine(sdk), gate_(gate) {}
+    bool AddFile(const QString &path) override
+    {
+        if (gate_ && !gate_->tryAcquire(1, 60000))
+            qWarning("the gate of the hand-over was not opened");
+        gate_ = nullptr;
+        return SdkAudioEngine::AddFile(path);
+    }
+
+private:
+    QSemaphore *gate_;
+};
+
 }  // namespace
 
 class TestSonvellWindow : public QObject {
@@ -102,10 +120,11 @@ void TestSonvellWindow::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(m_audio.isValid());
-    // a: 1 s, b: 2 s, c: 3 s, each with its tags; n: 2 s without tags.
+    // a: 1 s, b: 2 s, c: 3 s, mid: 5 s, long: 30 s, each with its tags; n: 2 s without tags.
     const struct { const char *name; int seconds; const char *artist, *title; } tones[] = {
         {"a.wav", 1, "Artist A", "Title A"}, {"b.wav", 2, "Artist B", "Title B"}, {"c.wav", 3, "Artist C", "Title C"},
-        {"n.wav", 2, "", ""}};
+        {"n.wav", 2, "", ""}, {"long.wav", 30, "Artist L", "Long"},
+        {"mid.wav", 5, "Artist M", "Mid"}};
     for (const auto &t : tones) {
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                          QStringLiteral("sine=frequency=440:duration=%1").arg(t.seconds), "-ac", "2", "-ar", "44100"};
@@ -194,10 +213,12 @@ void TestSonvellWindow::startsEmpty()
     QCOMPARE(w->sdk_Burner().BurnDevice(), 1);
     for (QObject *o : std::initializer_list<QObject *>{w->btn_Up, w->btn_Down, w->btn_Remove, w->Remove1, w->TrackUp1})
         QVERIFY2(!o->property("enabled").toBool(), qPrintable(o->objectName()));
-    // The commands of the roads that attach later are there, and disabled.
+    // Play waits for a selection; the burn, the options, CD-Text (the disc's), adding and the
+    // drive tools are there at once.
+    QVERIFY(!w->Play1->isEnabled());
     for (QObject *o : std::initializer_list<QObject *>{w->Burn1, w->btn_Burn, w->Options1, w->CDText1, w->btn_Edit,
-                                                       w->Play1, w->AddTracks2, w->btn_Add, w->Fennaway1, w->Calderane1})
-        QVERIFY2(!o->property("enabled").toBool(), qPrintable(o->objectName()));
+                                                       w->AddTracks2, w->btn_Add, w->Fennaway1, w->Calderane1})
+        QVERIFY2(o->property("enabled").toBool(), qPrintable(o->objectName()));
     QVERIFY(w->New1->isEnabled() && w->Open1->isEnabled() && w->Save1->isEnabled() && w->Paste1->isEnabled());
     QVERIFY(w->close());
     const IniFile ini(SettingsPaths::SettingsFile());
@@ -524,24 +545,38 @@ void TestSonvellWindow::jobHoldsWindowAndCommands_data()
 void TestSonvellWindow::jobHoldsWindowAndCommands()
 {
     QFETCH(bool, handOver);
+    if (!handOver) {   // a burn in real time at 4x: long enough to look at the window
+        Description d;
+        QString error;
+        QVERIFY(readDescription(m_dir->filePath("drives.json"), d, error));
+        d.pace = 1;
+        d.drives[0].writeSpeeds = {600};
+        QVERIFY(useDescription(m_dir->filePath("drives.json"), d, error));
+    }
     auto w = Start();
-    w->drop_ListDrop({Audio("a.wav"), Audio("b.wav")});
+    // The hand-over waits at its first track until the window has been looked at.
+    QSemaphore gate;
+    w->MakeAudioEngine = [&](TFoxBurnerSDK &sdk) { return std::make_unique<GatedEngine>(sdk, handOver ? &gate : nullptr); };
+    w->drop_ListDrop({Audio("long.wav"), Audio("mid.wav")});
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->lw_Files->setFocus();
     // Keys work while no job runs.
     w->SelectRows({0});
     QTest::keyClick(w->lw_Files, Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("a.wav"));
+    QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("long.wav"));
     QTest::keyClick(w->lw_Files, Qt::Key_Up, Qt::ControlModifier);
-    QCOMPARE(w->Tracks.Row(0).FileName, QStringLiteral("a.wav"));
+    QCOMPARE(w->Tracks.Row(0).FileName, QStringLiteral("long.wav"));
 
-    // A job starts as the burn road starts it: the process panel in place of the list.
-    (handOver ? w->bool_ConvertHD : w->JobRunning) = true;
-    w->btn_Cancel->setEnabled(true);
-    w->EnableMainControls(false);
-    w->pnl_Project->hide();
-    w->pnl_Process->show();
+    // The burn starts: the process panel in place of the list.
+    w->Burn.Eject = false;
+    w->Burn1->trigger();
+    if (handOver)
+        QTRY_COMPARE(w->Job().State(), burn::JobState::Preparing);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Burn process started"), 60000);
+    QVERIFY(w->pnl_Process->isVisible() && !w->pnl_Project->isVisible());
+    QVERIFY(w->btn_Cancel->isEnabled());
     w->btn_Cancel->setFocus();
     for (QAction *a : w->findChildren<QAction *>())
         if (!a->menu())
@@ -555,7 +590,7 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
                                       QKeyCombination(Qt::Key_Delete)})
         QTest::keyClick(w->btn_Cancel, key.key(), key.keyboardModifiers());
     QCOMPARE(w->Tracks.Count(), 2);
-    QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("b.wav"));
+    QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("mid.wav"));
     QCOMPARE(w->SelectedRows(), (QList<int>{1}));
     QCOMPARE(m_chooseCalls, 0);
     QVERIFY(m_fake->messages->shown.isEmpty());
@@ -564,29 +599,37 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     QCOMPARE(w->AddTracks(sonvell::ItemsForPaths({Audio("c.wav")})), QVector<int>{-1});
     QCOMPARE(w->Tracks.Count(), 2);
 
-    // Closing runs Cancel; the window stays, also after Cancel was confirmed, until the job ends.
+    // Closing runs Cancel and its question; the window stays, also after Cancel was confirmed,
+    // until the job ends.
     m_fake->messages->answers << QMessageBox::No;
     QVERIFY(!w->close());
-    QCOMPARE(m_fake->messages->shown.size(), handOver ? 0 : 1);
-    QCOMPARE(w->btn_Cancel->isEnabled(), !handOver);
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QVERIFY(m_fake->messages->shown.first().text.startsWith("If you stop this disc burn now"));
+    QVERIFY(w->btn_Cancel->isEnabled());
     m_fake->messages->answers << QMessageBox::Yes;
     QVERIFY(!w->close());
     QVERIFY(!w->btn_Cancel->isEnabled());
-    if (!handOver)
-        QVERIFY(w->mem_MainLog->toPlainText().endsWith("Cancelling"));
-    const qsizetype asked = m_fake->messages->shown.size();
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
-    QCOMPARE(m_fake->messages->shown.size(), asked);
+    QCOMPARE(m_fake->messages->shown.size(), 2);
 
-    // The job ends: the commands come back and the window closes.
-    w->JobRunning = w->bool_ConvertHD = false;
-    w->pnl_Process->hide();
-    w->pnl_Project->show();
-    w->EnableMainControls(true);
+    // The job ends cancelled: nothing goes on the disc after a Cancel of the hand-over.
+    gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->JobBusy(), 60000);
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains(handOver ? "] Operation cancelled by user" : "] Cancelling"), qPrintable(log));
+    QCOMPARE(log.contains("Burn process started"), !handOver);
+    QVERIFY(w->btn_Advance->isVisible());
+    QCOMPARE(w->ExitStatus(), 1);
+
+    // Advance: the commands come back and the window closes.
+    w->btn_Advance->click();
+    QVERIFY(w->pnl_Project->isVisible() && !w->pnl_Process->isVisible());
+    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->lw_Files->setFocus();
-    QVERIFY(w->Paste1->isEnabled() && w->New1->isEnabled() && w->Remove1->isEnabled());
-    QVERIFY(!w->Burn1->isEnabled());
+    QVERIFY(w->Paste1->isEnabled() && w->New1->isEnabled() && w->Remove1->isEnabled() && w->Burn1->isEnabled());
     QTest::keyClick(w->lw_Files, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w->Tracks.Count(), 3);
     m_fake->messages->answers << QMessageBox::No;

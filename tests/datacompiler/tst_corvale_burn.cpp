@@ -4,7 +4,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"

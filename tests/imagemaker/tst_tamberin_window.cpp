@@ -3,7 +3,7 @@
 // preparation, the options dialog reaching the engine, the adding differences and the close.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagemaker/unit_Main.h"

@@ -10,6 +10,8 @@ class TestBeforeBurn : public QObject {
 private slots:
     void decision_data();
     void decision();
+    void audioDecision_data();
+    void audioDecision();
     void promptTexts_data();
     void promptTexts();
     void label_data();
@@ -92,6 +94,52 @@ void TestBeforeBurn::decision()
         QCOMPARE(d.blank, blank);
         QCOMPARE(d.speedUnit, SpeedUnitFor(code));
     }
+}
+
+void TestBeforeBurn::audioDecision_data()
+{
+    QTest::addColumn<bool>("noDisc");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const int start = BurnDecision::Start, insert = BurnDecision::InsertPrompt, erase = BurnDecision::EraseQuestion;
+    QTest::newRow("no disc") << true << 0 << 0 << insert << "There is no disc in the drive.";
+    QTest::newRow("blank CD-R") << false << int(mtcCD_R) << 0 << start << "";
+    QTest::newRow("blank CD-RW") << false << int(mtcCD_RW) << 0 << start << "";
+    // An audio CD is one session from the start of the disc: an appendable CD-R is used.
+    QTest::newRow("appendable CD-R") << false << int(mtcCD_R) << 1 << insert << "The disc is not empty.";
+    QTest::newRow("closed CD-R") << false << int(mtcCD_R) << 2 << insert << "The disc is not empty.";
+    QTest::newRow("pressed CD") << false << int(mtcCD_ROM) << 2 << insert << "The disc is not empty.";
+    QTest::newRow("used CD-RW: erase") << false << int(mtcCD_RW) << 2 << erase << "";
+    QTest::newRow("blank DVD-R") << false << int(mtcDVD_R) << 0 << insert
+                                 << "Your compilation cannot be written on this kind of disc.";
+    QTest::newRow("blank BD-RE") << false << int(mtcBluray_RE) << 0 << insert
+                                 << "Your compilation cannot be written on this kind of disc.";
+}
+
+void TestBeforeBurn::audioDecision()
+{
+    QFETCH(bool, noDisc);
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    MediumFacts facts;
+    facts.noDisc = noDisc;
+    facts.medium.MediumTypeCode = code;
+    facts.medium.MediumStatus = status;
+    facts.medium.MediumFreeSize = 700LL << 20;
+    BurnRequest request;
+    request.audioCd = true;
+    request.discSizeIndex = 5;   // the prompts ask for a CD whatever the size
+    const BurnDecision d = DecideBeforeBurn(facts, request);
+    QCOMPARE(int(d.kind), kind);
+    QCOMPARE(d.message, message);
+    if (kind == BurnDecision::InsertPrompt)
+        QCOMPARE(d.media, QString("Please insert an empty disc to continue.\n\n"
+                                  "Disc required for the compilation: empty CD-R/RW"));
+    QCOMPARE(d.speedUnit, noDisc || code > mtcCD_RW ? 0 : 150);
 }
 
 void TestBeforeBurn::promptTexts_data()

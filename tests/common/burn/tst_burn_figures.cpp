@@ -78,20 +78,25 @@ private slots:
 void TestFigures::speedListWithoutDisc_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("audio");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("CD") << 0 << 150 << QStringList{"52x", "32x", "24x", "16x", "8x", "4x"};
-    QTest::newRow("DVD DL") << 2 << 1385 << QStringList{"16x", "12x", "8x", "6x", "4x", "2x"};
-    QTest::newRow("Blu-ray XL 128") << 6 << 4495 << QStringList{"6x", "4x", "2x", "1x"};
+    const QStringList cd{"52x", "32x", "24x", "16x", "8x", "4x"};
+    QTest::newRow("CD") << 0 << false << 150 << cd;
+    QTest::newRow("DVD DL") << 2 << false << 1385 << QStringList{"16x", "12x", "8x", "6x", "4x", "2x"};
+    QTest::newRow("Blu-ray XL 128") << 6 << false << 4495 << QStringList{"6x", "4x", "2x", "1x"};
+    QTest::newRow("audio CD, whatever the disc size") << 6 << true << 150 << cd;
 }
 
 void TestFigures::speedListWithoutDisc()
 {
     QFETCH(int, size);
+    QFETCH(bool, audio);
     QFETCH(int, unit);
     QFETCH(QStringList, entries);
     FakeSpeeds engine({7200}, 150);
-    const SpeedList list = BuildSpeedList(engine, true, size, false, false);
+    const SpeedList list =
+        BuildSpeedList(engine, true, size, false, false, audio ? NoDiscSpeeds::AudioCd : NoDiscSpeeds::OfDiscSize);
     QCOMPARE(list.entries, entries);
     QCOMPARE(list.driveSpeedUnit, unit);
     QCOMPARE(list.selected, 0);
@@ -164,6 +169,18 @@ void TestFigures::discType()
     m.MediumType = "DVD+R";
     m.MediumTypeCode = mtcDVD_PLUS_R;
     QCOMPARE(DiscType(m), QString("DVD+R"));
+    QCOMPARE(DiscType(m, DiscTypeNames::WithBluRayLayers), QString("DVD+R"));
+    // The audio CD compiler names the layers of a Blu-ray disc by its size.
+    m.MediumType = "BD-R";
+    m.MediumTypeCode = mtcBluray_R;
+    const struct { qint64 size; const char *text; } layers[] = {
+        {25025314816LL, "BD-R"}, {50050629632LL - 1, "BD-R"}, {50050629632LL, "BD-R DL"},
+        {100103356416LL, "BD-R DL XL"}};
+    for (const auto &l : layers) {
+        m.MediumSize = l.size;
+        QCOMPARE(DiscType(m, DiscTypeNames::WithBluRayLayers), QString(l.text));
+        QCOMPARE(DiscType(m), QString("BD-R"));
+    }
 }
 
 void TestFigures::averageSpeed_data()

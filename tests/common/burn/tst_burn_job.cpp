@@ -8,6 +8,7 @@
 #include "common/burn/ImageMakeRoad.h"
 #include "common/burn/Job.h"
 #include "common/compilation/CompilationDocument.h"
+#include "tests/support/JobTestBench.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
@@ -29,39 +30,7 @@ using namespace tessamond::devices::emu;
 
 namespace {
 
-constexpr int kRunLimitMs = 120000;
-
-// Answers the job's questions from a script and notes what was asked.
-class ScriptedHost : public burn::IJobHost {
-public:
-    explicit ScriptedHost(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
-    bool ReadMedium() override
-    {
-        sdk_.GetMediumInformation(0);
-        return sdk_.LastError() == 0 && sdk_.MediumInformation.MediumTypeCode != mtcNone;
-    }
-    bool InsertDisc(const QString &message, const QString &) override
-    {
-        asked << "insert: " + message;
-        return false;
-    }
-    bool Confirm(burn::Question question, const QString &text) override
-    {
-        asked << QString(question == burn::Question::CancelRun ? "cancel: " : "erase: ") + text.section('\n', 0, 0);
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    void Notify(burn::Notice, const QString &text) override { asked << "notice: " + text; }
-    QString EraseDisc() override
-    {
-        asked << "erased";
-        return {};
-    }
-    QStringList asked;
-    QList<bool> answers;
-
-private:
-    TFoxBurnerSDK &sdk_;
-};
+using jobtest::kRunLimitMs;
 
 using qmtest::WriteFile;
 
@@ -92,6 +61,8 @@ private slots:
     void cancelTheRun();
     void preparationEndsTheJobEarly_data();
     void preparationEndsTheJobEarly();
+    void preparationWithoutItsWindow_data();
+    void preparationWithoutItsWindow();
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
@@ -112,9 +83,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_desc;
     Description m_drives;
-    std::unique_ptr<TFoxBurnerSDK> m_sdk;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<burn::Job> m_job;
+    jobtest::Bench m_bench;
+    std::unique_ptr<TFoxBurnerSDK> &m_sdk = m_bench.sdk;
+    std::unique_ptr<jobtest::ScriptedHost> &m_host = m_bench.host;
+    std::unique_ptr<burn::Job> &m_job = m_bench.job;
     compilation::CompilationDocument m_doc;
 };
 
@@ -143,25 +115,12 @@ void TestBurnJob::init()
 
 void TestBurnJob::cleanup()
 {
-    m_job.reset();
-    m_host.reset();
-    m_sdk.reset();
+    m_bench.Reset();
     qunsetenv("QUELLMORE_EMULATED_DRIVES");
     m_fake.reset();
 }
 
-bool TestBurnJob::Activate()
-{
-    QString error;
-    if (!useDescription(m_desc, m_drives, error))
-        qFatal("%s", qPrintable(error));
-    m_sdk = std::make_unique<TFoxBurnerSDK>();
-    m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
-    m_sdk->SetActive(true);
-    m_host = std::make_unique<ScriptedHost>(*m_sdk);
-    m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
-    return m_sdk->Active() && m_sdk->GetDevices() && m_sdk->SetBurnDevice(1);
-}
+bool TestBurnJob::Activate() { return m_bench.Activate(m_desc, m_drives); }
 
 burn::DataDiscJob TestBurnJob::Input()
 {
@@ -185,12 +144,7 @@ burn::DataDiscJob TestBurnJob::Input()
 
 bool TestBurnJob::RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning)
 {
-    QSignalSpy finished(m_job.get(), &burn::Job::Finished);
-    if (!m_job->Start(road, settings))
-        return false;
-    if (whileRunning)
-        whileRunning();
-    return finished.count() > 0 || finished.wait(kRunLimitMs);
+    return m_bench.Run(road, settings, whileRunning);
 }
 
 Medium TestBurnJob::DiscNow()
@@ -439,6 +393,66 @@ void TestBurnJob::preparationEndsTheJobEarly()
     QCOMPARE(Tray().contains("unlock"), unlocked);
 }
 
+// ---- a preparation without a window of its own: the process panel's Cancel asks first -------------
+
+class PanelPreparationRoad : public burn::DataDiscRoad {
+public:
+    using DataDiscRoad::DataDiscRoad;
+    Traits GetTraits() const override
+    {
+        Traits t = DataDiscRoad::GetTraits();
+        t.applyingLine = false;
+        t.preparationWindow = false;
+        return t;
+    }
+};
+
+void TestBurnJob::preparationWithoutItsWindow_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes stops the preparation") << true;
+    QTest::newRow("No prepares and burns on") << false;
+}
+
+void TestBurnJob::preparationWithoutItsWindow()
+{
+    QFETCH(bool, answer);
+    for (int i = 0; i < 3000; ++i) {   // the walk is still going when Cancel comes
+        compilation::NewItem item;
+        item.Name = QStringLiteral("many%1.txt").arg(i);
+        item.Source = m_dir->filePath("file0.txt");
+        m_doc.AppendFile(m_doc.RootElement(), item);
+    }
+    QVERIFY(Activate());
+    PanelPreparationRoad road(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 2;
+    m_host->answers = {answer};
+    QSignalSpy shown(m_job.get(), &burn::Job::PreparationShown);
+    bool asked = false;
+    connect(m_job.get(), &burn::Job::StateChanged, m_job.get(), [&](burn::JobState state) {
+        if (state == burn::JobState::Preparing && !asked) {
+            asked = true;
+            QTimer::singleShot(0, m_job.get(), [this] { m_job->Cancel(); });
+        }
+    });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QCOMPARE(shown.count(), 0);
+    QVERIFY(!log.contains("Applying settings"));
+    QCOMPARE(m_host->asked.size(), 1);
+    QVERIFY(m_host->asked.first().startsWith("cancel: If you stop this disc burn now"));
+    QCOMPARE(log.contains("] Operation cancelled by user"), answer);
+    QCOMPARE(log.contains("Burn process started"), !answer);
+    QCOMPARE(log.contains("Disc #2 of 2"), !answer);
+    QCOMPARE(m_job->Result().cancelled, answer);
+    QCOMPARE(m_job->Result().completed, !answer);
+    QCOMPARE(DiscNow().sessions.size(), answer ? 0 : 2);
+    QCOMPARE(Tray().contains("unlock"), !answer);   // a cancelled preparation leaves the drive as it was
+}
+
 // ---- the end of the job: log, shut-down, exit switch --------------------------------------------------
 
 void TestBurnJob::endOfTheJob_data()
@@ -628,7 +642,7 @@ void TestBurnJob::imageMakeRoad()
     m_sdk->SetActive(true);
     QVERIFY(m_sdk->GetDevices() && m_sdk->SetBurnDevice(1));
     QCOMPARE(m_sdk->GetDevicesEntry(1).section(' ', 1), QString("Tessamond Image Writer"));
-    m_host = std::make_unique<ScriptedHost>(*m_sdk);
+    m_host = std::make_unique<jobtest::ScriptedHost>(*m_sdk, m_desc);
     m_job = std::make_unique<burn::Job>(*m_sdk, *m_host);
     if (sourceRemoved)
         QVERIFY(QFile::remove(m_dir->filePath("file1.txt")));

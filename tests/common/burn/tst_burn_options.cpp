@@ -3,7 +3,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/burn/EngineOptions.h"
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 #include "platform/Fakes.h"
 #include "platform/Services.h"
 

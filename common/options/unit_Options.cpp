@@ -1,4 +1,4 @@
-#include "common/mainwindow/unit_Options.h"
+#include "common/options/unit_Options.h"
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"

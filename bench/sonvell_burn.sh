@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Speed of Sonvell's audio CD burn against FFmpeg decoding the same files.
+#
+# Makes an hour of audio as six 10-minute tracks (three MP3 at 192 kbit/s, three FLAC; pink noise,
+# so the encoders and decoders have real work), then burns them with
+# `sonvell list.m3u D -B -X` (the whole program, offscreen: start-up, adding, the hand-over to the
+# engine, decoding to CD audio and writing) onto an emulated blank CD-R that writes as fast as it
+# can, and decodes them with `ffmpeg -i track -f s16le -ar 44100 -ac 2` to raw CD audio, one file
+# after the other. Both outputs are checked before any figure is printed: the burn exits with 0 and
+# its disc holds six audio tracks, at least as much audio as FFmpeg decoded and the FLAC tracks'
+# samples exactly. The two take turns, RUNS pairs (default 5); the figure is the median of the
+# pairs' time ratios (ours / ffmpeg). Goal: no slower than FFmpeg's decode alone (ratio <= 1).
+#
+# Usage: bench/sonvell_burn.sh [build-dir]   (default: build; needs the programs built)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+sonvell=$build/bin/sonvell
+RUNS=${RUNS:-5}
+MINUTES=${MINUTES:-10}   # per track; six tracks
+[ -x "$sonvell" ] || { echo "missing $sonvell (build the suite first: bash scripts/build.sh)" >&2; exit 2; }
+command -v ffmpeg >/dev/null && command -v python3 >/dev/null || { echo "ffmpeg or python3 is missing (scripts/setup.sh installs them)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sonvell_burn.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+seconds_of_track=$((MINUTES * 60))
+tracks=()
+for i in 1 2 3; do
+  src="anoisesrc=color=pink:amplitude=0.1:seed=$i:duration=$seconds_of_track,aformat=channel_layouts=stereo"
+  ffmpeg -v error -nostdin -f lavfi -i "$src" -ar 44100 -c:a libmp3lame -b:a 192k "$work/track$i.mp3"
+  ffmpeg -v error -nostdin -f lavfi -i "$src" -ar 48000 -sample_fmt s16 -c:a flac "$work/track$i.flac"
+  tracks+=("$work/track$i.mp3" "$work/track$i.flac")
+done
+printf '%s\n' "${tracks[@]}" > "$work/list.m3u"
+cat "${tracks[@]}" > /dev/null   # both sides read from the page cache
+
+# The emulated drive: a blank CD-R, written as fast as possible; its disc is made blank again
+# before each burn.
+desc=$work/drives.json
+cat > "$desc" <<EOF
+{ "drives": [ { "letter": "D", "vendor": "QMEMU", "product": "Bench Writer", "writer": true,
+                "medium": { "type": 2 } } ] }
+EOF
+mkdir -p "$work/appdata/Quellmore/Quellmore"
+printf '[Quellmore]\nEject=0\nSaveLog=0\nConfirm=0\nAudioLowSpeed=0\nCDText=1\n' > "$work/appdata/Quellmore/Quellmore/quellmore.ini"
+export QUELLMORE_EMULATED_DRIVES=$desc APPDATA=$work/appdata QT_QPA_PLATFORM=offscreen
+
+burn() { rm -rf "$desc.media" && "$sonvell" "$work/list.m3u" D -B -X; }
+decode() {
+  local i=0 t
+  for t in "${tracks[@]}"; do
+    ffmpeg -v error -nostdin -y -i "$t" -f s16le -ar 44100 -ac 2 "$work/theirs$i.raw" || return 1
+    i=$((i + 1))
+  done
+}
+
+# seconds FUNCTION: wall time of one run; a failing run ends the benchmark.
+seconds() {
+  local s e
+  s=$(date +%s.%N)
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  e=$(date +%s.%N)
+  awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
+}
+
+# Check both outputs once before timing anything.
+seconds burn > /dev/null
+seconds decode > /dev/null
+python3 - "$desc.media/D/medium.json" "$work" <<'EOF' || exit 1
+import json, os, sys
+medium_path, work = sys.argv[1], sys.argv[2]
+medium = json.load(open(medium_path))
+tracks = medium["sessions"][0]["tracks"]
+if len(tracks) != 6 or any(t.get("format") != "audio" for t in tracks):
+    sys.exit("the burnt disc does not hold six audio tracks: %s" % medium_path)
+image = open(os.path.join(os.path.dirname(medium_path), tracks[0]["file"]), "rb").read()
+theirs = [open(os.path.join(work, "theirs%d.raw" % i), "rb").read() for i in range(6)]
+if len(image) < sum(len(t) for t in theirs):
+    sys.exit("the burnt disc holds less audio than ffmpeg decoded")
+for i in (1, 3, 5):   # the FLAC tracks, sample for sample
+    start = tracks[i]["start"] * 2352
+    if image[start:start + len(theirs[i])] != theirs[i]:
+        sys.exit("track %d on the disc differs from ffmpeg's decode" % (i + 1))
+EOF
+
+ratios=() ours_times=() their_times=()
+for ((i = 0; i < RUNS; i++)); do
+  # Alternate which side goes first, so neither always meets the other's leftovers.
+  if ((i % 2 == 0)); then
+    a=$(seconds burn); b=$(seconds decode)
+  else
+    b=$(seconds decode); a=$(seconds burn)
+  fi
+  ours_times+=("$a") their_times+=("$b")
+  ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+ratio=$(median "${ratios[@]}")
+echo "input: $((6 * MINUTES)) minutes of audio, three MP3 (192 kbit/s, 44.1 kHz) and three FLAC (48 kHz) tracks"
+echo "pairs: $RUNS; ratios: ${ratios[*]}"
+printf 'median seconds: sonvell burn %.2f, ffmpeg decode %.2f\n' "$(median "${ours_times[@]}")" "$(median "${their_times[@]}")"
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "PASS" : "MISS" }')
+printf 'burn time, ours / ffmpeg decode (median of pairs): %.3f   goal <= 1.00: %s\n' "$ratio" "$verdict"

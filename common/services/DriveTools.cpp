@@ -1,0 +1,138 @@
+#include "common/services/DriveTools.h"
+
+#include "common/burn/BeforeBurn.h"
+#include "common/dialogs/unit_Erase.h"
+#include "common/dialogs/unit_Fennaway.h"
+#include "common/dialogs/unit_InsertDisc.h"
+#include "common/dialogs/unit_Read.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+}  // namespace
+
+// The interfaces name these members alike; one override of the window serves them all.
+TFoxBurnerSDK &TDriveTools::Sdk() { return static_cast<IHostReadDisc &>(m_host).sdk_Burner(); }
+bool TDriveTools::NoDisc() { return static_cast<IHostReadDisc &>(m_host).sdk_NoDisc(); }
+
+int TDriveTools::Device() const
+{
+    const QComboBox *drives = m_host.cb_Drive();
+    return drives && drives->currentIndex() >= 0 ? drives->currentIndex() + 1 : 0;
+}
+
+QChar TDriveTools::DriveLetter() const
+{
+    const QComboBox *drives = m_host.cb_Drive();
+    const QString entry = drives ? drives->currentText() : QString();
+    return entry.isEmpty() ? QChar() : entry.at(0);
+}
+
+void TDriveTools::ReadDisc()
+{
+    Tfrm_ReadDisc read(m_window, m_host);
+    read.exec();
+}
+
+burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request,
+                                         const burn::SpeedList &current)
+{
+    if (Device() == 0)
+        return current;   // no drive to read
+    TFoxBurnerSDK &sdk = Sdk();
+    sdk.SetBurnDevice(Device());
+    ReadDisc();
+    burn::SdkSpeedEngine engine(sdk);
+    const burn::SpeedList list = burn::BuildSpeedList(engine, NoDisc(), request.discSizeIndex,
+                                                      request.lowSpeed, request.optimalSpeed, request.withoutDisc);
+    const QSignalBlocker block(cbWriteSpeed);
+    cbWriteSpeed->setUpdatesEnabled(false);
+    cbWriteSpeed->clear();
+    cbWriteSpeed->addItems(list.entries);
+    cbWriteSpeed->setCurrentIndex(list.selected);
+    cbWriteSpeed->setEnabled(true);
+    cbWriteSpeed->setUpdatesEnabled(true);
+    return list;
+}
+
+void TDriveTools::ShowInformation()
+{
+    ReadDisc();
+    QCoreApplication::processEvents();
+    Tfrm_Fennaway info(m_window, m_host);
+    info.exec();
+}
+
+void TDriveTools::Eject()
+{
+    TFoxBurnerSDK &sdk = Sdk();
+    sdk.UnlockDevice(Device());
+    sdk.EjectDevice(Device());
+}
+
+QString TDriveTools::Erase()
+{
+    m_eraseError.clear();
+    {
+        Tfrm_Erase erase(m_window, m_host);
+        erase.QuickErase = true;
+        m_eraseDialog = &erase;
+        erase.exec();
+    }
+    platform::ReleaseVolume(DriveLetter(), false);
+    return m_eraseError;
+}
+
+void TDriveTools::EraseDone(const QString &error)
+{
+    m_eraseError = error;
+    if (m_eraseDialog)
+        m_eraseDialog->close();
+}
+
+bool TDriveTools::EraseCommand()
+{
+    platform::IMessages &messages = platform::Messages();
+    if (NoDisc()) {
+        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
+        return false;
+    }
+    if (!burn::IsErasable(Sdk().MediumInformation.MediumTypeCode)) {
+        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
+        return false;
+    }
+    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
+                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
+                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
+                             + QStringLiteral("\n\n")
+                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
+    if (messages.Show(m_window, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+    if (const QString error = Erase(); !error.isEmpty()) {
+        messages.Show(m_window, QMessageBox::Critical, error);
+        return false;
+    }
+    messages.Show(m_window, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
+    return true;
+}
+
+bool TDriveTools::InsertDisc(const QString &message, const QString &media)
+{
+    m_host.ModalOK() = false;
+    Tfrm_Insert insert(m_window, m_host);
+    insert.lbl_Message->setText(message);
+    insert.lbl_Media->setText(media);
+    insert.exec();
+    return m_host.ModalOK();
+}

@@ -1,0 +1,73 @@
+// The drive side of a main window that writes discs: the medium reading of the selected drive,
+// the write-speed list rebuilt after a drive change, the disc information, eject, the erase with
+// the checks and question of the Erase command, and the insert-disc prompt. The data and the audio
+// CD compiler share it; each gives its speed-list variant and does its own part after an erase.
+//
+//     TDriveTools drive(this, *this);     // the window is the drive host
+//     m_speeds = drive.DriveChange(cb_WriteSpeed, request);
+#pragma once
+
+#include "common/HostContract.h"
+#include "common/burn/WriteSpeed.h"
+
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class TFoxBurnerSDK;
+class QWidget;
+class Tfrm_Erase;
+
+// What the medium, insert, erase and disc-information dialogs use of the window.
+class IDriveHost : public IHostReadDisc, public IHostInsert, public IHostErase, public IHostFennaway {};
+
+// The write-speed list asked for after a drive change.
+struct SpeedListRequest {
+    int discSizeIndex = 0;    // cb_Disc: the fixed list without a disc
+    bool lowSpeed = false;    // preselect the last entry
+    bool optimalSpeed = false;
+    burn::NoDiscSpeeds withoutDisc = burn::NoDiscSpeeds::OfDiscSize;
+};
+
+class TDriveTools {
+public:
+    TDriveTools(QWidget *window, IDriveHost &host) : m_window(window), m_host(host) {}
+
+    // The drive list's selected entry: its engine device number (index + 1, 0 without one) and its
+    // drive letter (the entry's first character).
+    int Device() const;
+    QChar DriveLetter() const;
+
+    // Reads the medium of the burn device (the medium dialog): sdk_NoDisc and IsItDVD follow.
+    void ReadDisc();
+    // The selected drive becomes the burn device, its medium is read and the speed list is built
+    // and shown in `cbWriteSpeed` with its preselected entry. Without a selected drive nothing
+    // changes and `current` is returned.
+    burn::SpeedList DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request, const burn::SpeedList &current);
+    // The medium read afresh, then the disc information dialog.
+    void ShowInformation();
+    // Unlocks the selected drive and opens its tray (the caller refreshes the drive).
+    void Eject();
+
+    // One quick erase of the disc in the selected drive (the erase dialog), then its volume is
+    // dismounted. The engine's error text, empty when the disc was erased.
+    QString Erase();
+    // The host's erase-done handler hands the event's text here; it closes the erase dialog.
+    void EraseDone(const QString &error);
+    // The Erase command once the medium was read: without a disc "There is no disc in the drive.",
+    // a disc that is not erasable "The disc is not erasable."; otherwise the question naming the
+    // drive, the erase and its outcome in a message box. True when the disc was erased.
+    bool EraseCommand();
+
+    // The insert-disc prompt with its two texts; true when the user inserted a disc and pressed OK.
+    bool InsertDisc(const QString &message, const QString &media);
+
+private:
+    TFoxBurnerSDK &Sdk();
+    bool NoDisc();
+
+    QWidget *m_window;
+    IDriveHost &m_host;
+    QPointer<Tfrm_Erase> m_eraseDialog;
+    QString m_eraseError;
+};

@@ -1,0 +1,287 @@
+// Sonvell end to end: the program started as a child with a playlist, a drive, "-B" and "-X" burns
+// three tracks of different formats and sample rates with their pauses, CD-Text and ISRCs onto an
+// emulated CD-R and exits with status 0. The disc is read back: into a BIN image, whose samples are
+// ffmpeg's own decode of each file and whose pauses are silent and of their length; its CD-Text and
+// ISRCs through the engine; its table of contents through libcdio's cd-info on the engine's CUE
+// sheet. A run that cannot burn exits with a status that is not 0.
+#include "SonvellTestFiles.h"
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedDriveFile.h"
+
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+
+namespace {
+
+constexpr int kSectorBytes = 2352;
+
+// Runs `program` with `args`; its standard output, or a null array when it failed.
+QByteArray Output(const QString &program, const QStringList &args, QString *errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (errors)
+            *errors = QString::fromUtf8(p.readAllStandardError());
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// ffmpeg's own decode of a file to CD audio: 44.1 kHz, two channels, 16-bit little-endian.
+QByteArray Decoded(const QString &path)
+{
+    return Output("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-ar", "44100", "-ac", "2", "-"});
+}
+
+template <typename F> void OnWorker(F f)
+{
+    QThread *t = QThread::create(f);
+    QEventLoop loop;
+    QObject::connect(t, &QThread::finished, &loop, &QEventLoop::quit);
+    t->start();
+    loop.exec();
+    t->wait();
+    delete t;
+}
+
+struct Source {
+    const char *file;
+    QStringList encode;   // the ffmpeg options that make it
+    int pause;
+    const char *title, *performer, *songwriter, *isrc;
+};
+
+// Different formats and sample rates, at least four seconds each; pauses 0, 2 and 5 seconds.
+const Source kSources[] = {
+    {"one.flac", {"-ar", "48000", "-ac", "2", "-sample_fmt", "s16"}, 0, "Café Überall", "The Band", "Ann Writer",
+     "USABC2400001"},
+    {"two.wav", {"-ar", "32000", "-ac", "2"}, 2, "Second Song", "Guest Singer", "Bob Writer", ""},
+    {"three.ogg", {"-ar", "22050", "-ac", "2", "-q:a", "4"}, 5, "Third Song", "The Band", "", "USABC2400003"},
+};
+
+}  // namespace
+
+class TestSonvellCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void burnsAndExits();
+    void failedRunExitsNonZero_data();
+    void failedRunExitsNonZero();
+
+private:
+    int RunSonvell(const QStringList &args, QString *errors);
+    QString Tone(const QString &name) const { return m_tones.filePath(name); }
+    QTemporaryDir m_tones;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_desc;
+};
+
+void TestSonvellCommandLine::initTestCase()
+{
+    QVERIFY(QFileInfo::exists(QStringLiteral(QM_BIN_DIR "/sonvell")));
+    const double seconds[] = {5.3, 6.1, 4.6};
+    for (int i = 0; i < 3; ++i) {
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+                         QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(300 + 150 * i).arg(seconds[i])};
+        args << kSources[i].encode << Tone(kSources[i].file);
+        QString errors;
+        QProcess p;
+        p.start("ffmpeg", args);
+        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, qPrintable(p.readAllStandardError()));
+    }
+}
+
+void TestSonvellCommandLine::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_desc = m_dir->filePath("drives.json");
+    Description d;
+    Drive w;
+    w.letter = 'D';
+    w.product = "Audio Writer";
+    w.medium.type = mtcCD_R;
+    w.writeSpeeds = {7200, 4800, 2400};
+    d.drives << w;
+    QString error;
+    QVERIFY2(useDescription(m_desc, d, error), qPrintable(error));
+    QFile::remove(SettingsPaths::SettingsFile());
+    QFile::remove(SettingsPaths::LogFile());
+    QVERIFY(SettingsPaths::EnsureSettingsFolder());
+    IniFile ini(SettingsPaths::SettingsFile());
+    ini.WriteBool("Quellmore", "Eject", false);
+    ini.WriteBool("Quellmore", "AudioLowSpeed", false);
+    ini.WriteBool("Quellmore", "SaveLog", false);   // -X saves it anyway
+    QVERIFY(ini.UpdateFile());
+}
+
+void TestSonvellCommandLine::cleanup() { qunsetenv("QUELLMORE_EMULATED_DRIVES"); }
+
+int TestSonvellCommandLine::RunSonvell(const QStringList &args, QString *errors)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QM_BIN_DIR "/sonvell"), args);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    *errors = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestSonvellCommandLine::burnsAndExits()
+{
+    // The playlist: a CUE sheet with the disc's and the tracks' CD-Text, ISRCs and pauses.
+    QByteArray cue = "TITLE \"Album Ünï\"\nPERFORMER \"The Band\"\nSONGWRITER \"Disc Writer\"\nMESSAGE \"Made by a test\"\n";
+    for (int i = 0; i < 3; ++i) {
+        const Source &s = kSources[i];
+        cue += QStringLiteral("FILE \"%1\" WAVE\n  TRACK %2 AUDIO\n    TITLE \"%3\"\n    PERFORMER \"%4\"\n")
+                   .arg(Tone(s.file))
+                   .arg(i + 1, 2, 10, QLatin1Char('0'))
+                   .arg(QString::fromUtf8(s.title), QString::fromUtf8(s.performer))
+                   .toUtf8();
+        if (*s.songwriter)
+            cue += QByteArray("    SONGWRITER \"") + s.songwriter + "\"\n";
+        if (*s.isrc)
+            cue += QByteArray("    ISRC ") + s.isrc + "\n";
+        if (s.pause)
+            cue += QStringLiteral("    PREGAP 00:%1:00\n").arg(s.pause, 2, 10, QLatin1Char('0')).toUtf8();
+        cue += "    INDEX 01 00:00:00\n";
+    }
+    const QString list = m_dir->filePath("list.cue");
+    Write(list, cue);
+    // Another program's file in the suite's shared temporary folder stays.
+    SettingsPaths::EnsureTempFolder();
+    Write(SettingsPaths::TempFolder() + "other.mpg", "not Sonvell's");
+
+    QString errors;
+    QCOMPARE(RunSonvell({list, "d", "-b", "-x"}, &errors), 0);
+    QVERIFY2(errors.contains("] Burn process completed successfully"), qPrintable(errors));   // -X: the log on stderr
+    QVERIFY(QFile::exists(SettingsPaths::TempFolder() + "other.mpg"));
+    QFile logFile(SettingsPaths::LogFile());
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    QVERIFY2(log.contains("CD-R, CD-Text, 7200 KB/s") && log.contains("] 3 tracks (00:23)"), qPrintable(log));
+
+    // The disc as the drive keeps it.
+    Medium m;
+    QString error;
+    QVERIFY2(readMedium(m_desc, 'D', m, error), qPrintable(error));
+    QCOMPARE(m.status, int(mtCompleteDisk));
+    QCOMPARE(m.sessions.size(), 1);
+    const QVector<Track> &tracks = m.sessions[0].tracks;
+    QCOMPARE(tracks.size(), 3);
+    for (const Track &t : tracks) {
+        QCOMPARE(t.format, int(tfAudio));
+        QCOMPARE(t.writeSpeed, 7200);
+    }
+
+    // Read back through the engine: CD-Text with the ISRCs, and the disc into a BIN image.
+    TFoxBurnerSDK sdk;
+    sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    sdk.SetActive(true);
+    QVERIFY(sdk.Active() && sdk.GetDevices() && sdk.SetBurnDevice(1));
+    QVERIFY(sdk.GetMediumInformation(0));
+    QVERIFY2(sdk.GetCDTextTags(0), qPrintable(sdk.LastErrorText()));
+    QCOMPARE(sdk.CDTextTags.Title, QStringLiteral("Album Ünï"));
+    QCOMPARE(sdk.CDTextTags.Performer, QStringLiteral("The Band"));
+    QCOMPARE(sdk.CDTextTags.Songwriter, QStringLiteral("Disc Writer"));
+    QCOMPARE(sdk.CDTextTags.Message, QStringLiteral("Made by a test"));
+    for (int i = 0; i < 3; ++i) {
+        TCDTextTags t;
+        QVERIFY(sdk.GetCDTextTagsContents(i + 1, t));
+        QCOMPARE(t.Title, QString::fromUtf8(kSources[i].title));
+        QCOMPARE(t.Performer, QString::fromUtf8(kSources[i].performer));
+        QCOMPARE(t.Songwriter, QString::fromUtf8(kSources[i].songwriter));
+        QCOMPARE(t.UPC_EAN, QString::fromLatin1(kSources[i].isrc));
+        QCOMPARE(tracks[i].isrc, QString::fromLatin1(kSources[i].isrc));
+    }
+    const QString bin = m_dir->filePath("copy.bin");
+    bool copied = false;
+    OnWorker([&] { copied = sdk.CreateImage(bin, "", ffBin, {1}, 8, false); });
+    QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
+    const QByteArray image = ReadAll(bin);
+
+    // Each track holds ffmpeg's decode of its file, padded with silence to its last sector; the
+    // pause before it is silence of its length.
+    qint64 end = 0;   // first sector after the previous track
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray pcm = Decoded(Tone(kSources[i].file));
+        QVERIFY(pcm.size() > 4 * 44100 * 4);
+        const qint64 start = tracks[i].start;
+        QCOMPARE(start - end, qint64(kSources[i].pause) * 75);
+        QVERIFY2(image.mid(end * kSectorBytes, (start - end) * kSectorBytes).count('\0') == (start - end) * kSectorBytes,
+                 "the pause is not silent");
+        const qint64 sectors = (pcm.size() + kSectorBytes - 1) / kSectorBytes;
+        // The table of contents counts a track up to the next one's start, its pause included.
+        QCOMPARE(tracks[i].sectors, sectors + (i < 2 ? kSources[i + 1].pause * 75 : 0));
+        const QByteArray audio = image.mid(start * kSectorBytes, pcm.size());
+        QVERIFY2(audio == pcm, qPrintable(QStringLiteral("track %1 differs from ffmpeg's decode").arg(i + 1)));
+        const QByteArray padding = image.mid(start * kSectorBytes + pcm.size(), sectors * kSectorBytes - pcm.size());
+        QCOMPARE(padding.count('\0'), padding.size());
+        end = start + sectors;
+    }
+    QCOMPARE(qint64(image.size()), end * kSectorBytes);
+
+    // libcdio reads the engine's CUE sheet: three audio tracks where the disc has them.
+    const QString sheet = QString::fromUtf8(Output("cd-info", {"--no-header", "--no-device-info", "--cue-file",
+                                                               m_dir->filePath("copy.cue")}));
+    QVERIFY2(!sheet.isEmpty(), "cd-info cannot read the CUE sheet");
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpression row(QStringLiteral("\\n\\s*%1: \\S+\\s+0*%2 audio").arg(i + 1).arg(tracks[i].start));
+        QVERIFY2(sheet.contains(row), qPrintable(sheet));
+    }
+    QVERIFY2(sheet.contains(QRegularExpression(QStringLiteral("170: \\S+\\s+0*%1 leadout").arg(end))), qPrintable(sheet));
+}
+
+// ---- a run that cannot burn --------------------------------------------------------------------
+
+void TestSonvellCommandLine::failedRunExitsNonZero_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("nothing to burn") << "empty" << "Please add at least one file to the list.";
+    QTest::newRow("a used CD-R") << "used" << "The disc is not empty.";
+    QTest::newRow("a write error") << "fault" << "] Burn process failed (";
+}
+
+void TestSonvellCommandLine::failedRunExitsNonZero()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    Description d;
+    QString error;
+    QVERIFY(readDescription(m_desc, d, error));
+    if (how == "used") {
+        Write(m_dir->filePath("old.raw"), QByteArray(kSectorBytes * 400, '\1'));
+        Session s;
+        s.tracks << audioTrack(m_dir->filePath("old.raw"));
+        d.drives[0].medium.sessions << s;
+    }
+    if (how == "fault")
+        d.drives[0].faults.writeErrorAtSector = 300;
+    QVERIFY(useDescription(m_desc, d, error));
+    const QString list = m_dir->filePath("list.m3u");
+    Write(list, how == "empty" ? QByteArray("#EXTM3U\n") : (Tone(kSources[0].file) + "\n").toUtf8());
+    QString errors;
+    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    QVERIFY2(errors.contains(line), qPrintable(errors));
+}
+
+QTEST_MAIN(TestSonvellCommandLine)
+#include "tst_sonvell_commandline.moc"
