@@ -265,6 +265,8 @@ void TestSonvellWindow::commandLineRoad()
     QTEST(Rows(*w), "rows");
     QTEST(int(m_fake->messages->shown.size()), "warnings");
     QCOMPARE(w->ParamBurn, args.value(2).toUpper());
+    // A burn the command line started holds the window until it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->JobBusy(), 60000);
     w->Burn.Confirm = false;
     QVERIFY(w->close());
 }
