@@ -310,8 +310,7 @@ void Tfrm_Main::BuildControls()
     lbl_Shutdown = pnl_Process->lbl_Shutdown;
     btn_Advance = pnl_Process->btn_Advance;
     btn_Cancel = pnl_Process->btn_Cancel;
-    pnl_Process->chk_Verify->hide();
-    pnl_Process->lbl_Verify->hide();
+    pnl_Process->HideVerifyTick();
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }

@@ -41,19 +41,26 @@ QChar TDriveTools::DriveLetter() const
 
 void TDriveTools::ReadDisc()
 {
+    ++m_readings;
     Tfrm_ReadDisc read(m_window, m_host);
     read.exec();
+}
+
+bool TDriveTools::ReadSelectedDrive()
+{
+    if (Device() == 0)
+        return false;
+    Sdk().SetBurnDevice(Device());
+    ReadDisc();
+    return true;
 }
 
 burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request,
                                          const burn::SpeedList &current)
 {
-    if (Device() == 0)
+    if (!ReadSelectedDrive())
         return current;   // no drive to read
-    TFoxBurnerSDK &sdk = Sdk();
-    sdk.SetBurnDevice(Device());
-    ReadDisc();
-    burn::SdkSpeedEngine engine(sdk);
+    burn::SdkSpeedEngine engine(Sdk());
     const burn::SpeedList list = burn::BuildSpeedList(engine, NoDisc(), request.discSizeIndex,
                                                       request.lowSpeed, request.optimalSpeed, request.withoutDisc);
     const QSignalBlocker block(cbWriteSpeed);
@@ -66,9 +73,10 @@ burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedLis
     return list;
 }
 
-void TDriveTools::ShowInformation()
+void TDriveTools::ShowInformation(bool readMedium)
 {
-    ReadDisc();
+    if (readMedium)
+        ReadDisc();
     QCoreApplication::processEvents();
     Tfrm_Fennaway info(m_window, m_host);
     info.exec();
@@ -103,28 +111,8 @@ void TDriveTools::EraseDone(const QString &error)
 
 bool TDriveTools::EraseCommand()
 {
-    platform::IMessages &messages = platform::Messages();
-    if (NoDisc()) {
-        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return false;
-    }
-    if (!burn::IsErasable(Sdk().MediumInformation.MediumTypeCode)) {
-        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return false;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (messages.Show(m_window, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
-    if (const QString error = Erase(); !error.isEmpty()) {
-        messages.Show(m_window, QMessageBox::Critical, error);
-        return false;
-    }
-    messages.Show(m_window, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    return true;
+    return services::EraseCommand(m_window, NoDisc(), Sdk().MediumInformation.MediumTypeCode, DriveLetter(),
+                                  [this] { return Erase(); });
 }
 
 bool TDriveTools::InsertDisc(const QString &message, const QString &media)
@@ -136,3 +124,33 @@ bool TDriveTools::InsertDisc(const QString &message, const QString &media)
     insert.exec();
     return m_host.ModalOK();
 }
+
+namespace services {
+
+bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter, const std::function<QString()> &erase)
+{
+    platform::IMessages &messages = platform::Messages();
+    if (noDisc) {
+        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
+        return false;
+    }
+    if (!burn::IsErasable(mediumTypeCode)) {
+        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
+        return false;
+    }
+    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + driveLetter
+                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
+                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
+                             + QStringLiteral("\n\n")
+                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
+    if (messages.Show(parent, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+    if (const QString error = erase(); !error.isEmpty()) {
+        messages.Show(parent, QMessageBox::Critical, error);
+        return false;
+    }
+    messages.Show(parent, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
+    return true;
+}
+
+}   // namespace services

@@ -1,7 +1,8 @@
 // The drive side of a main window that writes discs: the medium reading of the selected drive,
 // the write-speed list rebuilt after a drive change, the disc information, eject, the erase with
 // the checks and question of the Erase command, and the insert-disc prompt. The data and the audio
-// CD compiler share it; each gives its speed-list variant and does its own part after an erase.
+// CD compilers and the disc copier share it; each gives its speed-list variant (the copier has no
+// speed list) and does its own part after an erase.
 //
 //     TDriveTools drive(this, *this);     // the window is the drive host
 //     m_speeds = drive.DriveChange(cb_WriteSpeed, request);
@@ -12,6 +13,8 @@
 
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QComboBox;
 class TFoxBurnerSDK;
@@ -40,12 +43,17 @@ public:
 
     // Reads the medium of the burn device (the medium dialog): sdk_NoDisc and IsItDVD follow.
     void ReadDisc();
+    // How often the medium was read since the tools were made.
+    int Readings() const { return m_readings; }
+    // The selected drive becomes the burn device and its medium is read. False, with nothing done,
+    // without a selected drive.
+    bool ReadSelectedDrive();
     // The selected drive becomes the burn device, its medium is read and the speed list is built
     // and shown in `cbWriteSpeed` with its preselected entry. Without a selected drive nothing
     // changes and `current` is returned.
     burn::SpeedList DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request, const burn::SpeedList &current);
-    // The medium read afresh, then the disc information dialog.
-    void ShowInformation();
+    // The medium read afresh (unless the caller has just read it), then the disc information dialog.
+    void ShowInformation(bool readMedium = true);
     // Unlocks the selected drive and opens its tray (the caller refreshes the drive).
     void Eject();
 
@@ -70,4 +78,16 @@ private:
     IDriveHost &m_host;
     QPointer<Tfrm_Erase> m_eraseDialog;
     QString m_eraseError;
+    int m_readings = 0;
 };
+
+namespace services {
+
+// The checks, the question and the outcome of the Erase command once the medium was read (what
+// TDriveTools::EraseCommand runs): without a disc "There is no disc in the drive.", a disc that is
+// not erasable "The disc is not erasable."; otherwise the question naming the drive, then `erase`
+// (the erase dialog, giving the engine's error text, empty on success) and the outcome in a
+// message box. True when the disc was erased.
+bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter, const std::function<QString()> &erase);
+
+}   // namespace services

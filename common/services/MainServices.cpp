@@ -5,7 +5,6 @@
 #include "common/ValueForms.h"
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
-#include "common/burn/BeforeBurn.h"
 #include "common/dialogs/LogColors.h"
 #include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
@@ -29,11 +28,6 @@
 namespace services {
 
 namespace {
-
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
 
 struct RoleName { const char *name; QPalette::ColorRole role; };
 const RoleName kRoles[] = {
@@ -292,33 +286,6 @@ void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, boo
     }
     if (bold)
         log->setFontWeight(QFont::Normal);
-}
-
-bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
-                  const std::function<QString()> &erase)
-{
-    platform::IMessages &messages = platform::Messages();
-    if (noDisc) {
-        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return false;
-    }
-    if (!burn::IsErasable(mediumTypeCode)) {
-        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return false;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + driveLetter
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (messages.Show(parent, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
-    if (const QString error = erase(); !error.isEmpty()) {
-        messages.Show(parent, QMessageBox::Critical, error);
-        return false;
-    }
-    messages.Show(parent, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    return true;
 }
 
 void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder)

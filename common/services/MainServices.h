@@ -104,13 +104,6 @@ void OpenHelp(QWidget *parent, const QString &programFolder);
 // asked (the copy line).
 void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold);
 
-// The Erase command of a main window, once the host has read the medium: without a disc "There is
-// no disc in the drive.", a disc that is not erasable "The disc is not erasable."; otherwise the
-// question naming the drive, then `erase` (the host's erase dialog, giving the engine's error
-// text, empty on success) and the outcome in a message box. True when the disc was erased.
-bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
-                  const std::function<QString()> &erase);
-
 // The "Return to Welcome Screen" command: asks a running launcher to come forward, or starts the
 // launcher program of the program folder, or warns; the caller closes its window afterwards.
 void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder);

@@ -1,3 +1,4 @@
+#include "common/services/DriveTools.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/IniFile.h"
