@@ -1,6 +1,5 @@
 #include "audiocompiler/unit_CDText.h"
 
-#include "audiocompiler/DialogRows.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"
 
@@ -97,7 +96,7 @@ Tfrm_CDText::Tfrm_CDText(QWidget *owner, sonvell::TrackRow *track, sonvell::CdTe
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
-    layout->addLayout(sonvell::OkCancelRow(this, btn_OK, btn_Cancel));
+    layout->addLayout(DialogChrome::OkCancelRow(this, btn_OK, btn_Cancel));
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_CDText::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_CDText::btn_CancelClick);
 

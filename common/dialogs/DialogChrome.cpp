@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -43,6 +44,22 @@ QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key)
     if (!key.isEmpty())
         a->setShortcut(key);
     return a;
+}
+
+QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QPushButton *left)
+{
+    ok = new QPushButton(Text("Buttons", "OK", "OK"), dialog);
+    ok->setObjectName(QStringLiteral("btn_OK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(Text("Buttons", "Cancel", "Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    auto *row = new QHBoxLayout;
+    if (left)
+        row->addWidget(left);
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 QString Text(const char *section, const char *key, const char *englishDefault)

@@ -8,9 +8,11 @@
 #include <QTimer>
 
 class QAction;
+class QHBoxLayout;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QWidget;
 
 namespace DialogChrome {
@@ -37,6 +39,11 @@ void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
 // A new item of `menu` named `name` (its object name), with its shortcut when one is given; the
 // caption comes with the window's texts.
 QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key = {});
+
+// The row of buttons under a dialog's pages: new OK (the default button) and Cancel buttons of
+// `dialog` at the right, with the language file's texts, and an optional button (Default) at the
+// left.
+QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QPushButton *left = nullptr);
 
 // Text looked up in the language file with its English default.
 QString Text(const char *section, const char *key, const char *englishDefault);

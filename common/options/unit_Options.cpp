@@ -1,8 +1,6 @@
 #include "common/options/unit_Options.h"
 
 #include "common/IniFile.h"
-#include "common/SettingsPaths.h"
-#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -64,13 +62,10 @@ void Take(const QComboBox *c, int &field)
 
 }  // namespace
 
-Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
-                           burn::Program program, const QString &settingsFile)
-    : QDialog(owner), fields_(fields), program_(program),
-      settingsFile_(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS, burn::Program program,
+                           const QString &settingsFile)
+    : TOptionsDialog(owner, settingsFile), fields_(fields), program_(program)
 {
-    setObjectName(QStringLiteral("frm_Options"));
-    setWindowTitle(T("v2.3.3", "Options", "Options"));
     auto *root = new QVBoxLayout(this);
     pc_Options = Named(new QTabWidget(this), "pc_Options");
     root->addWidget(pc_Options);
@@ -253,20 +248,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
         pc_Options->setCurrentWidget(first);
     }
 
-    auto *buttons = new QHBoxLayout;
-    btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), this), "btn_Default");
-    btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), this), "btn_OK");
-    btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), this), "btn_Cancel");
-    btn_OK->setDefault(true);
-    buttons->addWidget(btn_Default);
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    root->addLayout(buttons);
+    root->addLayout(ButtonRow());
 
-    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Options::btn_CancelClick);
-    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
     connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Options::btn_BrowseClick);
     connect(chk_AutoBoot, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoBootClick);
     connect(chk_AutoISO, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoISOClick);
@@ -401,17 +384,8 @@ void Tfrm_Options::btn_OKClick()
     f.SystemID = txt_SystemID->text();
     f.str_DiscTitle = txt_DiscName->text();
     f.MultiLabel = chk_Multilabel->isChecked();
-    SaveOptions();
-    accept();
+    SaveAndAccept([this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
 }
-
-bool Tfrm_Options::SaveOptions()
-{
-    return services::SaveSettings(this, settingsFile_,
-                                  [this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
-}
-
-void Tfrm_Options::btn_CancelClick() { reject(); }
 
 void Tfrm_Options::btn_BrowseClick()
 {
