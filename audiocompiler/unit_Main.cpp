@@ -14,7 +14,9 @@
 #include "common/dialogs/EngineStartUp.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
@@ -38,7 +40,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextEdit>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -104,19 +105,17 @@ AddDialogVariant AddTracksVariant()
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamExit(cl.ParamExit)
+    : QMainWindow(parent), TDriveWindowHost(this), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+      ParamExit(cl.ParamExit)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
     m_sdk->BurningDevicesOnly = true;
     m_sdk->Options.Switches = TBurnOptionSet{osJolietFileSystem, osVerifyAfterBurn, osUnderrunProtection};
     m_sdk->Options.WriteMethod = wmDefault;
     m_sdk->Options.Copies = 0;
     Preview = std::make_unique<SdkPreview>(*m_sdk);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     BuildControls();
     BuildMenus();
     resize(880, 680);
@@ -149,14 +148,9 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
         Tfrm_Options options(this, Burn, int_Copies);
         return options.exec() == QDialog::Accepted;
     };
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     ConnectJob();
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
     lbl_Current->clear();
     LoadWindowSettings();
 }
@@ -171,11 +165,8 @@ Tfrm_Main::~Tfrm_Main()
 
 void Tfrm_Main::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     auto *tb = new QHBoxLayout(pnl_Toolbar);
@@ -441,13 +432,10 @@ void Tfrm_Main::TranslateMainWindow()
         {"v8.9", "Shutdown", "Shutdown when done", {lbl_Shutdown}},
         {"Menus", "Paste", "Paste", {Paste1, Paste2}, btn_Paste, "Ctrl+V"},
         {"Menus", "SelectAll", "Select all", {SelectAll1, SelectAll2}},
-        {"Menus", "WelcomeScreen", "Return to Welcome Screen", {ReturntoWelcomeScreen1}},
-        {"Menus", "Exit", "Exit", {Exit1}},
         {"Menus", "Compilation", "Compilation", {Compilation1}},
         {"Menus", "NewCompilation", "New compilation", {New1}},
         {"Menus", "Eject", "Eject disc", {EjectDisc1}},
         {"Menus", "Recorder", "Recorder", {Recorder1}},
-        {"Menus", "Help", "Help", {Help1, Help2}},
         {"Buttons", "Up", "Move up", {MoveUp2, TrackUp1}, btn_Up, "Ctrl+Up"},
         {"Buttons", "Down", "Move down", {MoveDown2, TrackDown1}, btn_Down, "Ctrl+Down"},
         {"Buttons", "Remove", "Remove", {Remove2, Remove1}, btn_Remove, "Del"},
@@ -467,7 +455,6 @@ void Tfrm_Main::TranslateMainWindow()
         {"v2.3.3", "Options", "Options", {Options1}, btn_options, "F10"},
         {"v6.4", "CopyList", "Copy track list to clipboard", {Copytracklisttoclipboard1}},
         {"Captions3", "Refresh", "Refresh", {Refresh1}},
-        {"Welcome Hints", "About", "About", {About1}},
     };
     for (const Caption &c : captions) {
         const QString text = T(c.section, c.key, c.english);
@@ -484,6 +471,7 @@ void Tfrm_Main::TranslateMainWindow()
         if (c.hinted)
             c.hinted->setToolTip(text + QStringLiteral(" (") + QLatin1String(c.keyText) + QLatin1Char(')'));
     }
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     AddTracks1->setText(T("v3.0", "AddTracks", "Add tracks") + QStringLiteral("..."));
     AddTracks2->setText(AddTracks1->text());
     btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
@@ -527,12 +515,8 @@ void Tfrm_Main::TranslateMainWindow()
 void Tfrm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (!isMaximized())
-            DialogChrome::CenterOnOwner(this);
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 void Tfrm_Main::FormShow()
@@ -576,8 +560,7 @@ void Tfrm_Main::LoadWindowSettings()
     if (!w.Theme.isEmpty())
         ApplyTheme(w.Theme);
     // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
+    const int iconSize = services::ToolbarImageSize(services::IconSetForValue(w.Icons), services::IsDenseScreen(this));
     for (QPushButton *b : {btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info, btn_Erase}) {
         b->setIconSize(QSize(iconSize, iconSize));
         if (b != btn_Burn)
@@ -779,18 +762,9 @@ bool Tfrm_Main::ReadMedium()
     return !m_noDisc;
 }
 
-bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
-{
-    const auto buttons = question == burn::Question::CancelRun ? QMessageBox::Yes | QMessageBox::No
-                                                               : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = platform::Messages().Show(this, QMessageBox::Warning, text, buttons);
-    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
-}
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
-void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
-{
-    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
 
 void Tfrm_Main::btn_AdvanceClick()
 {
@@ -1236,17 +1210,9 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 
 bool Tfrm_Main::FormCloseQuery()
 {
-    if (JobBusy()) {
-        // A running job keeps the window: the request becomes the Cancel command, and even after
-        // a confirmed Cancel the window stays until the job has ended.
-        if (m_job->CanCancel())
-            btn_CancelClick();
-        return false;
-    }
     StopPreview();
-    // A save that fails keeps the window open, so the compilation is not lost with it.
-    if (ParamExit != QLatin1String("-X") && Burn.Confirm && Tracks.Count() > 0 &&
-        !services::SaveQuestion(this, [this] { return SavePlaylist1Click(); }))
+    if (!services::CloseQuery(this, *m_job, ParamExit == QLatin1String("-X"), Burn.Confirm && Tracks.Count() > 0,
+                              [this] { return SavePlaylist1Click(); }))
         return false;
     SaveWindowSettings();
     return true;

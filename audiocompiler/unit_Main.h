@@ -51,7 +51,7 @@ public:
 
 }  // namespace sonvell
 
-class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit, public IDriveHost, public burn::IJobHost {
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const sonvell::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -83,12 +83,6 @@ public:
     QString &str_LangFile() override { return m_langFile; }
     int &int_CodePage() override { return m_codePage; }
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    bool &ModalOK() override { return m_modalOK; }
-    void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
     void DiscType(QString &Text) override;
 
     // ---- job host ----
@@ -155,7 +149,6 @@ public:
     void btn_InfoClick();
     void EjectDisc1Click();
     void btn_EraseClick();
-    QChar DriveLetter() const { return m_drive.DriveLetter(); }
     // The Burn command (also "-B"): the checks of the list, then the job on the audio CD road.
     void BurnCompilation1Click();
     // What the job is given: the rows, the disc's CD-Text and the choices of the window.
@@ -242,18 +235,12 @@ private:
     bool lw_FilesDrop(QDropEvent *event);
 
     TFoxBurnerSDK *m_sdk;
-    QComboBox *m_cbDrive;
     QString m_langFile;
     int m_codePage = 0;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
-    bool m_modalOK = false;
     bool m_shown = false;
     bool m_closing = false;
     bool m_controlsEnabled = true;
     int m_exitStatus = 0;
-    TDriveTools m_drive{this, *this};
     burn::SpeedList m_speeds;
     burn::Job *m_job = nullptr;
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand

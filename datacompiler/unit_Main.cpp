@@ -41,8 +41,8 @@ QString T(const char *section, const char *key, const char *def)
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
-    : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent),
-      ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
+    : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent), TDriveWindowHost(this), ParamDrive(cl.ParamDrive),
+      ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
 {
     ParamPath = cl.ParamPath;
     DiscColor = mainwindow::kDefaultDiscColor;

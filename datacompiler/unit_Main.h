@@ -22,7 +22,7 @@
 class QComboBox;
 class QPushButton;
 
-class Tfrm_Main : public TCompilationWindow, public IHostInit, public IDriveHost {
+class Tfrm_Main : public TCompilationWindow, public TDriveWindowHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -33,12 +33,6 @@ public:
 
     // ---- host contract ----
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    bool &ModalOK() override { return m_modalOK; }
-    void sdk_BurnerEraseDone(const QString &Error) override;
     void DiscType(QString &Text) override;
 
     // A new compilation; offers to continue the disc in the drive.
@@ -83,7 +77,6 @@ public:
     void EjectDisc1Click();
     void btn_EraseClick();
     void Closesession1Click();
-    QChar DriveLetter() const { return m_drive.DriveLetter(); }
 
     // ---- options and the burn ----
     void Options1Click();
@@ -115,11 +108,5 @@ private:
     void CommandLineRoad();
     void ReadDisc() { m_drive.ReadDisc(); }
 
-    QComboBox *m_cbDrive;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
-    bool m_modalOK = false;
-    TDriveTools m_drive{this, *this};
     burn::SpeedList m_speeds;
 };

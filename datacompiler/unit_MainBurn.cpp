@@ -77,7 +77,7 @@ void Tfrm_Main::BuildDriveControls()
     Calderane1 = MenuAction(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     Closesession1 = MenuAction(Recorder1, "Closesession1");
 
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk,
             &Tfrm_Main::sdk_BurnerCompareFilesForArrangement, Qt::DirectConnection);
     OpenWrittenDisc = [this](QString &error) {
@@ -127,8 +127,6 @@ void Tfrm_Main::EjectDisc1Click()
     m_drive.Eject();
     cb_DriveChange();
 }
-
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_drive.EraseDone(Error); }
 
 QString Tfrm_Main::EraseDisc() { return m_drive.Erase(); }
 

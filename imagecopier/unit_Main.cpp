@@ -9,7 +9,9 @@
 #include "common/dialogs/unit_Init.h"
 #include "common/dialogs/unit_InitFix.h"
 #include "common/mainwindow/ProcessPanel.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/unit_Translate.h"
 #include "imagecopier/unit_Options.h"
 #include "platform/Services.h"
@@ -27,7 +29,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -60,14 +61,11 @@ QLabel *Named(QLabel *label, const char *name)
 // ---- creation ----------------------------------------------------------------------------------
 
 Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
+    : QMainWindow(parent), TDriveWindowHost(this), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     BuildControls();
     BuildMenus();
     setFixedSize(714, 556);
@@ -82,12 +80,7 @@ Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                                  : QString();
     };
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
     LoadSettings();
 }
 
@@ -100,11 +93,8 @@ Tfrm_Main::~Tfrm_Main()
 
 void Tfrm_Main::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
@@ -227,7 +217,7 @@ void Tfrm_Main::BuildMenus()
 void Tfrm_Main::ConnectJob()
 {
     m_job = new burn::Job(*m_sdk, *this, this);
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     pnl_Process->Bind(*m_job);
     connect(m_job, &burn::Job::ProcessShown, this, [this] { EnableProgress(true); });
     connect(m_job, &burn::Job::CopyEnded, this, [this] {
@@ -249,24 +239,16 @@ void Tfrm_Main::LoadSettings()
         ApplyTheme(s.Theme);
     Options = s.Options;
     // Button images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    m_iconSize = !dense ? 24 : s.Icons == 1 ? 32 : 48;
+    const int size = services::ToolbarImageSize(services::IconSetForValue(s.Icons), services::IsDenseScreen(this));
     for (QPushButton *b : {btn_Copy, btn_Info, btn_Erase, btn_Options})
-        b->setIconSize(QSize(m_iconSize, m_iconSize));
+        b->setIconSize(QSize(size, size));
 }
 
 void Tfrm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen()->availableGeometry().center());
-            move(r.topLeft());
-        }
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 void Tfrm_Main::FormShow()
@@ -315,13 +297,9 @@ void Tfrm_Main::TranslateMainWindow()
     btn_Copy->setText(backup);
     btn_Copy->setToolTip(backup + QStringLiteral(" (Ctrl+B)"));
     Burn1->setText(backup);
-    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
-    Exit1->setText(T("Menus", "Exit", "Exit"));
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     EjectDisc1->setText(T("Menus", "Eject", "Eject Disc"));
     Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
-    Help1->setTitle(T("Menus", "Help", "Help"));
-    Help2->setText(Help1->title());
-    About1->setText(T("Welcome Hints", "About", "About"));
 }
 
 void Tfrm_Main::EnableProgress(bool Enable)
@@ -337,9 +315,7 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
     if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
         return false;
-    QPalette p = btn_Copy->palette();
-    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
-    btn_Copy->setPalette(p);
+    services::RecolourForStyle(this, mem_MainLog, btn_Copy, nullptr);
     return true;
 }
 
@@ -566,24 +542,6 @@ bool Tfrm_Main::ReadMedium()
 
 bool Tfrm_Main::InsertDisc(const QString &, const QString &) { return false; }   // Drevik has no insert prompt
 
-bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
-{
-    switch (question) {
-    case burn::Question::GoOn:
-        return platform::Messages().Show(this, QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel)
-               == QMessageBox::Ok;
-    case burn::Question::ReplaceFile:
-    case burn::Question::CancelRun:
-        return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
-    case burn::Question::EraseDisc:
-        break;
-    }
-    return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel)
-           == QMessageBox::Ok;
-}
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
-void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
-{
-    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }

@@ -33,7 +33,7 @@ class QPushButton;
 class QTextEdit;
 class TProcessPanel;
 
-class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit, public IDriveHost, public burn::IJobHost {
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const drevik::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -52,12 +52,6 @@ public:
     QString &str_LangFile() override { return m_langFile; }
     int &int_CodePage() override { return m_codePage; }
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    bool &ModalOK() override { return m_modalOK; }
-    void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
     void DiscType(QString &Text) override;
 
     // ---- fields ----
@@ -92,7 +86,6 @@ public:
     void EnableProgress(bool Enable);
     bool ApplyTheme(const QString &Name);
     void AddToLog(const QString &Line, const QColor &Color);
-    QChar DriveLetter() const { return m_drive.DriveLetter(); }
 
     // ---- disc page ----
     void cb_DriveChange();
@@ -139,20 +132,13 @@ private:
     void CloseWhenIdle();
 
     TFoxBurnerSDK *m_sdk;
-    QComboBox *m_cbDrive;
     QString m_langFile;
     int m_codePage = 0;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
-    bool m_modalOK = false;
     bool m_shown = false;
     bool m_closing = false;
     bool m_refreshAfterJob = false;   // the disc panel waits for the end of the copy
     int m_exitStatus = 0;
-    int m_iconSize = 24;
     drevik::DiscPanel m_panel;
-    TDriveTools m_drive{this, *this};
     burn::Job *m_job = nullptr;
     std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
 };

@@ -14,6 +14,7 @@
 #include "common/mainwindow/unit_Adding.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -43,7 +44,6 @@
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -58,12 +58,6 @@ using compilation::CompilationDocument;
 using unit_Translate::GetLangText;
 
 namespace {
-
-QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                QMessageBox::StandardButtons buttons = QMessageBox::Ok)
-{
-    return platform::Messages().Show(parent, icon, text, buttons);
-}
 
 QString T(const char *section, const char *key, const char *def)
 {
@@ -116,11 +110,8 @@ TCompilationWindow::TCompilationWindow(const QString &compilationType, const QSt
     : QMainWindow(parent), CompilationType(compilationType), ParamExit(paramExit), DiscColor(0x00ABA601)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     m_editor = std::make_unique<mainwindow::EditorController>(*this);
     m_job = new burn::Job(*m_sdk, *this, this);
     BuildControls();
@@ -137,12 +128,7 @@ TCompilationWindow::TCompilationWindow(const QString &compilationType, const QSt
         dlg.setDefaultSuffix(QStringLiteral("vrel"));
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &TCompilationWindow::StartUp);
     tmr_Add.setSingleShot(true);
     tmr_Add.setInterval(100);
     connect(&tmr_Add, &QTimer::timeout, this, [this] {
@@ -186,11 +172,8 @@ void TCompilationWindow::OrderToolbar(const QList<QWidget *> &widgets)
 
 void TCompilationWindow::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     m_toolbarLayout = new QHBoxLayout(pnl_Toolbar);
@@ -405,14 +388,11 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Paste->setToolTip(paste + QStringLiteral(" (Ctrl+V)"));
     Paste1->setText(paste);
     Paste2->setText(paste);
-    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
-    Exit1->setText(T("Menus", "Exit", "Exit"));
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     SelectAll1->setText(T("Menus", "SelectAll", "Select all"));
     SelectAll2->setText(SelectAll1->text());
     Compilation1->setTitle(T("Menus", "Compilation", "Compilation"));
     New1->setText(T("Menus", "NewCompilation", "New compilation"));
-    Help1->setTitle(T("Menus", "Help", "Help"));
-    Help2->setText(Help1->title());
     const QString remove = T("Buttons", "Remove", "Remove");
     btn_Remove->setToolTip(remove + QStringLiteral(" (Del)"));
     Remove1->setText(remove);
@@ -448,7 +428,6 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Add->setToolTip(add + QStringLiteral(" (Ctrl+D)"));
     AddFiles2->setText(add);
     Edit1->setTitle(T("v3.0", "Edit", "Edit"));
-    About1->setText(T("Welcome Hints", "About", "About"));
     str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
     str_Checked = T("Strings2", "Checked", "files checked");
 }
@@ -456,15 +435,8 @@ void TCompilationWindow::TranslateMainWindow()
 void TCompilationWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (!isMaximized() && screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen()->availableGeometry().center());
-            move(r.topLeft());
-        }
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 compilation::CapacityWords TCompilationWindow::Words() const
@@ -985,18 +957,9 @@ void TCompilationWindow::ApplyToolbarImages(int Icons)
 
 bool TCompilationWindow::FormCloseQuery()
 {
-    if (JobBusy()) {
-        // A running job keeps the window: the request becomes the Cancel command, and even after
-        // a confirmed Cancel the window stays until the engine has ended the job.
-        m_job->Cancel();
+    const bool filled = m_lwFiles->topLevelItemCount() > 0 && xml_Compilation.RootElement().first_child();
+    if (!services::CloseQuery(this, *m_job, Unattended(), ConfirmSave() && filled, [this] { return SaveFileList1Click(); }))
         return false;
-    }
-    if (ParamExit != QLatin1String("-X") && ConfirmSave() && m_lwFiles->topLevelItemCount() > 0 &&
-        xml_Compilation.RootElement().first_child()) {
-        // A save that fails keeps the window open, so the compilation is not lost with it.
-        if (!services::SaveQuestion(this, [this] { return SaveFileList1Click(); }))
-            return false;
-    }
     FormClose();
     return true;
 }
@@ -1030,17 +993,10 @@ bool TCompilationWindow::JobBusy() const { return m_job->Busy(); }
 
 bool TCompilationWindow::Confirm(burn::Question question, const QString &text)
 {
-    if (question == burn::Question::CancelRun)
-        return Ask(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    return Ask(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return services::AskJobQuestion(this, question, text);
 }
 
-void TCompilationWindow::Notify(burn::Notice kind, const QString &text)
-{
-    Ask(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
-
-
+void TCompilationWindow::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
 
 
 void TCompilationWindow::btn_AdvanceClick()

@@ -81,6 +81,32 @@ private:
     int m_readings = 0;
 };
 
+// The drive side of a main window with a drive list (the data and audio CD compilers, the disc
+// copier): the storage behind the engine start-up's and the drive tools' host contract (the drive
+// list, the start-up message, the medium flags, the insert prompt's answer), the drive tools, and
+// the engine's erase-done handler that ends their erase. The window gives the engine component and
+// the disc type, and makes the drive list.
+class TDriveWindowHost : public IHostInit, public IDriveHost {
+public:
+    explicit TDriveWindowHost(QWidget *window) : m_drive(window, *this) {}
+
+    QComboBox *cb_Drive() override { return m_cbDrive; }
+    QString &str_InitMessage() override { return m_initMessage; }
+    int &IsItDVD() override { return m_isItDVD; }
+    bool &sdk_NoDisc() override { return m_noDisc; }
+    bool &ModalOK() override { return m_modalOK; }
+    void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
+    QChar DriveLetter() const { return m_drive.DriveLetter(); }
+
+protected:
+    QComboBox *m_cbDrive = nullptr;
+    QString m_initMessage;
+    int m_isItDVD = 1;
+    bool m_noDisc = true;
+    bool m_modalOK = false;
+    TDriveTools m_drive;
+};
+
 namespace services {
 
 // The checks, the question and the outcome of the Erase command once the medium was read (what

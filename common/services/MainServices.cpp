@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -210,6 +211,8 @@ void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *
     QPalette p = actionButton->palette();
     p.setColor(QPalette::ButtonText, log->palette().color(QPalette::Text));
     actionButton->setPalette(p);
+    if (!wheel)
+        return;
     wheel->SetColorRemain(window->palette().color(QPalette::Window));
     wheel->SetColorInner(window->palette().color(QPalette::Button));
 }
@@ -247,6 +250,18 @@ void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QA
         Tfrm_About box(window);
         box.exec();
     });
+}
+
+void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about)
+{
+    const auto text = [](const char *section, const char *key, const char *english) {
+        return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
+    };
+    welcome->setText(text("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    exit->setText(text("Menus", "Exit", "Exit"));
+    helpMenu->setTitle(text("Menus", "Help", "Help"));
+    help->setText(helpMenu->title());
+    about->setText(text("Welcome Hints", "About", "About"));
 }
 
 void OpenHelp(QWidget *parent, const QString &programFolder)

@@ -18,6 +18,7 @@
 class IniFile;
 class QAbstractButton;
 class QAction;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class ProgressWheel;
@@ -74,7 +75,8 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
 
 // What a style changes on a main window beyond the palette, once ApplyTheme has loaded it: the
 // main action button's text takes the log's text colour, the capacity wheel the window colour for
-// its remaining part and the button colour for its inner circle.
+// its remaining part and the button colour for its inner circle (a window without a wheel gives
+// none).
 void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel);
 
 // A click on the capacity wheel: the colour dialog, opened with `bgr` (0x00BBGGRR). True with
@@ -95,6 +97,8 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
 // hands over to the launcher (ReturnToWelcomeScreen) and closes it, Help opens the help
 // (OpenHelp), About shows the about box.
 void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about);
+// Their texts from the language file, with the title of the Help menu, which its Help item repeats.
+void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about);
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);

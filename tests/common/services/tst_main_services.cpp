@@ -1,10 +1,13 @@
 #include "common/services/DriveTools.h"
+#include "common/burn/Job.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/IniFile.h"
 #include "tests/support/WriteFailures.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
 #include "platform/Fakes.h"
 #include "tests/support/Files.h"
 
@@ -49,6 +52,10 @@ private slots:
     void wheelFillsClockwise();
     void eraseCommand_data();
     void eraseCommand();
+    void jobQuestions_data();
+    void jobQuestions();
+    void closeQuery_data();
+    void closeQuery();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -344,6 +351,91 @@ void TestMainServices::eraseCommand()
         texts << box.text.left(shown.value(texts.size()).size());
     QCOMPARE(texts, shown);
     QCOMPARE(erases, shown.size() == 2 ? 1 : 0);
+}
+
+// ---- a main window's answers to a job and its close request --------------------------------------
+
+void TestMainServices::jobQuestions_data()
+{
+    QTest::addColumn<int>("question");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("yes");
+    const int warning = QMessageBox::Warning, information = QMessageBox::Information;
+    const int okCancel = QMessageBox::Ok | QMessageBox::Cancel, yesNo = QMessageBox::Yes | QMessageBox::No;
+    QTest::newRow("erase, OK") << int(burn::Question::EraseDisc) << int(QMessageBox::Ok) << warning << okCancel << true;
+    QTest::newRow("erase, Cancel") << int(burn::Question::EraseDisc) << int(QMessageBox::Cancel) << warning << okCancel << false;
+    QTest::newRow("cancel the run, Yes") << int(burn::Question::CancelRun) << int(QMessageBox::Yes) << warning << yesNo << true;
+    QTest::newRow("cancel the run, No") << int(burn::Question::CancelRun) << int(QMessageBox::No) << warning << yesNo << false;
+    QTest::newRow("go on, OK") << int(burn::Question::GoOn) << int(QMessageBox::Ok) << information << okCancel << true;
+    QTest::newRow("replace the file, No") << int(burn::Question::ReplaceFile) << int(QMessageBox::No) << warning << yesNo
+                                          << false;
+}
+
+void TestMainServices::jobQuestions()
+{
+    QFETCH(int, question);
+    QFETCH(int, answer);
+    m_fake->messages->answers << QMessageBox::StandardButton(answer);
+    QTEST(services::AskJobQuestion(nullptr, burn::Question(question), QStringLiteral("Sure?")), "yes");
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QTEST(int(m_fake->messages->shown[0].icon), "icon");
+    QTEST(int(m_fake->messages->shown[0].buttons), "buttons");
+    services::ShowJobNotice(nullptr, burn::Notice::Error, QStringLiteral("Broken."));
+    QCOMPARE(m_fake->messages->shown.last().icon, QMessageBox::Critical);
+}
+
+namespace {
+
+// A job host that is never asked anything: the job of closeQuery never starts.
+class IdleHost : public burn::IJobHost {
+public:
+    bool ReadMedium() override { return false; }
+    bool InsertDisc(const QString &, const QString &) override { return false; }
+    bool Confirm(burn::Question, const QString &) override { return false; }
+    void Notify(burn::Notice, const QString &) override {}
+    QString EraseDisc() override { return {}; }
+};
+
+}   // namespace
+
+void TestMainServices::closeQuery_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::addColumn<bool>("askSave");
+    QTest::addColumn<int>("answer");   // to the save question
+    QTest::addColumn<bool>("saved");   // what the save gives
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("questions");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    QTest::newRow("nothing to save") << false << false << yes << true << true << 0 << 0;
+    QTest::newRow("unattended: nobody asked") << true << true << yes << true << true << 0 << 0;
+    QTest::newRow("No") << false << true << no << true << true << 0 << 1;
+    QTest::newRow("Yes, saved") << false << true << yes << true << true << 1 << 1;
+    QTest::newRow("Yes, the save fails") << false << true << yes << false << false << 1 << 1;
+    QTest::newRow("Cancel") << false << true << cancel << true << false << 0 << 1;
+}
+
+void TestMainServices::closeQuery()
+{
+    QFETCH(bool, unattended);
+    QFETCH(bool, askSave);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    TFoxBurnerSDK sdk;
+    IdleHost host;
+    burn::Job job(sdk, host);
+    m_fake->messages->answers << QMessageBox::StandardButton(answer);
+    int saves = 0;
+    const bool closes = services::CloseQuery(nullptr, job, unattended, askSave, [&] {
+        ++saves;
+        return saved;
+    });
+    QTEST(closes, "closes");
+    QTEST(saves, "saves");
+    QTEST(int(m_fake->messages->shown.size()), "questions");
 }
 
 QTEST_MAIN(TestMainServices)
