@@ -17,6 +17,7 @@
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/services/MainWindowFrame.h"
+#include "common/services/ProjectPanel.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
@@ -255,35 +256,16 @@ void Tfrm_Main::BuildControls()
     };
     pl->addWidget(lw_Files, 1);
 
-    pnl_Note = new QFrame(lw_Files);
-    auto *nl = new QHBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setStyleSheet(QStringLiteral("color: #808080; text-decoration: underline;"));
-    lbl_Note->installEventFilter(this);
-    nl->addWidget(lbl_Note);
+    pnl_Note = new TListNote(lw_Files);
+    lbl_Note = pnl_Note->lbl_Note;
+    connect(pnl_Note, &TListNote::clicked, this, [this] {
+        // The note opens the add-files dialog.
+        if (AddTracks2->isEnabled())
+            AddTracks2->trigger();
+    });
 
-    Panel2 = new QFrame(pnl_Project);
-    auto *bl = new QHBoxLayout(Panel2);
-    lbl_Current = new QLabel(Panel2);
-    lbl_Current->setObjectName(QStringLiteral("lbl_Current"));
-    prg_Data = new ProgressWheel(Panel2);
-    prg_Data->setObjectName(QStringLiteral("prg_Data"));
-    prg_Data->setFixedSize(56, 56);
+    Panel2 = services::MakeCapacityRow(pnl_Project, prg_Data, lbl_Total, lbl_Free, lbl_Current, cb_Disc);
     connect(prg_Data, &ProgressWheel::clicked, this, &Tfrm_Main::prg_DataClick);
-    cb_Disc = new QComboBox(Panel2);
-    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
-    auto *texts = new QVBoxLayout;
-    lbl_Total = new QLabel(Panel2);
-    lbl_Total->setObjectName(QStringLiteral("lbl_Total"));
-    lbl_Free = new QLabel(Panel2);
-    lbl_Free->setObjectName(QStringLiteral("lbl_Free"));
-    texts->addWidget(lbl_Total);
-    texts->addWidget(lbl_Free);
-    texts->addWidget(lbl_Current);
-    bl->addWidget(prg_Data);
-    bl->addLayout(texts, 1);
-    bl->addWidget(cb_Disc);
     pl->addWidget(Panel2);
     connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
@@ -345,10 +327,7 @@ void Tfrm_Main::BuildMenus()
     Remove1 = act(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
 
     Recorder1 = menuBar()->addMenu(QString());
-    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = act(Recorder1, "Refresh1");
-    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
 
     Help1 = menuBar()->addMenu(QString());
     Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
@@ -845,17 +824,9 @@ void Tfrm_Main::lw_FilesDblClick()
 
 // ---- capacity, selection and command states ---------------------------------------------------
 
-void Tfrm_Main::PlaceNote()
-{
-    pnl_Note->adjustSize();
-    pnl_Note->move((lw_Files->width() - pnl_Note->width()) / 2, (lw_Files->height() - pnl_Note->height()) / 2);
-}
-
 void Tfrm_Main::UpdateCapacityMeter()
 {
-    pnl_Note->setVisible(Tracks.Count() == 0);
-    if (pnl_Note->isVisible())
-        PlaceNote();
+    pnl_Note->ShowFor(Tracks.Count() == 0);
     TotalSeconds = Tracks.TotalSeconds();
     const sonvell::AudioCapacity c = sonvell::ComputeCapacity(TotalSeconds, cb_Disc->currentIndex());
     sonvell::CapacityWords words;
@@ -1225,13 +1196,6 @@ void Tfrm_Main::closeEvent(QCloseEvent *event)
     event->setAccepted(m_closing);
 }
 
-void Tfrm_Main::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (pnl_Note->isVisible())
-        PlaceNote();
-}
-
 // ---- drag and drop -----------------------------------------------------------------------------
 
 bool Tfrm_Main::IsDragOfSelection(const QMimeData *mime) const
@@ -1287,11 +1251,6 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
             lw_FilesDblClick();
             return true;
         }
-    } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        // The note opens the add-files dialog.
-        if (AddTracks2->isEnabled())
-            AddTracks2->trigger();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

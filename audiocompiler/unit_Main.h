@@ -14,6 +14,7 @@
 #include "common/HostContract.h"
 #include "common/burn/Job.h"
 #include "common/services/DriveTools.h"
+#include "common/services/ProjectPanel.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QMainWindow>
@@ -93,7 +94,8 @@ public:
     QString EraseDisc() override { return m_drive.Erase(); }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Note, *Panel2;
+    QFrame *pnl_Toolbar, *pnl_Project, *Panel2;
+    TListNote *pnl_Note;
     TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
     QComboBox *cb_WriteSpeed, *cb_Disc;
     QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove,
@@ -208,7 +210,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -220,7 +221,6 @@ private:
     void Edit1Click();
     void mnu_PopupPopup();
     void prg_DataClick();
-    void PlaceNote();
     void SetEnabled(QObject *command, bool on);
     void UpdateMoveButtons();
     void ConnectJob();

@@ -71,10 +71,7 @@ void Tfrm_Main::BuildDriveControls()
     using DialogChrome::MenuAction;
     Recorder1 = new QMenu(this);
     menuBar()->insertMenu(Help1->menuAction(), Recorder1);
-    Fennaway1 = MenuAction(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = MenuAction(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = MenuAction(Recorder1, "Refresh1");
-    Calderane1 = MenuAction(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
     Closesession1 = MenuAction(Recorder1, "Closesession1");
 
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });

@@ -6,8 +6,7 @@
 #include "common/burn/WriteSpeed.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
-#include "common/dialogs/unit_Init.h"
-#include "common/dialogs/unit_InitFix.h"
+#include "common/dialogs/EngineStartUp.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
@@ -186,10 +185,7 @@ void Tfrm_Main::BuildMenus()
     ReturntoWelcomeScreen1 = act(File1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
     Exit1 = act(File1, "Exit1");
     Recorder1 = menuBar()->addMenu(QString());
-    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = act(Recorder1, "Refresh1");
-    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
     Help1 = menuBar()->addMenu(QString());
     Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
     About1 = act(Help1, "About1");
@@ -325,26 +321,14 @@ void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::
 
 void Tfrm_Main::StartUp()
 {
-    m_initMessage.clear();
-    {
-        Tfrm_Init init(this, *this);
-        init.exec();
-    }
-    QCoreApplication::processEvents();
-    if (!m_initMessage.isEmpty()) {
-        if (Unattended()) {
-            // Nobody reads the advice window: its lines go to the log and standard error.
-            const unit_InitFix::Advice advice = unit_InitFix::BuildAdvice(
-                m_initMessage, Tfrm_InitFix::HasOpticalDrive(), unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
-            Report(QMessageBox::Critical, advice.Message);
-            for (const unit_InitFix::AdviceLine &line : advice.Lines)
-                if (!line.Text.isEmpty() && line.Text != advice.Message)
-                    m_job->Log().Add(line.Text, LogKind::Error);
-        } else {
-            Tfrm_InitFix fix(this);
-            fix.setWindowTitle(m_initMessage);
-            fix.exec();
-        }
+    // Nobody reads the advice window of an unattended run: its lines go to the log and standard error.
+    const auto adviceToLog = [this](const unit_InitFix::Advice &advice) {
+        Report(QMessageBox::Critical, advice.Message);
+        for (const unit_InitFix::AdviceLine &line : advice.Lines)
+            if (!line.Text.isEmpty() && line.Text != advice.Message)
+                m_job->Log().Add(line.Text, LogKind::Error);
+    };
+    if (!RunEngineStartUp(this, *this, Unattended() ? adviceToLog : std::function<void(const unit_InitFix::Advice &)>())) {
         EndWithFailure();
         return;
     }

@@ -1,11 +1,10 @@
 #include "common/dialogs/EngineStartUp.h"
 
 #include "common/dialogs/unit_Init.h"
-#include "common/dialogs/unit_InitFix.h"
 
 #include <QCoreApplication>
 
-bool RunEngineStartUp(QWidget *window, IHostInit &host)
+bool RunEngineStartUp(QWidget *window, IHostInit &host, const std::function<void(const unit_InitFix::Advice &)> &unattended)
 {
     host.str_InitMessage().clear();
     {
@@ -15,6 +14,11 @@ bool RunEngineStartUp(QWidget *window, IHostInit &host)
     QCoreApplication::processEvents();
     if (host.str_InitMessage().isEmpty())
         return true;
+    if (unattended) {
+        unattended(unit_InitFix::BuildAdvice(host.str_InitMessage(), Tfrm_InitFix::HasOpticalDrive(),
+                                             unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID)));
+        return false;
+    }
     Tfrm_InitFix fix(window);
     fix.setWindowTitle(host.str_InitMessage());
     fix.exec();

@@ -238,37 +238,15 @@ void TCompilationWindow::BuildControls()
     connect(m_lwFiles, &QTreeWidget::itemSelectionChanged, this, [this] { m_editor->lw_FilesSelectItem(); });
     pl->addWidget(m_lwFiles, 1);
 
-    pnl_Note = new QFrame(m_lwFiles);
-    auto *nl = new QHBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setStyleSheet(QStringLiteral("color: #808080; text-decoration: underline;"));
-    lbl_Note->setCursor(Qt::PointingHandCursor);
-    lbl_Note->installEventFilter(this);
-    nl->addWidget(lbl_Note);
+    pnl_Note = new TListNote(m_lwFiles);
+    lbl_Note = pnl_Note->lbl_Note;
+    connect(pnl_Note, &TListNote::clicked, this, &TCompilationWindow::btn_AddClick);
 
-    Panel2 = new QFrame(pnl_Project);
-    auto *bl = new QHBoxLayout(Panel2);
-    prg_Data = new ProgressWheel(Panel2);
-    prg_Data->setObjectName(QStringLiteral("prg_Data"));
-    prg_Data->setFixedSize(56, 56);
-    connect(prg_Data, &ProgressWheel::clicked, this, &TCompilationWindow::prg_DataClick);
-    cb_Disc = new QComboBox(Panel2);
-    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
-    cb_FS = new QComboBox(Panel2);
+    cb_FS = new QComboBox(pnl_Project);
     cb_FS->setObjectName(QStringLiteral("cb_FS"));
     cb_FS->addItems({QStringLiteral("UDF"), QStringLiteral("ISO"), QStringLiteral("ISO+UDF")});
-    auto *texts = new QVBoxLayout;
-    lbl_Total = new QLabel(Panel2);
-    lbl_Free = new QLabel(Panel2);
-    lbl_Current = new QLabel(Panel2);
-    texts->addWidget(lbl_Total);
-    texts->addWidget(lbl_Free);
-    texts->addWidget(lbl_Current);
-    bl->addWidget(prg_Data);
-    bl->addLayout(texts, 1);
-    bl->addWidget(cb_Disc);
-    bl->addWidget(cb_FS);
+    Panel2 = services::MakeCapacityRow(pnl_Project, prg_Data, lbl_Total, lbl_Free, lbl_Current, cb_Disc, {cb_FS});
+    connect(prg_Data, &ProgressWheel::clicked, this, &TCompilationWindow::prg_DataClick);
     pl->addWidget(Panel2);
     connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
     connect(cb_FS, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
@@ -603,11 +581,7 @@ void TCompilationWindow::cb_PathSelect(int index)
 
 void TCompilationWindow::UpdateCapacityMeter()
 {
-    pnl_Note->setVisible(m_lwFiles->topLevelItemCount() == 0);
-    if (pnl_Note->isVisible()) {
-        pnl_Note->adjustSize();
-        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
-    }
+    pnl_Note->ShowFor(m_lwFiles->topLevelItemCount() == 0);
     const compilation::CapacityEstimate e = EstimateCapacity();
     const compilation::CapacityTexts t = compilation::FormatCapacity(e, TotalsNow(), Words());
     prg_Data->SetColorDoneMax(e.Over() ? ValueForms::BgrToQColor(4147676) : ValueForms::BgrToQColor(DiscColor));
@@ -847,9 +821,6 @@ bool TCompilationWindow::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-    } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        btn_AddClick();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -972,13 +943,6 @@ void TCompilationWindow::closeEvent(QCloseEvent *event)
     } else {
         event->ignore();
     }
-}
-
-void TCompilationWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (pnl_Note->isVisible())
-        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
 }
 
 void TCompilationWindow::JobFinished(const burn::JobResult &result)

@@ -1,6 +1,7 @@
 #include "common/services/DriveTools.h"
 
 #include "common/burn/BeforeBurn.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_Fennaway.h"
 #include "common/dialogs/unit_InsertDisc.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 
 namespace {
@@ -151,6 +153,15 @@ bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveL
     }
     messages.Show(parent, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
     return true;
+}
+
+void AddDriveCommands(QMenu *recorder, QAction *&info, QAction *&eject, QAction *&refresh, QAction *&erase)
+{
+    using DialogChrome::MenuAction;
+    info = MenuAction(recorder, "Fennaway1", QKeySequence(Qt::Key_F5));
+    eject = MenuAction(recorder, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
+    refresh = MenuAction(recorder, "Refresh1");
+    erase = MenuAction(recorder, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
 }
 
 }   // namespace services

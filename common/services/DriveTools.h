@@ -16,7 +16,9 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class TFoxBurnerSDK;
 class QWidget;
 class Tfrm_Erase;
@@ -115,5 +117,9 @@ namespace services {
 // (the erase dialog, giving the engine's error text, empty on success) and the outcome in a
 // message box. True when the disc was erased.
 bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter, const std::function<QString()> &erase);
+
+// The drive commands of a Recorder menu, appended to `recorder`: Disc information (F5), Eject disc
+// (Ctrl+E), Refresh and Erase disc (Ctrl+Del). Their texts come with the window's texts.
+void AddDriveCommands(QMenu *recorder, QAction *&info, QAction *&eject, QAction *&refresh, QAction *&erase);
 
 }   // namespace services

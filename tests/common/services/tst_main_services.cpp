@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "tests/support/WriteFailures.h"
 #include "common/services/ProgressWheel.h"
+#include "common/services/ProjectPanel.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "platform/Fakes.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -56,6 +58,7 @@ private slots:
     void jobQuestions();
     void closeQuery_data();
     void closeQuery();
+    void listNoteKeepsToTheCentre();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -436,6 +439,26 @@ void TestMainServices::closeQuery()
     QTEST(closes, "closes");
     QTEST(saves, "saves");
     QTEST(int(m_fake->messages->shown.size()), "questions");
+}
+
+void TestMainServices::listNoteKeepsToTheCentre()
+{
+    QWidget list;
+    list.resize(400, 300);
+    TListNote note(&list);
+    note.lbl_Note->setText(QStringLiteral("Click here to add files"));
+    list.show();
+    const auto centred = [&] { return note.geometry().center() - list.rect().center(); };
+    note.ShowFor(true);
+    QVERIFY(note.isVisible());
+    QVERIFY(centred().manhattanLength() <= 1);
+    list.resize(700, 500);   // the list grows: the note follows its centre
+    QVERIFY(centred().manhattanLength() <= 1);
+    QSignalSpy clicks(&note, &TListNote::clicked);
+    QTest::mouseClick(note.lbl_Note, Qt::LeftButton);
+    QCOMPARE(clicks.size(), 1);
+    note.ShowFor(false);
+    QVERIFY(!note.isVisible());
 }
 
 QTEST_MAIN(TestMainServices)
