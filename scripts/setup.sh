@@ -9,7 +9,7 @@ packages=(
   # independent readers and fixture makers used by the tests and benchmarks
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
   ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd xvfb desktop-file-utils
-  time
+  time strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -50,6 +50,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <QHash>
 #include <deque>
 #include <functional>
@@ -96,6 +97,8 @@ struct Node {
         Imported = 1u << 3,       // from an earlier session: data already on the disc at dataLba
         VideoFile = 1u << 4,      // added with VideoFile = true
         Removed = 1u << 5,        // internal: slot of a removed item
+        StatPending = 1u << 6,    // added from a folder listing: size, mode and times come from
+                                  // the look-up the preparation makes anyway
     };
     bool isDir() const { return flags & Directory; }
     bool isHidden() const { return flags & Hidden; }
@@ -111,6 +114,9 @@ struct Node {
 
 // Offset of the local time zone from UTC at the given instant, in minutes (east positive).
 int localOffsetMinutes(qint64 msSinceEpoch);
+// The local calendar time of the instant as localtime_r() gives it (year, month, day, hour,
+// minute, second and tm_gmtoff are set), without a look-up of the zone's rules for each call.
+struct tm localParts(qint64 msSinceEpoch);
 
 // The project's folder tree. Node ids stay valid until the project changes.
 class Tree {
@@ -131,6 +137,15 @@ public:
     // The local file a file item was added from (UTF-8 path); empty for folders and imported items.
     QByteArray sourcePath(NodeId id) const;
     void setSourcePath(NodeId id, const QByteArray &localPath);
+    // The source as folder and name, for look-ups relative to the folder: sourceFolderOf() is
+    // NoSourceFolder for items without a source; sourceFolder() ends with "/".
+    static constexpr quint32 NoSourceFolder = 0xFFFFFFFFu;
+    quint32 sourceFolderOf(NodeId id) const { return nodes_[id].sourceDir; }
+    const QByteArray &sourceFolder(quint32 folder) const { return sourceDirs_[folder]; }
+    QByteArray sourceLeaf(NodeId id) const;
+    // The folder slot of a local folder ("/path/to/folder/"), made when new; for setSource().
+    quint32 sourceFolderSlot(const QByteArray &folderWithSlash);
+    void setSource(NodeId id, quint32 folder, const QByteArray &leaf);
 
     // ---- editing (used by Project) ----
     NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
@@ -291,10 +306,34 @@ public:
     virtual ~ImageStream() = default;
     virtual qint64 sizeBytes() const = 0;
     virtual qint64 position() const = 0;   // bytes produced so far
-    // Fills buf with up to maxBytes (got = 0 at the end). Returns false with a clear error text
+    // Fills buf with up to maxBytes (got = 0 at the end; fewer than maxBytes when a small file
+    // would be split at the end of buf). Returns false with a clear error text
     // when a source file is missing, unreadable or no longer has the size it had when prepared
     // (the text names the file); the stream is then finished.
     virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+
+    // The data of a large source file can go from that file straight into another file, without a
+    // copy through memory (copy_file_range). directBytes() tells how many bytes from the position
+    // on copyTo() can move now (0: read() them); bytesBeforeDirect() how many of the next maxBytes
+    // come before the next such data, for the caller to read() first.
+    virtual qint64 directBytes() const { return 0; }
+    virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
+    // Moves up to maxBytes (at most directBytes()) into the file fd at its offset, which advances.
+    // got = 0 when the file systems refuse: directBytes() is then 0 and read() produces the
+    // bytes. False with a clear error text as read().
+    virtual bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error)
+    {
+        Q_UNUSED(fd);
+        Q_UNUSED(maxBytes);
+        Q_UNUSED(error);
+        got = 0;
+        return true;
+    }
 };
+
+// Writes the rest of the stream into the file fd (at its offset): large files' data with
+// copyTo(), the rest read into buffers that a second thread writes while the next is filled.
+// False with a clear error text.
+bool writeStream(ImageStream &stream, int fd, QString &error);
 
 } // namespace tessamond::image
