@@ -36,6 +36,13 @@ public:
     virtual qint64 sizeBytes() const = 0;
     // Reads up to maxBytes; got = 0 only at the end. False with an error when the data is lost.
     virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+    // Data that can go from a source file straight into the target file, without a copy through
+    // memory (copy_file_range), as image::ImageStream offers it: directBytes() from the position on
+    // (0: read() them), bytesBeforeDirect() of the next maxBytes before such data, copyTo() moves up
+    // to maxBytes into fd at its offset (got = 0 when the file systems refuse). None by default.
+    virtual qint64 directBytes() const { return 0; }
+    virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
+    virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, QString & /*error*/) { return (got = 0) == 0; }
 };
 
 // What a long device operation reports to, and asks of, its caller.

@@ -61,6 +61,9 @@ public:
     {
         return s_->read(buf, maxBytes, got, error);
     }
+    qint64 directBytes() const override { return s_->directBytes(); }
+    qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override { return s_->copyTo(fd, maxBytes, got, error); }
 
 private:
     std::unique_ptr<image::ImageStream> s_;
