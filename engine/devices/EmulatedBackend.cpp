@@ -867,6 +867,35 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
     return false;
 }
 
+bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize)
+{
+    for (const auto &u : drive_.faults.unreadable)
+        if (lba < u.lba + u.count && u.lba < lba + count)
+            return false;   // sector by sector, so that each fault counts
+    for (const auto &p : placed) {
+        const Track &t = p.track;
+        const int stored = t.format == tfAudio ? kRawSectorSize : kDataSectorSize;
+        if (lba < t.start || lba + count > t.start + t.sectors || t.file.isEmpty() || stored != sectorSize)
+            continue;
+        const qint64 bytes = qint64(count) * sectorSize;
+        std::lock_guard<std::mutex> g(mutex_);
+        if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
+            openFile_.close();
+            openFile_.setFileName(t.file);
+            if (!openFile_.open(QIODevice::ReadOnly))
+                return false;
+        }
+        if (!openFile_.seek((lba - t.start + t.offset) * stored))
+            return false;
+        const qint64 got = openFile_.read(buf, bytes);
+        if (got < 0)
+            return false;
+        std::memset(buf + got, 0, size_t(bytes - got));   // past the end of a short file
+        return true;
+    }
+    return false;
+}
+
 bool EmulatedDrive::readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error)
 {
     Medium m;
@@ -897,9 +926,10 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
     }
     // A rewritable medium is formatted whole: what was never written reads as zeros.
     const qint64 formattedEnd = isOverwritableMedium(m.type) ? capacityOf(m) : 0;
-    for (int i = 0; i < count; ++i)
-        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
-            return false;
+    if (!readRun(placed, lba, count, buf, sectorSize))
+        for (int i = 0; i < count; ++i)
+            if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
+                return false;
     if (pace_ > 0) {
         // As long as the drive would take at its read speed.
         const int kbs = readSpeeds().value(0);

@@ -10,7 +10,11 @@
 namespace tessamond::reading {
 
 namespace {
-constexpr int kBatchSectors = 32;
+// Sectors asked for at once: 1 MB while the reads succeed (fewer commands, and the emulated drives
+// look their medium up once a command); a batch that fails is read again in pieces of the size
+// drives read by themselves, and only a failing piece sector by sector, as before.
+constexpr int kBatchSectors = 512;
+constexpr int kPieceSectors = 32;
 const QString kCancelled = QStringLiteral("The copy was cancelled");
 
 QString cuePathFor(const QString &imagePath)
@@ -105,12 +109,17 @@ bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions
         if (e.zeroOnly) {
             std::fill_n(buf.data(), bytes, '\0');
         } else if (!reader_.readSectors(at, n, buf.data(), e.sectorSize, why)) {
-            // Find the sectors at fault one by one; the others of the batch are kept.
-            for (int i = 0; i < n; ++i) {
-                char *sector = buf.data() + qint64(i) * e.sectorSize;
-                if (!readOne(at + i, e.sectorSize, sector, options, &why)) {
-                    std::fill_n(sector, e.sectorSize, '\0');
-                    bad->append(at + i);
+            for (int p = 0; p < n; p += kPieceSectors) {
+                const int m = qMin(kPieceSectors, n - p);
+                char *piece = buf.data() + qint64(p) * e.sectorSize;
+                if (n > kPieceSectors && reader_.readSectors(at + p, m, piece, e.sectorSize, why)) continue;
+                // Find the sectors at fault one by one; the others of the piece are kept.
+                for (int i = 0; i < m; ++i) {
+                    char *sector = piece + qint64(i) * e.sectorSize;
+                    if (!readOne(at + p + i, e.sectorSize, sector, options, &why)) {
+                        std::fill_n(sector, e.sectorSize, '\0');
+                        bad->append(at + p + i);
+                    }
                 }
             }
         }

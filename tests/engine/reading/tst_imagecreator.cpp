@@ -31,6 +31,7 @@ public:
     int hardwareRetries = -1;
     int readSpeed = 0;
     std::function<void()> onRead;
+    QVector<QPair<qint64, int>> commands;   // every read command: first sector, count
 
     bool readToc(DiscToc &t, QString &) override { t = toc; return true; }
     void setHardwareRetries(int n) override { hardwareRetries = n; }
@@ -38,6 +39,7 @@ public:
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
     {
         if (onRead) onRead();
+        commands << qMakePair(lba, count);
         for (qint64 s = lba; s < lba + count; ++s) {
             if (!failuresLeft.contains(s)) continue;
             if (count > 1) {
@@ -159,10 +161,37 @@ private slots:
         QVERIFY(!QFile::exists(path + ".part"));
     }
 
+    // Large commands while the disc reads; a failing one is read again in drive-sized pieces, and
+    // only the failing piece sector by sector, so a damaged disc costs no more commands than before.
+    void failingBatchIsNarrowedDown()
+    {
+        FakeDisc disc;
+        disc.toc = dataDisc(2000);
+        disc.failuresLeft[700] = 1;   // reads on its second try
+        ReadOptions o;
+        o.errors = {true, false, 0, 2};
+        const QString path = dir.filePath("narrowed.iso");
+        QString error;
+        QVERIFY2(ImageCreator(disc).create(path, o, &error), qPrintable(error));
+        int large = 0;
+        for (const auto &[lba, count] : disc.commands) {
+            QVERIFY(count == 512 || count == 2000 - 1536 || count == 32 || count == 1);
+            if (count == 1)
+                QVERIFY2(lba >= 672 && lba < 704, qPrintable(QString::number(lba)));
+            large += count > 32 ? 1 : 0;
+        }
+        QCOMPARE(large, 4);
+        QCOMPARE(disc.tries.value(700), 2);
+        const QByteArray image = fileBytes(path);
+        QCOMPARE(image.size(), 2000 * 2048);
+        QCOMPARE(image[700 * 2048 + 9], pattern(700, 9));
+        QCOMPARE(image[1999 * 2048 + 9], pattern(1999, 9));
+    }
+
     void abortLeavesNoImage()
     {
         FakeDisc disc;
-        disc.toc = dataDisc(1000);
+        disc.toc = dataDisc(5000);   // batches of 512 sectors: stopped after the second of ten
         ImageCreator creator(disc);
         int batches = 0;
         creator.setProgress([&](float, qint64 done, qint64) {
