@@ -86,6 +86,18 @@ QString AddingScan::UniqueName(const std::unordered_set<QString> &taken, const Q
     }
 }
 
+QString AddingScan::DateOf(std::time_t mtime)
+{
+    // Files of a folder mostly share their times. Times before 2000 show the time of adding
+    // instead, so they are not kept.
+    constexpr std::time_t Year2000EverywhereOnEarth = 946771200;   // 2 January 2000, 00:00 UTC
+    if (mtime == lastMtime_ && mtime >= Year2000EverywhereOnEarth)
+        return lastDate_;
+    lastMtime_ = mtime;
+    lastDate_ = FileTimeToLocalDate(mtime, dates_);
+    return lastDate_;
+}
+
 void AddingScan::AddOne(const QString &dropped)
 {
     const QString path = QDir::cleanPath(dropped);
@@ -128,7 +140,7 @@ void AddingScan::AddOne(const QString &dropped)
 
     NewItem item;
     item.Name = name;
-    item.Date = FileTimeToLocalDate(st.st_mtime, dates_);
+    item.Date = DateOf(st.st_mtime);
     item.Hidden = name.startsWith(QLatin1Char('.'));
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
@@ -219,17 +231,19 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             discName.replace(QLatin1Char('\\'), QLatin1Char('_'));
             reason = QStringLiteral("\\ cannot be part of a name on the disc.");
         }
-        if (const QString unique = UniqueName(taken, discName); unique != discName) {
-            discName = unique;
+        QString folded = FoldName(discName);
+        if (taken.count(folded)) {
+            discName = UniqueName(taken, discName);
+            folded = FoldName(discName);
             reason = QStringLiteral("another item of the folder has the same name apart from letter case.");
         }
         if (!reason.isEmpty())
             Warn(QStringLiteral("Renamed \"%1\" to \"%2\" in \"%3\": %4").arg(name, discName, folder, reason));
 
-        taken.insert(FoldName(discName));
+        taken.insert(std::move(folded));
         NewItem item;
         item.Name = discName;
-        item.Date = FileTimeToLocalDate(e.st.st_mtime, dates_);
+        item.Date = DateOf(e.st.st_mtime);
         item.Hidden = name.startsWith(QLatin1Char('.'));
         if (isDir) {
             ++totals_.Folders;

@@ -294,6 +294,14 @@ public:
     // The range lies inside the reservation r of this writer. Returns false with a clear text on
     // failure.
     virtual bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const = 0;
+    // True when the writer keeps the file's data in its own structures (UDF embedded data): when
+    // every writer of the image does, the engine places no data run for the file (its dataLba
+    // stays 0). Asked in phase 3, for files of the tree that are not imported.
+    virtual bool holdsData(const Node &n) const
+    {
+        Q_UNUSED(n);
+        return false;
+    }
 };
 
 

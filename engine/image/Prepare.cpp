@@ -141,7 +141,8 @@ bool Project::prepare(const PrepareSettings &s)
     if (type_ != ptVideoDVD)
         for (NodeId id : files) {
             Node &n = t.mutableNode(id);
-            n.dataLba = map.reserveNodeData(id, n.size);
+            const bool held = std::all_of(img->writers.begin(), img->writers.end(), [&](const auto &w) { return w->holdsData(n); });
+            n.dataLba = held ? 0 : map.reserveNodeData(id, n.size);
         }
     if (stopped())
         return fail(err.code, err.text);
