@@ -55,7 +55,8 @@ private:
     using DirId = std::pair<dev_t, ino_t>;
     void AddOne(const QString &path);
     void ScanFolder(const QByteArray &path, pugi::xml_node parent, std::vector<DirId> &ancestors);
-    static QString UniqueName(const std::unordered_set<QString> &taken, const QString &name);
+    template <typename Set>
+    static QString UniqueName(const Set &taken, const QString &name);
     void Warn(const QString &text) { warnings_ << text; }
     // FileTimeToLocalDate, made once for a run of items with the same time.
     QString DateOf(std::time_t mtime);
