@@ -131,8 +131,8 @@ public:
     }
 
 private:
-    // Files at least this large go through copyTo().
-    static constexpr qint64 DirectMinimum = 1 << 20;
+    // Files at least this large go through copyTo() (and start on a 4 KB boundary).
+    static constexpr qint64 DirectMinimum = SectorMap::LargeFileBytes;
 
     // File data: of a tree file (node set) or of a local file (file set).
     struct Segment {

@@ -18,7 +18,9 @@
 //  2. reserveMetadata() - directories, path tables, boot catalogue, UDF descriptor sequences,
 //                         file entries ... with reserve(). Sizes may depend on names and file sizes
 //                         only: the data positions are not known yet.
-//  3. (engine)          - the file data: every file with data gets one contiguous run of sectors,
+//  3. (engine)          - the file data: every file with data gets one contiguous run of sectors
+//                         (a file of 1 MB or more from an even sector of the session, leaving a
+//                         sector of zeros where needed),
 //                         in the order of the arrangement comparator (stable; tree order when none).
 //                         Node::dataLba is set; the runs are listed by SectorMap::dataRuns(), not
 //                         by reservations(). (The ISO writer places the boot image in phase 2
@@ -219,7 +221,9 @@ public:
     quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
     // A run holding a tree file's data (used by the engine), or a local file's data (the ISO
     // writer's boot image).
+    // Files of LargeFileBytes and more start on an even sector counted from the session start.
     quint32 reserveNodeData(NodeId node, qint64 size);
+    static constexpr qint64 LargeFileBytes = 1 << 20;
     quint32 reserveFileData(const QByteArray &localPath, qint64 size);
 
     // The writers' and local files' reservations in LBA order (tree files are in dataRuns()).
@@ -233,7 +237,7 @@ public:
 
 private:
     bool overlaps(quint32 lba, quint32 count) const;
-    quint32 next(quint32 count);
+    quint32 next(quint32 count, quint32 align = 1);
     // Places r (of r.count sectors) at the next free sectors and keeps it; returns its address.
     quint32 place(Reservation r);
     quint32 start_;

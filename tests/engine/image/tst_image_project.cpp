@@ -469,7 +469,9 @@ private slots:
         QVERIFY(p.AddFile(file("small2", QByteArray(3000, 's')), "\\", ""));
         PrepareSettings s;
         s.options.Switches = {osJolietFileSystem, osRockRidgeFileSystem};
+        s.firstSector = 301;   // a later session: the large file starts on a 4 KB boundary of the image
         QVERIFY(p.prepare(s));
+        QCOMPARE((p.tree().node(p.tree().find(RootNode, "big.bin")).dataLba - p.firstSector()) % 2, 0u);
         // What read() alone produces.
         QByteArray want;
         {
