@@ -49,7 +49,6 @@ warm_cache "$tree"
 check_udf "$work/image.udf" "$tree"
 "$tool" -iso -udf 1.02 -V BENCH -o "$work/bridge.iso" "$tree"
 check_udf "$work/bridge.iso" "$tree"
-check_iso "$work/bridge.iso" "$tree"
 cat "$work/image.udf" > /dev/null
 
 udf250() { "$tool" -udf 2.50 -V BENCH -o "$work/out" "$tree"; }

@@ -101,9 +101,36 @@ struct AudioDecoder::Private {
 
     qint64 available() const { return pending.size() - pendingPos; }
 
+    // Room for bytes more at the end of pending (what was handed out is dropped first).
+    char *grow(qint64 bytes)
+    {
+        if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
+            pending.remove(0, pendingPos);
+            pendingPos = 0;
+        }
+        const qint64 oldSize = pending.size();
+        pending.resize(oldSize + bytes);
+        return pending.data() + oldSize;
+    }
+
+    static bool isCdAudio(const AVFrame *f)
+    {
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        return f->format == AV_SAMPLE_FMT_S16 && f->sample_rate == kCdSampleRate && f->ch_layout.nb_channels == 2
+               && (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || (f->ch_layout.order == stereo.order && f->ch_layout.u.mask == stereo.u.mask));
+    }
+
     // Appends resampled audio of frame (nullptr drains the resampler).
     bool convert(const AVFrame *in)
     {
+        if (in && isCdAudio(in)) {
+            // Already CD audio (16-bit stereo at 44.1 kHz, interleaved): taken as it is.
+            if (swr && !convert(nullptr)) return false;   // what an earlier set-up still holds
+            ff->swr_free(&swr);
+            const qint64 bytes = qint64(in->nb_samples) * kCdBytesPerFrame;
+            std::memcpy(grow(bytes), in->data[0], size_t(bytes));
+            return true;
+        }
         if (in) {
             AVChannelLayout layout{};
             if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || in->ch_layout.nb_channels <= 0) {
@@ -143,13 +170,8 @@ struct AudioDecoder::Private {
         const int inSamples = in ? in->nb_samples : 0;
         for (;;) {
             const int room = ff->swr_get_out_samples(swr, inSamples) + 32;
-            if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
-                pending.remove(0, pendingPos);
-                pendingPos = 0;
-            }
-            const qint64 oldSize = pending.size();
-            pending.resize(oldSize + qint64(room) * kCdBytesPerFrame);
-            auto *out = reinterpret_cast<uint8_t *>(pending.data() + oldSize);
+            auto *out = reinterpret_cast<uint8_t *>(grow(qint64(room) * kCdBytesPerFrame));
+            const qint64 oldSize = pending.size() - qint64(room) * kCdBytesPerFrame;
             const int got = ff->swr_convert(swr, &out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
                                         inSamples);
             if (got < 0) {
