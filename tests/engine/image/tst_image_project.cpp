@@ -516,6 +516,8 @@ private slots:
         QTest::newRow("half-hour zone") << QByteArray("America/St_Johns") << qint64(1700000123);
         QTest::newRow("half-hour summer time") << QByteArray("Australia/Lord_Howe") << qint64(1696089600);
         QTest::newRow("before 1970") << QByteArray("America/New_York") << qint64(-1234567);
+        // +1:19:32 to +1:20 at 22:40:28 UTC: a change inside a quarter hour.
+        QTest::newRow("change at an odd second") << QByteArray("Europe/Amsterdam") << qint64(-1025745572);
         QTest::newRow("far future") << QByteArray("Asia/Tokyo") << qint64(4102444799);
     }
     void localPartsAreTheZonesTime()
