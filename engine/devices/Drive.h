@@ -27,6 +27,9 @@ class SectorReader {
 public:
     virtual ~SectorReader() = default;
     virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+    // Sectors a copy asks for at once: what a drive reads with one command by itself (a failing
+    // batch is read again sector by sector, so larger batches cost a damaged disc more commands).
+    virtual int readBatchSectors() const { return 32; }
 };
 
 // A sequential source of the bytes to write (the prepared image).

@@ -48,6 +48,9 @@ public:
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
     bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
+    // An emulated medium is a file: large batches, each looked up once (a sector by sector pass
+    // over a failing batch costs nothing).
+    int readBatchSectors() const override { return 512; }
 
     // Reads without the injected read faults (file-system detection).
     bool readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error);

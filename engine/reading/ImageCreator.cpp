@@ -10,11 +10,7 @@
 namespace tessamond::reading {
 
 namespace {
-// Sectors asked for at once: 1 MB while the reads succeed (fewer commands, and the emulated drives
-// look their medium up once a command); a batch that fails is read again in pieces of the size
-// drives read by themselves, and only a failing piece sector by sector, as before.
-constexpr int kBatchSectors = 512;
-constexpr int kPieceSectors = 32;
+
 const QString kCancelled = QStringLiteral("The copy was cancelled");
 
 QString cuePathFor(const QString &imagePath)
@@ -97,29 +93,27 @@ bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOpti
 bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions &options, QVector<qint64> *bad,
                               QString *error)
 {
-    QByteArray buf(qint64(kBatchSectors) * e.sectorSize, Qt::Uninitialized);
+    // As many sectors at once as the reader asks for (a drive's own read size; far more for a
+    // file); a batch that fails is read again sector by sector.
+    const int batch = qBound(1, reader_.batchSectors(), 4096);
+    QByteArray buf(qint64(batch) * e.sectorSize, Qt::Uninitialized);
     for (qint64 at = e.start; at < e.start + e.length;) {
         if (abort_) {
             *error = kCancelled;
             return false;
         }
-        const int n = int(qMin<qint64>(kBatchSectors, e.start + e.length - at));
+        const int n = int(qMin<qint64>(batch, e.start + e.length - at));
         const qint64 bytes = qint64(n) * e.sectorSize;
         QString why;
         if (e.zeroOnly) {
             std::fill_n(buf.data(), bytes, '\0');
         } else if (!reader_.readSectors(at, n, buf.data(), e.sectorSize, why)) {
-            for (int p = 0; p < n; p += kPieceSectors) {
-                const int m = qMin(kPieceSectors, n - p);
-                char *piece = buf.data() + qint64(p) * e.sectorSize;
-                if (n > kPieceSectors && reader_.readSectors(at + p, m, piece, e.sectorSize, why)) continue;
-                // Find the sectors at fault one by one; the others of the piece are kept.
-                for (int i = 0; i < m; ++i) {
-                    char *sector = piece + qint64(i) * e.sectorSize;
-                    if (!readOne(at + p + i, e.sectorSize, sector, options, &why)) {
-                        std::fill_n(sector, e.sectorSize, '\0');
-                        bad->append(at + p + i);
-                    }
+            // Find the sectors at fault one by one; the others of the batch are kept.
+            for (int i = 0; i < n; ++i) {
+                char *sector = buf.data() + qint64(i) * e.sectorSize;
+                if (!readOne(at + i, e.sectorSize, sector, options, &why)) {
+                    std::fill_n(sector, e.sectorSize, '\0');
+                    bad->append(at + i);
                 }
             }
         }

@@ -32,6 +32,8 @@ public:
     int readSpeed = 0;
     std::function<void()> onRead;
     QVector<QPair<qint64, int>> commands;   // every read command: first sector, count
+    int batch = 32;
+    int batchSectors() const override { return batch; }
 
     bool readToc(DiscToc &t, QString &) override { t = toc; return true; }
     void setHardwareRetries(int n) override { hardwareRetries = n; }
@@ -161,26 +163,37 @@ private slots:
         QVERIFY(!QFile::exists(path + ".part"));
     }
 
-    // Large commands while the disc reads; a failing one is read again in drive-sized pieces, and
-    // only the failing piece sector by sector, so a damaged disc costs no more commands than before.
-    void failingBatchIsNarrowedDown()
+    // Batches of the size the reader asks for (a drive's own, or far more for an emulated medium);
+    // a failing batch is read sector by sector, and only that batch.
+    void batchesFollowTheReader_data()
     {
+        QTest::addColumn<int>("batch");
+        QTest::newRow("a drive's 32 sectors") << 32;
+        QTest::newRow("a file's 512 sectors") << 512;
+    }
+    void batchesFollowTheReader()
+    {
+        QFETCH(int, batch);
         FakeDisc disc;
         disc.toc = dataDisc(2000);
+        disc.batch = batch;
         disc.failuresLeft[700] = 1;   // reads on its second try
         ReadOptions o;
         o.errors = {true, false, 0, 2};
-        const QString path = dir.filePath("narrowed.iso");
+        const QString path = dir.filePath(QStringLiteral("batches-%1.iso").arg(batch));
         QString error;
         QVERIFY2(ImageCreator(disc).create(path, o, &error), qPrintable(error));
-        int large = 0;
+        const qint64 failingStart = 700 / batch * batch;
+        int batches = 0;
         for (const auto &[lba, count] : disc.commands) {
-            QVERIFY(count == 512 || count == 2000 - 1536 || count == 32 || count == 1);
-            if (count == 1)
-                QVERIFY2(lba >= 672 && lba < 704, qPrintable(QString::number(lba)));
-            large += count > 32 ? 1 : 0;
+            if (count == 1) {
+                QVERIFY2(lba >= failingStart && lba < failingStart + batch, qPrintable(QString::number(lba)));
+                continue;
+            }
+            QVERIFY(count == batch || lba + count == 2000);
+            ++batches;
         }
-        QCOMPARE(large, 4);
+        QCOMPARE(batches, int((2000 + batch - 1) / batch));
         QCOMPARE(disc.tries.value(700), 2);
         const QByteArray image = fileBytes(path);
         QCOMPARE(image.size(), 2000 * 2048);
@@ -191,7 +204,7 @@ private slots:
     void abortLeavesNoImage()
     {
         FakeDisc disc;
-        disc.toc = dataDisc(5000);   // batches of 512 sectors: stopped after the second of ten
+        disc.toc = dataDisc(1000);
         ImageCreator creator(disc);
         int batches = 0;
         creator.setProgress([&](float, qint64 done, qint64) {
