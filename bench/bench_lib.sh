@@ -22,11 +22,11 @@ bench_now() { local t=$EPOCHREALTIME; echo "${t/,/.}"; }
 # bench_seconds CMD...: wall seconds of one run of CMD, its output thrown away.
 bench_seconds() {
   if [ -n "$BENCH_BEFORE" ]; then $BENCH_BEFORE; fi
-  local s e
-  s=$(bench_now)
+  local _bs_s _bs_e
+  _bs_s=$(bench_now)
   "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  e=$(bench_now)
-  awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }'
+  _bs_e=$(bench_now)
+  awk -v s="$_bs_s" -v e="$_bs_e" 'BEGIN { printf "%.4f", e - s }'
 }
 
 # bench_median X...: the median of the numbers.
@@ -37,17 +37,18 @@ bench_median() {
 # bench_spread X...: "min-max" of the numbers.
 bench_spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
+# (Its locals have names of their own: bash lets a called function see them.)
 bench_pairs() {
-  local runs=$1 ours=$2 theirs=$3 i a b
+  local _bp_runs=$1 _bp_ours=$2 _bp_theirs=$3 _bp_i _bp_a _bp_b
   BENCH_OURS=() BENCH_THEIRS=() BENCH_RATIOS=()
-  for ((i = 0; i < runs; i++)); do
-    if ((i % 2 == 0)); then
-      a=$(bench_seconds $ours); b=$(bench_seconds $theirs)
+  for ((_bp_i = 0; _bp_i < _bp_runs; _bp_i++)); do
+    if ((_bp_i % 2 == 0)); then
+      _bp_a=$(bench_seconds $_bp_ours); _bp_b=$(bench_seconds $_bp_theirs)
     else
-      b=$(bench_seconds $theirs); a=$(bench_seconds $ours)
+      _bp_b=$(bench_seconds $_bp_theirs); _bp_a=$(bench_seconds $_bp_ours)
     fi
-    BENCH_OURS+=("$a") BENCH_THEIRS+=("$b")
-    BENCH_RATIOS+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')")
+    BENCH_OURS+=("$_bp_a") BENCH_THEIRS+=("$_bp_b")
+    BENCH_RATIOS+=("$(awk -v a="$_bp_a" -v b="$_bp_b" 'BEGIN { printf "%.4f", a / b }')")
   done
 }
 

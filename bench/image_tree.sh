@@ -27,9 +27,13 @@ PY
 # warm_cache DIR: reads every file once, so that every tool reads the same cached data.
 warm_cache() { find "$1" -type f -print0 | xargs -0 cat > /dev/null; }
 
-# check_extracted WHAT DIR TREE: the files read back from an image (in DIR) are the tree's.
+# check_extracted WHAT DIR TREE: the files read back from an image (in DIR, removed here) are the
+# tree's.
 check_extracted() {
-  if ! diff -r "$2" "$3" > /dev/null; then
+  local same=0
+  diff -r "$2" "$3" > /dev/null || same=1
+  rm -rf "$2"
+  if [ "$same" != 0 ]; then
     echo "$1: the files read back differ from the tree" >&2
     exit 1
   fi
@@ -41,7 +45,6 @@ check_iso() {
   osirrox -indev "$1" -extract / "$x" > /dev/null 2>&1 || { echo "osirrox cannot read $1" >&2; rm -rf "$x"; exit 1; }
   chmod -R u+w "$x"
   check_extracted "$1" "$x" "$2"
-  rm -rf "$x"
 }
 
 # check_udf IMAGE TREE: the UDF tree of the image (read by 7z) is the tree.
@@ -49,7 +52,6 @@ check_udf() {
   local x; x=$(mktemp -d "${TMPDIR:-/tmp}/bench_check.XXXXXX")
   7z x -tudf -o"$x" "$1" > /dev/null 2>&1 || { echo "7z cannot read the UDF of $1" >&2; rm -rf "$x"; exit 1; }
   check_extracted "$1" "$x" "$2"
-  rm -rf "$x"
 }
 
 # per_file_calls TREE CMD...: runs CMD under strace and prints, for the small files of TREE (those

@@ -61,6 +61,15 @@ public:
 // smaller pieces); filled tells how many arrived. False with the source's error when it fails.
 bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error);
 
+class BackgroundWriter;
+// One piece of storing a source in the file fd. Where the source offers a large file's data at
+// its position, up to want bytes of it go straight into fd (copy_file_range; the writer's pending
+// buffer is written first, so the bytes stay in order); otherwise up to want bytes are read into
+// buf, stopping where such data begins. copied tells which happened, got how many bytes (0 only at
+// the end of the source). False with error when the source or (writerFailed) the writer failed.
+bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
+                bool &writerFailed, QString &error);
+
 struct WriteParams {
     bool finalize = false;            // close the disc: no later session
     bool underrunProtection = true;

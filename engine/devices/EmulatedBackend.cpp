@@ -493,41 +493,27 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     while (written < total) {
         if (observer.cancelled())
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
-        // A large source file's data goes straight into the track file where the source offers it.
-        const qint64 direct = out.isOpen() ? std::min(source.directBytes(), total - written) : 0;
-        qint64 want = direct > 0 ? std::min(direct, chunk) : std::min(chunk, total - written);
-        if (direct == 0)
-            want = std::max<qint64>(std::min(want, source.bytesBeforeDirect(want)), std::min<qint64>(want, sectorSize));
+        const qint64 want = std::min(chunk, total - written);
         const qint64 firstSector = start + written / sectorSize;
         const qint64 lastSector = start + (written + want - 1) / sectorSize;
         const qint64 bad = drive_.faults.writeErrorAtSector;
         if (bad >= 0 && bad >= firstSector && bad <= lastSector)
             return fail(Err::WriteFailed, QStringLiteral("Write error at sector %1 on drive %2").arg(bad).arg(name()));
-        QString error;
-        if (direct > 0) {
-            qint64 moved = 0;
-            if (!writer.finish(error))
-                return fail(Err::WriteFailed, error);
-            if (!source.copyTo(out.handle(), want, moved, error))
-                return fail(Err::ReadFailed, error);
-            if (moved > 0) {
-                written += moved;
-                if (!pace(moved, kbs, observer))
-                    return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
-                observer.progress(written, total, written < total ? 100.0f : 0.0f);
-                continue;
-            }
-        }
+        // A large source file's data goes straight into the track file where the source offers it.
         QByteArray &buffer = buffers[current];
-        current ^= 1;
         qint64 filled = 0;
-        if (!readUpTo(source, buffer.data(), want, filled, error))
-            return fail(Err::ReadFailed, error);
+        bool copied = false, writerFailed = false;
+        QString error;
+        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, writerFailed, error))
+            return fail(writerFailed ? Err::WriteFailed : Err::ReadFailed, error);
         if (filled == 0)
             return fail(Err::WriteFailed,
                         QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
-        if (!writer.write(buffer.constData(), filled, error))
-            return fail(Err::WriteFailed, error);
+        if (!copied) {
+            current ^= 1;
+            if (!writer.write(buffer.constData(), filled, error))
+                return fail(Err::WriteFailed, error);
+        }
         written += filled;
         if (!pace(filled, kbs, observer))
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));

@@ -259,7 +259,9 @@ private slots:
         QVERIFY(activate(sdk, d));
         sdk.EnableImageDevice = true;
         QVERIFY(sdk.GetDevices());
-        if (!addProject(sdk))
+        // low.txt is large: its data goes from the source into the disc and the image file
+        // without a copy through memory.
+        if (!addProject(sdk, 3000001))
             QSKIP("the image layout is not part of this build");
         Events ev;
         ev.attach(sdk);
@@ -306,6 +308,9 @@ private slots:
         const qsizetype high = image.indexOf("content of high.txt"), mid = image.indexOf("content of mid.txt"),
                         low = image.indexOf("content of low.txt");
         QVERIFY(high > 0 && high < mid && mid < low);
+        QCOMPARE(image.mid(low, 3018), QByteArray("content of low.txt") + QByteArray(3000, 'a'));
+        QVERIFY(image.mid(low + 3018, 3000001) == QByteArray(3000001, 'b'));
+        QCOMPARE(image.at(low + 3018 + 3000001), '\0');
 
         emu::Medium m;
         QString error;
