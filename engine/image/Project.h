@@ -59,6 +59,11 @@ public:
     // Error 9 for a missing or unreadable source, a folder as source, or a bad destination.
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
                  bool VideoFile = false, TSavePath SavePath = spDontSavePath);
+    // Adds the content of the local folder SourceFolder into DestinationPath (created when
+    // missing), folders and files in name order, as AddFile and CreateDir would one by one. The
+    // files are not looked at now: their size, permissions and times are taken when the
+    // compilation is prepared (or listed), so each is looked up once.
+    bool AddFolder(const QString &SourceFolder, const QString &DestinationPath);
     // ftHidden sets or clears the hidden flag; ftDirectory says the path names a folder (a file
     // path is then refused, and vice versa); ftReadOnly is kept for the permissions of Rock Ridge.
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes);
@@ -110,6 +115,8 @@ private:
     NodeId resolve(const QString &path, bool create, QString *badPart = nullptr);
     NodeId resolveItem(const QString &path);
     bool checkName(const QString &name);
+    bool addListing(const QByteArray &localFolder, NodeId dest);
+    void settle(NodeId id);        // looks up an item that AddFolder added (Node::StatPending)
     bool renameItem(const QString &from, const QString &to, bool dir);
     bool addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
                      const QDateTime &time, bool hidden);

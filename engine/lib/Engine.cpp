@@ -1,6 +1,6 @@
 #include "engine/lib/Engine.h"
 
-#include "engine/devices/BackgroundWriter.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"
 #include "engine/lib/DiscFiles.h"
@@ -61,6 +61,9 @@ public:
     {
         return s_->read(buf, maxBytes, got, error);
     }
+    qint64 directBytes() const override { return s_->directBytes(); }
+    qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override { return s_->copyTo(fd, maxBytes, got, error); }
 
 private:
     std::unique_ptr<image::ImageStream> s_;
@@ -588,23 +591,22 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
     while (written < total) {
         if (abort_)
             return fail(Err::Aborted, QStringLiteral("The image was aborted"));
+        // A large file's data goes straight from its source into the image file.
         QByteArray &buffer = buffers[current];
-        current ^= 1;
         qint64 filled = 0;
+        bool copied = false, writerFailed = false;
         QString error;
-        while (filled < chunk && written + filled < total) {
-            qint64 got = 0;
-            if (!source.read(buffer.data() + filled, std::min(chunk - filled, total - written - filled), got, error))
-                return fail(Err::ReadFailed, error);
-            if (got == 0)
-                break;
-            filled += got;
-        }
+        if (!devices::storePiece(source, out.handle(), writer, buffer.data(), std::min(chunk, total - written), filled, copied,
+                                 writerFailed, error))
+            return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed, error);
         if (filled == 0)
             return fail(Err::ImageFileFailed,
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
-        if (!writer.write(buffer.constData(), filled, error))
-            return fail(Err::ImageFileFailed, error);
+        if (!copied) {
+            current ^= 1;
+            if (!writer.write(buffer.constData(), filled, error))
+                return fail(Err::ImageFileFailed, error);
+        }
         written += filled;
         observer.progress(written, total, 0);
     }
