@@ -25,6 +25,8 @@ struct BurnSettings {
     bool Optimal = false, Sleep = true, SaveLog = true, Confirm = true;
     bool CompareBytes = false;   // read, without effect
     bool Joliet = false;         // read, without effect
+    // How the verification reads bad sectors: the suite's read-error settings.
+    TReadErrorCorrectionParams ReadErrors;
 };
 
 // `programFolder` supplies the default boot image (programFolder + "Dos622.img").

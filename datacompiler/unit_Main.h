@@ -71,7 +71,7 @@ public:
     // Opens the written disc for the verification: by default the engine's reader of the selected
     // drive (its mount folder when the system has it mounted, else the engine reads the disc).
     // Null with `error` set when the disc cannot be read. Replaceable for tests.
-    std::function<std::unique_ptr<DiscFiles>(QString &error)> OpenWrittenDisc;
+    std::function<std::unique_ptr<DiscFiles>(TDiscTree tree, QString &error)> OpenWrittenDisc;
 
     // The command line's "-M": imports the disc's last session without asking.
     void ImportLastSession();

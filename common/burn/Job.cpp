@@ -33,10 +33,19 @@ LogLines JobRoad::Totals(Job &job)
     return TotalsLines(job.Log().LineCount(), job.ElapsedText(), job.AverageSpeed());
 }
 
+std::vector<VerifyPass> JobRoad::OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error)
+{
+    VerifyPass pass;
+    pass.disc = OpenVerification(job, pass.manifest, totalFiles, error);
+    std::vector<VerifyPass> passes;
+    if (pass.disc)
+        passes.push_back(std::move(pass));
+    return passes;
+}
+
 // What the verification worker shares with the owner's thread.
 struct Job::VerifyState {
-    std::unique_ptr<DiscFiles> disc;
-    QHash<QString, QString> manifest;
+    std::vector<VerifyPass> passes;
     qint64 totalFiles = 0;
     QString openError;
     VerifyResult result;
@@ -506,9 +515,9 @@ void Job::StartVerify()
         sdk_.ClearAll();
     log_.Add(Stamped(Text("Strings2", "VerifyStart", "Verify process started")));
     verify_ = std::make_shared<VerifyState>();
-    verify_->disc = road_->OpenVerification(*this, verify_->manifest, verify_->totalFiles, verify_->openError);
+    verify_->passes = road_->OpenVerificationPasses(*this, verify_->totalFiles, verify_->openError);
     emit VerifyStarted(verify_->totalFiles);
-    if (!verify_->disc) {
+    if (verify_->passes.empty()) {
         log_.Add(QStringLiteral("The disc in drive %1: cannot be read: %2")
                      .arg(s_.driveLetter)
                      .arg(verify_->openError.isEmpty() ? QStringLiteral("no reader") : verify_->openError),
@@ -538,7 +547,7 @@ void Job::StartVerify()
         };
         cb.cancelled = [this] { return verifyCancelled_.load(); };
         cb.log = [this, &thread](const QString &line, LogKind kind) { thread.Synchronize([&] { log_.Add(line, kind); }); };
-        state->result = VerifyFiles(*state->disc, state->manifest, cb);
+        state->result = VerifyDisc(state->passes, cb);
     };
     verifier_->Start();
 }
@@ -548,7 +557,7 @@ void Job::VerifyDone()
     if (!verify_)
         return;
     const std::shared_ptr<VerifyState> state = std::move(verify_);
-    state->disc.reset();
+    state->passes.clear();
     const auto [line, kind] = VerifyResultLine(state->result);
     log_.Add(line, kind);
     if (kind != LogKind::Success)

@@ -15,6 +15,7 @@
 // component is deactivated.
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -34,6 +35,9 @@ public:
     // -1 on a read error (ErrorText says why).
     virtual qint64 Read(char *buf, qint64 n) = 0;
     QString ErrorText() const { return error_; }
+    // Where the file's data lies on the disc: (first sector, bytes) of each piece; empty when the
+    // reader cannot tell (a mount folder) or the file has no data.
+    virtual QVector<QPair<qint64, qint64>> Extents() { return {}; }
 
 protected:
     QString error_;

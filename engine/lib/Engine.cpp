@@ -3,6 +3,9 @@
 #include "engine/devices/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"
+#ifdef QM_HAVE_IMAGE
+#include "engine/image/RecordedNames.h"
+#endif
 #include "engine/lib/DiscFiles.h"
 
 #ifdef QM_HAVE_AUDIO
@@ -509,7 +512,11 @@ bool Engine::prepare(const JobOptions &options, Status &st)
 #endif
     if (events_->hasFileComparator())
         s.order = [this](const TFileEntry &a, const TFileEntry &b) { return events_->compareFiles(a, b); };
-    return fromProject(project_, project_.prepare(s), st);
+    if (!fromProject(project_, project_.prepare(s), st))
+        return false;
+    prepared_ = s;
+    prepared_.order = nullptr;
+    return true;
 }
 #else
 bool Engine::setProjectType(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
@@ -989,6 +996,12 @@ bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(
 
 bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st)
 {
+    return openDiscTree(index, session, dtAuto, {}, out, st);
+}
+
+bool Engine::openDiscTree(int index, int session, TDiscTree tree, const TReadErrorCorrectionParams &errors,
+                          std::unique_ptr<IDiscFiles> &out, Status &st)
+{
     out.reset();
 #ifdef QM_HAVE_SESSIONS
     std::shared_ptr<devices::Drive> d;
@@ -996,11 +1009,28 @@ bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &
         return false;
     if (running_.load())
         return st.set(Err::Busy, QStringLiteral("The engine is busy with another job"));
-    return openDriveDiscFiles(d, session, out, st);
+    return openDriveDiscFiles(d, session, tree, errors, out, st);
 #else
     Q_UNUSED(index);
     Q_UNUSED(session);
+    Q_UNUSED(tree);
+    Q_UNUSED(errors);
     return notAvailable(QStringLiteral("Reading the files of a disc"), st);
+#endif
+}
+
+bool Engine::recordedFiles(QVector<TRecordedTree> &out, Status &st)
+{
+    out.clear();
+#ifdef QM_HAVE_IMAGE
+    if (!project_.isPrepared())
+        return st.set(Err::NotPrepared, QStringLiteral("The project has not been prepared"));
+    for (TDiscTree tree : {dtUDF, dtRockRidge, dtJoliet, dtISO9660})
+        if (image::writesTree(type_, prepared_, tree))
+            out.append({tree, image::recordedFiles(project_.tree(), type_, prepared_, tree)});
+    return st.set(0, {});
+#else
+    return notAvailable(QStringLiteral("The image layout"), st);
 #endif
 }
 

@@ -79,6 +79,9 @@ public:
     bool cdTextTags(int index, TCDTextTags &disc, Status &st) override;
     bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) override;
     bool openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st) override;
+    bool openDiscTree(int index, int session, TDiscTree tree, const TReadErrorCorrectionParams &errors,
+                      std::unique_ptr<IDiscFiles> &out, Status &st) override;
+    bool recordedFiles(QVector<TRecordedTree> &out, Status &st) override;
     int playTime(const QString &path) override;
     bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
                               Status &st) override;
@@ -124,6 +127,7 @@ private:
     int audioListCount_ = 0;
 #ifdef QM_HAVE_IMAGE
     image::Project project_;
+    image::PrepareSettings prepared_;   // what the last successful layout was made with
 #endif
 #ifdef QM_HAVE_AUDIO
     audio::AudioProject audio_;

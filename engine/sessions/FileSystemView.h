@@ -33,6 +33,7 @@ struct Node {
     bool hidden = false;
     bool symlink = false;
     QString linkTarget;
+    quint32 mode = 0;            // POSIX permission bits as recorded (Rock Ridge); 0 when none are
     qint64 size = 0;
     QDateTime modified;          // as recorded, with its offset from UTC; invalid when unknown
     QVector<DataRun> runs;       // where the data is

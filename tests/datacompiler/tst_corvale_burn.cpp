@@ -617,7 +617,7 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     }
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     // The disc is "mounted" where its last session is extracted.
-    const auto mounted = [this](QString &error) -> std::unique_ptr<DiscFiles> {
+    const auto mounted = [this](TDiscTree, QString &error) -> std::unique_ptr<DiscFiles> {
         const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
         const QString folder = tracks.isEmpty() ? QString() : Extract(tracks.last(), m_dir->filePath("mounted"), false);
         if (folder.isEmpty()) {
@@ -637,9 +637,9 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     w->btn_Advance->click();
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
     bool closeRefused = false;
-    w->OpenWrittenDisc = [&](QString &error) {
+    w->OpenWrittenDisc = [&](TDiscTree tree, QString &error) {
         closeRefused = w->Job().State() == burn::JobState::Verifying && !w->close();
-        return mounted(error);
+        return mounted(tree, error);
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
@@ -649,14 +649,14 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
 
     // A disc that cannot be read back fails the verification with a reason.
     w->btn_Advance->click();
-    w->OpenWrittenDisc = [](QString &error) -> std::unique_ptr<DiscFiles> {
+    w->OpenWrittenDisc = [](TDiscTree, QString &error) -> std::unique_ptr<DiscFiles> {
         error = "No disc in the drive";
         return nullptr;
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     log = w->mem_MainLog->toPlainText();
-    QVERIFY2(log.contains("The disc in drive D: cannot be read: No disc in the drive")
+    QVERIFY2(log.contains("Unable to read the file system (ISO 9660): No disc in the drive")
                  && log.contains("] Verify process failed"),
              qPrintable(log));
     QVERIFY(w->close());
