@@ -6,7 +6,10 @@
 #include "platform/SystemServices.h"
 #include "platform/WorkerThread.h"
 
+#include <QMutex>
 #include <QThread>
+
+#include <utility>
 
 namespace burn {
 
@@ -43,12 +46,20 @@ std::vector<VerifyPass> JobRoad::OpenVerificationPasses(Job &job, qint64 &totalF
     return passes;
 }
 
-// What the verification worker shares with the owner's thread.
+// What the verification worker shares with the owner's thread. The worker notes its progress
+// here and posts one event to show it while none is pending, so that a disc of many small files
+// does not flood the window with an event per file.
 struct Job::VerifyState {
     std::vector<VerifyPass> passes;
     qint64 totalFiles = 0;
     QString openError;
     VerifyResult result;
+
+    QMutex mutex;
+    QString file;          // the file being read, empty when shown
+    int percent = -1;      // of that file, -1 when shown
+    qint64 checked = -1;   // files checked, -1 when shown
+    bool posted = false;   // an event to show them is pending
 };
 
 Job::Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent)
@@ -528,23 +539,24 @@ void Job::StartVerify()
     const std::shared_ptr<VerifyState> state = verify_;
     verifier_->OnExecute = [this, state](TWorkerThread &thread) {
         VerifyCallbacks cb;
-        // Progress goes to the window queued; only the log lines wait until they are added.
-        int shownPercent = -1;
-        cb.fileStarted = [this, &shownPercent](const QString &name) {
-            shownPercent = -1;
-            QMetaObject::invokeMethod(this, [this, name] { emit VerifyFile(name); }, Qt::QueuedConnection);
-        };
-        cb.fileProgress = [this, &shownPercent](int percent) {
-            if (percent == shownPercent)
+        // Progress goes to the window queued, the newest figures only; the log lines wait until
+        // they are added.
+        const auto note = [this, state](const std::function<void(VerifyState &)> &change) {
+            QMutexLocker lock(&state->mutex);
+            change(*state);
+            if (state->posted)
                 return;
-            shownPercent = percent;
-            QMetaObject::invokeMethod(this, [this, percent] { emit VerifyFileProgress(percent); }, Qt::QueuedConnection);
+            state->posted = true;
+            QMetaObject::invokeMethod(this, [this, state] { ShowVerifyProgress(*state); }, Qt::QueuedConnection);
         };
-        const qint64 total = state->totalFiles;
-        cb.fileChecked = [this, total](qint64 checked) {
-            QMetaObject::invokeMethod(this, [this, checked, total] { emit VerifyChecked(checked, total); },
-                                      Qt::QueuedConnection);
+        cb.fileStarted = [note](const QString &name) {
+            note([&](VerifyState &s) {
+                s.file = name;
+                s.percent = -1;
+            });
         };
+        cb.fileProgress = [note](int percent) { note([&](VerifyState &s) { s.percent = percent; }); };
+        cb.fileChecked = [note](qint64 checked) { note([&](VerifyState &s) { s.checked = checked; }); };
         cb.cancelled = [this] { return verifyCancelled_.load(); };
         cb.log = [this, &thread](const QString &line, LogKind kind) { thread.Synchronize([&] { log_.Add(line, kind); }); };
         state->result = VerifyDisc(state->passes, cb);
@@ -552,11 +564,32 @@ void Job::StartVerify()
     verifier_->Start();
 }
 
+void Job::ShowVerifyProgress(VerifyState &state)
+{
+    QString file;
+    int percent;
+    qint64 checked;
+    {
+        QMutexLocker lock(&state.mutex);
+        state.posted = false;
+        file = std::exchange(state.file, QString());
+        percent = std::exchange(state.percent, -1);
+        checked = std::exchange(state.checked, -1);
+    }
+    if (!file.isEmpty())
+        emit VerifyFile(file);
+    if (percent >= 0)
+        emit VerifyFileProgress(percent);
+    if (checked >= 0)
+        emit VerifyChecked(checked, state.totalFiles);
+}
+
 void Job::VerifyDone()
 {
     if (!verify_)
         return;
     const std::shared_ptr<VerifyState> state = std::move(verify_);
+    ShowVerifyProgress(*state);
     state->passes.clear();
     const auto [line, kind] = VerifyResultLine(state->result);
     log_.Add(line, kind);

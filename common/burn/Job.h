@@ -311,6 +311,8 @@ private:
     void OnBurnDone(const QString &error);
     void RunWorkerEnded();
     void StartVerify();
+    struct VerifyState;
+    void ShowVerifyProgress(VerifyState &state);
     void VerifyDone();
     void FinishCopy();
     void EndJob(bool afterCopy);
@@ -350,7 +352,6 @@ private:
     TWorkerThread *worker_ = nullptr;   // preparation and the engine's run
     TWorkerThread *verifier_ = nullptr;
     std::atomic<bool> verifyCancelled_{false};
-    struct VerifyState;
     std::shared_ptr<VerifyState> verify_;
 
     QTimer tmrProgress_, tmrSpeed_, tmrElapsed_, tmrPrepare_, tmr100_;

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 #include <list>
 
 namespace tessamond {
@@ -15,6 +17,30 @@ bool DriveSectors::read(qint64 lba, int count, char *buf, QString &error)
         error = QStringLiteral("Sectors %1 to %2 lie outside the session").arg(lba).arg(lba + count - 1);
         return false;
     }
+    constexpr qint64 size = devices::kDataSectorSize;
+    const qint64 aheadCount = ahead_.size() / size;
+    if (aheadStart_ >= 0 && lba >= aheadStart_ && lba + count <= aheadStart_ + aheadCount) {
+        std::memcpy(buf, ahead_.constData() + (lba - aheadStart_) * size, size_t(count * size));
+        return true;
+    }
+    if (count < kAhead) {
+        // The sectors behind as well, when they read; else only those asked for.
+        const int fetch = int(std::min<qint64>(kAhead, end_ - lba));
+        ahead_.resize(fetch * size);
+        QString ignored;
+        if (d_.readSectors(lba, fetch, ahead_.data(), devices::kDataSectorSize, ignored)) {
+            aheadStart_ = lba;
+            std::memcpy(buf, ahead_.constData(), size_t(count * size));
+            return true;
+        }
+        aheadStart_ = -1;
+        ahead_.clear();
+    }
+    return readDrive(lba, count, buf, error);
+}
+
+bool DriveSectors::readDrive(qint64 lba, int count, char *buf, QString &error)
+{
     if (d_.readSectors(lba, count, buf, devices::kDataSectorSize, error))
         return true;
     // The sectors one by one: those that read are kept, a failing one is tried again.

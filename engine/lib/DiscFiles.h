@@ -14,7 +14,8 @@ namespace tessamond {
 // A drive seen as the sessions module's sector source, up to `end` (the sector after the last one
 // that may be read). A read that fails is tried again sector by sector, each sector as often as
 // `errors` says (once, plus SoftwareRetryCount more tries with ErrorCorrection), before it fails
-// naming the sector and the drive's reason.
+// naming the sector and the drive's reason. Short reads fetch the sectors behind them too, so that
+// the small files and folders that follow each other on a disc cost one drive command, not one each.
 class DriveSectors : public sessions::SectorSource {
 public:
     DriveSectors(devices::Drive &d, qint64 end, const TReadErrorCorrectionParams &errors = {})
@@ -25,9 +26,14 @@ public:
     qint64 sectorCount() override { return end_; }
 
 private:
+    bool readDrive(qint64 lba, int count, char *buf, QString &error);
+
+    static constexpr int kAhead = 32;   // sectors fetched at least
     devices::Drive &d_;
     qint64 end_;
     int attempts_;
+    QByteArray ahead_;                  // sectors fetched from aheadStart_ on
+    qint64 aheadStart_ = -1;
 };
 
 // Where the file systems of a session are read: `number` is the session (`session` 0: the last),
