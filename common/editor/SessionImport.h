@@ -69,7 +69,7 @@ struct ImportResult {
     int fsIndex = -1;       // the file-system choice the disc takes; -1 after a failure, so the
                             // user's own choice stays as it was
     QString label;          // the session's volume label, UDF before ISO
-    QString error;          // why nothing was imported
+    QString error;          // why nothing was imported (the engine's reason when it gave one)
     QStringList warnings;   // disc entries that a compilation cannot hold, left out
 };
 
@@ -110,7 +110,11 @@ struct ReloadResult {
 
 // Before each burn of a continued compilation: loads `session` into the engine again as the base
 // of the new session and replays the journal. A session that cannot be loaded fails the copy: the
-// burn must never go on without the disc's old files.
-ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal);
+// burn must never go on without the disc's old files. With `root`, the compilation then decides:
+// every item of the session that the compilation below `root` does not hold (a file list loaded
+// over the import, say) is removed from the engine too, so that the new session holds exactly
+// what the compilation shows.
+ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal,
+                           pugi::xml_node root = {});
 
 }  // namespace editor

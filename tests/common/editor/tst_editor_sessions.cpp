@@ -241,8 +241,8 @@ private slots:
             QCOMPARE(r.label, QStringLiteral("ISOLABEL"));
         } else {
             // The user's file-system choice is not touched (fsIndex -1), nothing is imported and
-            // the engine continues no session.
-            QCOMPARE(r.error, IncompatibleSessionText());
+            // the engine continues no session; the engine's reason is kept.
+            QCOMPARE(r.error, QStringLiteral("The session has no file system for project type 3."));
             QVERIFY(!doc.RootElement().first_child());
             QCOMPARE(totals, Totals{});
             QCOMPARE(engine.sessionToContinue, -1);

@@ -204,11 +204,11 @@ class TestContinuedDiscs : public QObject {
         onWorker([&] { ok = sdk.CreateImage(path, "", ffISO, {1}, 8, false); });
         return ok;
     }
-    QString labelOfSession(TFoxBurnerSDK &sdk, int session)
+    QString labelOfSession(TFoxBurnerSDK &sdk, int session, TProjectType type = ptData)
     {
         sdk.ClearAll();
         sdk.SessionToContinue = session;
-        if (!sdk.SetProjectType(ptData) || !sdk.GetISOVolumeInformation())
+        if (!sdk.SetProjectType(type) || !sdk.GetISOVolumeInformation())
             return "<" + sdk.LastErrorText() + ">";
         return sdk.ISOVolumeInformation.VolumeLabel;
     }
@@ -305,7 +305,7 @@ private slots:
             Tree got;
             QVERIFY2(readTree(*disc, "\\", got, error), qPrintable(error));
             QCOMPARE(got, r.expected);
-            QCOMPARE(labelOfSession(sdk, 0), r.label);
+            QCOMPARE(labelOfSession(sdk, 0, TProjectType(project)), r.label);
         }
         if (inPlace)
             return;
@@ -324,7 +324,7 @@ private slots:
             Tree got;
             QVERIFY2(readTree(*disc, "\\", got, error), qPrintable(error));
             QCOMPARE(got, expected);
-            QCOMPARE(labelOfSession(sdk, s), rounds[s - 1].label);
+            QCOMPARE(labelOfSession(sdk, s, TProjectType(project)), rounds[s - 1].label);
 
             Tree independent;
             QString label;
