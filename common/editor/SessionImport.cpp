@@ -4,6 +4,7 @@
 #include "common/editor/ChangeJournal.h"
 #include "common/editor/SessionEngine.h"
 #include "common/unit_Translate.h"
+#include "engine/api/EngineErrors.h"
 
 #include <algorithm>
 #include <vector>
@@ -62,11 +63,16 @@ ProbeResult ProbeSession(ISessionEngine &engine, int session)
     engine.SetSessionToContinue(session);
     static const TProjectType kinds[] = {ptUDFDVD, ptData, ptISOUDF};
     ProbeResult result;
+    bool readError = false;
     for (int i = 0; i < 3; ++i) {
         engine.SetProjectType(kinds[i]);
         if (engine.LastError() == 0)
             return {true, i, {}};
-        result.error = engine.LastErrorText();
+        // Why the type that suits the disc failed says more than the refusal of the others.
+        if (!readError) {
+            result.error = engine.LastErrorText();
+            readError = engine.LastError() != tessamond::Err::IncompatibleSession;
+        }
     }
     engine.SetSessionToContinue(-1);
     engine.SetProjectType(ptNone);

@@ -58,7 +58,9 @@ QString IncompatibleSessionText();
 struct ProbeResult {
     bool ok = false;
     int fsIndex = -1;   // the file-system choice that fits: 0 UDF, 1 ISO, 2 ISO+UDF; -1 none
-    QString error;      // the engine's reason for the last type it refused
+    // The engine's reason: why the type that suits the disc could not take its session (a read
+    // error), else why the last type was refused.
+    QString error;
 };
 // Sets the session to continue and tries the project types UDF, ISO, ISO+UDF in this order; the
 // first the engine accepts decides. On failure the engine continues no session.

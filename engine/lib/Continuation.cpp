@@ -125,7 +125,7 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
         return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
     // A file system behind an unreadable descriptor would be missing from the new session.
     if (!volume.descriptorsError().isEmpty())
-        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read completely: %2")
+        return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read completely: %2")
                                                     .arg(number)
                                                     .arg(volume.descriptorsError()));
     const TFileSystemTypes fs = volume.fileSystems();
@@ -139,7 +139,7 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     if (udf && !volume.hasUdf()) {
         sessions::SessionVolume udfOnly;
         udfOnly.open(src, start, error, -1, sessions::TreeKind::Udf);
-        return st.set(Err::IncompatibleSession,
+        return st.set(Err::ReadFailed,
                       QStringLiteral("The UDF file system of session %1 cannot be read: %2").arg(number).arg(error));
     }
     growRoom_ = 0;
@@ -223,13 +223,13 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
         sessions::SessionVolume isoVolume;
         isoVolume.setWarningHandler(collect);
         if (!isoVolume.open(src, start, error, -1, kind))
-            return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+            return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
         leftOut.clear();
         imported = complete(importTree(isoVolume.view()));
     }
     if (imported != Import::Done) {
         project_.ClearAll();
-        return st.set(Err::IncompatibleSession,
+        return st.set(Err::ReadFailed,
                       QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));
     }
     isoLabel_ = volume.isoVolumeLabel();

@@ -6,6 +6,7 @@
 #include "common/editor/SessionEngine.h"
 #include "common/editor/SessionImport.h"
 
+#include "engine/api/EngineErrors.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QLocale>
@@ -71,8 +72,11 @@ public:
     bool SetProjectType(TProjectType type) override
     {
         calls << QStringLiteral("ProjectType(%1)").arg(int(type));
-        if (type != ptNone && sessionToContinue != -1 && !acceptedTypes.contains(type))
-            return fail(QStringLiteral("The session has no file system for project type %1.").arg(int(type)));
+        if (type != ptNone && sessionToContinue != -1 && !acceptedTypes.contains(type)) {
+            fail(QStringLiteral("The session has no file system for project type %1.").arg(int(type)));
+            error = tessamond::Err::IncompatibleSession;   // the engine's code for a type that does not suit
+            return false;
+        }
         if (type != ptNone && sessionToContinue != -1)
             LoadTree();
         return ok();

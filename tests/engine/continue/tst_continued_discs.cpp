@@ -525,7 +525,8 @@ private slots:
         QVERIFY(activate(sdk, d));
         sdk.SessionToContinue = 0;
         QVERIFY(!sdk.SetProjectType(ptData));
-        QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
+        // No file system at all does not suit; one that cannot be read fails as a read error.
+        QCOMPARE(sdk.LastError(), int(damage == "zeros" ? tessamond::Err::IncompatibleSession : tessamond::Err::ReadFailed));
         QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be"), qPrintable(sdk.LastErrorText()));
         if (damage == "record")
             QVERIFY2(sdk.LastErrorText().contains("is left out"), qPrintable(sdk.LastErrorText()));
