@@ -470,6 +470,51 @@ private slots:
         }
     }
 
+    // Each tree of a session read on its own, under the names the engine said it records: UDF and
+    // Joliet keep the names, plain ISO 9660 converts them; the trees point at the same data; a tree
+    // the session does not have is refused as missing; paths in any of their usual forms.
+    void treesOfASession()
+    {
+        emu::Description d;
+        d.drives << writer(mtcDVD_PLUS_R);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activate(sdk, d));
+        QVector<TRecordedTree> recorded;
+        QString error;
+        QVERIFY2(burnSession(sdk, false, "TREES", [&] {
+            return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "") && sdk.AddFile(source("Long name?.text", "long"), "\\", "")
+                   && sdk.Prepare() && sdk.GetRecordedFiles(recorded);
+        }, error, ptISOUDF), qPrintable(error));
+        QCOMPARE(recorded.size(), 3);
+        QCOMPARE(recorded[0].Tree, dtUDF);
+        QCOMPARE(recorded[1].Tree, dtJoliet);
+        QCOMPARE(recorded[2].Tree, dtISO9660);
+        QMap<QString, qint64> firstSector;   // of \Docs\a.txt in each tree
+        for (const TRecordedTree &t : recorded) {
+            const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscTree(1, 0, t.Tree);
+            QVERIFY2(disc, qPrintable(sdk.LastErrorText()));
+            QCOMPARE(t.Files.size(), 2);
+            for (const TRecordedFile &f : t.Files) {
+                const std::unique_ptr<DiscFile> file = disc->Open(f.RecordedPath, error);
+                QVERIFY2(file, qPrintable(f.RecordedPath + ": " + error));
+                QCOMPARE(file->Size(), f.Size);
+                if (f.Path == "\\Docs\\a.txt")
+                    firstSector[f.RecordedPath] = file->Extents().value(0).first;
+            }
+        }
+        QCOMPARE(firstSector.keys(), (QStringList{"\\DOCS\\A.TXT", "\\Docs\\a.txt"}));
+        QVERIFY(firstSector.first() > 0);
+        QCOMPARE(firstSector.first(), firstSector.last());
+        const std::unique_ptr<DiscFiles> udf = sdk.OpenDiscTree(1, 0, dtUDF);
+        for (const QString &path : {"\\Docs\\", "Docs", "\\\\Docs"}) {
+            QVector<DiscEntry> entries;
+            QVERIFY2(udf->List(path, entries, error) && entries.size() == 1 && entries[0].name == "a.txt",
+                     qPrintable(path + ": " + error));
+        }
+        QVERIFY(!sdk.OpenDiscTree(1, 0, dtRockRidge));
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::NoSuchTree));
+    }
+
     // A session whose file system is damaged is refused with a clear error, for continuing and for
     // reading its files; nothing of it is taken as an empty disc.
     void damagedSessionRefused_data()
