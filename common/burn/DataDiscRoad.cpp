@@ -119,6 +119,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
 {
     PrepareSettings settings = in_.prepare;
     settings.maxChars = maxChars_;
+    settings.recordNames = true;   // the written disc can be verified
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();

@@ -191,7 +191,7 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     // The names each tree gives the files; an engine that cannot tell leaves the verification to
     // the destination paths.
     QVector<TRecordedTree> trees;
-    if (!engine_.RecordedFiles(trees))
+    if (!s_.recordNames || !engine_.RecordedFiles(trees))
         return;
     for (const TRecordedTree &tree : std::as_const(trees)) {
         ManifestTree t;

@@ -125,6 +125,9 @@ struct PrepareSettings {
     // Converted videos: a file whose source is convertedSources[i] (case ignored) is added as
     // convertedFiles[i] under that file's own name.
     QStringList convertedSources, convertedFiles;
+    // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
+    // verification of the written disc.
+    bool recordNames = false;
 };
 
 class Preparation {

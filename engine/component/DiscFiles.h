@@ -8,6 +8,7 @@
 //   if (!disc) { log(sdk_Burner->LastErrorText()); ... }
 //   QVector<DiscEntry> entries;  disc->List("\\", entries, error);
 //   auto file = disc->Open("\\DIR\\FILE.TXT", error);
+//   sdk_Burner->OpenDiscTree(index, 0, dtUDF);   // one tree of the disc, always through the engine
 //   while ((n = file->Read(buf, sizeof buf)) > 0) ...      // -1: read error, see file->ErrorText()
 //
 // Paths use "\" as separator and root. A read error is always an error: a file never ends early

@@ -507,6 +507,7 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     Log log;
     PrepareSettings s;
     s.maxChars = maxChars;
+    s.recordNames = true;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
     QVERIFY2(p.Errors() == 0, qPrintable(log.lines.isEmpty() ? QString() : log.lines.last().first));
