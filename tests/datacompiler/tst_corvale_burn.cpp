@@ -257,13 +257,16 @@ Tree UpperCase(const Tree &tree)
     return upper;
 }
 
-// A file list (*.vrel) of folders and files: {"Docs", "m"} keeps a folder of the disc, a file
-// element {"name", "m", "\disc\path"} a file of the disc, {"name", "", "/local/source"} adds one.
+// A file list (*.vrel) of folders and files: items of the disc (parameter "m", the source their
+// path on the disc) and items added (the source a local file).
 struct ListItem {
     QString name, parameter, source;
     QVector<ListItem> children;
     bool dir = false;
 };
+ListItem KeptFolder(const QString &name, const QVector<ListItem> &children) { return {name, "m", {}, children, true}; }
+ListItem KeptFile(const QString &name, const QString &discPath) { return {name, "m", discPath, {}, false}; }
+ListItem AddedFile(const QString &name, const QString &source) { return {name, {}, source, {}, false}; }
 QByteArray ListXml(const QVector<ListItem> &items)
 {
     QByteArray xml;
@@ -714,12 +717,11 @@ void TestCorvaleBurn::commandLineContinuesDiscs()
     Write(src + "/three/third.txt", "third");
     // Session 2 replaces Docs/Alpha.txt, adds new.txt and drops top.txt; session 3 adds third.txt
     // and drops Docs/beta.txt.
-    WriteList(src + "/two.vrel", {{"Docs", "m", {}, {{"Alpha.txt", "", src + "/two/Alpha.txt"},
-                                                     {"beta.txt", "m", "\\Docs\\beta.txt"}}, true},
-                                  {"new.txt", "", src + "/two/new.txt"}});
-    WriteList(src + "/three.vrel", {{"Docs", "m", {}, {{"Alpha.txt", "m", "\\Docs\\Alpha.txt"}}, true},
-                                    {"new.txt", "m", "\\new.txt"},
-                                    {"third.txt", "", src + "/three/third.txt"}});
+    WriteList(src + "/two.vrel", {KeptFolder("Docs", {AddedFile("Alpha.txt", src + "/two/Alpha.txt"),
+                                                      KeptFile("beta.txt", "\\Docs\\beta.txt")}),
+                                  AddedFile("new.txt", src + "/two/new.txt")});
+    WriteList(src + "/three.vrel", {KeptFolder("Docs", {KeptFile("Alpha.txt", "\\Docs\\Alpha.txt")}),
+                                    KeptFile("new.txt", "\\new.txt"), AddedFile("third.txt", src + "/three/third.txt")});
     const QVector<QPair<QStringList, Tree>> sessions{
         {{type, src + "/one/*", "D", "-B", "ONE", "-X"},
          {{"Docs", kDir}, {"Docs/Alpha.txt", "alpha one"}, {"Docs/beta.txt", "beta"}, {"top.txt", "top"}}},
