@@ -588,8 +588,8 @@ void Job::VerifyDone()
 {
     if (!verify_)
         return;
+    // The worker's last figures were posted before its end was.
     const std::shared_ptr<VerifyState> state = std::move(verify_);
-    ShowVerifyProgress(*state);
     state->passes.clear();
     const auto [line, kind] = VerifyResultLine(state->result);
     log_.Add(line, kind);

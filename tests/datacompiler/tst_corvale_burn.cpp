@@ -792,6 +792,8 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     m.sessions << s;
     WriteDrives();
     Write(m_dir->filePath("rr/add/added.txt"), "added");
+    // A name the disc holds already: an unattended run asks nothing and keeps the disc's file.
+    Write(m_dir->filePath("rr/add/run.sh"), "replaced");
     // The options ask for plain ISO 9660 names; the disc's Rock Ridge tree goes on all the same.
     const ChildRun run = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"},
                                     [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); });
@@ -818,6 +820,9 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     const Tree shown = XorrisoTree(image, start, false, m_dir->filePath("rr/x"));
     QCOMPARE(shown.value("MixedDir/Lower case.txt"), QByteArray("lower"));
     QCOMPARE(shown.value("ADDED.TXT"), QByteArray("added"));   // a new name in the options' short form
+    QCOMPARE(shown.value("run.sh"), QByteArray("#!/bin/sh\n"));
+    QVERIFY2(run.output.contains("Skipped \"run.sh\": an item of that name is already in the compilation."),
+             qPrintable(run.output));
 }
 
 // A disc whose session cannot be continued: the job ends with the reason in the log before
