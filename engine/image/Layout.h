@@ -55,6 +55,7 @@
 #include <ctime>
 #include <QHash>
 #include <deque>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <span>
@@ -148,6 +149,11 @@ public:
     // The folder slot of a local folder ("/path/to/folder/"), made when new; for setSource().
     quint32 sourceFolderSlot(const QByteArray &folderWithSlash);
     void setSource(NodeId id, quint32 folder, const QByteArray &leaf);
+    // The bytes of an imported file whose earlier session kept its data inside the file's entry
+    // (UDF embedded data): the file has no sectors on the disc to point at, so a new session
+    // writes these bytes again. nullptr for every other item.
+    const QByteArray *importedData(NodeId id) const;
+    void setImportedData(NodeId id, QByteArray data);
 
     // ---- editing (used by Project) ----
     NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
@@ -172,6 +178,7 @@ private:
     void rehash(Dir &d);
     static void keepSource(Node &n);
     std::deque<Node> nodes_;                 // a deque: no doubling reserve with 100,000s of items
+    std::unordered_map<NodeId, QByteArray> importedData_;   // rare: see importedData()
     std::vector<Dir> dirs_;
     std::vector<QByteArray> sourceDirs_;     // source folders, each once
     QHash<QByteArray, quint32> sourceDirIndex_;

@@ -433,43 +433,77 @@ bool Project::LoadDirectory(const QString &DirectoryName, TFileEntries &Contents
     return ok();
 }
 
-bool Project::addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
-                          const QDateTime &time, bool hidden)
+bool Project::addImported(const QString &DestinationPath, Node n, const QDateTime &time, NodeId *added)
 {
     lastDestId_ = NoNode;
     changed();
-    if (!checkName(name))
+    if (!checkName(n.name))
         return false;
     NodeId parent = resolve(DestinationPath, true);
     if (parent == NoNode)
         return false;
-    NodeId existing = tree_->find(parent, name);
+    NodeId existing = tree_->find(parent, n.name);
     if (existing != NoNode) {
-        if (dir && tree_->node(existing).isDir())
+        if (n.isDir() && tree_->node(existing).isDir())
             return ok();
         tree_->remove(existing);
     }
-    Node n;
-    n.name = name;
-    n.flags = Node::Imported | (dir ? Node::Directory : 0) | (hidden ? Node::Hidden : 0);
-    n.mode = dir ? 040555 : 0100444;
-    n.size = dir ? 0 : size;
-    n.dataLba = dir ? 0 : lba;
+    n.flags |= Node::Imported;
     const qint64 t = time.isValid() ? time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     n.created = n.modified = n.accessed = t;
-    tree_->add(parent, std::move(n));
+    const NodeId id = tree_->add(parent, std::move(n));
+    if (added)
+        *added = id;
     return ok();
 }
 
-bool Project::addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden)
+bool Project::addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden,
+                             quint32 mode)
 {
-    return addImported(DestinationPath, name, true, 0, 0, time, hidden);
+    Node n;
+    n.name = name;
+    n.flags = Node::Directory | (hidden ? Node::Hidden : 0);
+    n.mode = 040000 | (mode & 07777 ? mode & 07777 : 0555);
+    return addImported(DestinationPath, std::move(n), time);
 }
 
 bool Project::addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size,
+                              const QDateTime &time, bool hidden, quint32 mode)
+{
+    Node n;
+    n.name = name;
+    n.flags = hidden ? Node::Hidden : 0;
+    n.mode = 0100000 | (mode & 07777 ? mode & 07777 : 0444);
+    n.size = size;
+    n.dataLba = lba;
+    return addImported(DestinationPath, std::move(n), time);
+}
+
+bool Project::addImportedFileData(const QString &DestinationPath, const QString &name, const QByteArray &data,
+                                  const QDateTime &time, bool hidden, quint32 mode)
+{
+    Node n;
+    n.name = name;
+    n.flags = hidden ? Node::Hidden : 0;
+    n.mode = 0100000 | (mode & 07777 ? mode & 07777 : 0444);
+    n.size = data.size();
+    NodeId id = NoNode;
+    if (!addImported(DestinationPath, std::move(n), time, &id))
+        return false;
+    if (id != NoNode && !data.isEmpty())
+        tree_->setImportedData(id, data);
+    return true;
+}
+
+bool Project::addImportedLink(const QString &DestinationPath, const QString &name, const QString &target,
                               const QDateTime &time, bool hidden)
 {
-    return addImported(DestinationPath, name, false, lba, size, time, hidden);
+    Node n;
+    n.name = name;
+    n.flags = Node::Symlink | (hidden ? Node::Hidden : 0);
+    n.mode = 0120777;
+    n.linkTarget = target.toUtf8();
+    return addImported(DestinationPath, std::move(n), time);
 }
 
 TFileEntry entryOf(const Tree &tree, NodeId id)

@@ -102,6 +102,7 @@ void Tree::clear()
     dirs_.clear();
     sourceDirs_.clear();
     sourceDirIndex_.clear();
+    importedData_.clear();
     Node root;
     root.flags = Node::Directory;
     root.mode = 040555;
@@ -259,6 +260,19 @@ void Tree::detach(Dir &d, NodeId id)
     d.children.erase(std::find(d.children.begin(), d.children.end(), id));
     --d.live;
 }
+
+const QByteArray *Tree::importedData(NodeId id) const
+{
+    if (importedData_.empty())
+        return nullptr;
+    const Node &n = nodes_[id];
+    if (!n.isImported() || n.dataLba != 0 || !n.hasData())
+        return nullptr;   // a slot reused since, or a file with sectors of its own
+    const auto it = importedData_.find(id);
+    return it == importedData_.end() ? nullptr : &it->second;
+}
+
+void Tree::setImportedData(NodeId id, QByteArray data) { importedData_[id] = std::move(data); }
 
 NodeId Tree::add(NodeId dir, Node n)
 {

@@ -399,7 +399,8 @@ QByteArray UdfWriter::Impl::folderStream(NodeId id) const {
 }
 
 bool UdfWriter::Impl::embeds(const image::Node &n) const {
-    return projectType == ptUDFDVD && n.hasData() && !n.isImported()
+    // An imported file without sectors of its own (dataLba 0) was embedded by its session.
+    return projectType == ptUDFDVD && n.hasData() && (!n.isImported() || n.dataLba == 0)
            && n.size <= fileEntryAdRoom(kind.extendedEntries, !kind.extendedEntries);
 }
 
@@ -408,6 +409,15 @@ bool UdfWriter::holdsData(const image::Node &n) const { return d->embeds(n); }
 // The data of an embedded file, as many bytes as when the compilation was prepared.
 bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const {
     const image::Node &n = tree->node(id);
+    if (n.isImported()) {
+        const QByteArray *kept = tree->importedData(id);
+        if (!kept || kept->size() != n.size) {
+            error = QStringLiteral("The data of \"%1\" from the earlier session is not at hand.").arg(tree->path(id));
+            return false;
+        }
+        data = *kept;
+        return true;
+    }
     const auto name = [&] { return QStringLiteral("\"%1\" (%2)").arg(tree->path(id), QFile::decodeName(tree->sourcePath(id))); };
     const int fd = sources.open(id);
     if (fd < 0) {
