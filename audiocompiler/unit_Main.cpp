@@ -626,18 +626,10 @@ void Tfrm_Main::Warn(const QString &text)
 void Tfrm_Main::cb_DriveChange()
 {
     // Only a CD takes an audio CD: without a disc the list is the CD list whatever the disc size.
-    m_speeds = m_drive.DriveChange(cb_WriteSpeed,
-                                   {cb_Disc->currentIndex(), Burn.AudioLowSpeed, Burn.Optimal, burn::NoDiscSpeeds::AudioCd},
-                                   m_speeds);
-    DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    ChangeDrive(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.AudioLowSpeed, Burn.Optimal, burn::NoDiscSpeeds::AudioCd});
 }
 
-void Tfrm_Main::cb_WriteSpeedChange()
-{
-    m_speeds.selected = cb_WriteSpeed->currentIndex();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    burn::ApplyWriteSpeed(engine, m_speeds, Burn.AudioLowSpeed);
-}
+void Tfrm_Main::cb_WriteSpeedChange() { ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.AudioLowSpeed); }
 
 void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
 

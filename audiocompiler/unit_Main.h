@@ -125,7 +125,6 @@ public:
         str_OF, str_Max, str_Writing, str_MB;
     quint32 DiscColor = sonvell::kDefaultDiscColor;
     int SavedDevice = 0;
-    int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
     qint64 TotalSeconds = 0;
     QString MainCaption;
 
@@ -241,7 +240,6 @@ private:
     bool m_closing = false;
     bool m_controlsEnabled = true;
     int m_exitStatus = 0;
-    burn::SpeedList m_speeds;
     burn::Job *m_job = nullptr;
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };

@@ -59,7 +59,6 @@ public:
     bool NewSession = false;        // an appendable disc on which the user starts a new session
     int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
-    int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
     // Opens the written disc for the verification: by default the engine's reader of the selected
     // drive (its mount folder when the system has it mounted, else the engine reads the disc).
     // Null with `error` set when the disc cannot be read. Replaceable for tests.
@@ -110,6 +109,4 @@ private:
     void BuildDriveControls();
     void CommandLineRoad();
     void ReadDisc() { m_drive.ReadDisc(); }
-
-    burn::SpeedList m_speeds;
 };

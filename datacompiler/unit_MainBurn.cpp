@@ -106,17 +106,10 @@ void Tfrm_Main::BuildDriveControls()
 
 void Tfrm_Main::cb_DriveChange()
 {
-    m_speeds = m_drive.DriveChange(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal},
-                                   m_speeds);
-    DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    ChangeDrive(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal});
 }
 
-void Tfrm_Main::cb_WriteSpeedChange()
-{
-    m_speeds.selected = cb_WriteSpeed->currentIndex();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    burn::ApplyWriteSpeed(engine, m_speeds, Burn.Fields.bool_LowSpeed);
-}
+void Tfrm_Main::cb_WriteSpeedChange() { ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.Fields.bool_LowSpeed); }
 
 void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
 

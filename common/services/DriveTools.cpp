@@ -75,6 +75,12 @@ burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedLis
     return list;
 }
 
+void TDriveTools::ApplyWriteSpeed(const burn::SpeedList &speeds, bool lowSpeed)
+{
+    burn::SdkSpeedEngine engine(Sdk());
+    burn::ApplyWriteSpeed(engine, speeds, lowSpeed);
+}
+
 void TDriveTools::ShowInformation(bool readMedium)
 {
     if (readMedium)

@@ -54,6 +54,9 @@ public:
     // and shown in `cbWriteSpeed` with its preselected entry. Without a selected drive nothing
     // changes and `current` is returned.
     burn::SpeedList DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request, const burn::SpeedList &current);
+    // The entry `speeds` has selected becomes the engine's write speed (`lowSpeed`: the list's
+    // lowest when the drive reports no speeds).
+    void ApplyWriteSpeed(const burn::SpeedList &speeds, bool lowSpeed);
     // The medium read afresh (unless the caller has just read it), then the disc information dialog.
     void ShowInformation(bool readMedium = true);
     // Unlocks the selected drive and opens its tray (the caller refreshes the drive).
@@ -85,8 +88,9 @@ private:
 
 // The drive side of a main window with a drive list (the data and audio CD compilers, the disc
 // copier): the storage behind the engine start-up's and the drive tools' host contract (the drive
-// list, the start-up message, the medium flags, the insert prompt's answer), the drive tools, and
-// the engine's erase-done handler that ends their erase. The window gives the engine component and
+// list, the start-up message, the medium flags, the insert prompt's answer), the drive tools, the
+// write-speed list of a window that has one, and the engine's erase-done handler that ends their
+// erase. The window gives the engine component and
 // the disc type, and makes the drive list.
 class TDriveWindowHost : public IHostInit, public IDriveHost {
 public:
@@ -100,13 +104,30 @@ public:
     void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
     QChar DriveLetter() const { return m_drive.DriveLetter(); }
 
+    int DriveSpeedUnit = 0;   // KB/s of 1x of the write-speed list
+
 protected:
+    // The drive change of a window with a write-speed list: the list shown in `cbWriteSpeed` is
+    // built for `request` and kept in m_speeds for the job (see TDriveTools::DriveChange).
+    void ChangeDrive(QComboBox *cbWriteSpeed, const SpeedListRequest &request)
+    {
+        m_speeds = m_drive.DriveChange(cbWriteSpeed, request, m_speeds);
+        DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    }
+    // The user chose entry `selected` of the write-speed list.
+    void ChangeWriteSpeed(int selected, bool lowSpeed)
+    {
+        m_speeds.selected = selected;
+        m_drive.ApplyWriteSpeed(m_speeds, lowSpeed);
+    }
+
     QComboBox *m_cbDrive = nullptr;
     QString m_initMessage;
     int m_isItDVD = 1;
     bool m_noDisc = true;
     bool m_modalOK = false;
     TDriveTools m_drive;
+    burn::SpeedList m_speeds;   // the write-speed list, empty for a window without one
 };
 
 namespace services {
