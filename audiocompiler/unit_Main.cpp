@@ -304,14 +304,8 @@ void Tfrm_Main::BuildMenus()
         ctrlUp(Qt::CTRL | Qt::Key_Up), ctrlDown(Qt::CTRL | Qt::Key_Down);
     mnu_Popup = nullptr;
     Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
-    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
-    Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = act(Compilation1, "Exit1");
+    services::AddCompilationCommands(Compilation1, Burn1, New1, Open1, Save1, Options1);
+    services::AddProgramCommands(Compilation1, ReturntoWelcomeScreen1, Exit1);
 
     Edit1 = menuBar()->addMenu(QString());
     AddTracks2 = act(Edit1, "AddTracks2", ctrlD);
@@ -329,9 +323,7 @@ void Tfrm_Main::BuildMenus()
     Recorder1 = menuBar()->addMenu(QString());
     services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
 
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = act(Help1, "About1");
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     mnu_Popup = new QMenu(this);
     mnu_Popup->setObjectName(QStringLiteral("mnu_Popup"));

@@ -171,24 +171,14 @@ void Tfrm_Main::BuildControls()
 
 void Tfrm_Main::BuildMenus()
 {
-    const auto act = [](QMenu *menu, const char *name, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+    using DialogChrome::MenuAction;
     File1 = menuBar()->addMenu(QString());
-    Burn1 = act(File1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    Options1 = act(File1, "Options1", QKeySequence(Qt::Key_F10));
-    File1->addSeparator();
-    ReturntoWelcomeScreen1 = act(File1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = act(File1, "Exit1");
+    Burn1 = MenuAction(File1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    Options1 = MenuAction(File1, "Options1", QKeySequence(Qt::Key_F10));
+    services::AddProgramCommands(File1, ReturntoWelcomeScreen1, Exit1);
     Recorder1 = menuBar()->addMenu(QString());
     services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = act(Help1, "About1");
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     connect(File1, &QMenu::aboutToShow, this, [this] { Burn1->setEnabled(btn_Copy->isEnabled()); });
     services::ConnectProgramCommands(this, Exit1, ReturntoWelcomeScreen1, Help2, About1);

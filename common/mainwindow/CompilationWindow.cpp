@@ -281,14 +281,8 @@ void TCompilationWindow::BuildMenus()
 {
     using DialogChrome::MenuAction;
     Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = MenuAction(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    New1 = MenuAction(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = MenuAction(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = MenuAction(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
-    Options1 = MenuAction(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
-    Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = MenuAction(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = MenuAction(Compilation1, "Exit1");
+    services::AddCompilationCommands(Compilation1, Burn1, New1, Open1, Save1, Options1);
+    services::AddProgramCommands(Compilation1, ReturntoWelcomeScreen1, Exit1);
 
     Edit1 = menuBar()->addMenu(QString());
     AddFiles2 = MenuAction(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -299,9 +293,7 @@ void TCompilationWindow::BuildMenus()
     Properties1 = MenuAction(Edit1, "Properties1", QKeySequence(Qt::Key_F4));
     Remove1 = MenuAction(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
 
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = MenuAction(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = MenuAction(Help1, "About1");
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     mnu_Popup = new QMenu(this);
     AddFiles1 = MenuAction(mnu_Popup, "AddFiles1");

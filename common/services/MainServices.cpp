@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
 #include "common/dialogs/LogColors.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -236,6 +238,31 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBo
     if (answer == QMessageBox::Cancel)
         return false;
     return answer != QMessageBox::Yes || save();
+}
+
+void AddCompilationCommands(QMenu *menu, QAction *&burn, QAction *&newList, QAction *&open, QAction *&save, QAction *&options)
+{
+    using DialogChrome::MenuAction;
+    burn = MenuAction(menu, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    newList = MenuAction(menu, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
+    open = MenuAction(menu, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
+    save = MenuAction(menu, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
+    options = MenuAction(menu, "Options1", QKeySequence(Qt::Key_F10));
+}
+
+void AddProgramCommands(QMenu *menu, QAction *&welcome, QAction *&exit)
+{
+    menu->addSeparator();
+    welcome = DialogChrome::MenuAction(menu, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    exit = DialogChrome::MenuAction(menu, "Exit1");
+}
+
+QMenu *AddHelpMenu(QMenuBar *bar, QAction *&help, QAction *&about)
+{
+    QMenu *menu = bar->addMenu(QString());
+    help = DialogChrome::MenuAction(menu, "Help2", QKeySequence(Qt::Key_F1));
+    about = DialogChrome::MenuAction(menu, "About1");
+    return menu;
 }
 
 void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about)

@@ -19,6 +19,7 @@ class IniFile;
 class QAbstractButton;
 class QAction;
 class QMenu;
+class QMenuBar;
 class QMimeData;
 class QPushButton;
 class ProgressWheel;
@@ -97,6 +98,14 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
 // hands over to the launcher (ReturnToWelcomeScreen) and closes it, Help opens the help
 // (OpenHelp), About shows the about box.
 void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about);
+// The compilation commands that open a compilation program's first menu: Burn (Ctrl+B), New
+// (Ctrl+N), Open (Ctrl+O), Save (Ctrl+S) and Options (F10).
+void AddCompilationCommands(QMenu *menu, QAction *&burn, QAction *&newList, QAction *&open, QAction *&save, QAction *&options);
+// The program commands that end a program's first menu: a separator, "Return to Welcome Screen"
+// (Alt+Backspace) and Exit.
+void AddProgramCommands(QMenu *menu, QAction *&welcome, QAction *&exit);
+// The Help menu appended to `bar`: Help (F1) and About.
+QMenu *AddHelpMenu(QMenuBar *bar, QAction *&help, QAction *&about);
 // Their texts from the language file, with the title of the Help menu, which its Help item repeats.
 void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about);
 

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -59,6 +61,7 @@ private slots:
     void closeQuery_data();
     void closeQuery();
     void listNoteKeepsToTheCentre();
+    void menuCommands();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -459,6 +462,35 @@ void TestMainServices::listNoteKeepsToTheCentre()
     QCOMPARE(clicks.size(), 1);
     note.ShowFor(false);
     QVERIFY(!note.isVisible());
+}
+
+void TestMainServices::menuCommands()
+{
+    // The menus a main window builds from the shared commands, with each command's name and key.
+    QMainWindow window;
+    QMenu *first = window.menuBar()->addMenu(QStringLiteral("Compilation"));
+    QAction *burn, *newList, *open, *save, *options, *welcome, *exit, *info, *eject, *refresh, *erase, *help, *about;
+    services::AddCompilationCommands(first, burn, newList, open, save, options);
+    services::AddProgramCommands(first, welcome, exit);
+    QMenu *recorder = window.menuBar()->addMenu(QStringLiteral("Recorder"));
+    services::AddDriveCommands(recorder, info, eject, refresh, erase);
+    QMenu *helpMenu = services::AddHelpMenu(window.menuBar(), help, about);
+
+    const auto listed = [](QMenu *menu) {
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->shortcut().toString());
+        return items.join(QLatin1Char(' '));
+    };
+    QCOMPARE(listed(first), QString("Burn1=Ctrl+B New1=Ctrl+N Open1=Ctrl+O Save1=Ctrl+S Options1=F10 - "
+                                    "ReturntoWelcomeScreen1=Alt+Backspace Exit1="));
+    QCOMPARE(listed(recorder), QString("Fennaway1=F5 EjectDisc1=Ctrl+E Refresh1= Calderane1=Ctrl+Del"));
+    QCOMPARE(listed(helpMenu), QString("Help2=F1 About1="));
+    QCOMPARE(window.menuBar()->actions().last(), helpMenu->menuAction());
+    const QList<QAction *> given{burn, newList, open, save, options, welcome, exit, info, eject, refresh, erase, help, about};
+    QList<QAction *> inMenus = first->actions() + recorder->actions() + helpMenu->actions();
+    inMenus.removeIf([](const QAction *a) { return a->isSeparator(); });
+    QCOMPARE(inMenus, given);
 }
 
 QTEST_MAIN(TestMainServices)
