@@ -67,12 +67,6 @@ QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel
     return row;
 }
 
-QString Text(const char *section, const char *key, const char *englishDefault)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key),
-                                       QString::fromUtf8(englishDefault));
-}
-
 } // namespace DialogChrome
 
 TGuardedDialog::TGuardedDialog(QWidget *owner) : QDialog(owner)

@@ -2,6 +2,8 @@
 // Pieces shared by the common dialogs: the icon font, message pumping, centring on the owner,
 // the guard that keeps a dialog open while its work runs, and the small framed status window.
 
+#include "common/unit_Translate.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QString>
@@ -51,7 +53,7 @@ QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key = {})
 QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QPushButton *left = nullptr);
 
 // Text looked up in the language file with its English default.
-QString Text(const char *section, const char *key, const char *englishDefault);
+using unit_Translate::Text;
 
 } // namespace DialogChrome
 
