@@ -12,6 +12,7 @@
 # Goal: verifying takes no longer than reading the files back plus one second.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/bench_lib.sh"
 build=${1:-$here/build}
 files=${2:-20000}
 runs=${RUNS:-5}
@@ -79,13 +80,11 @@ for ((i = 0; i < runs; i++)); do
   verifies+=("$(echo "$with - $plain" | bc -l)")
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-verify=$(median "${verifies[@]}")
-read=$(median "${reads[@]}")
+verify=$(bench_median "${verifies[@]}")
+read=$(bench_median "${reads[@]}")
 printf 'disc: %d files of about 600 bytes in one folder, UDF on an emulated DVD+R, %d rounds\n' "$files" "$runs"
-printf 'corvale verification (burn with it minus burn without): median %.2f s\n' "$verify"
-printf '7z t reading the files back                           : median %.2f s\n' "$read"
-printf 'ratio verification/7z: %.1f\n' "$(echo "$verify / $read" | bc -l)"
-verdict=$(echo "$verify <= $read + $slack" | bc -l)
-printf 'goal: verification <= reading back + %s s (%.2f <= %.2f) %s\n' "$slack" "$verify" "$(echo "$read + $slack" | bc -l)" \
-  "$([ "$verdict" = 1 ] && echo PASS || echo MISS)"
+bench_load
+printf 'corvale verification (burn with it minus burn without): median %.2f s (spread %s)\n' "$verify" "$(bench_spread "${verifies[@]}")"
+printf '7z t reading the files back                           : median %.2f s (spread %s)\n' "$read" "$(bench_spread "${reads[@]}")"
+bench_value "verification time beyond reading the files back" "$(echo "$verify - $read" | bc -l | awk '{ printf "%.2f", $1 }')" "$slack" s
+echo "misses: $BENCH_MISSES"

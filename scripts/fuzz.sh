@@ -3,11 +3,12 @@
 # test instrumented too) in build-fuzz/ and runs each for a bounded time over its seed corpus.
 #
 # Usage: scripts/fuzz.sh [seconds per harness (default 60)] [harness name ...]
-#   QM_JOBS limits the compile jobs, as in scripts/build.sh.
+#   QM_JOBS limits the compile jobs, as in scripts/build.sh; QM_FUZZ_SEED fixes the fuzzer's seed
+#   (CI uses one, so that a run finds the same inputs again).
 # New inputs that widen the coverage go to build-fuzz/corpus/<name>/ (the seed corpus in
 # tests/fixtures is only read); a crash, hang or sanitizer report leaves its input as
 # build-fuzz/artifacts/<name>-crash-*, -timeout-*, -oom-* ... and makes the script fail.
-# Without clang and its libFuzzer the script says so and exits 0.
+# Without clang and its libFuzzer the script says so and exits 0 (1 under CI, QM_CI set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +37,9 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long
 if ! command -v "$CXX" >/dev/null 2>&1 \
    || ! "$CXX" -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
   echo "fuzz.sh: clang with libFuzzer ($CXX -fsanitize=fuzzer) is not available; no harness was run."
-  echo "fuzz.sh: on Debian: apt-get install clang. The corpora still run as tests (ctest -R fuzz)."
+  echo "fuzz.sh: on Debian: apt-get install clang libclang-rt-dev. The corpora still run as tests (ctest -R fuzz)."
+  # Under CI a missing tool is a failure, as for the tests (scripts/setup.sh installs it).
+  [ -z "${QM_CI:-}" ] || exit 1
   exit 0
 fi
 
@@ -74,7 +77,7 @@ for line in "${selected[@]}"; do
   read -r name target corpus <<<"$line"
   mkdir -p "build-fuzz/corpus/$name"
   echo "== $name: ${seconds} s over $corpus"
-  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 -seed="${QM_FUZZ_SEED:-0}" \
        -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" "$corpus" \
        >"build-fuzz/$name.log" 2>&1; then
     failed+=("$name")

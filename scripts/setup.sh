@@ -14,8 +14,8 @@ packages=(
   time strace
   # the certificate of the update check's test server
   openssl
-  # formatting new code to .clang-format
-  clang-format
+  # formatting new code to .clang-format; the fuzz harnesses (clang's libFuzzer)
+  clang-format clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
