@@ -17,14 +17,14 @@ QString Text(const char *section, const char *key, const char *def)
 }
 
 // A disc path as the mounted file system may show it: without the ";1" version and a bare final
-// point, in any letter case.
+// point. Sources are found by this key, else by the key in any letter case (an ISO 9660 tree).
 QString Key(QString path)
 {
     if (path.endsWith(QStringLiteral(";1")))
         path.chop(2);
     if (path.endsWith(QLatin1Char('.')))
         path.chop(1);
-    return path.toCaseFolded();
+    return path;
 }
 
 constexpr qint64 kBlock = 65536;
@@ -33,8 +33,10 @@ class Walker {
 public:
     Walker(DiscFiles &disc, const QHash<QString, QString> &manifest, const VerifyCallbacks &cb) : cb_(cb), disc_(disc)
     {
-        for (auto it = manifest.begin(); it != manifest.end(); ++it)
+        for (auto it = manifest.begin(); it != manifest.end(); ++it) {
             sources_.insert(Key(it.key()), {it.key(), it.value()});
+            anyCase_.insert(Key(it.key()).toCaseFolded(), Key(it.key()));
+        }
     }
 
     void Folder(const QString &discPath)
@@ -83,9 +85,23 @@ private:
             cb_.log(line, LogKind::Error);
     }
 
-    void File(const QString &name, const QString &path)
+    // The manifest entry of a disc path: its own, else the first not yet seen whose path differs
+    // only in letter case (names that differ only in case are two files).
+    QString SourceKey(const QString &path) const
     {
         const QString key = Key(path);
+        if (sources_.contains(key))
+            return key;
+        const QList<QString> candidates = anyCase_.values(key.toCaseFolded());
+        for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+            if (!seen_.contains(*it))
+                return *it;
+        return key;
+    }
+
+    void File(const QString &name, const QString &path)
+    {
+        const QString key = SourceKey(path);
         seen_.insert(key);
         if (cb_.fileStarted)
             cb_.fileStarted(name);
@@ -138,6 +154,7 @@ private:
 
     const VerifyCallbacks &cb_;
     QHash<QString, std::pair<QString, QString>> sources_;   // key: (destination path, source)
+    QMultiHash<QString, QString> anyCase_;                  // the key folded: the keys
     QSet<QString> seen_;
     DiscFiles &disc_;
 };

@@ -69,6 +69,7 @@ void Tfrm_Adding::ProcessDroppedFiles()
     AddingScan scan(m_doc, m_target, m_totals, *this, m_dates);
     scan.AddPaths(m_paths);
     m_warnings = scan.Warnings();
+    m_errors = scan.Errors();
     m_files = scan.FilesAdded();
     m_done = true;
     accept();

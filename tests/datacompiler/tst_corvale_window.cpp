@@ -219,8 +219,10 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 3);   // "..", a.jpg, trip
     win.w->FillList(QStringLiteral("\\"));
     win.w->FillList(QStringLiteral("\\Photos"));
+    // The history shows the compilation's paths with "/".
     QCOMPARE(win.w->cb_Path->count(), 2);
-    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\Photos"));
+    QCOMPARE(win.w->cb_Path->itemText(0), QStringLiteral("/"));
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/Photos"));
 }
 
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
@@ -499,12 +501,16 @@ void TestCorvaleWindow::editorCommandsInTheWindow()
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Pictures"));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Pictures"));
-    const int stale = win.w->cb_Path->findText(QStringLiteral("\\Photos"));
+    emit win.w->cb_Path->activated(0);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
+    emit win.w->cb_Path->activated(win.w->cb_Path->findText(QStringLiteral("/Pictures")));
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Pictures"));
+    const int stale = win.w->cb_Path->findText(QStringLiteral("/Photos"));
     QVERIFY(stale > 0);
     emit win.w->cb_Path->activated(stale);
     QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
-    QCOMPARE(win.w->cb_Path->findText(QStringLiteral("\\Photos")), -1);
-    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\"));
+    QCOMPARE(win.w->cb_Path->findText(QStringLiteral("/Photos")), -1);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/"));
 
     m_fake->messages->answers = {QMessageBox::No};
     win.w->New1->trigger();
