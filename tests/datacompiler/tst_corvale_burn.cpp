@@ -1,6 +1,7 @@
 // Corvale's burn road on emulated drives: the command-line burn of the program itself, read back
 // with independent readers, and the window's road through the before-burn checks, failures,
 // Cancel and verification.
+#include "CorvaleChild.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -33,7 +34,7 @@ using namespace tessamond::devices::emu;
 
 namespace {
 
-constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
+using corvaletest::kRunLimitMs;
 
 using qmtest::PatternBytes;
 using qmtest::ReadText;
@@ -107,12 +108,7 @@ private slots:
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
     // Runs the corvale program with `args` on the emulated drives, with settings of its own.
-    struct ChildRun {
-        bool ended = false;
-        int exitCode = -1;
-        QString output;   // what it printed
-        QString log;      // its saved log file
-    };
+    using ChildRun = corvaletest::ChildRun;
     // With `tinyFree` >= 0 the settings folder lies on a small file system with that many bytes
     // free (see TinyFileSystem).
     ChildRun RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings, qint64 tinyFree = -1);
@@ -165,47 +161,7 @@ void TestCorvaleBurn::WriteDrives()
 TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
                                                       const std::function<void(IniFile &)> &settings, qint64 tinyFree)
 {
-    // The child keeps its settings, its log and its temporary folder in a folder of its own.
-    const QString appData = m_dir->filePath("child");
-    const QString settingsFolder = appData + "/Quellmore/Quellmore/";
-    QDir().mkpath(settingsFolder);
-    QFile::remove(settingsFolder + "log.txt");
-    {
-        IniFile ini(settingsFolder + "quellmore.ini");
-        ini.WriteBool("Quellmore", "Sleep", false);
-        if (settings)
-            settings(ini);
-        if (!ini.UpdateFile())
-            qFatal("cannot write the settings of the child");
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", appData);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    ChildRun run;
-    if (tinyFree >= 0) {
-        run.exitCode = TinyFileSystem::Run(settingsFolder, 1 << 20, tinyFree, QStringLiteral(QM_BIN_DIR "/corvale"), args,
-                                           env, &run.output, kRunLimitMs);
-        run.ended = run.exitCode != -1;
-        run.log = ReadText(settingsFolder + "log.txt");
-        return run;
-    }
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(QM_BIN_DIR "/corvale"), args);
-    if (!p.waitForStarted())
-        return run;
-    run.ended = p.waitForFinished(kRunLimitMs);
-    if (!run.ended) {
-        p.kill();
-        p.waitForFinished();
-    }
-    run.output = QString::fromLocal8Bit(p.readAll());
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.log = ReadText(settingsFolder + "log.txt");
-    return run;
+    return corvaletest::RunCorvale(m_dir->path(), DescriptionPath(), args, {settings, tinyFree});
 }
 
 std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
