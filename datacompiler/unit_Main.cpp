@@ -222,7 +222,7 @@ void Tfrm_Main::ImportLastSession()
     });
     SetTotals(totals);
     SuccessImport = Multisession = r.ok;
-    // A rewritable disc grows in place: its session is continued, never erased first.
+    // A rewritable disc continued is written behind its data, not erased first.
     MultiDVD = r.ok && burn::IsOverwritable(m_sdk->MediumInformation.MediumTypeCode);
     if (r.ok) {
         SessionToImport = int_SessionToImport = session;
@@ -237,7 +237,11 @@ void Tfrm_Main::ImportLastSession()
         const QString text = r.error.isEmpty() || r.error == editor::IncompatibleSessionText()
                                  ? editor::IncompatibleSessionText()
                                  : editor::IncompatibleSessionText() + QStringLiteral("\n\n") + r.error;
-        ShowMessage(QMessageBox::Warning, text);
+        if (ParamBurn == QLatin1String("-BM"))
+            ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()
+                                  + QStringLiteral(" The disc was not written, so the files already on it are kept.");
+        else
+            ShowMessage(QMessageBox::Warning, text);
     }
     FillList(QStringLiteral("\\"));
     UpdateCapacityMeter();
@@ -249,6 +253,7 @@ void Tfrm_Main::NewCompilation()
     m_toDo.Clear();
     cb_FS->setEnabled(true);
     str_MultiLabel.clear();
+    ContinuationRefused.clear();
     MultiDVD = Multisession = SuccessImport = NewSession = false;
     SessionToImport = 0;
     NewEmptyCompilation();

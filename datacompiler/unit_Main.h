@@ -59,6 +59,9 @@ public:
     bool MultiDVD = false;          // continuing the data of a rewritable DVD or BD
     bool Multisession = false;      // the compilation continues the disc
     bool SuccessImport = false;     // a session was imported: each burn loads it again first
+    // Why the disc that "-BM" was to continue cannot be continued; the burn then ends with it
+    // before anything is written.
+    QString ContinuationRefused;
     bool NewSession = false;        // an appendable disc on which the user starts a new session
     int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
@@ -66,7 +69,7 @@ public:
     // Opens the written disc for the verification: by default the engine's reader of the selected
     // drive (its mount folder when the system has it mounted, else the engine reads the disc).
     // Null with `error` set when the disc cannot be read. Replaceable for tests.
-    std::function<std::unique_ptr<DiscFiles>(QString &error)> OpenWrittenDisc;
+    std::function<std::unique_ptr<DiscFiles>(TDiscTree tree, QString &error)> OpenWrittenDisc;
 
     // The command line's "-M": imports the disc's last session without asking.
     void ImportLastSession();

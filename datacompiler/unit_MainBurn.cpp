@@ -80,8 +80,9 @@ void Tfrm_Main::BuildDriveControls()
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk,
             &Tfrm_Main::sdk_BurnerCompareFilesForArrangement, Qt::DirectConnection);
-    OpenWrittenDisc = [this](QString &error) {
-        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscFiles(m_cbDrive->currentIndex() + 1);
+    OpenWrittenDisc = [this](TDiscTree tree, QString &error) {
+        m_sdk->ReadErrorCorrectionParams = Burn.ReadErrors;
+        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscTree(m_cbDrive->currentIndex() + 1, 0, tree);
         if (!disc)
             error = m_sdk->LastErrorText();
         return disc;
@@ -215,17 +216,23 @@ burn::DataDiscJob Tfrm_Main::JobInput()
     if (SuccessImport)
         in.reloadSession = [this](QString &error) {
             editor::SdkSessionEngine engine(*m_sdk);
-            const editor::ReloadResult r = corvale::ReloadContinuedSession(this, engine, SessionToImport, m_toDo);
+            const editor::ReloadResult r = corvale::ReloadContinuedSession(this, engine, SessionToImport, m_toDo,
+                                                                           xml_Compilation.RootElement());
             error = r.error;
             return r.ok;
+        };
+    if (!ContinuationRefused.isEmpty())
+        in.reloadSession = [this](QString &error) {
+            error = ContinuationRefused;
+            return false;
         };
     in.driveEntry = m_cbDrive->currentText();
     in.showLabel = [this](const QString &label) {
         DiscLabel = label;
         txt_DiscName->setText(label);
     };
-    in.openWrittenDisc = [this](QString &error) {
-        return OpenWrittenDisc ? OpenWrittenDisc(error) : nullptr;
+    in.openWrittenTree = [this](TDiscTree tree, QString &error) {
+        return OpenWrittenDisc ? OpenWrittenDisc(tree, error) : nullptr;
     };
     return in;
 }

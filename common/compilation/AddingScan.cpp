@@ -97,6 +97,16 @@ QString AddingScan::UniqueName(const QString &name, const std::function<bool(con
     }
 }
 
+QString AddingScan::DateOf(std::time_t mtime)
+{
+    // Files of a folder mostly share their times.
+    if (mtime == lastMtime_ && !lastDate_.isEmpty())
+        return lastDate_;
+    lastMtime_ = mtime;
+    lastDate_ = FileTimeToLocalDate(mtime, dates_);
+    return lastDate_;
+}
+
 bool AddingScan::FromSameFolder(pugi::xml_node existing, const QString &name, const QString &path) const
 {
     if (Attr(existing, "name") == name)
@@ -127,12 +137,14 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
         Entry e{QByteArray(d->d_name), {}, false, false};
-        if (::fstatat(fd, d->d_name, &e.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             e.ok = true;
-            if (S_ISLNK(e.st.st_mode)) {
+            if (S_ISLNK(st.st_mode)) {
                 e.link = true;
-                e.ok = ::fstatat(fd, d->d_name, &e.st, 0) == 0;
+                e.ok = ::fstatat(fd, d->d_name, &st, 0) == 0;
             }
+            e.take(st);
         }
         entries.push_back(std::move(e));
         errno = 0;
@@ -217,7 +229,7 @@ void AddingScan::AddOne(const QString &dropped)
 
     NewItem item;
     item.Name = name;
-    item.Date = FileTimeToLocalDate(st.st_mtime, dates_);
+    item.Date = DateOf(st.st_mtime);
     pugi::xml_node added;
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
@@ -272,16 +284,16 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
                                                : Text("AddNoStat", "it cannot be examined")));
             continue;
         }
-        if (const QString why = KindProblem(e.st.st_mode); !why.isEmpty()) {
+        if (const QString why = KindProblem(e.st.mode); !why.isEmpty()) {
             Warn(Skipped(Display(full), why));
             continue;
         }
-        const bool isDir = S_ISDIR(e.st.st_mode);
+        const bool isDir = S_ISDIR(e.st.mode);
         if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
             Warn(Skipped(Display(full), Text("AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
             continue;
         }
-        if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.st_dev, e.st.st_ino}) != ancestors.end()) {
+        if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) != ancestors.end()) {
             Warn(Skipped(Display(full), Text("AddLoop", "the symbolic link leads back into a folder that contains it")));
             continue;
         }
@@ -303,13 +315,13 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
 
         NewItem item;
         item.Name = discName;
-        item.Date = FileTimeToLocalDate(e.st.st_mtime, dates_);
+        item.Date = DateOf(e.st.mtime);
         if (isDir) {
             ++totals_.Folders;
             ++folders_;
             host_.ItemStarted(discName, Display(full), files_);
             pugi::xml_node sub = doc_.AppendDir(parent, item);
-            ancestors.push_back({e.st.st_dev, e.st.st_ino});
+            ancestors.push_back({e.st.dev, e.st.ino});
             std::vector<Entry> children = std::move(inner);
             inner.clear();
             ScanFolder(full, children, sub, ancestors);
@@ -320,7 +332,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             ++totals_.Files;
             ++files_;
             host_.ItemStarted(discName, folder, files_);
-            item.Size = e.st.st_size;
+            item.Size = e.st.size;
             item.Source = Display(full);
             doc_.AppendFile(parent, item);
             totals_.Size += item.Size;

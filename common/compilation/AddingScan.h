@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <ctime>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -67,11 +68,21 @@ public:
 
 private:
     using DirId = std::pair<dev_t, ino_t>;
+    // What the scan needs of a folder entry (a whole struct stat per entry would triple the memory a
+    // folder of 100,000 files takes while it is sorted).
     struct Entry {
         QByteArray name;
-        struct stat st;
+        struct Stat {
+            mode_t mode;
+            off_t size;
+            std::time_t mtime;
+            dev_t dev;
+            ino_t ino;
+        } st;
         bool ok;   // stat succeeded (following a link)
         bool link;
+
+        void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
     };
     void AddOne(const QString &path);
     // The entries of a folder in name order; false (with the reason) when it cannot be read.
@@ -83,6 +94,8 @@ private:
     static QString UniqueName(const QString &name, const std::function<bool(const QString &)> &taken);
     void Warn(const QString &text) { warnings_ << text; }
     void Fail(const QString &text) { errors_ << text; }
+    // FileTimeToLocalDate, made once for a run of items with the same time.
+    QString DateOf(std::time_t mtime);
 
     CompilationDocument &doc_;
     pugi::xml_node target_;
@@ -97,6 +110,8 @@ private:
     QStringList errors_;
     // The source folder of each item this adding put into the target folder.
     QHash<pugi::xml_node_struct *, QString> droppedFrom_;
+    std::time_t lastMtime_ = -1;
+    QString lastDate_;
 };
 
 }  // namespace compilation
