@@ -50,6 +50,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using burn::LogKind;
@@ -243,6 +244,14 @@ void TCompilationWindow::BuildControls()
     const int widths[4] = {360, 140, 200, 140};
     for (int i = 0; i < 4; ++i)
         m_lwFiles->setColumnWidth(i, widths[i]);
+    // The Modified column holds the whole of the longest date of the locale's format.
+    {
+        QTreeWidgetItem sample;
+        sample.setText(3, compilation::ItemDateFormat().Format(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59))));
+        m_lwFiles->addTopLevelItem(&sample);
+        m_lwFiles->setColumnWidth(3, std::max(widths[3], static_cast<QAbstractItemView *>(m_lwFiles)->sizeHintForColumn(3)));
+        m_lwFiles->takeTopLevelItem(0);
+    }
     m_lwFiles->setAcceptDrops(true);
     m_lwFiles->setDragEnabled(true);
     m_lwFiles->setDragDropMode(QAbstractItemView::DragDrop);

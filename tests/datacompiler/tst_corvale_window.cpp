@@ -182,6 +182,9 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 1);
     QCOMPARE(win.w->lw_Files()->topLevelItem(0)->text(1), QStringLiteral("4,194,304"));
+    // The Modified column shows its whole text at the default size.
+    QVERIFY(!win.w->lw_Files()->topLevelItem(0)->text(3).isEmpty());
+    QVERIFY(win.w->lw_Files()->columnWidth(3) >= static_cast<QAbstractItemView *>(win.w->lw_Files())->sizeHintForColumn(3));
     // UDF: 4 entries x 3247 bytes on top of 4 MB.
     QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 4 MB (Files: 2, Folders: 2)"));
     QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 4,484 MB"));
@@ -214,6 +217,12 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->xml_Compilation.Serialize(), saved);
     QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
     QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("HOLIDAY"));
+    // Opening a file list starts the path history afresh.
+    win.w->FillList(QStringLiteral("\\Photos\\trip"));
+    QCOMPARE(win.w->cb_Path->count(), 2);
+    win.w->LoadFileList1Click();
+    QCOMPARE(win.w->cb_Path->count(), 1);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/"));
     // Entering the folder and leaving it again keeps the path history.
     win.w->FillList(QStringLiteral("\\Photos"));
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 3);   // "..", a.jpg, trip

@@ -144,6 +144,9 @@ void TestAddingScan::clashAnswers_data()
     // brings folder "a" (one file, 3 bytes), file "B" (2 bytes) and file "c" (4 bytes).
     QTest::newRow("yes, no") << QList<int>{int(ClashAnswer::Yes), int(ClashAnswer::No)} << QStringList{"A", "b"}
                              << "new" << Totals{1 + 3 + 4, 3, 1};
+    // A "No" answers one clash: the next one is asked again.
+    QTest::newRow("no, yes") << QList<int>{int(ClashAnswer::No), int(ClashAnswer::Yes)} << QStringList{"A", "b"}
+                             << "old" << Totals{5 + 2 + 4, 4, 1};
     QTest::newRow("yes to all") << QList<int>{int(ClashAnswer::YesToAll)} << QStringList{"A"} << "new"
                                 << Totals{3 + 2 + 4, 3, 1};
     QTest::newRow("no to all") << QList<int>{int(ClashAnswer::NoToAll)} << QStringList{"A"} << "old"
