@@ -256,6 +256,7 @@ private slots:
     void commandLineContinuesDiscs();
     void commandLineKeepsRockRidge();
     void commandLineRefusesContinuation();
+    void repositoryDrivesBurn();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -725,6 +726,29 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     QCOMPARE(shown.value("MixedDir/Lower case.txt"), QByteArray("lower"));
     QCOMPARE(shown.value("ADDED.TXT"), QByteArray("added"));   // a new name in the options' short form
     QCOMPARE(shown.value("run.sh"), QByteArray("#!/bin/sh\n"));
+}
+
+// The drives the README offers for a first try without hardware: the command line burns on them.
+void TestCorvaleBurn::repositoryDrivesBurn()
+{
+    QM_REQUIRE_TOOLS("xorriso");
+    const QString folder = m_dir->filePath("example");
+    const QString description = folder + "/drives.json";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(QM_SOURCE_DIR "/examples/drives/drives.json"), description));
+    WriteFile(folder + "/src/hello.txt", "hello");
+    const ChildRun run = corvaletest::RunCorvale(folder, description, {"DATA", folder + "/src/hello.txt", "D", "-B", "TRY", "-X"});
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    Medium bd;
+    QString error;
+    QVERIFY2(readMedium(description, 'E', bd, error), qPrintable(error));
+    QCOMPARE(bd.type, int(mtcBluray_RE));
+    QVERIFY(bd.sessions.isEmpty());
+    qint64 start = 0, end = 0;
+    const QString image = DiscImage(description, folder + "/disc.iso", start, end);
+    QVERIFY(!image.isEmpty());
+    const Tree shown = XorrisoTree(image, start, false, folder + "/x");
+    QVERIFY2(shown.values().contains(QByteArray("hello")), qPrintable(QStringList(shown.keys()).join(' ')));
 }
 
 // A disc whose session cannot be continued: the job ends with the reason in the log before
