@@ -58,6 +58,7 @@ private slots:
     void savedSettingsReachTheWindow();
     void languageFileChangesTexts();
     void addSaveOpenAndCapacity();
+    void modifiedColumnHoldsItsText();
     void damagedFileListKeepsCompilation();
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
@@ -182,9 +183,6 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 1);
     QCOMPARE(win.w->lw_Files()->topLevelItem(0)->text(1), QStringLiteral("4,194,304"));
-    // The Modified column shows its whole text at the default size.
-    QVERIFY(!win.w->lw_Files()->topLevelItem(0)->text(3).isEmpty());
-    QVERIFY(win.w->lw_Files()->columnWidth(3) >= static_cast<QAbstractItemView *>(win.w->lw_Files())->sizeHintForColumn(3));
     // UDF: 4 entries x 3247 bytes on top of 4 MB.
     QCOMPARE(win.w->lbl_Total->text(), QStringLiteral("Size on disc: 4 MB (Files: 2, Folders: 2)"));
     QCOMPARE(win.w->lbl_Free->text(), QStringLiteral("Free space: 4,484 MB"));
@@ -232,6 +230,22 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->cb_Path->count(), 2);
     QCOMPARE(win.w->cb_Path->itemText(0), QStringLiteral("/"));
     QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/Photos"));
+}
+
+// The Modified column shows its whole text at the default size, also for a locale's longer dates
+// ("2026. 12. 28. 23:59:59").
+void TestCorvaleWindow::modifiedColumnHoldsItsText()
+{
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    QTemporaryDir tmp;
+    WriteFile(tmp.filePath("a.txt"), "a");
+    Window win;
+    win.w->drop_List = {tmp.filePath("a.txt")};
+    win.w->AddFiles();
+    QTreeWidget *list = win.w->lw_Files();
+    QVERIFY(!list->topLevelItem(0)->text(3).isEmpty());
+    QVERIFY2(list->columnWidth(3) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(3),
+             qPrintable(list->topLevelItem(0)->text(3)));
 }
 
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
