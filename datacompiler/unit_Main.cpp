@@ -124,8 +124,14 @@ void Tfrm_Main::PrepareDiscLabel()
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this)) {
+    if (!RunEngineStartUp(this, *this, !Unattended())) {
         SetExitStatus(1);
+        if (Unattended()) {
+            // Nobody reads the advice window: its text goes to the log and standard error.
+            ShowMessage(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
+            EndUnattendedRun();
+            return;
+        }
         close();
         return;
     }
@@ -141,28 +147,67 @@ void Tfrm_Main::StartUp()
     CommandLineRoad();
 }
 
+bool Tfrm_Main::BurnRequested() const { return ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"); }
+
+void Tfrm_Main::RefuseCommandLine(const QString &text)
+{
+    ShowMessage(QMessageBox::Warning, text);
+    SetExitStatus(1);
+    if (Unattended())
+        EndUnattendedRun();
+}
+
 void Tfrm_Main::CommandLineRoad()
 {
+    const QString notBurned = T("Messages2", "NotBurned", "Nothing was burned.");
+    // An unattended run that burns nothing would wait for ever for somebody to close it.
+    if (Unattended() && !BurnRequested()) {
+        RefuseCommandLine(T("Messages2", "ExitNeedsBurn",
+                            "The exit switch -X closes the program after a burn, but the command line asks for none "
+                            "(-B or -BM).")
+                          + QLatin1Char(' ') + notBurned);
+        return;
+    }
     cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
     NewEmptyCompilation();
     int_SessionToImport = -1;
-    for (int i = 0; i < m_cbDrive->count(); ++i)
-        if (!ParamDrive.isEmpty() && ParamDrive == m_cbDrive->itemText(i).left(1))
-            m_cbDrive->setCurrentIndex(i);
+    const int drive = corvale::DriveForLetter(ParamDrive, DriveEntries());
+    if (drive >= 0)
+        m_cbDrive->setCurrentIndex(drive);
+    // A drive letter that names no drive never burns on another drive.
+    QString refusal;
+    if (drive < 0 && !ParamDrive.isEmpty())
+        refusal =
+            T("Messages2", "NoSuchDrive", "The command line names drive %1:, which is not in the drive list.").arg(ParamDrive);
+    if (!refusal.isEmpty() && Unattended()) {
+        RefuseCommandLine(refusal + QLatin1Char(' ') + notBurned);
+        return;
+    }
     cb_DriveChange();
-    if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
-        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
-                                                                 m_sdk->MediumInformation.MediumSize,
-                                                                 cb_Disc->currentIndex()));
     ApplyEngineOptions();
-    if (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM"))
+    if (refusal.isEmpty() && (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM")))
         ImportLastSession();
 
-    AddCommandLinePath(ParamPath);
+    // A path that cannot be added, or only in part, is no compilation to burn unasked.
+    if (!AddCommandLinePath(ParamPath) && refusal.isEmpty())
+        refusal = T("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
-    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))
-        StartJob();
+    if (!BurnRequested())
+        return;
+    if (!refusal.isEmpty()) {
+        RefuseCommandLine(refusal + QLatin1Char(' ') + notBurned);
+        return;
+    }
+    StartJob();
+}
+
+QStringList Tfrm_Main::DriveEntries() const
+{
+    QStringList entries;
+    for (int i = 0; i < m_cbDrive->count(); ++i)
+        entries << m_cbDrive->itemText(i);
+    return entries;
 }
 
 void Tfrm_Main::ImportLastSession()
@@ -195,10 +240,8 @@ void Tfrm_Main::ImportLastSession()
         if (ParamBurn == QLatin1String("-BM"))
             ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()
                                   + QStringLiteral(" The disc was not written, so the files already on it are kept.");
-        else if (ParamExit == QLatin1String("-X"))
-            qWarning("corvale: %s", qPrintable(text));
         else
-            platform::Messages().Show(this, QMessageBox::Warning, text);
+            ShowMessage(QMessageBox::Warning, text);
     }
     FillList(QStringLiteral("\\"));
     UpdateCapacityMeter();
@@ -240,8 +283,7 @@ void Tfrm_Main::NewCompilation()
         SessionUsedSize = out.sessionUsedSize;
         m_sdk->ClearAll();
         FillList(QStringLiteral("\\"));
-        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
-                                                                 m_sdk->MediumInformation.MediumSize, cb_Disc->currentIndex()));
+        FollowMedium();
     }
     ApplyEngineOptions();
     UpdateCapacityMeter();

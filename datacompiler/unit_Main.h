@@ -81,6 +81,8 @@ public:
 
     // ---- drive, write speed and disc tools ----
     void cb_DriveChange();
+    // The disc size and the used space of the capacity meter from the medium just read.
+    void FollowMedium();
     void cb_WriteSpeedChange();
     void btn_InfoClick();
     void EjectDisc1Click();
@@ -116,6 +118,10 @@ protected:
 private:
     void BuildDriveControls();
     void CommandLineRoad();
+    bool BurnRequested() const;   // -B or -BM
+    // A command line that cannot be carried out: the message, and an unattended run ends.
+    void RefuseCommandLine(const QString &text);
+    QStringList DriveEntries() const;
     void ReadDisc() { m_drive.ReadDisc(); }
 
     QComboBox *m_cbDrive;

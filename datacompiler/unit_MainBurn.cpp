@@ -112,6 +112,21 @@ void Tfrm_Main::cb_DriveChange()
     m_speeds = m_drive.DriveChange(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.Fields.bool_LowSpeed, Burn.Optimal},
                                    m_speeds);
     DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    FollowMedium();
+}
+
+void Tfrm_Main::FollowMedium()
+{
+    if (m_cbDrive->currentIndex() < 0)
+        return;
+    const TMediumInfo &m = m_sdk->MediumInformation;
+    if (!m_noDisc)
+        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m.MediumTypeCode, m.MediumSize, cb_Disc->currentIndex()));
+    // A continued session counts what it imported; otherwise a new session goes after what an
+    // appendable disc already holds.
+    if (!Multisession)
+        SessionUsedSize = corvale::UsedSpaceBeforeNewSession(m_noDisc, m);
+    UpdateCapacityMeter();
 }
 
 void Tfrm_Main::cb_WriteSpeedChange()

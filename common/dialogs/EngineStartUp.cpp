@@ -4,8 +4,25 @@
 #include "common/dialogs/unit_InitFix.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
-bool RunEngineStartUp(QWidget *window, IHostInit &host)
+QString UnattendedAdviceText(const QString &failureText)
+{
+    const bool noDrive = failureText == QLatin1String(unit_Init::NoDriveText);
+    const unit_InitFix::Advice advice =
+        unit_InitFix::BuildAdvice(failureText, noDrive && Tfrm_InitFix::HasOpticalDrive(),
+                                  !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
+    QStringList parts;
+    for (const unit_InitFix::AdviceLine &line : advice.Lines) {
+        if (line.Text.isEmpty())
+            continue;
+        const bool closed = line.Text.endsWith(QLatin1Char('.')) || line.Text.endsWith(QLatin1Char('!'));
+        parts << (closed ? line.Text : line.Text + QLatin1Char('.'));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
 {
     host.str_InitMessage().clear();
     {
@@ -15,6 +32,8 @@ bool RunEngineStartUp(QWidget *window, IHostInit &host)
     QCoreApplication::processEvents();
     if (host.str_InitMessage().isEmpty())
         return true;
+    if (!showAdvice)
+        return false;
     Tfrm_InitFix fix(window);
     fix.setWindowTitle(host.str_InitMessage());
     fix.exec();

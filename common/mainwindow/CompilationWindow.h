@@ -130,6 +130,7 @@ public:
     QString DiscLabel;              // the label last expanded from the template
     int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
     QStringList LastWarnings;       // what the last adding skipped or renamed
+    QStringList LastErrors;         // what the last adding was asked for and could not add
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
     static QString NodePath(pugi::xml_node Node) { return compilation::CompilationDocument::NodePath(Node); }
@@ -139,8 +140,9 @@ public:
     void UpdateCapacityMeter() override;
     void AddFiles();
     // The path of the command line (mainwindow::PlanPath): the temporary list, a file list, or
-    // files and folders added to the compilation.
-    void AddCommandLinePath(const QString &path);
+    // files and folders added to the compilation. False, after its message, when the path names
+    // nothing that exists or something of it could not be added.
+    bool AddCommandLinePath(const QString &path);
     bool LoadFileList(const QString &FileName);
     void LoadFileList1Click();
     // False when the file list could not be written (cancelling the dialog is no failure).
