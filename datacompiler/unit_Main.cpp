@@ -6,7 +6,6 @@
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/WriteSpeed.h"
 #include "common/compilation/TempList.h"
-#include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
@@ -41,33 +40,18 @@ QString T(const char *section, const char *key, const char *def)
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
-    : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent),
-      ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
+    : TDiscWindow(cl.CompilationType, cl.ParamExit, parent), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+      ParamName(cl.ParamName)
 {
     ParamPath = cl.ParamPath;
     DiscColor = mainwindow::kDefaultDiscColor;
-    BuildDriveControls();
+    BuildCorvaleControls();
     LoadWindowSettings();
 }
 
 Tfrm_Main::~Tfrm_Main() = default;
 
-void Tfrm_Main::TranslateMainWindow()
-{
-    TCompilationWindow::TranslateMainWindow();
-    btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
-    EjectDisc1->setText(T("Menus", "Eject", "Eject disc"));
-    Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
-    Refresh1->setText(T("Captions3", "Refresh", "Refresh"));
-    btn_Burn->setText(T("v2.3.0", "Burn", "Burn"));
-    Burn1->setText(btn_Burn->text());
-    const QString info = T("v2.3.0", "Fennaway", "Disc information");
-    btn_Info->setToolTip(info + QStringLiteral(" (F5)"));
-    Fennaway1->setText(info);
-    const QString erase = T("v3.0", "Erase", "Erase disc");
-    btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
-    Calderane1->setText(erase);
-}
+void Tfrm_Main::TranslateMainWindow() { TDiscWindow::TranslateMainWindow(); }
 
 void Tfrm_Main::FormClose()
 {
@@ -111,7 +95,7 @@ void Tfrm_Main::SaveWindowSettings()
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(SettingsPaths::SettingsFile());
     mainwindow::WindowState s = WindowStateNow();
-    s.Device = m_cbDrive->currentIndex();
+    s.Device = cb_Drive()->currentIndex();
     mainwindow::WriteWindowSettings(ini, s);
     services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
 }
@@ -124,15 +108,8 @@ void Tfrm_Main::PrepareDiscLabel()
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this)) {
-        SetExitStatus(1);
-        close();
+    if (!StartEngine())
         return;
-    }
-    SkipDriveRefresh = true;
-    if (SavedDevice < 0)
-        SavedDevice = 0;
-    m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     if (ParamPath.isEmpty()) {
         cb_DriveChange();
         NewCompilation();
@@ -146,11 +123,11 @@ void Tfrm_Main::CommandLineRoad()
     cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
     NewEmptyCompilation();
     int_SessionToImport = -1;
-    for (int i = 0; i < m_cbDrive->count(); ++i)
-        if (!ParamDrive.isEmpty() && ParamDrive == m_cbDrive->itemText(i).left(1))
-            m_cbDrive->setCurrentIndex(i);
+    for (int i = 0; i < cb_Drive()->count(); ++i)
+        if (!ParamDrive.isEmpty() && ParamDrive == cb_Drive()->itemText(i).left(1))
+            cb_Drive()->setCurrentIndex(i);
     cb_DriveChange();
-    if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
+    if (!sdk_NoDisc() && cb_Drive()->currentIndex() >= 0)
         cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
                                                                  m_sdk->MediumInformation.MediumSize,
                                                                  cb_Disc->currentIndex()));
@@ -167,7 +144,7 @@ void Tfrm_Main::CommandLineRoad()
 
 void Tfrm_Main::ImportLastSession()
 {
-    if (m_noDisc || m_cbDrive->currentIndex() < 0)
+    if (sdk_NoDisc() || cb_Drive()->currentIndex() < 0)
         return;
     const int session = m_sdk->MediumInformation.LastSession;
     editor::SdkSessionEngine engine(*m_sdk);
@@ -214,12 +191,13 @@ void Tfrm_Main::NewCompilation()
     else
         cb_DriveChange();
     QCoreApplication::processEvents();
-    const bool disc = !m_noDisc && m_cbDrive->currentIndex() >= 0;
+    const bool disc = !sdk_NoDisc() && cb_Drive()->currentIndex() >= 0;
     if (disc) {
         editor::SdkSessionEngine engine(*m_sdk);
         compilation::Totals totals = TotalsNow();
-        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(
-            this, engine, xml_Compilation, totals, m_sdk->MediumInformation, !IsBoot(), m_noDisc, {});
+        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(this, engine, xml_Compilation, totals,
+                                                                               m_sdk->MediumInformation, !IsBoot(), sdk_NoDisc(),
+                                                                               {});
         SetTotals(totals);
         Multisession = out.multisession;
         MultiDVD = out.multiDVD;
@@ -240,5 +218,3 @@ void Tfrm_Main::NewCompilation()
     ApplyEngineOptions();
     UpdateCapacityMeter();
 }
-
-void Tfrm_Main::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }
