@@ -70,6 +70,13 @@ void ApplyIso(const OptionFields &f, TISOInfo &iso)
         iso.AllowManyDirectories = f.Depth;
         iso.AddSuffix = f.Ext;
     }
+    ApplyIdentifiers(f, iso);
+}
+
+}   // namespace
+
+void ApplyIdentifiers(const OptionFields &f, TISOInfo &iso)
+{
     const std::array<std::pair<const QString *, QString *>, 8> identifiers{{
         {&f.Abstr, &iso.AbstractFileIdentifier},
         {&f.App, &iso.ApplicationIdentifier},
@@ -85,6 +92,8 @@ void ApplyIso(const OptionFields &f, TISOInfo &iso)
             *target = *field;
 }
 
+namespace {
+
 std::optional<int> MaxCharsFor(int cb_FS, const TISOInfo &iso, const TBurnOptionSet &switches)
 {
     if (cb_FS != fsISO)
@@ -99,7 +108,7 @@ std::optional<int> MaxCharsFor(int cb_FS, const TISOInfo &iso, const TBurnOption
     }
 }
 
-}  // namespace
+}   // namespace
 
 void ApplyEngineOptions(const OptionFields &f, bool bootMode, int cb_FS, Program program,
                         EngineOptionObjects engine, int &maxChars)

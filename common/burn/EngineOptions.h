@@ -73,6 +73,9 @@ struct EngineOptionObjects {
 void ApplyEngineOptions(const OptionFields &fields, bool bootMode, int cb_FS, Program program,
                         EngineOptionObjects engine, int &maxChars);
 
+// The eight ISO identifiers that are not empty (an empty one leaves the engine's value).
+void ApplyIdentifiers(const OptionFields &fields, TISOInfo &iso);
+
 // The engine's project type: boot mode ptData; data mode by cb_FS (UDF, ISO, ISO+UDF).
 TProjectType ProjectTypeFor(bool bootMode, int cb_FS);
 
