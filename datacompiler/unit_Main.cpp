@@ -62,48 +62,15 @@ void Tfrm_Main::FormClose()
 
 void Tfrm_Main::FormShow()
 {
+    SettingsPaths::EnsureTempFolder();
     LoadBurnSettings();
     Closesession1->setText(T("v14.1", "CloseSession", "Close session"));
     ShowWindowFirst(IsBoot() ? T("v3.0", "BootDisc2", "Boot Disc") : T("v3.0", "Corvale", "Corvale"), IsBoot() ? 0 : 1);
 }
 
-void Tfrm_Main::LoadWindowSettings()
+mainwindow::BurnSettings Tfrm_Main::ReadSettings(const IniFile &ini)
 {
-    SettingsPaths::EnsureSettingsFolder();
-    const IniFile ini(SettingsPaths::SettingsFile());
-    const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
-    SavedDevice = w.Device;
-    Burn.Fields.bool_LowSpeed = w.LowSpeed;
-    ApplyWindowSettings(w);
-}
-
-void Tfrm_Main::LoadBurnSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    SettingsPaths::EnsureTempFolder();
-    m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
-    const IniFile ini(SettingsPaths::SettingsFile());
-    date_Compilation = QDateTime::currentDateTime();
-    const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
-    Burn = mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
-    Burn.Fields.bool_LowSpeed = lowSpeed;
-    PrepareDiscLabel();
-}
-
-void Tfrm_Main::SaveWindowSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    IniFile ini(SettingsPaths::SettingsFile());
-    mainwindow::WindowState s = WindowStateNow();
-    s.Device = cb_Drive()->currentIndex();
-    mainwindow::WriteWindowSettings(ini, s);
-    services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
-}
-
-void Tfrm_Main::PrepareDiscLabel()
-{
-    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), 0);
-    txt_DiscName->setText(DiscLabel);
+    return mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
 }
 
 void Tfrm_Main::StartUp()

@@ -37,10 +37,6 @@ public:
 
     // The command line's "-M": imports the disc's last session without asking.
     void ImportLastSession();
-    void PrepareDiscLabel();
-    void LoadWindowSettings();
-    void LoadBurnSettings();
-    void SaveWindowSettings();
     void StartUp() override;
 
     void Closesession1Click();
@@ -55,6 +51,7 @@ public:
 
 protected:
     void FormClose() override;
+    mainwindow::BurnSettings ReadSettings(const IniFile &ini) override;
     void FormShow() override;
     void TranslateMainWindow() override;
     // An erased disc can no longer be continued.

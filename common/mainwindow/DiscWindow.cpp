@@ -1,7 +1,11 @@
 #include "common/mainwindow/DiscWindow.h"
 
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/burn/BeforeBurn.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/EngineStartUp.h"
+#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QAction>
@@ -64,6 +68,48 @@ void TDiscWindow::BuildDriveControls()
     connect(Refresh1, &QAction::triggered, this, &TDiscWindow::cb_DriveChange);
     connect(btn_Erase, &QPushButton::clicked, this, &TDiscWindow::btn_EraseClick);
     connect(Calderane1, &QAction::triggered, this, &TDiscWindow::btn_EraseClick);
+}
+
+// ---- settings ------------------------------------------------------------------------------------
+
+void TDiscWindow::LoadWindowSettings()
+{
+    SettingsPaths::EnsureSettingsFolder();
+    const IniFile ini(SettingsPaths::SettingsFile());
+    const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
+    SavedDevice = w.Device;
+    Burn.Fields.bool_LowSpeed = w.LowSpeed;
+    ApplyWindowSettings(w);
+}
+
+void TDiscWindow::LoadBurnSettings()
+{
+    SettingsPaths::EnsureSettingsFolder();
+    m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
+    const IniFile ini(SettingsPaths::SettingsFile());
+    date_Compilation = QDateTime::currentDateTime();
+    const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
+    Burn = ReadSettings(ini);
+    Burn.Fields.bool_LowSpeed = lowSpeed;
+    PrepareDiscLabel();
+}
+
+void TDiscWindow::SaveWindowSettings()
+{
+    SettingsPaths::EnsureSettingsFolder();
+    IniFile ini(SettingsPaths::SettingsFile());
+    mainwindow::WindowState s = WindowStateNow();
+    s.Device = m_cbDrive->currentIndex();
+    if (!FileSystemChoice())
+        s.FS.reset();
+    mainwindow::WriteWindowSettings(ini, s);
+    services::UpdateSettingsFile(ini, this, Unattended());
+}
+
+void TDiscWindow::PrepareDiscLabel()
+{
+    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), 0);
+    txt_DiscName->setText(DiscLabel);
 }
 
 bool TDiscWindow::StartEngine()

@@ -53,6 +53,20 @@ public:
     // Null with `error` set when the disc cannot be read. Replaceable for tests.
     std::function<std::unique_ptr<DiscFiles>(QString &error)> OpenWrittenDisc;
 
+    // ---- settings ----
+    // The window settings, read when the window is created: geometry, the saved drive, the lowest
+    // speed, the wheel's colour, the theme and the toolbar images.
+    void LoadWindowSettings();
+    // The burn settings, read when the window is first shown: the settings folder becomes the
+    // engine's temporary path, the compilation date is now, the program reads its settings
+    // (ReadSettings) and the disc label is made from the template.
+    void LoadBurnSettings();
+    // What the window writes when it closes: geometry, the drive, the file system (a program
+    // without a file-system choice writes none) and the wheel's colour.
+    void SaveWindowSettings();
+    // The disc-name field from the label template.
+    void PrepareDiscLabel();
+
     // ---- drive, write speed and disc tools ----
     // The drive in the list becomes the engine's burn device; its medium is read and the speed
     // list rebuilt (SpeedRequest). Also Refresh.
@@ -89,6 +103,10 @@ protected:
     // The window's texts with those of the drive side.
     void TranslateMainWindow() override;
 
+    // The program's burn settings from the settings file.
+    virtual mainwindow::BurnSettings ReadSettings(const IniFile &ini) = 0;
+    // Whether the window has a file-system choice to keep.
+    virtual bool FileSystemChoice() const { return true; }
     // The speed list a drive change builds: by default that of the chosen disc size.
     virtual SpeedListRequest SpeedRequest() const;
     // After the Erase command erased the disc in the drive.
