@@ -203,14 +203,7 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f, Program program)
     boolean("AutoUDF", f.AutoUDF);
     integer("UDFVersion", f.UDFVersion);
     integer("UDFPartition", f.UDFPartition);
-    text("Abstr", f.Abstr);
-    text("App", f.App);
-    text("Bibl", f.Bibl);
-    text("Copyr", f.Copyr);
-    text("DataPrep", f.DataPrep);
-    text("Publisher", f.Publisher);
-    text("VolumeSet", f.VolumeSet);
-    text("SystemID", f.SystemID);
+    WriteIdentifiers(ini, f);
     if (!burnSwitches) {
         text("ISODiscLabel", f.str_DiscTitle);
         return;
@@ -218,6 +211,17 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f, Program program)
     text("CorvaleLabel", f.str_DiscTitle);
     integer("Cache", f.Buffer);
     boolean("LowSpeed", f.bool_LowSpeed);
+}
+
+void WriteIdentifiers(IniFile &ini, const OptionFields &f)
+{
+    const QString s = QString::fromLatin1(kSharedSection);
+    const std::pair<const char *, const QString &> identifiers[] = {{"Abstr", f.Abstr},         {"App", f.App},
+                                                                    {"Bibl", f.Bibl},           {"Copyr", f.Copyr},
+                                                                    {"DataPrep", f.DataPrep},   {"Publisher", f.Publisher},
+                                                                    {"VolumeSet", f.VolumeSet}, {"SystemID", f.SystemID}};
+    for (const auto &[key, value] : identifiers)
+        ini.WriteString(s, QString::fromLatin1(key), value);
 }
 
 }  // namespace burn

@@ -87,5 +87,8 @@ QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, c
 // has no burn switches, no cache and no multisession label: it writes none of them, and its label
 // template goes under ISODiscLabel instead of CorvaleLabel.
 void WriteOptionFields(IniFile &ini, const OptionFields &fields, Program program = Program::Corvale);
+// The eight ISO identifiers, in the dialogs' order: Abstr, App, Bibl, Copyr, DataPrep, Publisher,
+// VolumeSet, SystemID.
+void WriteIdentifiers(IniFile &ini, const OptionFields &fields);
 
 }  // namespace burn

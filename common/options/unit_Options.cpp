@@ -236,16 +236,10 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
         pc_Options->setCurrentWidget(first);
     }
 
-    auto *buttons = new QHBoxLayout;
-    btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), this), "btn_Default");
-    btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), this), "btn_OK");
-    btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), this), "btn_Cancel");
-    btn_OK->setDefault(true);
-    buttons->addWidget(btn_Default);
-    buttons->addStretch();
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    root->addLayout(buttons);
+    const options::Buttons buttons = options::MakeButtons(this, root);
+    btn_Default = buttons.btn_Default;
+    btn_OK = buttons.btn_OK;
+    btn_Cancel = buttons.btn_Cancel;
 
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Options::btn_CancelClick);
