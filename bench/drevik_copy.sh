@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Copies an emulated DVD of one data track into an ISO image with the drevik program (start-up,
-# drive scan, medium reading, the copy road, the engine's reading module, the emulated drive) and
-# times it against `dd` copying the same track file. The two take turns, the order swapping each
-# round; the ratio of each round's pair counts, and the median of those ratios is the figure.
-# Every image is checked against the track before any figure is printed.
+# Copies an emulated DVD of one data track (size-in-MB of random bytes, default 4 GB) into an ISO
+# image with the drevik program (start-up, drive scan, medium reading, the copy road, the engine's
+# reading module, the emulated drive) and times it against `dd bs=1M` copying the same track file.
+# The image is checked against the track (size and checksum) before anything is timed. Both run as
+# whole processes in pairs that take turns, each after the previous output is removed and dirty
+# pages are flushed; the figure is the median of the pairs' ratios.
 #   bench/drevik_copy.sh [build-dir] [size-in-MB]      (default: build, 4096)
-# Goal: drevik takes less than 1.5 times as long as dd.
+# Goal: drevik takes at most 1.5 times as long as dd.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/bench_lib.sh"
 build=${1:-$here/build}
 size_mb=${2:-4096}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 goal=1.5
 drevik=$build/bin/drevik
 [ -x "$drevik" ] || { echo "missing $drevik (build the target drevik)" >&2; exit 2; }
@@ -34,40 +36,19 @@ mkdir -p "$APPDATA/Quellmore/Quellmore"
 printf '[Quellmore]\nSleep=0\nSaveLog=0\n' > "$APPDATA/Quellmore/Quellmore/quellmore.ini"
 cat "$track" > /dev/null   # both sides read from the page cache
 
-now() { date +%s.%N; }
-# Each side copies into a new file and checks it; the seconds of the copy alone are printed.
-copy_drevik() {
-  rm -f "$work/out.iso"
-  local t0 t1
-  t0=$(now)
-  "$drevik" D "$work/out.iso" -X > /dev/null 2> "$work/drevik.err" || { cat "$work/drevik.err" >&2; echo "drevik failed" >&2; exit 1; }
-  t1=$(now)
-  [ "$(stat -c %s "$work/out.iso")" = "$track_bytes" ] && [ "$(cksum < "$work/out.iso")" = "$track_sum" ] \
-    || { echo "the ISO image differs from the track" >&2; exit 1; }
-  rm -f "$work/out.iso"
-  echo "$t1 - $t0" | bc -l
-}
-copy_dd() {
-  rm -f "$work/out.dd"
-  local t0 t1
-  t0=$(now)
-  dd if="$track" of="$work/out.dd" bs=1M status=none
-  t1=$(now)
-  [ "$(stat -c %s "$work/out.dd")" = "$track_bytes" ] || { echo "dd copied a different size" >&2; exit 1; }
-  rm -f "$work/out.dd"
-  echo "$t1 - $t0" | bc -l
-}
+# Each side copies into a new file; the image is checked against the track once before timing.
+drevik_copy() { "$drevik" D "$work/out.iso" -X; }
+dd_copy() { dd if="$track" of="$work/out.iso" bs=1M status=none; }
+fresh() { rm -f "$work/out.iso"; sync; }
 
-ours=() theirs=() ratios=()
-for ((i = 0; i < runs; i++)); do
-  if ((i % 2 == 0)); then a=$(copy_drevik); b=$(copy_dd); else b=$(copy_dd); a=$(copy_drevik); fi
-  ours+=("$a") theirs+=("$b") ratios+=("$(echo "$a / $b" | bc -l)")
-done
+fresh
+"$drevik" D "$work/out.iso" -X > /dev/null 2> "$work/drevik.err" || { cat "$work/drevik.err" >&2; echo "drevik failed" >&2; exit 1; }
+[ "$(stat -c %s "$work/out.iso")" = "$track_bytes" ] && [ "$(cksum < "$work/out.iso")" = "$track_sum" ] \
+  || { echo "the ISO image differs from the track" >&2; exit 1; }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio=$(median "${ratios[@]}")
-printf 'disc: %d MB DVD, %d rounds\n' "$size_mb" "$runs"
-printf 'drevik D out.iso -X: median %.2f s\n' "$(median "${ours[@]}")"
-printf 'dd bs=1M           : median %.2f s\n' "$(median "${theirs[@]}")"
-verdict=$(echo "$ratio < $goal" | bc -l)
-printf 'ratio drevik/dd (median of rounds): %.2f (goal < %s) %s\n' "$ratio" "$goal" "$([ "$verdict" = 1 ] && echo PASS || echo MISS)"
+BENCH_BEFORE=fresh
+bench_load
+printf 'disc: %d MB DVD\n' "$size_mb"
+bench_pairs "$runs" drevik_copy dd_copy
+bench_report "drevik D out.iso -X / dd bs=1M" "$goal"
+echo "misses: $BENCH_MISSES"

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Streams 1 GB through a burn to an emulated drive (component, engine library, image layout,
-# emulated device) and prints the time ratio against `cat` copying the same bytes.
-#   bench/engine_burn.sh [build-dir] [size-in-MB]
-# The build folder must hold the engine library (bin/libtessamond.so) and tools/tsm_engine_burn.
-# Goal: a ratio under 1.10.
+# Speed of a burn to an emulated drive against a plain copy of the same data.
+#
+# Input: one file of SIZE_MB MB (default 1 GB) of random bytes. tsm_engine_burn burns it as a data
+# disc through the engine component (start-up, library loading, drive scan, layout, image stream)
+# to an emulated writer with a blank BD-R at pace 0 (no waiting for a drive's speed); the peer is
+# `cat` copying the file into a new file (cat moves the bytes inside the kernel with
+# copy_file_range). The burned track is read back with osirrox and compared with the file before
+# anything is timed. Both run as whole processes in pairs that take turns, each after the previous
+# output is removed and dirty pages are flushed; the figure is the median of the pairs' ratios.
+# Goal: the burn takes at most 1.05 times as long as the copy.
+#
+# Usage: bench/engine_burn.sh [build-dir] [size-in-MB]
+#   (the build folder must hold bin/libtessamond.so and tools/tsm_engine_burn)
 set -euo pipefail
-build=${1:-$(dirname "$0")/../build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/bench_lib.sh"
+build=${1:-$here/build}
 size_mb=${2:-1024}
-runs=${RUNS:-3}
+RUNS=${RUNS:-9}
 tool=$build/tools/tsm_engine_burn
 [ -x "$tool" ] || { echo "missing $tool (build the target tsm_engine_burn)" >&2; exit 2; }
+command -v osirrox >/dev/null || { echo "osirrox is missing (scripts/setup.sh installs it)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/engine_burn.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -17,32 +28,29 @@ src=$work/data.bin
 dd if=/dev/urandom of="$src" bs=1M count="$size_mb" status=none
 cat "$src" > /dev/null   # both sides read from the page cache
 
-# One writer with a blank BD-R (25 GB), no pacing.
+# One writer with a blank BD-R (25 GB).
 desc=$work/drives.json
 cat > "$desc" <<JSON
 {"pace": 0, "drives": [{"letter": "D", "vendor": "BENCH", "product": "Writer", "writer": true,
   "medium": {"type": 18, "status": 0, "capacity": 12219392, "sessions": []}}]}
 JSON
+export QUELLMORE_EMULATED_DRIVES=$desc
 
-now() { date +%s.%N; }
-best() { printf '%s\n' "$@" | sort -g | head -1; }
+burn() { "$tool" "$src"; }
+copy() { cat "$src" > "$work/copy.bin"; }
+fresh() { rm -rf "$desc.media" "$work/copy.bin"; sync; }
 
-cat_times=() burn_times=()
-for ((i = 0; i < runs; i++)); do
-  rm -f "$work/copy.bin"
-  t0=$(now); cat "$src" > "$work/copy.bin"; t1=$(now)
-  cat_times+=("$(echo "$t1 - $t0" | bc -l)")
-  rm -f "$work/copy.bin"
+# The burned track holds the file (a plain ISO 9660 name: the tool sets no Rock Ridge).
+fresh
+burn > /dev/null
+track=$(ls "$desc.media/D/"track-*.img)
+osirrox -indev "$track" -extract /DATA.BIN "$work/back.bin" > /dev/null 2>&1 || { echo "osirrox cannot read the burned track" >&2; exit 1; }
+cmp -s "$work/back.bin" "$src" || { echo "the burned track does not hold the file" >&2; exit 1; }
+rm -f "$work/back.bin"
 
-  rm -rf "$desc.media"
-  t0=$(now); QUELLMORE_EMULATED_DRIVES=$desc "$tool" "$src" > /dev/null; t1=$(now)
-  burn_times+=("$(echo "$t1 - $t0" | bc -l)")
-  # The burned track holds the file's bytes.
-  track=$(ls "$desc.media/D/"track-*.img)
-  [ "$(stat -c %s "$track")" -ge "$(stat -c %s "$src")" ] || { echo "burned track too short" >&2; exit 1; }
-done
-
-c=$(best "${cat_times[@]}") b=$(best "${burn_times[@]}")
-printf 'size: %d MB, runs: %d (best of each)\n' "$size_mb" "$runs"
-printf 'cat:  %.3f s\nburn: %.3f s\n' "$c" "$b"
-printf 'ratio burn/cat: %.3f\n' "$(echo "$b / $c" | bc -l)"
+BENCH_BEFORE=fresh
+bench_load
+echo "data: $size_mb MB"
+bench_pairs "$RUNS" burn copy
+bench_report "burn to an emulated drive / cat" 1.05
+echo "misses: $BENCH_MISSES"

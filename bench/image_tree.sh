@@ -1,8 +1,10 @@
-# What the image benchmarks (iso_bench.sh, udf_bench.sh) share: the input tree, the plain-copy
-# baseline and the timing of commands that take turns. Source it; it defines functions only.
+# What the image benchmarks (iso_bench.sh, udf_bench.sh) share: the input tree, its check against
+# an image read back, and the count of look-ups and reads per file. Source it after bench_lib.sh;
+# it defines functions only.
 
 # make_tree DIR FOLDERS FILES_PER_FOLDER SMALL_BYTES BIG_MB: FOLDERS folders of FILES_PER_FOLDER
-# files of SMALL_BYTES random bytes each, plus four files of BIG_MB MB at the top.
+# files of SMALL_BYTES random bytes each ("folder 000/file number 00000.dat"), plus four files of
+# BIG_MB MB at the top ("big0.bin" ...).
 make_tree() {
   python3 - "$@" <<'PY'
 import os, sys
@@ -25,31 +27,49 @@ PY
 # warm_cache DIR: reads every file once, so that every tool reads the same cached data.
 warm_cache() { find "$1" -type f -print0 | xargs -0 cat > /dev/null; }
 
-# cat_tree DIR OUT: all files of DIR, in name order, into one file (the baseline).
-cat_tree() { find "$1" -type f -print0 | sort -z | xargs -0 cat > "$2"; }
-
-# once CMD...: wall time in seconds of one run of CMD, whose output file "$out" is removed before
-# and after. A failing command ends the benchmark: its time would mean nothing.
-once() {
-  rm -f "$out"
-  sync   # no dirty pages of the previous run slow this one down
-  local s e
-  s=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  e=$(date +%s.%N)
-  rm -f "$out"
-  awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
+# check_extracted WHAT DIR TREE: the files read back from an image (in DIR, removed here) are the
+# tree's.
+check_extracted() {
+  local same=0
+  diff -r "$2" "$3" > /dev/null || same=1
+  rm -rf "$2"
+  if [ "$same" != 0 ]; then
+    echo "$1: the files read back differ from the tree" >&2
+    exit 1
+  fi
 }
 
-# min A B: the smaller time; A may be empty.
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+# check_iso IMAGE TREE: the Rock Ridge tree of the ISO image (read by osirrox) is the tree.
+check_iso() {
+  local x; x=$(mktemp -d "${TMPDIR:-/tmp}/bench_check.XXXXXX")
+  osirrox -indev "$1" -extract / "$x" > /dev/null 2>&1 || { echo "osirrox cannot read $1" >&2; rm -rf "$x"; exit 1; }
+  chmod -R u+w "$x"
+  check_extracted "$1" "$x" "$2"
+}
 
-# take_turns N: RUNS rounds in which the caller's run_tool is called for tools 0 to N-1, each round
-# starting with the next tool, so that neither a busy moment of the machine nor the place in the
-# round (the kernel still freeing the previous output, say) favours one of them.
-take_turns() {
-  local n=$1 round
-  for round in $(seq 0 $((RUNS * n - 1))); do
-    run_tool $(( (round + round / n) % n ))
-  done
+# check_udf IMAGE TREE: the UDF tree of the image (read by 7z) is the tree.
+check_udf() {
+  local x; x=$(mktemp -d "${TMPDIR:-/tmp}/bench_check.XXXXXX")
+  7z x -tudf -o"$x" "$1" > /dev/null 2>&1 || { echo "7z cannot read the UDF of $1" >&2; rm -rf "$x"; exit 1; }
+  check_extracted "$1" "$x" "$2"
+}
+
+# per_file_calls TREE CMD...: runs CMD under strace and prints, for the small files of TREE (those
+# named "file number *.dat"), the look-ups (stat family) and reads per file and the opens made by
+# full path instead of relative to the folder, as "stats reads fullpath-opens".
+per_file_calls() {
+  local tree=$1; shift
+  local trace; trace=$(mktemp "${TMPDIR:-/tmp}/bench_trace.XXXXXX")
+  strace -f -qq -y -e trace=%%stat,read,pread64,readv,preadv,openat,open -o "$trace" "$@" > /dev/null 2>&1 \
+    || { echo "failed under strace: $*" >&2; rm -f "$trace"; exit 1; }
+  local files; files=$(find "$tree" -name 'file number *.dat' | wc -l)
+  awk -v files="$files" '
+    /file number [0-9]+\.dat/ {
+      call = $2; sub(/\(.*/, "", call)
+      if (call ~ /stat/) stats++
+      else if (call ~ /read/) reads++
+      else if (call ~ /^open/ && $0 ~ /^[0-9]+ +open(at)?\((AT_FDCWD, )?"\//) full++
+    }
+    END { printf "%.2f %.2f %d\n", stats / files, reads / files, full }' "$trace"
+  rm -f "$trace"
 }

@@ -14,6 +14,7 @@
 # Usage: bench/sonvell_burn.sh [build-dir]   (default: build; needs the programs built)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/bench_lib.sh"
 build=${1:-$here/build}
 sonvell=$build/bin/sonvell
 RUNS=${RUNS:-5}
@@ -54,18 +55,9 @@ decode() {
   done
 }
 
-# seconds FUNCTION: wall time of one run; a failing run ends the benchmark.
-seconds() {
-  local s e
-  s=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  e=$(date +%s.%N)
-  awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
-}
-
 # Check both outputs once before timing anything.
-seconds burn > /dev/null
-seconds decode > /dev/null
+bench_seconds burn > /dev/null
+bench_seconds decode > /dev/null
 python3 - "$desc.media/D/medium.json" "$work" <<'EOF' || exit 1
 import json, os, sys
 medium_path, work = sys.argv[1], sys.argv[2]
@@ -83,22 +75,8 @@ for i in (1, 3, 5):   # the FLAC tracks, sample for sample
         sys.exit("track %d on the disc differs from ffmpeg's decode" % (i + 1))
 EOF
 
-ratios=() ours_times=() their_times=()
-for ((i = 0; i < RUNS; i++)); do
-  # Alternate which side goes first, so neither always meets the other's leftovers.
-  if ((i % 2 == 0)); then
-    a=$(seconds burn); b=$(seconds decode)
-  else
-    b=$(seconds decode); a=$(seconds burn)
-  fi
-  ours_times+=("$a") their_times+=("$b")
-  ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
-done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-ratio=$(median "${ratios[@]}")
 echo "input: $((6 * MINUTES)) minutes of audio, three MP3 (192 kbit/s, 44.1 kHz) and three FLAC (48 kHz) tracks"
-echo "pairs: $RUNS; ratios: ${ratios[*]}"
-printf 'median seconds: sonvell burn %.2f, ffmpeg decode %.2f\n' "$(median "${ours_times[@]}")" "$(median "${their_times[@]}")"
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "PASS" : "MISS" }')
-printf 'burn time, ours / ffmpeg decode (median of pairs): %.3f   goal <= 1.00: %s\n' "$ratio" "$verdict"
+bench_load
+bench_pairs "$RUNS" burn decode
+bench_report "sonvell burn / ffmpeg decode" 1.00
+echo "misses: $BENCH_MISSES"

@@ -12,6 +12,7 @@
 # Usage: bench/video_convert.sh [build-dir]   (default: build; needs the target pellamy_convert)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/bench/bench_lib.sh"
 build=${1:-$here/build}
 tool=$build/tools/pellamy_convert
 RUNS=${RUNS:-5}
@@ -32,15 +33,6 @@ mapfile -d '' options < <(python3 -c 'import shlex, sys; sys.stdout.write("\0".j
 ours=(    "$tool" "$clip" "$work/ours.mpg")
 theirs=(nice -n 19 ffmpeg -v error -nostdin -y -i "$clip" "${options[@]}" "$work/theirs.mpg")
 
-# seconds CMD...: wall time of one run; a failing command ends the benchmark.
-seconds() {
-  local s e
-  s=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  e=$(date +%s.%N)
-  awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f", e - s }'
-}
-
 # streams FILE: the container and its streams (codec, size, frame rate, sample rate, channels).
 streams() {
   ffprobe -v error -show_entries format=format_name:stream=codec_name,width,height,r_frame_rate,sample_rate,channels \
@@ -48,8 +40,8 @@ streams() {
 }
 
 # Check both outputs once before timing anything.
-seconds "${ours[@]}" > /dev/null
-seconds "${theirs[@]}" > /dev/null
+"${ours[@]}" > /dev/null 2>&1 || { echo "failed: ${ours[*]}" >&2; exit 1; }
+"${theirs[@]}" > /dev/null 2>&1 || { echo "failed: ${theirs[*]}" >&2; exit 1; }
 want="dvd_nav_packet,0/0 mpeg2video,720,480,30000/1001, ac3,48000,2,0/0 mpeg "
 for side in ours theirs; do
   got=$(streams "$work/$side.mpg")
@@ -61,22 +53,10 @@ for side in ours theirs; do
   fi
 done
 
-ratios=() ours_times=() their_times=()
-for ((i = 0; i < RUNS; i++)); do
-  # Alternate which side goes first, so neither always meets the other's leftovers.
-  if ((i % 2 == 0)); then
-    a=$(seconds "${ours[@]}"); b=$(seconds "${theirs[@]}")
-  else
-    b=$(seconds "${theirs[@]}"); a=$(seconds "${ours[@]}")
-  fi
-  ours_times+=("$a") their_times+=("$b")
-  ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
-done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-ratio=$(median "${ratios[@]}")
+convert_ours() { "${ours[@]}"; }
+convert_theirs() { "${theirs[@]}"; }
+bench_load
 echo "clip: ${SECONDS_OF_VIDEO} s of 1280x720 H.264 at 30 fps with AAC stereo; options: $text"
-echo "pairs: $RUNS; ratios: ${ratios[*]}"
-printf 'median seconds: pellamy_convert %.2f, ffmpeg %.2f\n' "$(median "${ours_times[@]}")" "$(median "${their_times[@]}")"
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "PASS" : "MISS" }')
-printf 'conversion time, ours / ffmpeg (median of pairs): %.3f   goal <= 1.00: %s\n' "$ratio" "$verdict"
+bench_pairs "$RUNS" convert_ours convert_theirs
+bench_report "conversion time, pellamy_convert / ffmpeg" 1.00
+echo "misses: $BENCH_MISSES"

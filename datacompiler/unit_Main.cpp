@@ -121,6 +121,8 @@ void Tfrm_Main::ImportLastSession()
     });
     SetTotals(totals);
     SuccessImport = Multisession = r.ok;
+    // A rewritable disc continued is written behind its data, not erased first.
+    MultiDVD = r.ok && burn::IsOverwritable(m_sdk->MediumInformation.MediumTypeCode);
     if (r.ok) {
         SessionToImport = int_SessionToImport = session;
         str_MultiLabel = r.label;
@@ -134,7 +136,10 @@ void Tfrm_Main::ImportLastSession()
         const QString text = r.error.isEmpty() || r.error == editor::IncompatibleSessionText()
                                  ? editor::IncompatibleSessionText()
                                  : editor::IncompatibleSessionText() + QStringLiteral("\n\n") + r.error;
-        if (ParamExit == QLatin1String("-X"))
+        if (ParamBurn == QLatin1String("-BM"))
+            ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()
+                                  + QStringLiteral(" The disc was not written, so the files already on it are kept.");
+        else if (ParamExit == QLatin1String("-X"))
             qWarning("corvale: %s", qPrintable(text));
         else
             platform::Messages().Show(this, QMessageBox::Warning, text);
@@ -149,6 +154,7 @@ void Tfrm_Main::NewCompilation()
     m_toDo.Clear();
     cb_FS->setEnabled(true);
     str_MultiLabel.clear();
+    ContinuationRefused.clear();
     MultiDVD = Multisession = SuccessImport = NewSession = false;
     SessionToImport = 0;
     NewEmptyCompilation();

@@ -123,9 +123,15 @@ burn::DataDiscJob Tfrm_Main::JobInput()
     if (SuccessImport)
         in.reloadSession = [this](QString &error) {
             editor::SdkSessionEngine engine(*m_sdk);
-            const editor::ReloadResult r = corvale::ReloadContinuedSession(this, engine, SessionToImport, m_toDo);
+            const editor::ReloadResult r = corvale::ReloadContinuedSession(this, engine, SessionToImport, m_toDo,
+                                                                           xml_Compilation.RootElement());
             error = r.error;
             return r.ok;
+        };
+    if (!ContinuationRefused.isEmpty())
+        in.reloadSession = [this](QString &error) {
+            error = ContinuationRefused;
+            return false;
         };
     return in;
 }

@@ -11,7 +11,7 @@ packages=(
   # blkid (util-linux). Under CI a test fails when one of them is missing (tests/support/Tools.h).
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
   ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd binutils util-linux xvfb desktop-file-utils
-  time
+  time strace
   # the certificate of the update check's test server
   openssl
   # formatting new code to .clang-format

@@ -25,6 +25,8 @@ public:
 
     // Destination paths of the files handed to the engine, to their sources.
     const QHash<QString, QString> &Manifest() const { return prep_.Manifest(); }
+    // The files of each tree of the prepared disc by their recorded names (see Preparation).
+    const DiscManifest &Recorded() const { return prep_.Recorded(); }
 
 private:
     SdkProjectEngine engine_;

@@ -124,9 +124,11 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
 {
     PrepareSettings settings = in_.prepare;
     settings.maxChars = maxChars_;
+    settings.recordNames = true;   // the written disc can be verified
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();
+    recorded_.clear();
     auto task = std::make_unique<CompilationPreparation>(job, settings, in_.root, in_.totalFiles);
     prep_ = task.get();
     return task;
@@ -139,8 +141,10 @@ void DataDiscRoad::RunEngine(TFoxBurnerSDK &sdk)
 
 void DataDiscRoad::BeforeRun(Job &)
 {
-    if (prep_)
+    if (prep_) {
         manifest_ = prep_->Manifest();
+        recorded_ = prep_->Recorded();
+    }
     prep_ = nullptr;   // the job frees the task before the next copy
 }
 
@@ -159,6 +163,38 @@ std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, 
         return nullptr;
     }
     return in_.openWrittenDisc(error);
+}
+
+std::vector<VerifyPass> DataDiscRoad::OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error)
+{
+    std::vector<VerifyPass> passes;
+    if (!in_.openWrittenTree || recorded_.isEmpty()) {
+        // One reader showing the disc as the system does: its files by the names of the tree
+        // such a reader prefers.
+        VerifyPass pass;
+        QHash<QString, QString> unused;
+        pass.disc = OpenVerification(job, unused, totalFiles, error);
+        if (!pass.disc)
+            return passes;
+        if (!recorded_.isEmpty()) {
+            pass.manifest = recorded_.first().files;
+            pass.complete = true;
+        } else {
+            pass.manifest = manifest_;
+        }
+        passes.push_back(std::move(pass));
+        return passes;
+    }
+    totalFiles = in_.totalFiles;
+    for (const ManifestTree &tree : std::as_const(recorded_)) {
+        VerifyPass pass;
+        pass.name = TreeName(tree.tree);
+        pass.manifest = tree.files;
+        pass.complete = true;
+        pass.disc = in_.openWrittenTree(tree.tree, pass.openError);
+        passes.push_back(std::move(pass));
+    }
+    return passes;
 }
 
 }  // namespace burn

@@ -41,6 +41,10 @@ struct DataDiscJob {
     std::function<void(const QString &label)> showLabel;
     // Opens the written disc for the verification; null with `error` when it cannot be read.
     std::function<std::unique_ptr<DiscFiles>(QString &error)> openWrittenDisc;
+    // Opens one tree of the written disc (UDF, Rock Ridge, Joliet, ISO 9660); null with `error`
+    // when it cannot be read. When set, the verification reads every tree the disc was written
+    // with; otherwise the one reader of openWrittenDisc.
+    std::function<std::unique_ptr<DiscFiles>(TDiscTree tree, QString &error)> openWrittenTree;
 };
 
 class DataDiscRoad : public JobRoad {
@@ -62,6 +66,7 @@ public:
     QStringList FirstProgressLines(Job &job, double imageSize) override;
     std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest, qint64 &totalFiles,
                                                 QString &error) override;
+    std::vector<VerifyPass> OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error) override;
 
     // The option mapping of this road onto the engine (the data compiler's).
     virtual void ApplyOptions(TFoxBurnerSDK &sdk);
@@ -70,6 +75,7 @@ protected:
     DataDiscJob in_;
     int maxChars_ = 127;
     QHash<QString, QString> manifest_;   // of the last preparation
+    DiscManifest recorded_;              // its files by the names each tree records
     CompilationPreparation *prep_ = nullptr;
 };
 

@@ -6,7 +6,10 @@
 #include "platform/SystemServices.h"
 #include "platform/WorkerThread.h"
 
+#include <QMutex>
 #include <QThread>
+
+#include <utility>
 
 namespace burn {
 
@@ -33,13 +36,30 @@ LogLines JobRoad::Totals(Job &job)
     return TotalsLines(job.Log().LineCount(), job.ElapsedText(), job.AverageSpeed());
 }
 
-// What the verification worker shares with the owner's thread.
+std::vector<VerifyPass> JobRoad::OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error)
+{
+    VerifyPass pass;
+    pass.disc = OpenVerification(job, pass.manifest, totalFiles, error);
+    std::vector<VerifyPass> passes;
+    if (pass.disc)
+        passes.push_back(std::move(pass));
+    return passes;
+}
+
+// What the verification worker shares with the owner's thread. The worker notes its progress
+// here and posts one event to show it while none is pending, so that a disc of many small files
+// does not flood the window with an event per file.
 struct Job::VerifyState {
-    std::unique_ptr<DiscFiles> disc;
-    QHash<QString, QString> manifest;
+    std::vector<VerifyPass> passes;
     qint64 totalFiles = 0;
     QString openError;
     VerifyResult result;
+
+    QMutex mutex;
+    QString file;          // the file being read, empty when shown
+    int percent = -1;      // of that file, -1 when shown
+    qint64 checked = -1;   // files checked, -1 when shown
+    bool posted = false;   // an event to show them is pending
 };
 
 Job::Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent)
@@ -541,9 +561,9 @@ void Job::StartVerify()
         sdk_.ClearAll();
     log_.Add(Stamped(Text("Strings2", "VerifyStart", "Verify process started")));
     verify_ = std::make_shared<VerifyState>();
-    verify_->disc = road_->OpenVerification(*this, verify_->manifest, verify_->totalFiles, verify_->openError);
+    verify_->passes = road_->OpenVerificationPasses(*this, verify_->totalFiles, verify_->openError);
     emit VerifyStarted(verify_->totalFiles);
-    if (!verify_->disc) {
+    if (verify_->passes.empty()) {
         log_.Add(QStringLiteral("The disc in drive %1: cannot be read: %2")
                      .arg(s_.driveLetter)
                      .arg(verify_->openError.isEmpty() ? QStringLiteral("no reader") : verify_->openError),
@@ -554,36 +574,58 @@ void Job::StartVerify()
     const std::shared_ptr<VerifyState> state = verify_;
     verifier_->OnExecute = [this, state](TWorkerThread &thread) {
         VerifyCallbacks cb;
-        // Progress goes to the window queued; only the log lines wait until they are added.
-        int shownPercent = -1;
-        cb.fileStarted = [this, &shownPercent](const QString &name) {
-            shownPercent = -1;
-            QMetaObject::invokeMethod(this, [this, name] { emit VerifyFile(name); }, Qt::QueuedConnection);
-        };
-        cb.fileProgress = [this, &shownPercent](int percent) {
-            if (percent == shownPercent)
+        // Progress goes to the window queued, the newest figures only; the log lines wait until
+        // they are added.
+        const auto note = [this, state](const std::function<void(VerifyState &)> &change) {
+            QMutexLocker lock(&state->mutex);
+            change(*state);
+            if (state->posted)
                 return;
-            shownPercent = percent;
-            QMetaObject::invokeMethod(this, [this, percent] { emit VerifyFileProgress(percent); }, Qt::QueuedConnection);
+            state->posted = true;
+            QMetaObject::invokeMethod(this, [this, state] { ShowVerifyProgress(*state); }, Qt::QueuedConnection);
         };
-        const qint64 total = state->totalFiles;
-        cb.fileChecked = [this, total](qint64 checked) {
-            QMetaObject::invokeMethod(this, [this, checked, total] { emit VerifyChecked(checked, total); },
-                                      Qt::QueuedConnection);
+        cb.fileStarted = [note](const QString &name) {
+            note([&](VerifyState &s) {
+                s.file = name;
+                s.percent = -1;
+            });
         };
+        cb.fileProgress = [note](int percent) { note([&](VerifyState &s) { s.percent = percent; }); };
+        cb.fileChecked = [note](qint64 checked) { note([&](VerifyState &s) { s.checked = checked; }); };
         cb.cancelled = [this] { return verifyCancelled_.load(); };
         cb.log = [this, &thread](const QString &line, LogKind kind) { thread.Synchronize([&] { log_.Add(line, kind); }); };
-        state->result = VerifyFiles(*state->disc, state->manifest, cb);
+        state->result = VerifyDisc(state->passes, cb);
     };
     verifier_->Start();
+}
+
+void Job::ShowVerifyProgress(VerifyState &state)
+{
+    QString file;
+    int percent;
+    qint64 checked;
+    {
+        QMutexLocker lock(&state.mutex);
+        state.posted = false;
+        file = std::exchange(state.file, QString());
+        percent = std::exchange(state.percent, -1);
+        checked = std::exchange(state.checked, -1);
+    }
+    if (!file.isEmpty())
+        emit VerifyFile(file);
+    if (percent >= 0)
+        emit VerifyFileProgress(percent);
+    if (checked >= 0)
+        emit VerifyChecked(checked, state.totalFiles);
 }
 
 void Job::VerifyDone()
 {
     if (!verify_)
         return;
+    // The worker's last figures were posted before its end was.
     const std::shared_ptr<VerifyState> state = std::move(verify_);
-    state->disc.reset();
+    state->passes.clear();
     const auto [line, kind] = VerifyResultLine(state->result);
     log_.Add(line, kind);
     if (kind != LogKind::Success)

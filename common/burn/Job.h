@@ -18,6 +18,7 @@
 #include "common/burn/BurnLog.h"
 #include "common/burn/JobLog.h"
 #include "common/burn/RunFigures.h"
+#include "common/burn/Verify.h"
 #include "engine/component/DiscFiles.h"
 
 #include <QElapsedTimer>
@@ -187,6 +188,10 @@ public:
     {
         return nullptr;
     }
+    // The trees of the written disc to read back, one pass each (see burn::VerifyDisc), and how
+    // many files there are; none with `error` set when the disc cannot be read. By default the one
+    // reader of OpenVerification.
+    virtual std::vector<VerifyPass> OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error);
     // The totals of a copy; by default the time and average speed (see Traits::totalsWhenLong).
     virtual LogLines Totals(Job &job);
     // After the last copy, before shut-down or close.
@@ -318,6 +323,8 @@ private:
     void CancelPreparation();
     void AbortRun();
     void StartVerify();
+    struct VerifyState;
+    void ShowVerifyProgress(VerifyState &state);
     void VerifyDone();
     void FinishCopy();
     void EndJob(bool afterCopy);
@@ -357,7 +364,6 @@ private:
     TWorkerThread *worker_ = nullptr;   // preparation and the engine's run
     TWorkerThread *verifier_ = nullptr;
     std::atomic<bool> verifyCancelled_{false};
-    struct VerifyState;
     std::shared_ptr<VerifyState> verify_;
 
     QTimer tmrProgress_, tmrSpeed_, tmrElapsed_, tmrPrepare_, tmr100_;

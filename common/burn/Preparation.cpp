@@ -37,6 +37,10 @@ bool SdkProjectEngine::SetFileUserParam(const QString &FilePath, qint64 UserPara
     return sdk_.SetFileUserParam(FilePath, UserParam);
 }
 bool SdkProjectEngine::Prepare() { return sdk_.Prepare(); }
+bool SdkProjectEngine::RecordedFiles(QVector<TRecordedTree> &trees)
+{
+    return sdk_.GetRecordedFiles(trees);
+}
 int SdkProjectEngine::LastError() const { return sdk_.LastError(); }
 QString SdkProjectEngine::LastErrorText() const { return sdk_.LastErrorText(); }
 
@@ -127,6 +131,18 @@ QString CutFileName(const QString &name, int maxChars)
     return LeftChars(name, maxChars - ext.size()) + ext;
 }
 
+QString TreeName(TDiscTree tree)
+{
+    switch (tree) {
+    case dtUDF: return QStringLiteral("UDF");
+    case dtRockRidge: return QStringLiteral("Rock Ridge");
+    case dtJoliet: return QStringLiteral("Joliet");
+    case dtISO9660: return QStringLiteral("ISO 9660");
+    case dtAuto: break;
+    }
+    return QString();
+}
+
 QString CheckingFilesText(qint64 checked, qint64 total)
 {
     return Text("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked)
@@ -161,13 +177,29 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     log_(Stamped(preparing), LogKind::Normal);
     if (OnStatus)
         OnStatus(preparing + QStringLiteral("..."));
+    discManifest_.clear();
     try {
         if (!engine_.Prepare()) {
             Error(QStringLiteral("(Error %1) ").arg(engine_.LastError())
                   + Text("v3.0", "PrepareFailed", "Prepare process failed"));
+            return;
         }
     } catch (const std::exception &e) {
         Error(Stamped(QStringLiteral("Error... ") + QString::fromUtf8(e.what())));
+        return;
+    }
+    // The names each tree gives the files; an engine that cannot tell leaves the verification to
+    // the destination paths.
+    QVector<TRecordedTree> trees;
+    if (!s_.recordNames || !engine_.RecordedFiles(trees))
+        return;
+    for (const TRecordedTree &tree : std::as_const(trees)) {
+        ManifestTree t;
+        t.tree = tree.Tree;
+        t.files.reserve(tree.Files.size());
+        for (const TRecordedFile &f : tree.Files)
+            t.files.insert(f.RecordedPath, f.SourcePath);
+        discManifest_.append(std::move(t));
     }
 }
 

@@ -56,6 +56,12 @@ public:
     virtual bool Prepare() = 0;
     virtual int LastError() const = 0;
     virtual QString LastErrorText() const = 0;
+    // After Prepare: each tree the disc gets, with its files as that tree will record them.
+    virtual bool RecordedFiles(QVector<TRecordedTree> &trees)
+    {
+        trees.clear();
+        return false;
+    }
 };
 
 class SdkProjectEngine : public IProjectEngine {
@@ -70,9 +76,22 @@ public:
     bool Prepare() override;
     int LastError() const override;
     QString LastErrorText() const override;
+    bool RecordedFiles(QVector<TRecordedTree> &trees) override;
 private:
     TFoxBurnerSDK &sdk_;
 };
+
+// The files of one tree of the prepared disc: each file's path as that tree records it ("\DOCS\A.TXT"
+// on a plain ISO 9660 tree, "\docs\a.txt" on UDF) to the local file written there; an empty source
+// marks a file of an earlier session, which is only read.
+struct ManifestTree {
+    TDiscTree tree = dtAuto;
+    QHash<QString, QString> files;
+};
+// Every tree the disc gets, UDF first, then Rock Ridge, Joliet and plain ISO 9660.
+using DiscManifest = QVector<ManifestTree>;
+// "UDF", "Rock Ridge", "Joliet", "ISO 9660".
+QString TreeName(TDiscTree tree);
 
 // The unique names of one folder.
 class FolderNames {
@@ -107,6 +126,9 @@ struct PrepareSettings {
     // the item is added as that converted file, under the converted file's own name, made unique
     // in its folder by the rule of every other name (FolderNames).
     QHash<size_t, QString> convertedItems;
+    // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
+    // verification of the written disc.
+    bool recordNames = false;
 };
 
 class Preparation {
@@ -126,8 +148,11 @@ public:
     bool Cancelled() const { return cancelled_; }
     qint64 FilesChecked() const { return filesChecked_; }   // any thread
     int Errors() const { return errors_; }
-    // Destination path ("\A\B.TXT") of every added file to its source, for the verification.
+    // Destination path ("\A\B.TXT") of every added file to its source, as handed to the engine.
     const QHash<QString, QString> &Manifest() const { return manifest_; }
+    // After a successful layout: every file of each tree the disc gets, by the name that tree
+    // records (the engine's final names), for the verification.
+    const DiscManifest &Recorded() const { return discManifest_; }
 
     static constexpr int kErrorLimit = 100;   // the walk ends after the 101st error
 
@@ -146,6 +171,7 @@ private:
     std::atomic<qint64> filesChecked_{0};
     int errors_ = 0;
     QHash<QString, QString> manifest_;
+    DiscManifest discManifest_;
     QString cannotFile_, cannotFolder_;
     bool shortNames_ = false;
     std::unique_ptr<compilation::ItemDateFormat> dateFormat_;

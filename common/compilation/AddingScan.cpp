@@ -43,11 +43,34 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
     return !dec.hasError();
 }
 
+// What the scan needs of a folder entry (a whole struct stat per entry would triple the memory a
+// folder of 100,000 files takes while it is sorted).
 struct Entry {
     QByteArray name;
-    struct stat st;
+    struct Stat {
+        mode_t mode;
+        off_t size;
+        std::time_t mtime;
+        dev_t dev;
+        ino_t ino;
+    } st;
     bool ok;        // stat succeeded (following a link)
     bool link;
+
+    void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
+};
+
+// The folded names of a folder: a cheap hash (the names are short and come from one folder).
+struct FoldedHash {
+    size_t operator()(const QString &s) const noexcept
+    {
+        size_t h = 1469598103934665603ull;
+        for (QChar c : s) {
+            h ^= c.unicode();
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
 };
 
 }  // namespace
@@ -72,7 +95,8 @@ void AddingScan::AddPaths(const QStringList &paths)
     }
 }
 
-QString AddingScan::UniqueName(const std::unordered_set<QString> &taken, const QString &name)
+template <typename Set>
+QString AddingScan::UniqueName(const Set &taken, const QString &name)
 {
     if (!taken.count(FoldName(name)))
         return name;
@@ -84,6 +108,18 @@ QString AddingScan::UniqueName(const std::unordered_set<QString> &taken, const Q
         if (!taken.count(FoldName(candidate)))
             return candidate;
     }
+}
+
+QString AddingScan::DateOf(std::time_t mtime)
+{
+    // Files of a folder mostly share their times. Times before 2000 show the time of adding
+    // instead, so they are not kept.
+    constexpr std::time_t Year2000EverywhereOnEarth = 946771200;   // 2 January 2000, 00:00 UTC
+    if (mtime == lastMtime_ && mtime >= Year2000EverywhereOnEarth)
+        return lastDate_;
+    lastMtime_ = mtime;
+    lastDate_ = FileTimeToLocalDate(mtime, dates_);
+    return lastDate_;
 }
 
 void AddingScan::AddOne(const QString &dropped)
@@ -130,7 +166,7 @@ void AddingScan::AddOne(const QString &dropped)
 
     NewItem item;
     item.Name = name;
-    item.Date = FileTimeToLocalDate(st.st_mtime, dates_);
+    item.Date = DateOf(st.st_mtime);
     item.Hidden = name.startsWith(QLatin1Char('.'));
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
@@ -165,12 +201,14 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
         Entry e{QByteArray(d->d_name), {}, false, false};
-        if (::fstatat(fd, d->d_name, &e.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             e.ok = true;
-            if (S_ISLNK(e.st.st_mode)) {
+            if (S_ISLNK(st.st_mode)) {
                 e.link = true;
-                e.ok = ::fstatat(fd, d->d_name, &e.st, 0) == 0;
+                e.ok = ::fstatat(fd, d->d_name, &st, 0) == 0;
             }
+            e.take(st);
         }
         entries.push_back(std::move(e));
     }
@@ -180,7 +218,7 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
     const QString folder = Display(path);
     // Names taken in this new folder so far, folded: the folder's own index is left unbuilt, which
     // keeps a large scan small; GetNode builds it when somebody asks.
-    std::unordered_set<QString> taken;
+    std::unordered_set<QString, FoldedHash> taken;
     taken.reserve(entries.size());
     for (const Entry &e : entries) {
         if (host_.StopRequested()) {
@@ -201,16 +239,16 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
                         : QStringLiteral("Skipped \"%1\": %2.").arg(Display(full), QStringLiteral("it cannot be examined")));
             continue;
         }
-        if (const QString why = KindProblem(e.st.st_mode); !why.isEmpty()) {
+        if (const QString why = KindProblem(e.st.mode); !why.isEmpty()) {
             Warn(QStringLiteral("Skipped \"%1\": %2.").arg(Display(full), why));
             continue;
         }
-        const bool isDir = S_ISDIR(e.st.st_mode);
+        const bool isDir = S_ISDIR(e.st.mode);
         if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
             Warn(QStringLiteral("Skipped \"%1\": folders nested more than %2 levels deep.").arg(Display(full)).arg(kMaxFolderDepth));
             continue;
         }
-        if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.st_dev, e.st.st_ino}) != ancestors.end()) {
+        if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) != ancestors.end()) {
             Warn(QStringLiteral("Skipped \"%1\": the symbolic link leads back into a folder that contains it.").arg(Display(full)));
             continue;
         }
@@ -221,24 +259,26 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             discName.replace(QLatin1Char('\\'), QLatin1Char('_'));
             reason = QStringLiteral("\\ cannot be part of a name on the disc.");
         }
-        if (const QString unique = UniqueName(taken, discName); unique != discName) {
-            discName = unique;
+        QString folded = FoldName(discName);
+        if (taken.count(folded)) {
+            discName = UniqueName(taken, discName);
+            folded = FoldName(discName);
             reason = QStringLiteral("another item of the folder has the same name apart from letter case.");
         }
         if (!reason.isEmpty())
             Warn(QStringLiteral("Renamed \"%1\" to \"%2\" in \"%3\": %4").arg(name, discName, folder, reason));
 
-        taken.insert(FoldName(discName));
+        taken.insert(std::move(folded));
         NewItem item;
         item.Name = discName;
-        item.Date = FileTimeToLocalDate(e.st.st_mtime, dates_);
+        item.Date = DateOf(e.st.mtime);
         item.Hidden = name.startsWith(QLatin1Char('.'));
         if (isDir) {
             ++totals_.Folders;
             ++folders_;
             host_.ItemStarted(discName, Display(full), files_);
             pugi::xml_node sub = doc_.AppendDir(parent, item);
-            ancestors.push_back({e.st.st_dev, e.st.st_ino});
+            ancestors.push_back({e.st.dev, e.st.ino});
             ScanFolder(full, sub, ancestors);
             ancestors.pop_back();
             if (stopped_)
@@ -247,7 +287,7 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             ++totals_.Files;
             ++files_;
             host_.ItemStarted(discName, folder, files_);
-            item.Size = e.st.st_size;
+            item.Size = e.st.size;
             item.Source = Display(full);
             doc_.AppendFile(parent, item);
             totals_.Size += item.Size;

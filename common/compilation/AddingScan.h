@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <ctime>
 #include <sys/types.h>
 #include <unordered_set>
 #include <utility>
@@ -57,8 +58,11 @@ private:
     using DirId = std::pair<dev_t, ino_t>;
     void AddOne(const QString &path);
     void ScanFolder(const QByteArray &path, pugi::xml_node parent, std::vector<DirId> &ancestors);
-    static QString UniqueName(const std::unordered_set<QString> &taken, const QString &name);
+    template <typename Set>
+    static QString UniqueName(const Set &taken, const QString &name);
     void Warn(const QString &text) { warnings_ << text; }
+    // FileTimeToLocalDate, made once for a run of items with the same time.
+    QString DateOf(std::time_t mtime);
 
     CompilationDocument &doc_;
     pugi::xml_node target_;
@@ -70,6 +74,8 @@ private:
     qint64 folders_ = 0;
     bool stopped_ = false;
     QStringList warnings_;
+    std::time_t lastMtime_ = -1;
+    QString lastDate_;
 };
 
 }  // namespace compilation

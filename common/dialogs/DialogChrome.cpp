@@ -24,6 +24,11 @@ void PumpMessages()
     QCoreApplication::processEvents();
 }
 
+void PaintNow(QWidget *dialog)
+{
+    dialog->repaint();
+}
+
 void CenterOnOwner(QWidget *dialog)
 {
     QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;

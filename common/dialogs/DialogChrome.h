@@ -21,6 +21,11 @@ QFont IconFont();
 // Handles pending events so that a window is drawn before long work starts.
 void PumpMessages();
 
+// Draws a dialog that is being shown at once, without handling any event: a click, key or
+// timer handled here could close the dialog before its modal loop runs, and that loop would
+// then wait for ever behind a window no one can see.
+void PaintNow(QWidget *dialog);
+
 // Moves a dialog to the centre of its owner's window (or the screen when there is none).
 void CenterOnOwner(QWidget *dialog);
 

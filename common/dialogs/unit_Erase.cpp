@@ -42,7 +42,7 @@ void Tfrm_Erase::showEvent(QShowEvent *event)
     m_elapsed = 0;
     m_status = QuickErase ? m_eraseText : m_formatText;
     ShowStatus();
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
     Timer1.start();
     tmr_Refresh.start();
     tmr_Start.start();

@@ -221,5 +221,5 @@ void Tfrm_Fennaway::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
 }

@@ -76,7 +76,7 @@ void Tfrm_Init::showEvent(QShowEvent *event)
     TGuardedDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
     m_texts = unit_Init::InitTexts::Lookup();
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
     tmr_Init.start();
 }
 

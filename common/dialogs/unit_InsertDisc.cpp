@@ -69,7 +69,7 @@ void Tfrm_Insert::showEvent(QShowEvent *event)
 {
     TGuardedDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
     tmr_Start.start();
 }
 

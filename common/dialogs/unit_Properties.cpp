@@ -92,7 +92,7 @@ void Tfrm_Properties::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
     img_Icon->setPixmap(unit_Properties::ItemIcon(IsFolder, txt_Source->text(), txt_Name->text()).pixmap(32, 32));
 }
 

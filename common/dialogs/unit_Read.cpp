@@ -47,7 +47,7 @@ void Tfrm_ReadDisc::showEvent(QShowEvent *event)
 {
     TGuardedDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);
     tmr_Read.start();
 }
 

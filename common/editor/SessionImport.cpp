@@ -4,6 +4,7 @@
 #include "common/editor/ChangeJournal.h"
 #include "common/editor/SessionEngine.h"
 #include "common/unit_Translate.h"
+#include "engine/api/EngineErrors.h"
 
 #include <algorithm>
 #include <vector>
@@ -62,11 +63,16 @@ ProbeResult ProbeSession(ISessionEngine &engine, int session)
     engine.SetSessionToContinue(session);
     static const TProjectType kinds[] = {ptUDFDVD, ptData, ptISOUDF};
     ProbeResult result;
+    bool readError = false;
     for (int i = 0; i < 3; ++i) {
         engine.SetProjectType(kinds[i]);
         if (engine.LastError() == 0)
             return {true, i, {}};
-        result.error = engine.LastErrorText();
+        // Why the type that suits the disc failed says more than the refusal of the others.
+        if (!readError) {
+            result.error = engine.LastErrorText();
+            readError = engine.LastError() != tessamond::Err::IncompatibleSession;
+        }
     }
     engine.SetSessionToContinue(-1);
     engine.SetProjectType(ptNone);
@@ -74,6 +80,12 @@ ProbeResult ProbeSession(ISessionEngine &engine, int session)
 }
 
 namespace {
+
+// Whether a name of the disc can be the name of a compilation item.
+bool UsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('\\'));
+}
 
 // Walks the session's folders into the document. Entries a compilation cannot hold (no name, "."
 // or "..", a "\" in the name) are left out with a warning; a folder that cannot be listed fails
@@ -100,8 +112,7 @@ public:
         const QString base = path == QLatin1String("\\") ? QString() : path;
         for (const TFileEntry &e : entries) {
             const QString childPath = base + QLatin1Char('\\') + e.FileName;
-            if (e.FileName.isEmpty() || e.FileName == QLatin1String(".") || e.FileName == QLatin1String("..")
-                || e.FileName.contains(QLatin1Char('\\'))) {
+            if (!UsableName(e.FileName)) {
                 warnings_ << QStringLiteral("Left out \"%1\": the name cannot be used in a compilation.").arg(childPath);
                 continue;
             }
@@ -143,7 +154,8 @@ ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pug
     ImportResult result;
     const ProbeResult probe = ProbeSession(engine, session);
     if (!probe.ok) {
-        result.error = IncompatibleSessionText();
+        // The engine's reason for the last type it refused says what is wrong with the disc.
+        result.error = probe.error.isEmpty() ? IncompatibleSessionText() : probe.error;
         engine.ClearAll();
         return result;
     }
@@ -217,7 +229,55 @@ ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocumen
     return out;
 }
 
-ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal)
+namespace {
+
+// The child of `folder` named `name` (the case of A-Z ignored).
+pugi::xml_node ChildNamed(pugi::xml_node folder, const QString &name)
+{
+    for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling())
+        if ((compilation::IsDir(c) || compilation::IsFile(c)) && compilation::SameName(compilation::Attr(c, "name"), name))
+            return c;
+    return {};
+}
+
+// Removes from the engine's folder `path` every item of the loaded session that `folder` of the
+// compilation does not hold as an item of the same kind, and goes on in the folders it holds.
+bool DropUnlisted(ISessionEngine &engine, const QString &path, pugi::xml_node folder, int depth, QString &error)
+{
+    if (depth > compilation::kMaxFolderDepth) {
+        error = QStringLiteral("The folders of the disc are nested more than %1 levels deep.").arg(compilation::kMaxFolderDepth);
+        return false;
+    }
+    TFileEntries entries;
+    if (!engine.LoadDirectory(path, entries) || engine.LastError() != 0) {
+        error = QStringLiteral("The folder \"%1\" of the session could not be read: %2").arg(path, engine.LastErrorText());
+        return false;
+    }
+    const QString base = path == QLatin1String("\\") ? QString() : path;
+    for (const TFileEntry &e : std::as_const(entries)) {
+        if (!UsableName(e.FileName))
+            continue;   // left out of the compilation with a warning when it was imported
+        const bool dir = e.Attrib & ftDirectory;
+        const QString itemPath = base + QLatin1Char('\\') + e.FileName;
+        const pugi::xml_node kept = ChildNamed(folder, e.FileName);
+        if (kept && compilation::IsDir(kept) == dir) {
+            if (dir && !DropUnlisted(engine, itemPath, kept, depth + 1, error))
+                return false;
+            continue;
+        }
+        const bool removed = dir ? engine.RemoveDir(itemPath) : engine.RemoveFile(e.FileName, path);
+        if (!removed || engine.LastError() != 0) {
+            error = QStringLiteral("\"%1\" of the disc could not be left out of the new session: %2")
+                        .arg(itemPath, engine.LastErrorText());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal, pugi::xml_node root)
 {
     if (const ProbeResult probe = ProbeSession(engine, session); !probe.ok) {
         const QString which = session > 0 ? QStringLiteral("Session #%1 of the disc").arg(session)
@@ -229,6 +289,11 @@ ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJour
     const ReplayResult replay = ReplayJournal(journal, engine);
     if (!replay.ok)
         return {false, replay.error};
+    if (root) {
+        QString error;
+        if (!DropUnlisted(engine, QStringLiteral("\\"), root, 1, error))
+            return {false, error};
+    }
     return {true, {}};
 }
 

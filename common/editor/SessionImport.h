@@ -58,7 +58,9 @@ QString IncompatibleSessionText();
 struct ProbeResult {
     bool ok = false;
     int fsIndex = -1;   // the file-system choice that fits: 0 UDF, 1 ISO, 2 ISO+UDF; -1 none
-    QString error;      // the engine's reason for the last type it refused
+    // The engine's reason: why the type that suits the disc could not take its session (a read
+    // error), else why the last type was refused.
+    QString error;
 };
 // Sets the session to continue and tries the project types UDF, ISO, ISO+UDF in this order; the
 // first the engine accepts decides. On failure the engine continues no session.
@@ -69,7 +71,7 @@ struct ImportResult {
     int fsIndex = -1;       // the file-system choice the disc takes; -1 after a failure, so the
                             // user's own choice stays as it was
     QString label;          // the session's volume label, UDF before ISO
-    QString error;          // why nothing was imported
+    QString error;          // why nothing was imported (the engine's reason when it gave one)
     QStringList warnings;   // disc entries that a compilation cannot hold, left out
 };
 
@@ -110,7 +112,11 @@ struct ReloadResult {
 
 // Before each burn of a continued compilation: loads `session` into the engine again as the base
 // of the new session and replays the journal. A session that cannot be loaded fails the copy: the
-// burn must never go on without the disc's old files.
-ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal);
+// burn must never go on without the disc's old files. With `root`, the compilation then decides:
+// every item of the session that the compilation below `root` does not hold (a file list loaded
+// over the import, say) is removed from the engine too, so that the new session holds exactly
+// what the compilation shows.
+ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal,
+                           pugi::xml_node root = {});
 
 }  // namespace editor

@@ -1,6 +1,7 @@
 #include "common/mainwindow/CompilationSettings.h"
 
 #include "common/IniFile.h"
+#include "common/burn/Verify.h"
 #include "common/WindowKeys.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder, 
     const auto text = [&](const char *key, const QString &def) { return ini.ReadString(S, QString::fromLatin1(key), def); };
     const auto date = [&](const char *key) { return ini.ReadDateTime(S, QString::fromLatin1(key), QDateTime::currentDateTime()); };
     f.int_Copies = 1;
+    b.ReadErrors = burn::ReadErrorSettings(ini);
     if (burnSwitches)
         b.Optimal = boolean("Optimal", false);
     b.Sleep = boolean("Sleep", true);

@@ -32,6 +32,8 @@ struct BurnSettings {
     bool CompareBytes = false;   // read, without effect
     bool Joliet = false;         // read, without effect
     int Media = 0;               // the image maker's disc size ([ISO] Media), as read
+    // How the verification reads bad sectors: the suite's read-error settings.
+    TReadErrorCorrectionParams ReadErrors;
 };
 
 // `programFolder` supplies the default boot image (programFolder + "Dos622.img"). The image maker

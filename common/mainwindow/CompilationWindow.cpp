@@ -665,6 +665,7 @@ void TCompilationWindow::AddFiles()
         Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
         adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
         adding.ReplaceEmptyFolders = ReplacesEmptyFolders();
+        adding.Unattended = ParamExit == QLatin1String("-X");
         adding.exec();
         LastWarnings = adding.Warnings();
     }

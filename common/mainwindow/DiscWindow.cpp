@@ -51,8 +51,9 @@ void TDiscWindow::BuildDriveControls()
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &TDiscWindow::sdk_BurnerEraseDone);
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk, &TDiscWindow::sdk_BurnerCompareFilesForArrangement,
             Qt::DirectConnection);
-    OpenWrittenDisc = [this](QString &error) {
-        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscFiles(m_cbDrive->currentIndex() + 1);
+    OpenWrittenDisc = [this](TDiscTree tree, QString &error) {
+        m_sdk->ReadErrorCorrectionParams = Burn.ReadErrors;
+        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscTree(m_cbDrive->currentIndex() + 1, 0, tree);
         if (!disc)
             error = m_sdk->LastErrorText();
         return disc;
@@ -176,7 +177,9 @@ burn::DataDiscJob TDiscWindow::DiscJobInput()
         DiscLabel = label;
         txt_DiscName->setText(label);
     };
-    in.openWrittenDisc = [this](QString &error) { return OpenWrittenDisc ? OpenWrittenDisc(error) : nullptr; };
+    in.openWrittenTree = [this](TDiscTree tree, QString &error) {
+        return OpenWrittenDisc ? OpenWrittenDisc(tree, error) : nullptr;
+    };
     return in;
 }
 

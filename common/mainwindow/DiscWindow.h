@@ -48,10 +48,11 @@ public:
     int SavedDevice = 0;
     bool SkipDriveRefresh = false;
     int DriveSpeedUnit = 0;   // KB/s of 1x of the write-speed list
-    // Opens the written disc for the verification: by default the engine's reader of the selected
-    // drive (its mount folder when the system has it mounted, else the engine reads the disc).
-    // Null with `error` set when the disc cannot be read. Replaceable for tests.
-    std::function<std::unique_ptr<DiscFiles>(QString &error)> OpenWrittenDisc;
+    // Opens one tree of the written disc for the verification: by default the engine's reader of
+    // the selected drive (its mount folder when the system has it mounted, else the engine reads
+    // the disc), with the read-error settings. Null with `error` set when the disc cannot be read.
+    // Replaceable for tests.
+    std::function<std::unique_ptr<DiscFiles>(TDiscTree tree, QString &error)> OpenWrittenDisc;
 
     // ---- settings ----
     // The window settings, read when the window is created: geometry, the saved drive, the lowest

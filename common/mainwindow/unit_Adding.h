@@ -27,6 +27,9 @@ public:
     QTimer tmr_Scan;
 
     int int_YesNo = 0;   // last answer to the clash question (compilation::ClashAnswer)
+    // An unattended run (-X) asks nothing: an item whose name is taken is skipped with a warning,
+    // and what the compilation holds stays.
+    bool Unattended = false;
     // Told of an existing item before an added one replaces it (the change journal of a
     // continued disc records it).
     std::function<void(pugi::xml_node existing)> OnReplacing;

@@ -45,9 +45,10 @@ editor::ContinuationOutcome OfferDiscContinuation(QWidget *owner, editor::ISessi
 }
 
 editor::ReloadResult ReloadContinuedSession(QWidget *owner, editor::ISessionEngine &engine, int session,
-                                            const editor::ChangeJournal &journal)
+                                            const editor::ChangeJournal &journal, pugi::xml_node root)
 {
-    return Tfrm_Import::Run(owner, session, true, [&] { return editor::ReloadSession(engine, session, journal); });
+    return Tfrm_Import::Run(owner, session, true,
+                            [&] { return editor::ReloadSession(engine, session, journal, root); });
 }
 
 }  // namespace corvale

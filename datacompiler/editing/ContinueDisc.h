@@ -11,7 +11,7 @@
 //
 // Each burn of a continued compilation, before the preparation:
 //
-//     const auto r = corvale::ReloadContinuedSession(this, engine, int_SessionToImport, lw_ToDo);
+//     const auto r = corvale::ReloadContinuedSession(this, engine, int_SessionToImport, lw_ToDo, RootElement);
 //     if (!r.ok) -> red log line with r.error, the copy fails
 #pragma once
 
@@ -26,7 +26,8 @@ editor::ContinuationOutcome OfferDiscContinuation(QWidget *owner, editor::ISessi
                                                   const TMediumInfo &medium, bool dataMode, bool noDisc,
                                                   const compilation::ItemDateFormat &dates);
 
+// `root`: the compilation, which decides what of the session the new one keeps.
 editor::ReloadResult ReloadContinuedSession(QWidget *owner, editor::ISessionEngine &engine, int session,
-                                            const editor::ChangeJournal &journal);
+                                            const editor::ChangeJournal &journal, pugi::xml_node root);
 
 }  // namespace corvale

@@ -15,6 +15,7 @@
 #include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -71,6 +72,14 @@ public:
     virtual bool stat(const QString &path, bool &directory, qint64 &size, Status &st) = 0;
     // Reads exactly `len` bytes of a file from `offset`, or fails (Err::ReadFailed on a read error).
     virtual bool read(const QString &path, qint64 offset, char *buf, qint64 len, Status &st) = 0;
+    // Where a file's data lies on the disc: (first sector, bytes) of each of its pieces, in order.
+    // Two trees of a session that point at the same pieces share the data.
+    virtual bool extents(const QString &path, QVector<QPair<qint64, qint64>> &out, Status &st)
+    {
+        Q_UNUSED(path);
+        out.clear();
+        return st.set(Err::NotAvailable, QStringLiteral("This reader does not tell where a file lies"));
+    }
 };
 
 class IEngine {
@@ -169,6 +178,27 @@ public:
     // What the last createImage noted beside its result (unreadable sectors replaced by blank
     // ones, audio tracks left out of an ISO image); empty when nothing. Read after its burnDone.
     virtual QStringList imageNotes() { return {}; }
+
+    // ---- written discs ----
+    // Opens one tree of session `session` of device `index` (as openDiscFiles), reading failed
+    // sectors again as `errors` says (ErrorCorrection: SoftwareRetryCount more tries each).
+    // Err::NoSuchTree when the session has no such tree.
+    virtual bool openDiscTree(int index, int session, TDiscTree tree, const TReadErrorCorrectionParams &errors,
+                              std::unique_ptr<IDiscFiles> &out, Status &st)
+    {
+        Q_UNUSED(errors);
+        if (tree == dtAuto)
+            return openDiscFiles(index, session, out, st);
+        out.reset();
+        return st.set(Err::NotAvailable, QStringLiteral("Reading one tree of a disc is not part of this engine"));
+    }
+    // Each tree the prepared project writes (UDF, Rock Ridge, Joliet, ISO 9660, in this order) with
+    // its files as the new session records them.
+    virtual bool recordedFiles(QVector<TRecordedTree> &out, Status &st)
+    {
+        out.clear();
+        return st.set(Err::NotAvailable, QStringLiteral("The recorded names are not part of this engine"));
+    }
 };
 
 }  // namespace tessamond

@@ -102,6 +102,24 @@ struct TVolumeInfo {
     QString VolumeLabel;
 };
 
+// One directory tree of a data session, read on its own. dtAuto: the one the engine prefers (UDF,
+// then Joliet, then Rock Ridge, then plain ISO 9660).
+enum TDiscTree { dtAuto = 0, dtUDF = 1, dtJoliet = 2, dtRockRidge = 3, dtISO9660 = 4 };
+
+// A file of a prepared project as one tree of the disc records it.
+struct TRecordedFile {
+    QString Path;           // in the project ("\DIR\FILE")
+    QString RecordedPath;   // as the tree names it ("\DIR\FILE.TXT", without a version suffix)
+    QString SourcePath;     // the local file it is written from; empty for a file of an earlier session
+    qint64 Size = 0;
+};
+using TRecordedFiles = QVector<TRecordedFile>;
+// The files of one tree of a prepared project.
+struct TRecordedTree {
+    TDiscTree Tree = dtAuto;
+    TRecordedFiles Files;
+};
+
 // ---- options -------------------------------------------------------------------------------
 
 enum TBurnOption : uint32_t {

@@ -4,13 +4,11 @@
 #include <QSet>
 #include <cstring>
 
+#include "engine/audio/FfmpegLibrary.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 namespace tessamond::audio {
@@ -46,7 +44,9 @@ qint64 frameDuration(const AVFrame *f)
 QString avText(int err)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
+    const Ffmpeg *ff = ffmpeg();
+    if (!ff) return QStringLiteral("error %1").arg(err);
+    ff->av_strerror(err, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
 
@@ -61,6 +61,7 @@ bool isAudioFileExtension(const QString &path)
 }
 
 struct AudioDecoder::Private {
+    const Ffmpeg *ff = nullptr;   // set when a file is opened
     QString path;
     QString error;
     AVFormatContext *fmt = nullptr;
@@ -83,12 +84,13 @@ struct AudioDecoder::Private {
 
     ~Private()
     {
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&fmt);
+        if (!ff) return;
+        ff->swr_free(&swr);
+        ff->av_channel_layout_uninit(&swrLayout);
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->avcodec_free_context(&codec);
+        ff->avformat_close_input(&fmt);
     }
 
     bool fail(const QString &what)
@@ -99,56 +101,78 @@ struct AudioDecoder::Private {
 
     qint64 available() const { return pending.size() - pendingPos; }
 
+    // Room for bytes more at the end of pending (what was handed out is dropped first).
+    char *grow(qint64 bytes)
+    {
+        if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
+            pending.remove(0, pendingPos);
+            pendingPos = 0;
+        }
+        const qint64 oldSize = pending.size();
+        pending.resize(oldSize + bytes);
+        return pending.data() + oldSize;
+    }
+
+    static bool isCdAudio(const AVFrame *f)
+    {
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        return f->format == AV_SAMPLE_FMT_S16 && f->sample_rate == kCdSampleRate && f->ch_layout.nb_channels == 2
+               && (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || (f->ch_layout.order == stereo.order && f->ch_layout.u.mask == stereo.u.mask));
+    }
+
     // Appends resampled audio of frame (nullptr drains the resampler).
     bool convert(const AVFrame *in)
     {
+        if (in && isCdAudio(in)) {
+            // Already CD audio (16-bit stereo at 44.1 kHz, interleaved): taken as it is.
+            if (swr && !convert(nullptr)) return false;   // what an earlier set-up still holds
+            ff->swr_free(&swr);
+            const qint64 bytes = qint64(in->nb_samples) * kCdBytesPerFrame;
+            std::memcpy(grow(bytes), in->data[0], size_t(bytes));
+            return true;
+        }
         if (in) {
             AVChannelLayout layout{};
             if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || in->ch_layout.nb_channels <= 0) {
-                av_channel_layout_default(&layout, in->ch_layout.nb_channels > 0 ? in->ch_layout.nb_channels : 2);
+                ff->av_channel_layout_default(&layout, in->ch_layout.nb_channels > 0 ? in->ch_layout.nb_channels : 2);
             } else {
-                av_channel_layout_copy(&layout, &in->ch_layout);
+                ff->av_channel_layout_copy(&layout, &in->ch_layout);
             }
             const bool changed = !swr || swrFormat != in->format || swrRate != in->sample_rate
-                                 || av_channel_layout_compare(&layout, &swrLayout) != 0;
+                                 || ff->av_channel_layout_compare(&layout, &swrLayout) != 0;
             if (changed) {
                 if (swr && !convert(nullptr)) {   // keep what the old set-up still holds
-                    av_channel_layout_uninit(&layout);
+                    ff->av_channel_layout_uninit(&layout);
                     return false;
                 }
-                swr_free(&swr);
+                ff->swr_free(&swr);
                 AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-                int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kCdSampleRate, &layout,
+                int r = ff->swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kCdSampleRate, &layout,
                                             AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
                 if (r >= 0 && layout.nb_channels == 1) {
                     // A mono source goes to both channels at its own level (the default mix lowers it by 3 dB).
                     const double toBoth[2] = {1.0, 1.0};
-                    r = swr_set_matrix(swr, toBoth, 1);
+                    r = ff->swr_set_matrix(swr, toBoth, 1);
                 }
-                if (r >= 0) r = swr_init(swr);
+                if (r >= 0) r = ff->swr_init(swr);
                 if (r < 0) {
-                    av_channel_layout_uninit(&layout);
+                    ff->av_channel_layout_uninit(&layout);
                     return fail(QStringLiteral("cannot convert its audio format (%1)").arg(avText(r)));
                 }
                 swrFormat = in->format;
                 swrRate = in->sample_rate;
-                av_channel_layout_uninit(&swrLayout);
-                av_channel_layout_copy(&swrLayout, &layout);
+                ff->av_channel_layout_uninit(&swrLayout);
+                ff->av_channel_layout_copy(&swrLayout, &layout);
             }
-            av_channel_layout_uninit(&layout);
+            ff->av_channel_layout_uninit(&layout);
         }
         if (!swr) return true;
         const int inSamples = in ? in->nb_samples : 0;
         for (;;) {
-            const int room = swr_get_out_samples(swr, inSamples) + 32;
-            if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
-                pending.remove(0, pendingPos);
-                pendingPos = 0;
-            }
-            const qint64 oldSize = pending.size();
-            pending.resize(oldSize + qint64(room) * kCdBytesPerFrame);
-            auto *out = reinterpret_cast<uint8_t *>(pending.data() + oldSize);
-            const int got = swr_convert(swr, &out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
+            const int room = ff->swr_get_out_samples(swr, inSamples) + 32;
+            auto *out = reinterpret_cast<uint8_t *>(grow(qint64(room) * kCdBytesPerFrame));
+            const qint64 oldSize = pending.size() - qint64(room) * kCdBytesPerFrame;
+            const int got = ff->swr_convert(swr, &out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
                                         inSamples);
             if (got < 0) {
                 pending.resize(oldSize);
@@ -163,16 +187,16 @@ struct AudioDecoder::Private {
     // One step of the decode loop: yields more converted audio, or ends the stream.
     bool step()
     {
-        int r = avcodec_receive_frame(codec, frame);
+        int r = ff->avcodec_receive_frame(codec, frame);
         if (r == 0 && trimToPacket && frameDuration(frame) > 0 && frame->sample_rate > 0) {
             // The last packet of an MP4 edit list is shortened to the end of the audio; the decoder
             // still gives the whole frame, whose rest is the encoder's padding.
-            const qint64 samples = av_rescale_q(frameDuration(frame), fmt->streams[stream]->time_base, AVRational{1, frame->sample_rate});
+            const qint64 samples = ff->av_rescale_q(frameDuration(frame), fmt->streams[stream]->time_base, AVRational{1, frame->sample_rate});
             if (samples > 0 && samples < frame->nb_samples) frame->nb_samples = int(samples);
         }
         if (r == 0) {
             const bool ok = convert(frame);
-            av_frame_unref(frame);
+            ff->av_frame_unref(frame);
             return ok;
         }
         if (r == AVERROR_EOF) {
@@ -186,18 +210,18 @@ struct AudioDecoder::Private {
         if (r != AVERROR(EAGAIN)) return fail(avText(r));
         if (demuxEnded) return fail(QStringLiteral("the decoder did not finish"));
         for (;;) {
-            r = av_read_frame(fmt, packet);
+            r = ff->av_read_frame(fmt, packet);
             if (r == AVERROR_EOF) {
                 demuxEnded = true;
-                r = avcodec_send_packet(codec, nullptr);
+                r = ff->avcodec_send_packet(codec, nullptr);
                 return r >= 0 || r == AVERROR_EOF ? true : fail(avText(r));
             }
             if (r < 0) return fail(QStringLiteral("read error (%1)").arg(avText(r)));
             if (packet->stream_index == stream) break;
-            av_packet_unref(packet);
+            ff->av_packet_unref(packet);
         }
-        r = avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
+        r = ff->avcodec_send_packet(codec, packet);
+        ff->av_packet_unref(packet);
         if (r == AVERROR_INVALIDDATA) {
             ++damaged;
             return true;
@@ -216,28 +240,36 @@ bool AudioDecoder::open(const QString &path)
     QFileInfo info(path);
     if (!info.isFile()) return d->fail(QStringLiteral("the file does not exist"));
     if (!info.isReadable()) return d->fail(QStringLiteral("the file cannot be read"));
-    int r = avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
+    QString why;
+    d->ff = ffmpeg(&why);
+    if (!d->ff) return d->fail(why);
+    const Ffmpeg *ff = d->ff;
+    int r = ff->avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (r < 0) return d->fail(QStringLiteral("not a known audio format (%1)").arg(avText(r)));
-    r = avformat_find_stream_info(d->fmt, nullptr);
+    r = ff->avformat_find_stream_info(d->fmt, nullptr);
     if (r < 0) return d->fail(QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
     const AVCodec *decoder = nullptr;
-    d->stream = av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    d->stream = ff->av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (d->stream == AVERROR_DECODER_NOT_FOUND) return d->fail(QStringLiteral("no decoder for its audio codec"));
     if (d->stream < 0 || !decoder) return d->fail(QStringLiteral("the file holds no audio"));
     AVStream *st = d->fmt->streams[d->stream];
-    d->codec = avcodec_alloc_context3(decoder);
+    d->codec = ff->avcodec_alloc_context3(decoder);
     if (!d->codec) return d->fail(QStringLiteral("out of memory"));
-    r = avcodec_parameters_to_context(d->codec, st->codecpar);
+    r = ff->avcodec_parameters_to_context(d->codec, st->codecpar);
     if (r >= 0) {
         d->codec->pkt_timebase = st->time_base;
-        r = avcodec_open2(d->codec, decoder, nullptr);
+        // Decoders that can spread their work over threads (FLAC, ALAC, ...) do so, as many as
+        // the machine has cores.
+        d->codec->thread_count = 0;
+        d->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        r = ff->avcodec_open2(d->codec, decoder, nullptr);
     }
     if (r < 0) return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
         if (int(i) != d->stream) d->fmt->streams[i]->discard = AVDISCARD_ALL;
     d->trimToPacket = packetsCountSamples(st->codecpar->codec_id);
-    d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
+    d->packet = ff->av_packet_alloc();
+    d->frame = ff->av_frame_alloc();
     if (!d->packet || !d->frame) return d->fail(QStringLiteral("out of memory"));
     return true;
 }
@@ -287,12 +319,14 @@ namespace {
 // a packet carries no duration.
 qint64 framesFromPackets(const QString &path, QString *error)
 {
+    const Ffmpeg *ff = ffmpeg();
+    if (!ff) return -1;   // the caller decodes, which reports why
     AVFormatContext *fmt = nullptr;
-    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
+    if (ff->avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
     qint64 result = -1;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-        const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        AVPacket *pkt = av_packet_alloc();
+    if (ff->avformat_find_stream_info(fmt, nullptr) >= 0) {
+        const int stream = ff->av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        AVPacket *pkt = ff->av_packet_alloc();
         const int rate = stream >= 0 ? fmt->streams[stream]->codecpar->sample_rate : 0;
         if (stream >= 0 && pkt && rate > 0 && packetsCountSamples(fmt->streams[stream]->codecpar->codec_id)) {
             for (unsigned i = 0; i < fmt->nb_streams; ++i)
@@ -302,28 +336,28 @@ qint64 framesFromPackets(const QString &path, QString *error)
             qint64 samples = 0;
             bool complete = true;
             int r;
-            while ((r = av_read_frame(fmt, pkt)) >= 0) {
+            while ((r = ff->av_read_frame(fmt, pkt)) >= 0) {
                 if (pkt->stream_index == stream) {
                     if (pkt->duration <= 0) complete = false;
-                    qint64 n = av_rescale_q(pkt->duration, tb, perSample);
+                    qint64 n = ff->av_rescale_q(pkt->duration, tb, perSample);
                     size_t size = 0;
-                    if (const uint8_t *skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                    if (const uint8_t *skip = ff->av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
                         skip && size >= 8)
                         n -= qint64(AV_RL32(skip)) + qint64(AV_RL32(skip + 4));
                     samples += qMax<qint64>(0, n);
                 }
-                av_packet_unref(pkt);
+                ff->av_packet_unref(pkt);
                 if (!complete) break;
             }
             if (r < 0 && r != AVERROR_EOF) {
                 if (error) *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
                 complete = false;
             }
-            if (complete) result = av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
+            if (complete) result = ff->av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
         }
-        av_packet_free(&pkt);
+        ff->av_packet_free(&pkt);
     }
-    avformat_close_input(&fmt);
+    ff->avformat_close_input(&fmt);
     return result;
 }
 

@@ -8,6 +8,7 @@
 //   if (!disc) { log(sdk_Burner->LastErrorText()); ... }
 //   QVector<DiscEntry> entries;  disc->List("\\", entries, error);
 //   auto file = disc->Open("\\DIR\\FILE.TXT", error);
+//   sdk_Burner->OpenDiscTree(index, 0, dtUDF);   // one tree of the disc, always through the engine
 //   while ((n = file->Read(buf, sizeof buf)) > 0) ...      // -1: read error, see file->ErrorText()
 //
 // Paths use "\" as separator and root. A read error is always an error: a file never ends early
@@ -15,6 +16,7 @@
 // component is deactivated.
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -34,6 +36,9 @@ public:
     // -1 on a read error (ErrorText says why).
     virtual qint64 Read(char *buf, qint64 n) = 0;
     QString ErrorText() const { return error_; }
+    // Where the file's data lies on the disc: (first sector, bytes) of each piece; empty when the
+    // reader cannot tell (a mount folder) or the file has no data.
+    virtual QVector<QPair<qint64, qint64>> Extents() { return {}; }
 
 protected:
     QString error_;

@@ -412,6 +412,11 @@ bool TFoxBurnerSDK::LoadDirectory(const QString &DirectoryName, TFileEntries &Co
 }
 int TFoxBurnerSDK::GetDirectoryCount() const { return d->engine ? d->engine->directoryCount() : 0; }
 bool TFoxBurnerSDK::Prepare() { QM_ENGINE_CALL(engine->prepare(jobOptions(*this), st)); }
+bool TFoxBurnerSDK::GetRecordedFiles(QVector<TRecordedTree> &Trees)
+{
+    Trees.clear();
+    QM_ENGINE_CALL(engine->recordedFiles(Trees, st));
+}
 qint64 TFoxBurnerSDK::ImageSize() const { return d->engine ? d->engine->imageSize() : 0; }
 
 bool TFoxBurnerSDK::Burn()
@@ -539,6 +544,14 @@ public:
         pos_ += n;
         return n;
     }
+    QVector<QPair<qint64, qint64>> Extents() override
+    {
+        QVector<QPair<qint64, qint64>> runs;
+        tessamond::Status st;
+        if (!*reader_ || !(*reader_)->extents(path_, runs, st))
+            return {};
+        return runs;
+    }
 
 private:
     SharedReader reader_;
@@ -551,7 +564,11 @@ class EngineDiscFiles : public DiscFiles {
 public:
     EngineDiscFiles(SharedReader reader, QChar letter) : reader_(std::move(reader)), letter_(letter) {}
     QString Where() const override { return QStringLiteral("drive %1:").arg(letter_); }
-    QString Display(const QString &path) const override { return QString(letter_) + QLatin1Char(':') + path; }
+    // "D:/folder/file": the disc's path under its drive letter, with the separator users see here.
+    QString Display(const QString &path) const override
+    {
+        return QString(letter_) + QLatin1Char(':') + QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
 
     bool List(const QString &dir, QVector<DiscEntry> &out, QString &error) override
     {
@@ -598,21 +615,26 @@ int TFoxBurnerSDK::DeviceIndexOfLetter(QChar letter)
 
 std::unique_ptr<DiscFiles> TFoxBurnerSDK::OpenDiscFiles(int index, int session)
 {
+    if (session == 0 && d->engine) {
+        const QString mount = MountFolderOf(GetDeviceInfoEntry(index).DeviceNode);
+        if (!mount.isEmpty()) {
+            fail(0, {});
+            return FolderDiscFiles(mount);
+        }
+    }
+    return OpenDiscTree(index, session, dtAuto);
+}
+
+std::unique_ptr<DiscFiles> TFoxBurnerSDK::OpenDiscTree(int index, int session, TDiscTree tree)
+{
     if (!d->engine)
         return fail(NotActive, kInactive), nullptr;
     tessamond::Status st;
     TDeviceInfo info;
     if (!d->engine->deviceInfo(index, info, st))
         return fail(st.code, st.text), nullptr;
-    if (session == 0) {
-        const QString mount = MountFolderOf(info.DeviceNode);
-        if (!mount.isEmpty()) {
-            fail(0, {});
-            return FolderDiscFiles(mount);
-        }
-    }
     auto reader = std::make_shared<std::unique_ptr<tessamond::IDiscFiles>>();
-    if (!d->engine->openDiscFiles(index, session, *reader, st))
+    if (!d->engine->openDiscTree(index, session, tree, ReadErrorCorrectionParams, *reader, st))
         return fail(st.code, st.text), nullptr;
     d->discReaders.erase(std::remove_if(d->discReaders.begin(), d->discReaders.end(),
                                         [](const auto &w) { return w.expired(); }),

@@ -115,6 +115,8 @@ public:
     int GetDirectoryCount() const;          // entries listed by the last LoadDirectory
     bool Prepare();
     qint64 ImageSize() const;               // bytes laid out by the last Prepare
+    // Each tree the prepared project writes, with its files as the new session records them.
+    bool GetRecordedFiles(QVector<TRecordedTree> &Trees);
     bool Burn();
     bool SetImageFilePath(const QString &path);
     QString ImageFilePath() const;
@@ -134,6 +136,10 @@ public:
     // engine); a session number reads that session through the engine. Null with LastError set
     // when the disc cannot be read.
     std::unique_ptr<DiscFiles> OpenDiscFiles(int index, int session = 0);
+    // One tree of a session, always read through the engine (a mount folder shows one tree only),
+    // failed sectors read again as ReadErrorCorrectionParams says. LastError is Err::NoSuchTree
+    // (35) when the session does not hold that tree.
+    std::unique_ptr<DiscFiles> OpenDiscTree(int index, int session, TDiscTree tree);
     // The device number (1..DeviceCount) of a drive letter; 0 when no device has it.
     int DeviceIndexOfLetter(QChar letter);
 

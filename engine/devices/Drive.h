@@ -27,6 +27,9 @@ class SectorReader {
 public:
     virtual ~SectorReader() = default;
     virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+    // Sectors a copy asks for at once: what a drive reads with one command by itself (a failing
+    // batch is read again sector by sector, so larger batches cost a damaged disc more commands).
+    virtual int readBatchSectors() const { return 32; }
 };
 
 // A sequential source of the bytes to write (the prepared image).
@@ -36,6 +39,13 @@ public:
     virtual qint64 sizeBytes() const = 0;
     // Reads up to maxBytes; got = 0 only at the end. False with an error when the data is lost.
     virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+    // Data that can go from a source file straight into the target file, without a copy through
+    // memory (copy_file_range), as image::ImageStream offers it: directBytes() from the position on
+    // (0: read() them), bytesBeforeDirect() of the next maxBytes before such data, copyTo() moves up
+    // to maxBytes into fd at its offset (got = 0 when the file systems refuse). None by default.
+    virtual qint64 directBytes() const { return 0; }
+    virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
+    virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, QString & /*error*/) { return (got = 0) == 0; }
 };
 
 // What a long device operation reports to, and asks of, its caller.
@@ -50,6 +60,15 @@ public:
 // Reads from source until `want` bytes are in buf or the stream ends (a stream may hand out
 // smaller pieces); filled tells how many arrived. False with the source's error when it fails.
 bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error);
+
+class BackgroundWriter;
+// One piece of storing a source in the file fd. Where the source offers a large file's data at
+// its position, up to want bytes of it go straight into fd (copy_file_range; the writer's pending
+// buffer is written first, so the bytes stay in order); otherwise up to want bytes are read into
+// buf, stopping where such data begins. copied tells which happened, got how many bytes (0 only at
+// the end of the source). False with error when the source or (writerFailed) the writer failed.
+bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
+                bool &writerFailed, QString &error);
 
 struct WriteParams {
     bool finalize = false;            // close the disc: no later session

@@ -1,3 +1,4 @@
+#include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Drive.h"
 
 #include <array>
@@ -143,6 +144,28 @@ bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QStrin
         filled += got;
     }
     return true;
+}
+
+bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
+                bool &writerFailed, QString &error)
+{
+    got = 0;
+    copied = false;
+    writerFailed = false;
+    if (fd >= 0 && source.directBytes() > 0) {
+        if (!writer.finish(error)) {
+            writerFailed = true;
+            return false;
+        }
+        if (!source.copyTo(fd, std::min(want, source.directBytes()), got, error))
+            return false;
+        copied = got > 0;
+        if (copied)
+            return true;
+    }
+    // Up to where such data begins; at least a sector, so that a source never stalls.
+    want = std::max(std::min(want, source.bytesBeforeDirect(want)), std::min<qint64>(want, kDataSectorSize));
+    return readUpTo(source, buf, want, got, error);
 }
 
 void TrackMix::add(bool isAudio, bool inFirstSession)

@@ -1,6 +1,6 @@
 #include "engine/devices/EmulatedBackend.h"
 
-#include "engine/devices/BackgroundWriter.h"
+#include "engine/io/BackgroundWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -493,22 +493,27 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     while (written < total) {
         if (observer.cancelled())
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
-        QByteArray &buffer = buffers[current];
-        current ^= 1;
-        qint64 filled = 0;
-        QString error;
-        if (!readUpTo(source, buffer.data(), std::min(chunk, total - written), filled, error))
-            return fail(Err::ReadFailed, error);
-        if (filled == 0)
-            return fail(Err::WriteFailed,
-                        QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
+        const qint64 want = std::min(chunk, total - written);
         const qint64 firstSector = start + written / sectorSize;
-        const qint64 lastSector = start + (written + filled - 1) / sectorSize;
+        const qint64 lastSector = start + (written + want - 1) / sectorSize;
         const qint64 bad = drive_.faults.writeErrorAtSector;
         if (bad >= 0 && bad >= firstSector && bad <= lastSector)
             return fail(Err::WriteFailed, QStringLiteral("Write error at sector %1 on drive %2").arg(bad).arg(name()));
-        if (!writer.write(buffer.constData(), filled, error))
-            return fail(Err::WriteFailed, error);
+        // A large source file's data goes straight into the track file where the source offers it.
+        QByteArray &buffer = buffers[current];
+        qint64 filled = 0;
+        bool copied = false, writerFailed = false;
+        QString error;
+        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, writerFailed, error))
+            return fail(writerFailed ? Err::WriteFailed : Err::ReadFailed, error);
+        if (filled == 0)
+            return fail(Err::WriteFailed,
+                        QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
+        if (!copied) {
+            current ^= 1;
+            if (!writer.write(buffer.constData(), filled, error))
+                return fail(Err::WriteFailed, error);
+        }
         written += filled;
         if (!pace(filled, kbs, observer))
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
@@ -848,6 +853,35 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
     return false;
 }
 
+bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize)
+{
+    for (const auto &u : drive_.faults.unreadable)
+        if (lba < u.lba + u.count && u.lba < lba + count)
+            return false;   // sector by sector, so that each fault counts
+    for (const auto &p : placed) {
+        const Track &t = p.track;
+        const int stored = t.format == tfAudio ? kRawSectorSize : kDataSectorSize;
+        if (lba < t.start || lba + count > t.start + t.sectors || t.file.isEmpty() || stored != sectorSize)
+            continue;
+        const qint64 bytes = qint64(count) * sectorSize;
+        std::lock_guard<std::mutex> g(mutex_);
+        if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
+            openFile_.close();
+            openFile_.setFileName(t.file);
+            if (!openFile_.open(QIODevice::ReadOnly))
+                return false;
+        }
+        if (!openFile_.seek((lba - t.start + t.offset) * stored))
+            return false;
+        const qint64 got = openFile_.read(buf, bytes);
+        if (got < 0)
+            return false;
+        std::memset(buf + got, 0, size_t(bytes - got));   // past the end of a short file
+        return true;
+    }
+    return false;
+}
+
 bool EmulatedDrive::readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error)
 {
     Medium m;
@@ -878,9 +912,10 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
     }
     // A rewritable medium is formatted whole: what was never written reads as zeros.
     const qint64 formattedEnd = isOverwritableMedium(m.type) ? capacityOf(m) : 0;
-    for (int i = 0; i < count; ++i)
-        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
-            return false;
+    if (!readRun(placed, lba, count, buf, sectorSize))
+        for (int i = 0; i < count; ++i)
+            if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
+                return false;
     if (pace_ > 0) {
         // As long as the drive would take at its read speed.
         const int kbs = readSpeeds().value(0);

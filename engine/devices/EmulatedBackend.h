@@ -48,6 +48,9 @@ public:
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
     bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
+    // An emulated medium is a file: large batches, each looked up once (a sector by sector pass
+    // over a failing batch costs nothing).
+    int readBatchSectors() const override { return 512; }
 
     // Reads without the injected read faults (file-system detection).
     bool readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error);
@@ -73,6 +76,9 @@ private:
                      qint64 prefixSectors = 0);
     // `blankEnd`: sectors below it outside every track read as zeros (the formatted area of a
     // rewritable medium); 0 for media whose unwritten sectors cannot be read.
+    // Reads count sectors lying in one track's file with one read; false (nothing reported) when
+    // they do not, or a fault is described for them: the caller then reads sector by sector.
+    bool readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize);
     bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error,
                  qint64 blankEnd = 0);
     void recordTray(const char *event);

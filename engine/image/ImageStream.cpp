@@ -1,9 +1,12 @@
 // Streams a prepared image in LBA order: writer sectors, file data read straight from the sources,
 // zeros in between.
+#include "engine/io/BackgroundWriter.h"
 #include "engine/image/PreparedImage.h"
+#include "engine/image/SourceFiles.h"
 
 #include <QFile>
 #include <cerrno>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +18,7 @@ namespace {
 
 class Stream : public ImageStream {
 public:
-    explicit Stream(std::shared_ptr<const PreparedImage> img) : img_(std::move(img)) {}
+    explicit Stream(std::shared_ptr<const PreparedImage> img) : img_(std::move(img)), sources_(*img_->tree) {}
     ~Stream() override { closeFile(); }
 
     qint64 sizeBytes() const override { return img_->sizeBytes(); }
@@ -28,54 +31,163 @@ public:
             error = error_;
             return false;
         }
-        const auto &res = img_->reservations;
-        const auto &runs = img_->runs;
         const qint64 size = sizeBytes();
         while (got < maxBytes && pos_ < size) {
-            const quint32 lba = img_->first + quint32(pos_ / SectorSize);
-            while (nextRes_ < res.size() && res[nextRes_].lba + res[nextRes_].count <= lba)
-                ++nextRes_;
-            while (nextRun_ < runs.size() && runs[nextRun_].lba + runs[nextRun_].count <= lba)
-                ++nextRun_;
-            const Reservation *r = nextRes_ < res.size() && res[nextRes_].lba <= lba ? &res[nextRes_] : nullptr;
-            const DataRun *d = nextRun_ < runs.size() && runs[nextRun_].lba <= lba ? &runs[nextRun_] : nullptr;
+            const Here h = locate();
             qint64 n = 0;
-            if (r && r->owner) {
-                n = writerBytes(*r, lba, buf + got, maxBytes - got);
-            } else if (r) {
-                n = fileBytes(Segment{r->lba, r->count, r->fileSize, NoNode, &r->file}, buf + got, maxBytes - got);
-            } else if (d) {
-                n = fileBytes(Segment{d->lba, d->count, img_->tree->node(d->node).size, d->node, nullptr}, buf + got, maxBytes - got);
+            if (h.writer) {
+                n = writerBytes(*h.writer, h.lba, buf + got, maxBytes - got);
+            } else if (h.file.count) {
+                // A small file that does not fit in what is left of buf starts the next read, so
+                // that it is read in one piece.
+                if (got > 0 && pos_ == runStart(h.file) && h.file.size < DirectMinimum && h.file.size > maxBytes - got)
+                    break;
+                n = fileBytes(h.file, buf + got, maxBytes - got);
             } else {
-                quint32 gapEnd = img_->end;
-                if (nextRes_ < res.size())
-                    gapEnd = std::min(gapEnd, res[nextRes_].lba);
-                if (nextRun_ < runs.size())
-                    gapEnd = std::min(gapEnd, runs[nextRun_].lba);
-                n = std::min(maxBytes - got, qint64(gapEnd - img_->first) * SectorSize - pos_);
+                n = std::min(maxBytes - got, qint64(h.gapEnd - img_->first) * SectorSize - pos_);
                 memset(buf + got, 0, size_t(n));
             }
-            if (n < 0) {
-                failed_ = true;
-                closeFile();
-                error = error_;
-                return false;
-            }
+            if (n < 0)
+                return fail(error);
             got += n;
             pos_ += n;
         }
         return true;
     }
 
+    qint64 directBytes() const override
+    {
+        if (!direct_ || failed_ || pos_ >= sizeBytes())
+            return 0;
+        const Here h = locate();
+        if (!h.file.count || h.file.size < DirectMinimum)
+            return 0;
+        return std::max<qint64>(0, h.file.size - (pos_ - runStart(h.file)));
+    }
+
+    qint64 bytesBeforeDirect(qint64 maxBytes) const override
+    {
+        if (!direct_ || failed_)
+            return maxBytes;
+        const auto &runs = img_->runs;
+        const qint64 until = pos_ + maxBytes;
+        for (size_t i = nextRun_; i < runs.size(); ++i) {
+            const qint64 start = qint64(runs[i].lba - img_->first) * SectorSize;
+            if (start >= until)
+                break;
+            if (img_->tree->node(runs[i].node).size >= DirectMinimum && start + img_->tree->node(runs[i].node).size > pos_)
+                return std::max<qint64>(0, start - pos_);
+        }
+        return maxBytes;
+    }
+
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override
+    {
+        got = 0;
+        if (failed_) {
+            error = error_;
+            return false;
+        }
+        const qint64 want = std::min(maxBytes, directBytes());
+        if (want <= 0)
+            return true;
+        const Segment r = locate().file;
+        if (!openSource(r))
+            return fail(error);
+        loff_t off = pos_ - runStart(r);
+        while (got < want) {
+            const ssize_t k = ::copy_file_range(fd_, &off, fd, nullptr, size_t(want - got), 0);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+                direct_ = false;   // the file systems refuse: read() from here on
+                break;
+            }
+            if (k < 0) {
+                error_ = QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+                return fail(error);
+            }
+            if (k == 0) {
+                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
+                             .arg(sourceName(r))
+                             .arg(qint64(off))
+                             .arg(r.size);
+                return fail(error);
+            }
+            got += k;
+        }
+        pos_ += got;
+        if (off == r.size) {
+            struct stat st{};
+            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
+                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
+                             .arg(sourceName(r))
+                             .arg(r.size);
+                return fail(error);
+            }
+            closeFile();
+        }
+        return true;
+    }
+
 private:
+    // Files at least this large go through copyTo() (and start on a 4 KB boundary).
+    static constexpr qint64 DirectMinimum = SectorMap::LargeFileBytes;
+
     // File data: of a tree file (node set) or of a local file (file set).
     struct Segment {
-        quint32 lba;
-        quint32 count;
-        qint64 size;
-        NodeId node;
-        const QByteArray *file;
+        quint32 lba = 0;
+        quint32 count = 0;
+        qint64 size = 0;
+        NodeId node = NoNode;
+        const QByteArray *file = nullptr;
     };
+
+    // What lies at the position: a writer's sectors, a file's data, or zeros up to gapEnd.
+    struct Here {
+        quint32 lba = 0;
+        const Reservation *writer = nullptr;
+        Segment file;
+        quint32 gapEnd = 0;
+    };
+
+    Here locate() const
+    {
+        const auto &res = img_->reservations;
+        const auto &runs = img_->runs;
+        Here h;
+        h.lba = img_->first + quint32(pos_ / SectorSize);
+        while (nextRes_ < res.size() && res[nextRes_].lba + res[nextRes_].count <= h.lba)
+            ++nextRes_;
+        while (nextRun_ < runs.size() && runs[nextRun_].lba + runs[nextRun_].count <= h.lba)
+            ++nextRun_;
+        const Reservation *r = nextRes_ < res.size() && res[nextRes_].lba <= h.lba ? &res[nextRes_] : nullptr;
+        const DataRun *d = nextRun_ < runs.size() && runs[nextRun_].lba <= h.lba ? &runs[nextRun_] : nullptr;
+        if (r && r->owner) {
+            h.writer = r;
+        } else if (r) {
+            h.file = Segment{r->lba, r->count, r->fileSize, NoNode, &r->file};
+        } else if (d) {
+            h.file = Segment{d->lba, d->count, img_->tree->node(d->node).size, d->node, nullptr};
+        } else {
+            h.gapEnd = img_->end;
+            if (nextRes_ < res.size())
+                h.gapEnd = std::min(h.gapEnd, res[nextRes_].lba);
+            if (nextRun_ < runs.size())
+                h.gapEnd = std::min(h.gapEnd, runs[nextRun_].lba);
+        }
+        return h;
+    }
+
+    qint64 runStart(const Segment &r) const { return qint64(r.lba - img_->first) * SectorSize; }
+
+    bool fail(QString &error)
+    {
+        failed_ = true;
+        closeFile();
+        error = error_;
+        return false;
+    }
 
     qint64 writerBytes(const Reservation &r, quint32 lba, char *out, qint64 room)
     {
@@ -107,43 +219,51 @@ private:
         return QStringLiteral("\"%1\"").arg(QFile::decodeName(localPath(s)));
     }
 
+    // Opens the segment's file unless it is open; checks the size of a large one before it is read
+    // (a small one is checked by reading it).
+    bool openSource(const Segment &r)
+    {
+        if (fd_ >= 0 && openLba_ == r.lba)
+            return true;
+        closeFile();
+        fd_ = r.node != NoNode ? sources_.open(r.node) : ::open(r.file->constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        openLba_ = r.lba;
+        if (r.size > (1 << 20)) {
+            struct stat st{};
+            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
+                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
+                             .arg(sourceName(r))
+                             .arg(r.size)
+                             .arg(qint64(st.st_size));
+                return false;
+            }
+        }
+        return true;
+    }
+
     qint64 fileBytes(const Segment &r, char *out, qint64 room)
     {
-        const qint64 runStart = qint64(r.lba - img_->first) * SectorSize;
-        const qint64 off = pos_ - runStart;
+        const qint64 off = pos_ - runStart(r);
         const qint64 runBytes = qint64(r.count) * SectorSize;
         if (off >= r.size) {   // the tail of the last sector
             const qint64 n = std::min(room, runBytes - off);
             memset(out, 0, size_t(n));
             return n;
         }
-        if (fd_ < 0 || openLba_ != r.lba) {
-            closeFile();
-            fd_ = ::open(localPath(r).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) {
-                error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
-                return -1;
-            }
-            openLba_ = r.lba;
-            // A large file is checked before it is read; a small one by reading it (below).
-            if (r.size > (1 << 20)) {
-                struct stat st{};
-                if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                    error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
-                                 .arg(sourceName(r))
-                                 .arg(r.size)
-                                 .arg(qint64(st.st_size));
-                    return -1;
-                }
-            }
-        }
+        if (!openSource(r))
+            return -1;
         const qint64 want = std::min(room, r.size - off);
         const bool lastPiece = off + want == r.size;
-        // Asking for one byte more than the file should have shows a file that grew.
+        // Asking for one byte more than the file should have shows a file that grew; a regular
+        // file that gives fewer bytes than asked for has ended, so one read does for a small file.
         const bool probe = lastPiece && room > want;
         const qint64 ask = want + (probe ? 1 : 0);
         qint64 done = 0;
-        while (done < ask) {
+        while (done < want) {
             const ssize_t k = ::pread(fd_, out + done, size_t(ask - done), off + done);
             if (k < 0 && errno == EINTR)
                 continue;
@@ -151,8 +271,6 @@ private:
                 error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return -1;
             }
-            if (k == 0 && done >= want)
-                break;
             if (k == 0) {
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
                              .arg(sourceName(r))
@@ -183,9 +301,11 @@ private:
     }
 
     std::shared_ptr<const PreparedImage> img_;
+    SourceFiles sources_;
     qint64 pos_ = 0;
-    size_t nextRes_ = 0;
-    size_t nextRun_ = 0;
+    mutable size_t nextRes_ = 0;   // where locate() looked last (the position only grows)
+    mutable size_t nextRun_ = 0;
+    bool direct_ = true;
     int fd_ = -1;
     quint32 openLba_ = 0xFFFFFFFFu;
     QByteArray scratch_;
@@ -195,6 +315,58 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+bool writeAll(int fd, const char *data, qint64 size, QString &error)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t k = ::write(fd, data + done, size_t(size - done));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0) {
+            error = QStringLiteral("Cannot write the image: %1.").arg(QString::fromLocal8Bit(strerror(k < 0 ? errno : ENOSPC)));
+            return false;
+        }
+        done += k;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeStream(ImageStream &stream, int fd, QString &error)
+{
+    constexpr qint64 BufBytes = 256 << 10;   // larger blocks fall out of the CPU caches and copy slower
+    std::vector<char> buffers[2] = {std::vector<char>(BufBytes), std::vector<char>(BufBytes)};
+    int current = 0;
+    devices::BackgroundWriter writer([fd](const char *data, qint64 size, QString &error) { return writeAll(fd, data, size, error); });
+    for (;;) {
+        if (stream.directBytes() > 0) {
+            if (!writer.finish(error))
+                return false;
+            qint64 moved = 0;
+            if (!stream.copyTo(fd, 64 << 20, moved, error))
+                return false;
+            if (moved > 0)
+                continue;
+        }
+        qint64 n = std::max<qint64>(stream.bytesBeforeDirect(BufBytes), SectorSize);
+        // After a copied file that ends inside a sector: up to the sector's end, so that the reads
+        // after it start on sector boundaries again.
+        if (const qint64 in = stream.position() % SectorSize; in != 0)
+            n = std::min(n, SectorSize - in);
+        char *buf = buffers[current].data();
+        current ^= 1;
+        qint64 got = 0;
+        if (!stream.read(buf, n, got, error))
+            return false;
+        if (got == 0)
+            return writer.finish(error);
+        if (!writer.write(buf, got, error))
+            return false;
+    }
+}
 
 std::unique_ptr<ImageStream> makeImageStream(std::shared_ptr<const PreparedImage> image)
 {

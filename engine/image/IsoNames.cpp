@@ -31,23 +31,26 @@ QChar isoChar(QChar qc, const IsoNameRules &r)
 
 QString mapChars(const QString &s, const IsoNameRules &r)
 {
-    QString out;
-    out.reserve(s.size());
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    const QChar *in = s.constData();
+    qsizetype n = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
+        const QChar c = in[i];
         if (r.kind == IsoNameRules::Joliet) {
-            if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < s.size() && in[i + 1].isLowSurrogate()) {
                 ++i;   // a character outside UCS-2
-                out += QLatin1Char('_');
+                o[n++] = QLatin1Char('_');
             } else if (c.isSurrogate() || c.unicode() < 0x20 || (c.unicode() < 0x80 && strchr("*/:;?\\", char(c.unicode())))) {
-                out += QLatin1Char('_');
+                o[n++] = QLatin1Char('_');
             } else {
-                out += c;
+                o[n++] = c;
             }
         } else {
-            out += isoChar(c, r);
+            o[n++] = isoChar(c, r);
         }
     }
+    out.truncate(n);
     return out;
 }
 

@@ -15,16 +15,6 @@ using namespace iso9660;
 
 namespace {
 
-// Local calendar time and its offset from UTC (libc keeps the zone rules loaded; this runs for
-// every record).
-struct tm localParts(qint64 ms)
-{
-    time_t t = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    struct tm parts{};
-    localtime_r(&t, &parts);
-    return parts;
-}
-
 qint8 offsetUnits(const struct tm &parts) { return qint8(std::clamp(int(parts.tm_gmtoff / 900), -48, 52)); }
 
 // The 7-byte time of directory records and Rock Ridge TF entries.
@@ -59,11 +49,11 @@ void putNoTime(quint8 *p)
 
 QByteArray ucs2(const QString &s)
 {
-    QByteArray out;
-    out.reserve(s.size() * 2);
+    QByteArray out(s.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
     for (QChar c : s) {
-        out += char(c.unicode() >> 8);
-        out += char(c.unicode() & 0xFF);
+        *o++ = char(c.unicode() >> 8);
+        *o++ = char(c.unicode() & 0xFF);
     }
     return out;
 }
@@ -254,6 +244,7 @@ bool IsoWriter::makeView(View &v, CePool &pool, Status &err)
         v.dirs[i].subdirs = subdirs;
         v.dirs[i].ceStart = pool.used;
         v.dirs[i].bytes = quint32(directoryBytes(v, quint32(i), pool, &ents).size());
+        v.dirs[i].usesCe = pool.used != v.dirs[i].ceStart;
     }
     if (v.dirs.size() > 0xFFFF) {
         err = {Err::TooManyFolders,
@@ -564,6 +555,8 @@ bool IsoWriter::build(const SectorMap &map, Status &err)
         for (quint32 i = 0; i < iso_.dirs.size(); ++i) {
             if (ctx_.stopped(err))
                 return false;
+            if (!iso_.dirs[i].usesCe)
+                continue;
             pool.used = iso_.dirs[i].ceStart;
             directoryBytes(iso_, i, pool);
         }

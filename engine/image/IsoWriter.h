@@ -39,6 +39,7 @@ private:
         quint32 bytes = 0;          // size of the directory extent (whole sectors)
         quint32 subdirs = 0;
         quint32 ceStart = 0;        // continuation pool offset before this directory's records
+        bool usesCe = false;        // some of its records continue in the pool
     };
     struct View {
         bool joliet = false;

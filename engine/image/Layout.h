@@ -18,7 +18,9 @@
 //  2. reserveMetadata() - directories, path tables, boot catalogue, UDF descriptor sequences,
 //                         file entries ... with reserve(). Sizes may depend on names and file sizes
 //                         only: the data positions are not known yet.
-//  3. (engine)          - the file data: every file with data gets one contiguous run of sectors,
+//  3. (engine)          - the file data: every file with data gets one contiguous run of sectors
+//                         (a file of 1 MB or more from an even sector of the session, leaving a
+//                         sector of zeros where needed),
 //                         in the order of the arrangement comparator (stable; tree order when none).
 //                         Node::dataLba is set; the runs are listed by SectorMap::dataRuns(), not
 //                         by reservations(). (The ISO writer places the boot image in phase 2
@@ -50,8 +52,10 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <QHash>
 #include <deque>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <span>
@@ -96,6 +100,8 @@ struct Node {
         Imported = 1u << 3,       // from an earlier session: data already on the disc at dataLba
         VideoFile = 1u << 4,      // added with VideoFile = true
         Removed = 1u << 5,        // internal: slot of a removed item
+        StatPending = 1u << 6,    // added from a folder listing: size, mode and times come from
+                                  // the look-up the preparation makes anyway
     };
     bool isDir() const { return flags & Directory; }
     bool isHidden() const { return flags & Hidden; }
@@ -111,6 +117,9 @@ struct Node {
 
 // Offset of the local time zone from UTC at the given instant, in minutes (east positive).
 int localOffsetMinutes(qint64 msSinceEpoch);
+// The local calendar time of the instant as localtime_r() gives it (year, month, day, hour,
+// minute, second and tm_gmtoff are set), without a look-up of the zone's rules for each call.
+struct tm localParts(qint64 msSinceEpoch);
 
 // The project's folder tree. Node ids stay valid until the project changes.
 class Tree {
@@ -131,6 +140,20 @@ public:
     // The local file a file item was added from (UTF-8 path); empty for folders and imported items.
     QByteArray sourcePath(NodeId id) const;
     void setSourcePath(NodeId id, const QByteArray &localPath);
+    // The source as folder and name, for look-ups relative to the folder: sourceFolderOf() is
+    // NoSourceFolder for items without a source; sourceFolder() ends with "/".
+    static constexpr quint32 NoSourceFolder = 0xFFFFFFFFu;
+    quint32 sourceFolderOf(NodeId id) const { return nodes_[id].sourceDir; }
+    const QByteArray &sourceFolder(quint32 folder) const { return sourceDirs_[folder]; }
+    QByteArray sourceLeaf(NodeId id) const;
+    // The folder slot of a local folder ("/path/to/folder/"), made when new; for setSource().
+    quint32 sourceFolderSlot(const QByteArray &folderWithSlash);
+    void setSource(NodeId id, quint32 folder, const QByteArray &leaf);
+    // The bytes of an imported file whose earlier session kept its data inside the file's entry
+    // (UDF embedded data): the file has no sectors on the disc to point at, so a new session
+    // writes these bytes again. nullptr for every other item.
+    const QByteArray *importedData(NodeId id) const;
+    void setImportedData(NodeId id, QByteArray data);
 
     // ---- editing (used by Project) ----
     NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
@@ -155,6 +178,7 @@ private:
     void rehash(Dir &d);
     static void keepSource(Node &n);
     std::deque<Node> nodes_;                 // a deque: no doubling reserve with 100,000s of items
+    std::unordered_map<NodeId, QByteArray> importedData_;   // rare: see importedData()
     std::vector<Dir> dirs_;
     std::vector<QByteArray> sourceDirs_;     // source folders, each once
     QHash<QByteArray, quint32> sourceDirIndex_;
@@ -204,7 +228,9 @@ public:
     quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
     // A run holding a tree file's data (used by the engine), or a local file's data (the ISO
     // writer's boot image).
+    // Files of LargeFileBytes and more start on an even sector counted from the session start.
     quint32 reserveNodeData(NodeId node, qint64 size);
+    static constexpr qint64 LargeFileBytes = 1 << 20;
     quint32 reserveFileData(const QByteArray &localPath, qint64 size);
 
     // The writers' and local files' reservations in LBA order (tree files are in dataRuns()).
@@ -218,7 +244,7 @@ public:
 
 private:
     bool overlaps(quint32 lba, quint32 count) const;
-    quint32 next(quint32 count);
+    quint32 next(quint32 count, quint32 align = 1);
     // Places r (of r.count sectors) at the next free sectors and keeps it; returns its address.
     quint32 place(Reservation r);
     quint32 start_;
@@ -279,6 +305,14 @@ public:
     // The range lies inside the reservation r of this writer. Returns false with a clear text on
     // failure.
     virtual bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const = 0;
+    // True when the writer keeps the file's data in its own structures (UDF embedded data): when
+    // every writer of the image does, the engine places no data run for the file (its dataLba
+    // stays 0). Asked in phase 3, for files of the tree that are not imported.
+    virtual bool holdsData(const Node &n) const
+    {
+        Q_UNUSED(n);
+        return false;
+    }
 };
 
 
@@ -291,10 +325,34 @@ public:
     virtual ~ImageStream() = default;
     virtual qint64 sizeBytes() const = 0;
     virtual qint64 position() const = 0;   // bytes produced so far
-    // Fills buf with up to maxBytes (got = 0 at the end). Returns false with a clear error text
+    // Fills buf with up to maxBytes (got = 0 at the end; fewer than maxBytes when a small file
+    // would be split at the end of buf). Returns false with a clear error text
     // when a source file is missing, unreadable or no longer has the size it had when prepared
     // (the text names the file); the stream is then finished.
     virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+
+    // The data of a large source file can go from that file straight into another file, without a
+    // copy through memory (copy_file_range). directBytes() tells how many bytes from the position
+    // on copyTo() can move now (0: read() them); bytesBeforeDirect() how many of the next maxBytes
+    // come before the next such data, for the caller to read() first.
+    virtual qint64 directBytes() const { return 0; }
+    virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
+    // Moves up to maxBytes (at most directBytes()) into the file fd at its offset, which advances.
+    // got = 0 when the file systems refuse: directBytes() is then 0 and read() produces the
+    // bytes. False with a clear error text as read().
+    virtual bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error)
+    {
+        Q_UNUSED(fd);
+        Q_UNUSED(maxBytes);
+        Q_UNUSED(error);
+        got = 0;
+        return true;
+    }
 };
+
+// Writes the rest of the stream into the file fd (at its offset): large files' data with
+// copyTo(), the rest read into buffers that a second thread writes while the next is filled.
+// False with a clear error text.
+bool writeStream(ImageStream &stream, int fd, QString &error);
 
 } // namespace tessamond::image

@@ -3,6 +3,7 @@
 #include "engine/image/IsoWriter.h"
 #include "engine/image/PreparedImage.h"
 #include "engine/image/Project.h"
+#include "engine/image/SourceFiles.h"
 
 #include <QFile>
 #include <algorithm>
@@ -56,6 +57,7 @@ bool Project::prepare(const PrepareSettings &s)
     Tree &t = *tree_;
     std::vector<NodeId> files;
     Status walkErr;
+    SourceFiles sources(t);
     t.walk([&](NodeId id, int) {
         Node &n = t.mutableNode(id);
         if (n.isDir() || !walkErr.ok())
@@ -71,17 +73,19 @@ bool Project::prepare(const PrepareSettings &s)
             return;
         }
         struct stat st{};
-        const QByteArray src = t.sourcePath(id);
-        if (::stat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
+            const QString src = QFile::decodeName(t.sourcePath(id));
             walkErr = {Err::SourceChanged,
                        n.linkTarget.isEmpty()
-                           ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), QFile::decodeName(src))
+                           ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), src)
                            : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
                                             "a link cannot be stored as a link.")
                                  .arg(t.path(id), QFile::decodeName(n.linkTarget))};
             return;
         }
         n.size = st.st_size;
+        if (n.flags & Node::StatPending)
+            takeStat(n, st);
         if (n.hasData())
             files.push_back(id);
     });
@@ -137,7 +141,8 @@ bool Project::prepare(const PrepareSettings &s)
     if (type_ != ptVideoDVD)
         for (NodeId id : files) {
             Node &n = t.mutableNode(id);
-            n.dataLba = map.reserveNodeData(id, n.size);
+            const bool held = std::all_of(img->writers.begin(), img->writers.end(), [&](const auto &w) { return w->holdsData(n); });
+            n.dataLba = held ? 0 : map.reserveNodeData(id, n.size);
         }
     if (stopped())
         return fail(err.code, err.text);

@@ -1,11 +1,17 @@
 #include "engine/image/Project.h"
 
 #include "engine/image/PreparedImage.h"
+#include "engine/image/SourceFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tessamond::image {
 
@@ -15,8 +21,6 @@ QStringList splitPath(const QString &path)
 {
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
-
-qint64 msOf(const struct timespec &ts) { return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000; }
 
 QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -192,15 +196,105 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     }
     const struct stat &s = targetOk ? st : lst;
     n.size = targetOk ? qint64(st.st_size) : 0;
-    n.mode = (s.st_mode & 07777) | S_IFREG;
-    n.modified = msOf(s.st_mtim);
-    n.accessed = msOf(s.st_atim);
-    n.created = msOf(s.st_ctim) < n.modified ? msOf(s.st_ctim) : n.modified;
+    takeStat(n, s);
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));
     tree_->setSourcePath(id, SourceFilePath.startsWith(QLatin1Char('/')) ? local : QFile::encodeName(QFileInfo(SourceFilePath).absoluteFilePath()));
     return ok();
+}
+
+bool Project::AddFolder(const QString &SourceFolder, const QString &DestinationPath)
+{
+    changed();
+    lastDestId_ = NoNode;
+    QString local = SourceFolder;
+    while (local.size() > 1 && local.endsWith(QLatin1Char('/')))
+        local.chop(1);
+    const NodeId dest = resolve(DestinationPath, true);
+    if (dest == NoNode)
+        return false;
+    if (!addListing(QFile::encodeName(QFileInfo(local).absoluteFilePath()), dest))
+        return false;
+    return ok();
+}
+
+bool Project::addListing(const QByteArray &local, NodeId dest)
+{
+    DIR *d = ::opendir(local.constData());
+    if (!d)
+        return fail(Err::AddFileFailed, QStringLiteral("Cannot add the folder %1: %2.")
+                                            .arg(q(QFile::decodeName(local)), QString::fromLocal8Bit(strerror(errno))));
+    struct Entry {
+        QByteArray name;
+        unsigned char type;
+    };
+    std::vector<Entry> items;
+    while (const dirent *e = ::readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        items.push_back({QByteArray(e->d_name), e->d_type});
+    }
+    ::closedir(d);
+    std::sort(items.begin(), items.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    const QByteArray folder = local.endsWith('/') ? local : local + '/';
+    const quint32 slot = tree_->sourceFolderSlot(folder);
+    const QString destPath = tree_->path(dest);
+    for (const Entry &e : items) {
+        const QString name = QFile::decodeName(e.name);
+        unsigned char type = e.type;
+        if (type == DT_UNKNOWN) {
+            struct stat st{};
+            type = ::lstat((folder + e.name).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_DIR) {
+            if (!checkName(name))
+                return false;
+            NodeId sub = tree_->find(dest, name);
+            if (sub != NoNode && !tree_->node(sub).isDir())
+                return fail(Err::AddFileFailed, QStringLiteral("Cannot add the folder %1: a file of that name exists in %2.")
+                                                    .arg(q(QFile::decodeName(folder + e.name)), q(destPath)));
+            if (sub == NoNode)
+                sub = resolve(destPath + QLatin1Char('\\') + name, true);
+            if (sub == NoNode || !addListing(folder + e.name, sub))
+                return false;
+            continue;
+        }
+        if (type != DT_REG) {   // links and the rest: looked at one by one
+            if (!AddFile(QFile::decodeName(folder + e.name), destPath, QString()))
+                return false;
+            continue;
+        }
+        if (!checkName(name)) {
+            err_.code = Err::AddFileFailed;
+            return false;
+        }
+        const NodeId existing = tree_->find(dest, name);
+        if (existing != NoNode) {
+            if (tree_->node(existing).isDir())
+                return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.")
+                                                    .arg(q(QFile::decodeName(folder + e.name)), q(name), q(destPath)));
+            tree_->remove(existing);
+        }
+        Node n;
+        n.name = name;
+        n.mode = S_IFREG | 0444;
+        n.flags = Node::StatPending;
+        tree_->setSource(tree_->add(dest, std::move(n)), slot, e.name);
+    }
+    return true;
+}
+
+void Project::settle(NodeId id)
+{
+    Node &n = tree_->mutableNode(id);
+    if (!(n.flags & Node::StatPending))
+        return;
+    struct stat st{};
+    if (::stat(tree_->sourcePath(id).constData(), &st) == 0) {
+        n.size = st.st_size;
+        takeStat(n, st);
+    }
 }
 
 bool Project::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
@@ -209,6 +303,7 @@ bool Project::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
     NodeId id = resolveItem(FilePath);
     if (id == NoNode)
         return false;
+    settle(id);
     Node &n = tree_->mutableNode(id);
     if (bool(Attributes & ftDirectory) != n.isDir())
         return fail(Err::NotFound, n.isDir() ? QStringLiteral("%1 is a folder, not a file.").arg(q(FilePath))
@@ -225,6 +320,7 @@ bool Project::SetFileTimes(const QString &FilePath, const QDateTime &CreationTim
     NodeId id = resolveItem(FilePath);
     if (id == NoNode)
         return false;
+    settle(id);
     Node &n = tree_->mutableNode(id);
     if (CreationTime.isValid())
         n.created = CreationTime.toMSecsSinceEpoch();
@@ -329,49 +425,85 @@ bool Project::LoadDirectory(const QString &DirectoryName, TFileEntries &Contents
         return false;
     const auto kids = tree_->children(dir);
     Contents.reserve(qsizetype(kids.size()));
-    for (NodeId id : kids)
+    for (NodeId id : kids) {
+        settle(id);
         Contents.push_back(entryOf(*tree_, id));
+    }
     lastListCount_ = int(Contents.size());
     return ok();
 }
 
-bool Project::addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
-                          const QDateTime &time, bool hidden)
+bool Project::addImported(const QString &DestinationPath, Node n, const QDateTime &time, NodeId *added)
 {
     lastDestId_ = NoNode;
     changed();
-    if (!checkName(name))
+    if (!checkName(n.name))
         return false;
     NodeId parent = resolve(DestinationPath, true);
     if (parent == NoNode)
         return false;
-    NodeId existing = tree_->find(parent, name);
+    NodeId existing = tree_->find(parent, n.name);
     if (existing != NoNode) {
-        if (dir && tree_->node(existing).isDir())
+        if (n.isDir() && tree_->node(existing).isDir())
             return ok();
         tree_->remove(existing);
     }
-    Node n;
-    n.name = name;
-    n.flags = Node::Imported | (dir ? Node::Directory : 0) | (hidden ? Node::Hidden : 0);
-    n.mode = dir ? 040555 : 0100444;
-    n.size = dir ? 0 : size;
-    n.dataLba = dir ? 0 : lba;
+    n.flags |= Node::Imported;
     const qint64 t = time.isValid() ? time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     n.created = n.modified = n.accessed = t;
-    tree_->add(parent, std::move(n));
+    const NodeId id = tree_->add(parent, std::move(n));
+    if (added)
+        *added = id;
     return ok();
 }
 
-bool Project::addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden)
+bool Project::addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden,
+                             quint32 mode)
 {
-    return addImported(DestinationPath, name, true, 0, 0, time, hidden);
+    Node n;
+    n.name = name;
+    n.flags = Node::Directory | (hidden ? Node::Hidden : 0);
+    n.mode = 040000 | (mode & 07777 ? mode & 07777 : 0555);
+    return addImported(DestinationPath, std::move(n), time);
 }
 
 bool Project::addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size,
+                              const QDateTime &time, bool hidden, quint32 mode)
+{
+    Node n;
+    n.name = name;
+    n.flags = hidden ? Node::Hidden : 0;
+    n.mode = 0100000 | (mode & 07777 ? mode & 07777 : 0444);
+    n.size = size;
+    n.dataLba = lba;
+    return addImported(DestinationPath, std::move(n), time);
+}
+
+bool Project::addImportedFileData(const QString &DestinationPath, const QString &name, const QByteArray &data,
+                                  const QDateTime &time, bool hidden, quint32 mode)
+{
+    Node n;
+    n.name = name;
+    n.flags = hidden ? Node::Hidden : 0;
+    n.mode = 0100000 | (mode & 07777 ? mode & 07777 : 0444);
+    n.size = data.size();
+    NodeId id = NoNode;
+    if (!addImported(DestinationPath, std::move(n), time, &id))
+        return false;
+    if (id != NoNode && !data.isEmpty())
+        tree_->setImportedData(id, data);
+    return true;
+}
+
+bool Project::addImportedLink(const QString &DestinationPath, const QString &name, const QString &target,
                               const QDateTime &time, bool hidden)
 {
-    return addImported(DestinationPath, name, false, lba, size, time, hidden);
+    Node n;
+    n.name = name;
+    n.flags = Node::Symlink | (hidden ? Node::Hidden : 0);
+    n.mode = 0120777;
+    n.linkTarget = target.toUtf8();
+    return addImported(DestinationPath, std::move(n), time);
 }
 
 TFileEntry entryOf(const Tree &tree, NodeId id)

@@ -59,6 +59,11 @@ public:
     // Error 9 for a missing or unreadable source, a folder as source, or a bad destination.
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
                  bool VideoFile = false, TSavePath SavePath = spDontSavePath);
+    // Adds the content of the local folder SourceFolder into DestinationPath (created when
+    // missing), folders and files in name order, as AddFile and CreateDir would one by one. The
+    // files are not looked at now: their size, permissions and times are taken when the
+    // compilation is prepared (or listed), so each is looked up once.
+    bool AddFolder(const QString &SourceFolder, const QString &DestinationPath);
     // ftHidden sets or clears the hidden flag; ftDirectory says the path names a folder (a file
     // path is then refused, and vice versa); ftReadOnly is kept for the permissions of Rock Ridge.
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes);
@@ -79,9 +84,18 @@ public:
 
     // ---- items of an earlier session (used when a session is continued) ----
     // A folder or file already on the disc: its data stays where it is (lba, size). Times are
-    // the item's recorded times; hidden as recorded.
-    bool addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden);
+    // the item's recorded times; hidden as recorded; `mode` the recorded permission bits (0: none
+    // recorded, the defaults r-x for folders and r-- for files).
+    bool addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden,
+                        quint32 mode = 0);
     bool addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size,
+                         const QDateTime &time, bool hidden, quint32 mode = 0);
+    // A file whose earlier session kept its bytes inside its entry (UDF embedded data): it has no
+    // sectors to point at, so the new session records `data` again.
+    bool addImportedFileData(const QString &DestinationPath, const QString &name, const QByteArray &data,
+                             const QDateTime &time, bool hidden, quint32 mode = 0);
+    // A symbolic link of an earlier session (Rock Ridge), kept as a link to `target`.
+    bool addImportedLink(const QString &DestinationPath, const QString &name, const QString &target,
                          const QDateTime &time, bool hidden);
 
     const Tree &tree() const { return *tree_; }
@@ -110,9 +124,10 @@ private:
     NodeId resolve(const QString &path, bool create, QString *badPart = nullptr);
     NodeId resolveItem(const QString &path);
     bool checkName(const QString &name);
+    bool addListing(const QByteArray &localFolder, NodeId dest);
+    void settle(NodeId id);        // looks up an item that AddFolder added (Node::StatPending)
     bool renameItem(const QString &from, const QString &to, bool dir);
-    bool addImported(const QString &DestinationPath, const QString &name, bool dir, quint32 lba, qint64 size,
-                     const QDateTime &time, bool hidden);
+    bool addImported(const QString &DestinationPath, Node n, const QDateTime &time, NodeId *added = nullptr);
 
     std::shared_ptr<Tree> tree_;
     std::shared_ptr<const PreparedImage> prepared_;

@@ -40,13 +40,15 @@ bool SectorMap::reserveAt(quint32 lba, quint32 count, const FileSystemWriter *ow
     return true;
 }
 
-quint32 SectorMap::next(quint32 count)
+quint32 SectorMap::next(quint32 count, quint32 align)
 {
     quint64 s = cursor_;
     if (count) {
         bool moved = true;
         while (moved) {
             moved = false;
+            if (const quint64 off = (s - start_) % align; off != 0)
+                s += align - off;
             for (const Reservation &f : fixed_) {
                 if (f.count && f.lba < s + count && quint64(f.lba) + f.count > s) {
                     s = quint64(f.lba) + f.count;
@@ -86,7 +88,10 @@ quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag
 quint32 SectorMap::reserveNodeData(NodeId node, qint64 size)
 {
     const quint32 count = sectorsFor(size);
-    const quint32 lba = next(count);
+    // A large file starts on a 4 KB boundary of the image: copied from its source, whose pages
+    // are 4 KB, it then fills whole pages of the image file (a copy half a page off takes a
+    // quarter longer).
+    const quint32 lba = next(count, size >= LargeFileBytes ? 2 : 1);
     if (count && !overflow_)
         runs_.push_back(DataRun{lba, count, node});
     return lba;

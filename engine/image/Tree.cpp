@@ -1,7 +1,10 @@
 #include "engine/image/Layout.h"
 
+#include "engine/image/CivilDate.h"
+
 #include <ctime>
 #include <algorithm>
+#include <limits>
 
 namespace tessamond::image {
 
@@ -34,12 +37,61 @@ bool foldedEqual(const QString &a, const QString &b)
 
 } // namespace
 
+namespace {
+
+// The zone's offset from UTC (seconds) at an instant, looked up once per quarter hour of the clock:
+// the records of a tree share few of them. A quarter hour whose two ends have different offsets
+// (a change of the zone's rules inside it) is looked up second by second.
+long offsetSeconds(time_t t)
+{
+    struct Cache {
+        time_t bucket = std::numeric_limits<time_t>::min();
+        long offset = 0;
+    };
+    thread_local Cache cache;
+    const time_t bucket = t >= 0 ? t / 900 : (t - 899) / 900;
+    if (bucket == cache.bucket)
+        return cache.offset;
+    struct tm a{}, b{};
+    const time_t first = bucket * 900, last = first + 899;
+    localtime_r(&first, &a);
+    localtime_r(&last, &b);
+    if (a.tm_gmtoff != b.tm_gmtoff) {
+        struct tm exact{};
+        localtime_r(&t, &exact);
+        return exact.tm_gmtoff;
+    }
+    cache = {bucket, a.tm_gmtoff};
+    return a.tm_gmtoff;
+}
+
+} // namespace
+
 int localOffsetMinutes(qint64 msSinceEpoch)
 {
-    time_t t = time_t(msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000);
+    const time_t t = time_t(msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000);
+    return int(offsetSeconds(t) / 60);
+}
+
+struct tm localParts(qint64 msSinceEpoch)
+{
+    const qint64 t = msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000;
+    const long off = offsetSeconds(time_t(t));
+    const qint64 local = t + off;
+    const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const qint64 secs = local - days * 86400;
+    qint64 year = 0;
+    int month = 0, day = 0;
+    civilFromDays(days, year, month, day);
     struct tm parts{};
-    localtime_r(&t, &parts);
-    return int(parts.tm_gmtoff / 60);
+    parts.tm_year = int(year - 1900);
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = int(secs / 3600);
+    parts.tm_min = int(secs / 60 % 60);
+    parts.tm_sec = int(secs % 60);
+    parts.tm_gmtoff = off;
+    return parts;
 }
 
 Tree::Tree() { clear(); }
@@ -50,6 +102,7 @@ void Tree::clear()
     dirs_.clear();
     sourceDirs_.clear();
     sourceDirIndex_.clear();
+    importedData_.clear();
     Node root;
     root.flags = Node::Directory;
     root.mode = 040555;
@@ -103,21 +156,35 @@ QByteArray Tree::sourcePath(NodeId id) const
     const Node &n = nodes_[id];
     if (n.sourceDir == 0xFFFFFFFFu)
         return {};
-    return sourceDirs_[n.sourceDir] + (n.sourceName.isEmpty() ? n.name.toUtf8() : n.sourceName);
+    return sourceDirs_[n.sourceDir] + sourceLeaf(id);
 }
 
 void Tree::setSourcePath(NodeId id, const QByteArray &localPath)
 {
-    Node &n = nodes_[id];
     const qsizetype slash = localPath.lastIndexOf('/');
-    const QByteArray dir = localPath.left(slash + 1);
-    const QByteArray leaf = localPath.mid(slash + 1);
-    auto it = sourceDirIndex_.constFind(dir);
+    setSource(id, sourceFolderSlot(localPath.left(slash + 1)), localPath.mid(slash + 1));
+}
+
+QByteArray Tree::sourceLeaf(NodeId id) const
+{
+    const Node &n = nodes_[id];
+    return n.sourceName.isEmpty() ? n.name.toUtf8() : n.sourceName;
+}
+
+quint32 Tree::sourceFolderSlot(const QByteArray &folderWithSlash)
+{
+    auto it = sourceDirIndex_.constFind(folderWithSlash);
     if (it == sourceDirIndex_.constEnd()) {
-        it = sourceDirIndex_.insert(dir, quint32(sourceDirs_.size()));
-        sourceDirs_.push_back(dir);
+        it = sourceDirIndex_.insert(folderWithSlash, quint32(sourceDirs_.size()));
+        sourceDirs_.push_back(folderWithSlash);
     }
-    n.sourceDir = *it;
+    return *it;
+}
+
+void Tree::setSource(NodeId id, quint32 folder, const QByteArray &leaf)
+{
+    Node &n = nodes_[id];
+    n.sourceDir = folder;
     n.sourceName = leaf == n.name.toUtf8() ? QByteArray() : leaf;
 }
 
@@ -193,6 +260,19 @@ void Tree::detach(Dir &d, NodeId id)
     d.children.erase(std::find(d.children.begin(), d.children.end(), id));
     --d.live;
 }
+
+const QByteArray *Tree::importedData(NodeId id) const
+{
+    if (importedData_.empty())
+        return nullptr;
+    const Node &n = nodes_[id];
+    if (!n.isImported() || n.dataLba != 0 || !n.hasData())
+        return nullptr;   // a slot reused since, or a file with sectors of its own
+    const auto it = importedData_.find(id);
+    return it == importedData_.end() ? nullptr : &it->second;
+}
+
+void Tree::setImportedData(NodeId id, QByteArray data) { importedData_[id] = std::move(data); }
 
 NodeId Tree::add(NodeId dir, Node n)
 {

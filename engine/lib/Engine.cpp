@@ -1,8 +1,11 @@
 #include "engine/lib/Engine.h"
 
-#include "engine/devices/BackgroundWriter.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"
+#ifdef QM_HAVE_IMAGE
+#include "engine/image/RecordedNames.h"
+#endif
 #include "engine/lib/DiscFiles.h"
 
 #ifdef QM_HAVE_AUDIO
@@ -61,6 +64,9 @@ public:
     {
         return s_->read(buf, maxBytes, got, error);
     }
+    qint64 directBytes() const override { return s_->directBytes(); }
+    qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override { return s_->copyTo(fd, maxBytes, got, error); }
 
 private:
     std::unique_ptr<image::ImageStream> s_;
@@ -370,7 +376,9 @@ bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st
     isoLabel_.clear();
     udfLabel_.clear();
     isoImported_ = udfImported_ = false;
+    importedJoliet_ = importedRockRidge_ = false;
     grow_ = false;
+    growRoom_ = 0;
     if (sessionToContinue < 0 || type == ptNone)
         return st.set(0, {});
     return importSession(type, sessionToContinue, st);
@@ -509,7 +517,13 @@ bool Engine::prepare(const JobOptions &options, Status &st)
 #endif
     if (events_->hasFileComparator())
         s.order = [this](const TFileEntry &a, const TFileEntry &b) { return events_->compareFiles(a, b); };
-    return fromProject(project_, project_.prepare(s), st);
+    if (!keepImportedTrees(s, st))
+        return false;
+    if (!fromProject(project_, project_.prepare(s), st))
+        return false;
+    prepared_ = s;
+    prepared_.order = nullptr;
+    return true;
 }
 #else
 bool Engine::setProjectType(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
@@ -588,23 +602,22 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
     while (written < total) {
         if (abort_)
             return fail(Err::Aborted, QStringLiteral("The image was aborted"));
+        // A large file's data goes straight from its source into the image file.
         QByteArray &buffer = buffers[current];
-        current ^= 1;
         qint64 filled = 0;
+        bool copied = false, writerFailed = false;
         QString error;
-        while (filled < chunk && written + filled < total) {
-            qint64 got = 0;
-            if (!source.read(buffer.data() + filled, std::min(chunk - filled, total - written - filled), got, error))
-                return fail(Err::ReadFailed, error);
-            if (got == 0)
-                break;
-            filled += got;
-        }
+        if (!devices::storePiece(source, out.handle(), writer, buffer.data(), std::min(chunk, total - written), filled, copied,
+                                 writerFailed, error))
+            return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed, error);
         if (filled == 0)
             return fail(Err::ImageFileFailed,
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
-        if (!writer.write(buffer.constData(), filled, error))
-            return fail(Err::ImageFileFailed, error);
+        if (!copied) {
+            current ^= 1;
+            if (!writer.write(buffer.constData(), filled, error))
+                return fail(Err::ImageFileFailed, error);
+        }
         written += filled;
         observer.progress(written, total, 0);
     }
@@ -623,55 +636,6 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
     if (!out.rename(imagePath_))
         return fail(Err::ImageFileFailed, QStringLiteral("Cannot create the image file %1").arg(imagePath_));
     return st.set(0, {});
-}
-
-namespace {
-
-// The number of sectors of the volume descriptor set at `lba` + 16, its terminator included;
-// 0 when no terminator follows within 16 sectors.
-int descriptorSetSectors(devices::Drive &drive, qint64 lba, QByteArray &set, QString &error)
-{
-    set.clear();
-    using namespace iso9660;
-    for (int i = 0; i < 16; ++i) {
-        QByteArray sector(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(lba + DescriptorsStart + i, 1, sector.data(), devices::kDataSectorSize, error))
-            return 0;
-        if (sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength) != VolumeDescriptor::StandardIdentifier)
-            break;
-        set += sector;
-        if (quint8(sector[VolumeDescriptor::Type]) == VolumeDescriptor::Terminator)
-            return i + 1;
-    }
-    error = QStringLiteral("no volume descriptor set terminator at sector %1").arg(lba + DescriptorsStart);
-    return 0;
-}
-
-}  // namespace
-
-// A session grown in place behind the data of an overwritable disc: the disc is read from its
-// start, so the descriptor set at sector 16 must now name the new tree. Only the set itself is
-// copied (the sectors behind it may hold the earlier sessions' files), and only when it fits in
-// place of the old one.
-bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart, Status &st)
-{
-    const QString written = QStringLiteral("The new session was written, but the disc's volume descriptors could not "
-                                           "be updated, so the disc still shows the earlier session: %1");
-    QByteArray newSet, oldSet;
-    QString error;
-    const int count = descriptorSetSectors(drive, sessionStart, newSet, error);
-    if (count == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
-    const int room = descriptorSetSectors(drive, 0, oldSet, error);
-    if (room == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
-    if (count > room)
-        return st.set(Err::WriteFailed,
-                      written.arg(QStringLiteral("the new set of %1 sectors is longer than the old one of %2")
-                                      .arg(count)
-                                      .arg(room)));
-    return drive.writeSectors(iso9660::DescriptorsStart, newSet.constData(), count, st)
-           || st.set(Err::WriteFailed, written.arg(st.text));
 }
 
 bool Engine::burn(const JobOptions &options, Status &st)
@@ -874,120 +838,13 @@ bool Engine::setWriteCDTextInUnicode(bool on, Status &st)
 #endif
 }
 
-// ---- continued sessions ---------------------------------------------------------------------------
-
-#if defined(QM_HAVE_SESSIONS) && defined(QM_HAVE_IMAGE)
-
-bool Engine::importSession(TProjectType type, int session, Status &st)
-{
-    std::shared_ptr<devices::Drive> d;
-    if (!realDrive(0, d, st))
-        return false;
-    SessionPlace place;
-    if (!locateSession(*d, session, place, st)) {
-        if (st.code == Err::NoSuchSession && session == 0)
-            st.text = QStringLiteral("The disc holds no session to continue");
-        return false;
-    }
-    const int number = place.number;
-    const qint64 start = place.start;
-    DriveSectors src(*d, place.end);
-    sessions::SessionVolume volume;
-    QString error;
-    if (!volume.open(src, start, error))
-        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
-    const TFileSystemTypes fs = volume.fileSystems();
-    const bool iso = fs & fstISO9660, udf = fs & fstUDF;
-    const bool overwritable = place.overwritable;
-    if (overwritable && type != ptData)
-        return st.set(Err::IncompatibleSession,
-                      QStringLiteral("A rewritable disc is continued with an ISO 9660 compilation only"));
-    const bool suits = (type == ptUDFDVD && udf && volume.hasIso()) || (type == ptData && iso)
-                       || (type == ptISOUDF && iso && udf);
-    if (!suits)
-        return st.set(Err::IncompatibleSession,
-                      QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
-    // The tree is taken from UDF when every file of it lies in one stretch of the disc: its names
-    // are the ones the files were given (any case, any length), where the ISO side may hold
-    // shortened, upper-cased ones. Otherwise it comes from the ISO side (Joliet when present),
-    // whose extents are absolute sector addresses.
-    enum class Import { Done, NotExpressible, Failed };
-    QString failure;
-    const auto importTree = [&](sessions::FileSystemView &view, bool mapExtents) {
-        project_.ClearAll();
-        Import result = Import::Done;
-        const bool walked = sessions::walkTree(view, [&](const QString &path, const sessions::Node &node) {
-            if (path == QLatin1String("\\"))
-                return true;
-            const int cut = path.lastIndexOf(QLatin1Char('\\'));
-            const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
-            const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
-            bool ok = true;
-            if (node.directory) {
-                ok = project_.addImportedDir(parent, node.name, time, node.hidden);
-            } else {
-                qint64 lba = node.runs.isEmpty() ? 0 : node.runs.first().block;
-                if (mapExtents && node.size > 0) {
-                    QVector<sessions::DataRun> runs;
-                    QString why;
-                    if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
-                        result = Import::NotExpressible;
-                        return false;
-                    }
-                    lba = runs.first().block;
-                }
-                ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden);
-            }
-            if (!ok) {
-                failure = project_.lastError().text;
-                result = Import::Failed;
-            }
-            return ok;
-        }, error);
-        if (!walked && result == Import::Done)
-            result = Import::Failed;
-        return result;
-    };
-    // An entry the reader had to leave out would silently vanish from the continued disc.
-    QStringList leftOut;
-    const auto collect = [&](const QString &warning) { leftOut << warning; };
-    const auto complete = [&](Import result) {
-        if (result == Import::Done && !leftOut.isEmpty()) {
-            failure = leftOut.first();
-            return Import::Failed;
-        }
-        return result;
-    };
-    volume.setWarningHandler(collect);
-    Import imported = Import::NotExpressible;
-    if (volume.tree() == sessions::TreeKind::Udf)
-        imported = complete(importTree(volume.view(), true));
-    if (imported == Import::NotExpressible) {
-        sessions::SessionVolume isoVolume;
-        isoVolume.setWarningHandler(collect);
-        if (!isoVolume.open(src, start, error, -1,
-                            (fs & fstJoliet) ? sessions::TreeKind::Joliet : sessions::TreeKind::Iso))
-            return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
-        leftOut.clear();
-        imported = complete(importTree(isoVolume.view(), false));
-    }
-    if (imported != Import::Done) {
-        project_.ClearAll();
-        return st.set(Err::IncompatibleSession,
-                      QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));
-    }
-    isoLabel_ = volume.isoVolumeLabel();
-    udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();
-    udfImported_ = volume.hasUdf();
-    isoImported_ = volume.hasIso();
-    grow_ = overwritable;
-    return st.set(0, {});
-}
-#elif defined(QM_HAVE_IMAGE)
-bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
-#endif
-
 bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st)
+{
+    return openDiscTree(index, session, dtAuto, {}, out, st);
+}
+
+bool Engine::openDiscTree(int index, int session, TDiscTree tree, const TReadErrorCorrectionParams &errors,
+                          std::unique_ptr<IDiscFiles> &out, Status &st)
 {
     out.reset();
 #ifdef QM_HAVE_SESSIONS
@@ -996,11 +853,28 @@ bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &
         return false;
     if (running_.load())
         return st.set(Err::Busy, QStringLiteral("The engine is busy with another job"));
-    return openDriveDiscFiles(d, session, out, st);
+    return openDriveDiscFiles(d, session, tree, errors, out, st);
 #else
     Q_UNUSED(index);
     Q_UNUSED(session);
+    Q_UNUSED(tree);
+    Q_UNUSED(errors);
     return notAvailable(QStringLiteral("Reading the files of a disc"), st);
+#endif
+}
+
+bool Engine::recordedFiles(QVector<TRecordedTree> &out, Status &st)
+{
+    out.clear();
+#ifdef QM_HAVE_IMAGE
+    if (!project_.isPrepared())
+        return st.set(Err::NotPrepared, QStringLiteral("The project has not been prepared"));
+    for (TDiscTree tree : {dtUDF, dtRockRidge, dtJoliet, dtISO9660})
+        if (image::writesTree(type_, prepared_, tree))
+            out.append({tree, image::recordedFiles(project_.tree(), type_, prepared_, tree)});
+    return st.set(0, {});
+#else
+    return notAvailable(QStringLiteral("The image layout"), st);
 #endif
 }
 

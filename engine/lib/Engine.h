@@ -79,6 +79,9 @@ public:
     bool cdTextTags(int index, TCDTextTags &disc, Status &st) override;
     bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) override;
     bool openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st) override;
+    bool openDiscTree(int index, int session, TDiscTree tree, const TReadErrorCorrectionParams &errors,
+                      std::unique_ptr<IDiscFiles> &out, Status &st) override;
+    bool recordedFiles(QVector<TRecordedTree> &out, Status &st) override;
     int playTime(const QString &path) override;
     bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
                               Status &st) override;
@@ -119,11 +122,17 @@ private:
     bool burnAudio(const Device &d, const JobOptions &options, Status &st);
     QString isoLabel_, udfLabel_;       // of the imported session
     bool isoImported_ = false, udfImported_ = false;
+    bool importedJoliet_ = false, importedRockRidge_ = false;   // trees of the imported session
     bool grow_ = false;                 // continuing an overwritable disc: write behind its data
+    int growRoom_ = 0;                  // ... whose descriptors at sector 16 take this many sectors
     TProjectType type_ = ptNone;
     int audioListCount_ = 0;
 #ifdef QM_HAVE_IMAGE
+    // The trees a continued session keeps (its Rock Ridge and Joliet names), and the room its
+    // descriptors have when it grows in place; false with st when the new session cannot fit.
+    bool keepImportedTrees(image::PrepareSettings &s, Status &st);
     image::Project project_;
+    image::PrepareSettings prepared_;   // what the last successful layout was made with
 #endif
 #ifdef QM_HAVE_AUDIO
     audio::AudioProject audio_;

@@ -42,6 +42,8 @@ public:
     // samples, or a whole data sector). Fails with a readable error when any sector cannot be read;
     // a short buffer is never success. Same contract as the device layer's SectorReader.
     virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+    // Sectors to ask for at once (see devices::SectorReader::readBatchSectors).
+    virtual int batchSectors() const { return 32; }
     // Retries the drive makes by itself before a read command fails (0: none).
     virtual void setHardwareRetries(int count) { Q_UNUSED(count); }
     // Read speed in KB/s: 1 the lowest the drive offers, -1 or 0 its highest.

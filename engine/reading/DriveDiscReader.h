@@ -62,6 +62,7 @@ public:
     }
 
     int maxReadSpeed() override { return drive_.readSpeeds().value(0); }
+    int batchSectors() const override { return drive_.readBatchSectors(); }
 
     bool readCdTextTags(QVector<TCDTextTags> &tags, QString &error) override
     {

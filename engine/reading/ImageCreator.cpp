@@ -10,7 +10,7 @@
 namespace tessamond::reading {
 
 namespace {
-constexpr int kBatchSectors = 32;
+
 const QString kCancelled = QStringLiteral("The copy was cancelled");
 
 QString cuePathFor(const QString &imagePath)
@@ -93,13 +93,16 @@ bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOpti
 bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions &options, QVector<qint64> *bad,
                               QString *error)
 {
-    QByteArray buf(qint64(kBatchSectors) * e.sectorSize, Qt::Uninitialized);
+    // As many sectors at once as the reader asks for (a drive's own read size; far more for a
+    // file); a batch that fails is read again sector by sector.
+    const int batch = qBound(1, reader_.batchSectors(), 4096);
+    QByteArray buf(qint64(batch) * e.sectorSize, Qt::Uninitialized);
     for (qint64 at = e.start; at < e.start + e.length;) {
         if (abort_) {
             *error = kCancelled;
             return false;
         }
-        const int n = int(qMin<qint64>(kBatchSectors, e.start + e.length - at));
+        const int n = int(qMin<qint64>(batch, e.start + e.length - at));
         const qint64 bytes = qint64(n) * e.sectorSize;
         QString why;
         if (e.zeroOnly) {

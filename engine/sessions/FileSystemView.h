@@ -33,6 +33,7 @@ struct Node {
     bool hidden = false;
     bool symlink = false;
     QString linkTarget;
+    quint32 mode = 0;            // POSIX permission bits as recorded (Rock Ridge); 0 when none are
     qint64 size = 0;
     QDateTime modified;          // as recorded, with its offset from UTC; invalid when unknown
     QVector<DataRun> runs;       // where the data is
@@ -67,6 +68,14 @@ public:
     bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
     // The whole data of a node of at most `limit` bytes.
     bool readAll(const Node &node, qint64 limit, QByteArray &out, QString &error);
+    // Where a symbolic link points ("../x", "/usr/bin"): the recorded target of a Rock Ridge link;
+    // a UDF link records it as its data.
+    virtual bool linkTarget(const Node &node, QString &target, QString &error)
+    {
+        Q_UNUSED(error);
+        target = node.linkTarget;
+        return true;
+    }
     // Where a node's data lies on the medium: its runs translated to absolute sector addresses
     // (partition -1), adjacent pieces joined; sparse runs stay sparse. Embedded data has no
     // extent (false). A new session that keeps an old file points at these sectors.

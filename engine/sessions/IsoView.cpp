@@ -75,6 +75,7 @@ struct IsoView::Record {
     qint64 lba = 0;
     qint64 size = 0;
     QDateTime date;
+    quint32 mode = 0;          // Rock Ridge permission bits
     bool hasRrName = false;
     QString rrName;
     bool rrNameDone = false;
@@ -99,6 +100,7 @@ bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescrip
                 error = readError;
                 return false;
             }
+            out.stoppedAt = readError;
             break;
         }
         const uchar *p = bytes(sector);
@@ -243,7 +245,9 @@ void IsoView::applyRockRidge(const QVector<QByteArray> &entries, Record &rec)
             rec.hasRrName = true;
             rec.rrNameDone = !(f & Rrip::NmContinue);
         } else if (e.startsWith("PX") && n >= Rrip::PxMode + 8) {
-            rec.symlink = (get733(p + Rrip::PxMode) & 0170000) == 0120000;   // S_IFMT, S_IFLNK
+            const quint32 mode = get733(p + Rrip::PxMode);
+            rec.symlink = (mode & 0170000) == 0120000;   // S_IFMT, S_IFLNK
+            rec.mode = mode & 07777;
         } else if (e.startsWith("TF") && n > Rrip::TfFlags) {
             const quint8 f = p[Rrip::TfFlags];
             const int stamp = (f & Rrip::TfLongForm) ? VolumeTime::Length : RecordTime::Length;
@@ -439,6 +443,7 @@ bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
         node.modified = rec.rrTime ? rec.rrModified : rec.date;
         node.symlink = rec.symlink && !node.directory;
         node.linkTarget = rec.linkTarget;
+        node.mode = rec.mode;
         if (rec.childLink >= 0) {
             // A relocated folder: its own "." record gives the size of its data. A link back to
             // this folder or to the root would make the tree contain itself.

@@ -11,6 +11,7 @@ struct VolumeDescriptors {
     QByteArray joliet;         // supplementary descriptor with a Joliet escape sequence
     bool bootRecord = false;   // an El Torito boot record
     bool udfRecognition = false;  // a UDF volume recognition sequence (NSR02 or NSR03)
+    QString stoppedAt;         // why the scan ended before the end of the descriptors (a read error)
 };
 
 // Reads the descriptors from `sessionStart` + 16. Unreadable sectors end the scan; false only when

@@ -12,6 +12,18 @@ SessionVolume::~SessionVolume() = default;
 
 bool SessionVolume::hasUdf() const { return udf_ != nullptr; }
 
+bool SessionVolume::treePresent(TreeKind kind) const
+{
+    switch (kind) {
+    case TreeKind::Udf: return fileSystems_ & fstUDF;
+    case TreeKind::Joliet: return !jolietDescriptor_.isEmpty();
+    case TreeKind::RockRidge: return rockRidge_;
+    case TreeKind::Iso: return !primaryDescriptor_.isEmpty();
+    case TreeKind::Auto: return fileSystems_ != 0;
+    }
+    return false;
+}
+
 QString SessionVolume::isoVolumeLabel() const
 {
     if (!jolietDescriptor_.isEmpty())
@@ -36,6 +48,10 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     iso_.reset();
     view_ = nullptr;
     fileSystems_ = 0;
+    rockRidge_ = false;
+    descriptorsError_.clear();
+    primaryDescriptor_.clear();
+    jolietDescriptor_.clear();
     if (sessionStart < 0 || sessionStart >= src.sectorCount()) {
         error = QStringLiteral("Session start %1 lies outside the medium of %2 sectors.").arg(sessionStart).arg(src.sectorCount());
         return false;
@@ -44,6 +60,7 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     if (!scanVolumeDescriptors(src, sessionStart, vd, error))
         return false;
     primaryDescriptor_ = vd.primary;
+    descriptorsError_ = vd.stoppedAt;
     jolietDescriptor_ = vd.joliet;
 
     QString udfError;
@@ -68,6 +85,7 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
         QString rrError;
         rockRidge = rr->detectRockRidge(rrError);
     }
+    rockRidge_ = rockRidge;
     auto pick = [&](TreeKind k) {
         switch (k) {
         case TreeKind::Udf:
@@ -176,15 +194,19 @@ bool SessionVolume::loadDirectory(const QString &path, TFileEntries &out, QStrin
     if (!view_->list(dir, entries, error))
         return false;
     out.reserve(entries.size());
-    for (const Node &n : entries) {
-        TFileEntry e;
-        e.FileName = n.name;
-        e.DateTime = n.modified;
-        e.FileSize = n.directory ? 0 : n.size;
-        e.Attrib = (n.directory ? TFileAttributes(ftDirectory) : 0u) | (n.hidden ? TFileAttributes(ftHidden) : 0u);
-        out.append(e);
-    }
+    for (const Node &n : entries)
+        out.append(fileEntryOf(n));
     return true;
+}
+
+TFileEntry fileEntryOf(const Node &n)
+{
+    TFileEntry e;
+    e.FileName = n.name;
+    e.DateTime = n.modified;
+    e.FileSize = n.directory ? 0 : n.size;
+    e.Attrib = (n.directory ? TFileAttributes(ftDirectory) : 0u) | (n.hidden ? TFileAttributes(ftHidden) : 0u);
+    return e;
 }
 
 bool SessionVolume::read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error)

@@ -38,6 +38,13 @@ public:
 
     TFileSystemTypes fileSystems() const { return fileSystems_; }
     TreeKind tree() const { return tree_; }
+    // Whether the session records that tree (also after open() failed on it: a tree that is there
+    // but cannot be read is damaged, not missing). Rock Ridge is known only when the ISO 9660 tree
+    // was looked at (Auto or RockRidge).
+    bool treePresent(TreeKind kind) const;
+    // Why the volume descriptors could not all be read (a tree recorded behind them is unknown);
+    // empty when they could.
+    QString descriptorsError() const { return descriptorsError_; }
     bool hasIso() const { return !primaryDescriptor_.isEmpty(); }
     bool hasUdf() const;
     QString isoVolumeLabel() const;   // the Joliet label when there is one, else the primary one
@@ -60,6 +67,8 @@ private:
     QByteArray primaryDescriptor_;
     QByteArray jolietDescriptor_;
     TFileSystemTypes fileSystems_ = 0;
+    bool rockRidge_ = false;
+    QString descriptorsError_;
     TreeKind tree_ = TreeKind::Auto;
     std::unique_ptr<UdfView> udf_;
     std::unique_ptr<IsoView> iso_;
@@ -70,6 +79,9 @@ private:
 // The file-system set of a track starting at `trackStart` (fstISO9660, fstJoliet, fstUDF,
 // fstBootable; fstUnknown when its sectors carry none; 0 when they cannot be read).
 TFileSystemTypes detectFileSystems(SectorSource &src, qint64 trackStart, qint64 lastSector = -1);
+
+// The entry LoadDirectory lists for a node.
+TFileEntry fileEntryOf(const Node &node);
 
 using TreeVisitor = std::function<bool(const QString &path, const Node &node)>;
 using FolderErrorHandler = std::function<void(const QString &path, const QString &error)>;

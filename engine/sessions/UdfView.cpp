@@ -549,4 +549,46 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
     return true;
 }
 
+bool UdfView::linkTarget(const Node &node, QString &target, QString &error)
+{
+    target.clear();
+    QByteArray data;
+    if (!readAll(node, kSectorSize, data, error))
+        return false;
+    const uchar *p = bytes(data);
+    for (int pos = 0; pos < data.size();) {
+        // Component type, identifier length, version, identifier.
+        if (pos + 4 > data.size() || pos + 4 + p[pos + 1] > data.size()) {
+            error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
+            return false;
+        }
+        const int type = p[pos], length = p[pos + 1];
+        QString part;
+        switch (type) {
+        case 1:   // the root of the volume this link lives in
+        case 2:   // the root of the file system
+            target = QStringLiteral("/");
+            break;
+        case 3: part = QStringLiteral(".."); break;
+        case 4: part = QStringLiteral("."); break;
+        case 5:
+            if (!udf::uncompressUnicode(data.constData() + pos + 4, length, part) || part.isEmpty()) {
+                error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
+                return false;
+            }
+            break;
+        default:
+            error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
+            return false;
+        }
+        if (!part.isEmpty()) {
+            if (!target.isEmpty() && !target.endsWith(QLatin1Char('/')))
+                target += QLatin1Char('/');
+            target += part;
+        }
+        pos += 4 + length;
+    }
+    return true;
+}
+
 }  // namespace tessamond::sessions

@@ -26,6 +26,8 @@ public:
 
     Node root() const override { return root_; }
     bool list(const Node &dir, QVector<Node> &out, QString &error) override;
+    // The path components (ECMA-167 4/14.16) a link records as its data.
+    bool linkTarget(const Node &node, QString &target, QString &error) override;
 
 protected:
     bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,

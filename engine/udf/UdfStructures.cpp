@@ -1,5 +1,7 @@
 #include "engine/udf/UdfStructures.h"
 
+#include "engine/image/CivilDate.h"
+
 #include <QTimeZone>
 #include <cstring>
 
@@ -116,18 +118,6 @@ std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int 
 // ---- timestamps ------------------------------------------------------------------------------
 
 namespace {
-// Proleptic Gregorian civil date of a day count from 1970-01-01 (any sign).
-void civilFromDays(qint64 days, qint64 &year, int &month, int &day) {
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 doe = days - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-}
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
 }  // namespace
 
@@ -143,7 +133,7 @@ QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
     const qint64 inDay = local - days * msPerDay;
     qint64 year = 0;
     int month = 0, day = 0;
-    civilFromDays(days, year, month, day);
+    image::civilFromDays(days, year, month, day);
     if (year < 1 || year > 9999) return b;
     const int ms = int(inDay % 1000);
     put16(b, TypeAndTimezone, quint16((1u << 12) | (quint16(offsetMinutes) & 0x0FFF)));   // type 1: local time

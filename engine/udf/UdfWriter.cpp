@@ -1,13 +1,17 @@
 #include "engine/udf/UdfWriter.h"
 
 #include "engine/image/DvdVideoLayout.h"
+#include "engine/image/SourceFiles.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QDateTime>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <unistd.h>
 
 namespace tessamond::udf {
 
@@ -47,7 +51,7 @@ namespace {
 
 enum ResTag {
     TVrs = 1, TAnchor, TVds, TRvds, TLvid, TSparing1, TSparing2, TFill, TMetaFE, TMetaBitmapFE, TMetaBitmap,
-    TMeta, TMirror, TMirrorFE, TVat, TVatFE, TSpaceBitmap, TSpare, TAnchorEnd,
+    TMeta, TMirrorFE, TVat, TVatFE, TSpaceBitmap, TSpare, TAnchorEnd,
 };
 
 constexpr quint32 kPacket = 32;           // sparing packet length, metadata allocation unit
@@ -141,7 +145,10 @@ struct UdfWriter::Impl {
     quint32 metaBase() const { return metaRef() == 1 ? 0 : meta - partStart; }
     std::vector<NodeId> childrenOf(NodeId dir) const;
     QByteArray folderStream(NodeId id) const;
-    QByteArray entry(NodeId id) const;
+    bool embeds(const image::Node &n) const;
+    bool readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const;
+    // The entry; empty with error when an embedded file cannot be read as it was prepared.
+    QByteArray entry(NodeId id, image::SourceFiles &sources, QString &error) const;
     bool metaBlocks(quint32 first, quint32 count, char *out, QString &error) const;
     QByteArray buildVds(quint32 base, quint32 partStart, quint32 partLen);
     QVector<QByteArray> maps() const;
@@ -266,7 +273,8 @@ bool UdfWriter::Impl::plan(Status &err) {
         blockOwner.resize(next, id);
     }
     metaCount = next;
-    metaAlloc = kind.metadata ? roundUp(metaCount, kPacket) : metaCount;
+    // Rewritable (sparable) media allocate metadata in packets; elsewhere it takes what it needs.
+    metaAlloc = kind.metadata && sparable() ? roundUp(metaCount, kPacket) : metaCount;
     return true;
 }
 
@@ -283,19 +291,20 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
     if (d->sparable()) target = roundUp(target, kPacket);
     if (!d->fill(map, target, this, err)) return false;
     if (d->kind.metadata) {
+        // The metadata file's entry and its mirror's, then the metadata they share (so that the
+        // metadata, not an entry nobody reads, is what comes before the file data or the closing
+        // anchor: some readers take the last block they read as the end of the volume).
         d->metaFe = map.reserve(1, this, TMetaFE);
+        d->mirrorFe = map.reserve(1, this, TMirrorFE);
         if (d->sparable()) {
             d->mbmpBlocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (d->metaAlloc + 7) / 8);
             d->mbmpFe = map.reserve(1, this, TMetaBitmapFE);
             d->mbmp = map.reserve(d->mbmpBlocks, this, TMetaBitmap);
+            if (!d->fill(map, roundUp(map.cursor(), kPacket), this, err)) return false;
         }
-        if (!d->fill(map, roundUp(map.cursor(), kPacket), this, err)) return false;
     }
     d->meta = map.reserve(d->metaAlloc, this, TMeta);
-    if (d->kind.metadata) {
-        d->mirror = map.reserve(d->metaAlloc, this, TMirror);
-        d->mirrorFe = map.reserve(1, this, TMirrorFE);
-    }
+    d->mirror = d->meta;   // the mirror file shares the metadata file's blocks
     return true;
 }
 
@@ -389,8 +398,56 @@ QByteArray UdfWriter::Impl::folderStream(NodeId id) const {
     return stream;
 }
 
+bool UdfWriter::Impl::embeds(const image::Node &n) const {
+    // An imported file without sectors of its own (dataLba 0) was embedded by its session.
+    return projectType == ptUDFDVD && n.hasData() && (!n.isImported() || n.dataLba == 0)
+           && n.size <= fileEntryAdRoom(kind.extendedEntries, !kind.extendedEntries);
+}
+
+bool UdfWriter::holdsData(const image::Node &n) const { return d->embeds(n); }
+
+// The data of an embedded file, as many bytes as when the compilation was prepared.
+bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const {
+    const image::Node &n = tree->node(id);
+    if (n.isImported()) {
+        const QByteArray *kept = tree->importedData(id);
+        if (!kept || kept->size() != n.size) {
+            error = QStringLiteral("The data of \"%1\" from the earlier session is not at hand.").arg(tree->path(id));
+            return false;
+        }
+        data = *kept;
+        return true;
+    }
+    const auto name = [&] { return QStringLiteral("\"%1\" (%2)").arg(tree->path(id), QFile::decodeName(tree->sourcePath(id))); };
+    const int fd = sources.open(id);
+    if (fd < 0) {
+        error = QStringLiteral("Cannot read the file %1: %2.").arg(name(), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    data.resize(n.size + 1);   // one byte more shows a file that grew
+    qint64 done = 0;
+    ssize_t k = 0;
+    while (done < data.size() && (k = ::pread(fd, data.data() + done, size_t(data.size() - done), done)) != 0) {
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) break;
+        done += k;
+    }
+    const int why = k < 0 ? errno : 0;
+    ::close(fd);
+    if (why) {
+        error = QStringLiteral("Cannot read the file %1: %2.").arg(name(), QString::fromLocal8Bit(strerror(why)));
+        return false;
+    }
+    if (done != n.size) {
+        error = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.").arg(name()).arg(n.size);
+        return false;
+    }
+    data.truncate(qsizetype(n.size));
+    return true;
+}
+
 // The (extended) file entry of an item; empty when it does not fit one block.
-QByteArray UdfWriter::Impl::entry(NodeId id) const {
+QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QString &error) const {
     const Tree &t = *tree;
     const image::Node &n = t.node(id);
     const quint32 base = metaBase();
@@ -423,7 +480,10 @@ QByteArray UdfWriter::Impl::entry(NodeId id) const {
         f.size = quint64(n.size);
         f.permissions = kPermFile;
         f.adType = ref == 0 ? AdShort : AdLong;
-        if (n.hasData()) {
+        if (embeds(n)) {
+            f.adType = AdEmbedded;
+            if (!readSmallFile(id, sources, f.allocation, error)) return {};
+        } else if (n.hasData()) {
             f.blocksRecorded = blocksFor(f.size);
             for (const Extent &e : splitExtent(f.size, n.dataLba - partStart, 0))
                 f.allocation += ref == 0 ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
@@ -438,6 +498,7 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
     const quint32 base = metaBase();
     NodeId cachedDir = image::NoNode;
     QByteArray cached;
+    image::SourceFiles sources(*tree);   // for embedded data
     for (quint32 i = 0; i < count; ++i) {
         const quint32 index = first + i;
         char *dst = out + qsizetype(i) * BlockSize;
@@ -454,9 +515,9 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
         } else {
             const NodeId id = blockOwner[index];
             if (feIndex[id] == index) {
-                b = entry(id);
+                b = entry(id, sources, error);
                 if (b.isEmpty()) {
-                    error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
+                    if (error.isEmpty()) error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
                     return false;
                 }
             } else {
@@ -497,9 +558,9 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
         mi.fileLocation = metaFe - partStart;
         mi.mirrorLocation = mirrorFe - partStart;
         mi.bitmapLocation = sparable() ? mbmpFe - partStart : 0xFFFFFFFFu;
-        mi.allocationUnit = kPacket;
+        mi.allocationUnit = sparable() ? kPacket : 1;
         mi.alignmentUnit = sparable() ? quint16(kPacket) : 1;
-        mi.duplicate = true;
+        mi.duplicate = false;   // the mirror file points at the metadata file's blocks
         m.append(partitionMapMetadata(0, mi, rev()));
     }
     const quint16 ref = metaRef();
@@ -520,14 +581,14 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
     quint32 partStart = d->kind.metadata ? d->metaFe : d->meta;
     for (NodeId id : d->order) {
         const image::Node &n = t.node(id);
-        if (n.hasData() && n.dataLba < partStart) partStart = n.dataLba;
+        if (n.hasData() && !d->embeds(n) && n.dataLba < partStart) partStart = n.dataLba;
     }
     if (d->sparable()) partStart -= partStart % kPacket;
     const quint32 partEnd = d->isVirtual() ? d->vatFe + 1 : d->sparable() ? d->spare : d->anchorEnd;
     const quint32 partLen = partEnd - partStart;
     for (NodeId id : d->order) {
         const image::Node &n = t.node(id);
-        if (n.hasData() && quint64(n.dataLba) + n.dataSectors() > partEnd) {
+        if (n.hasData() && !d->embeds(n) && quint64(n.dataLba) + n.dataSectors() > partEnd) {
             err = {Err::LayoutConflict, QStringLiteral("UDF: the data of %1 lies outside the partition").arg(t.path(id))};
             return false;
         }
@@ -636,8 +697,7 @@ bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
     }
     const qint64 total = qint64(count) * BlockSize;
     std::memset(out, 0, size_t(total));
-    // The metadata stream and its duplicate hold the same blocks.
-    if (r.tag == TMeta || r.tag == TMirror) return d->metaBlocks(lba - r.lba, count, out, error);
+    if (r.tag == TMeta) return d->metaBlocks(lba - r.lba, count, out, error);
     const auto it = d->content.find(r.tag);
     if (it == d->content.end()) return true;
     const QByteArray &b = it->second;

@@ -11,6 +11,11 @@
 //  - IsAvchdDisc: at least UDF 2.50 (metadata partition), as BDMV/AVCHD players expect.
 //  - ptVideoDVD: UDF 1.02 on a physical partition (the DVD-Video bridge); the compilation must
 //    hold VIDEO_TS\VIDEO_TS.IFO.
+//  - On a UDF-only volume (ptUDFDVD) a file small enough is kept inside its file entry (embedded
+//    data, allocation descriptor type 3): it takes no block of its own. With ISO 9660 beside it
+//    every file has its sectors, which both file systems share.
+//  - The metadata partition's mirror file shares the metadata file's blocks (the duplicate flag
+//    of the partition map is clear), so the metadata is recorded once.
 //  - Virtual partitions are written as an open session of write-once media: one anchor at 256
 //    and the VAT file entry in the last sector. The other volumes are closed with an anchor in
 //    the last sector.
@@ -46,6 +51,8 @@ public:
     bool reserveTail(image::SectorMap &map, Status &err) override;
     bool build(const image::SectorMap &map, Status &err) override;
     bool emitSectors(const image::Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
+    // A file small enough lives inside its file entry (embedded data), on UDF-only volumes.
+    bool holdsData(const image::Node &n) const override;
 
     const VolumeKind &kind() const { return kind_; }
 

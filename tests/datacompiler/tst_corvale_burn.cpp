@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace tessamond::devices::emu;
@@ -67,6 +68,165 @@ QString Extract(const QString &image, const QString &target, bool udf)
                : QString();
 }
 
+// ---- reading a disc of several sessions back with the independent readers ----------------------
+
+using Tree = QMap<QString, QByteArray>;   // "Docs" -> "<dir>", "Docs/a.txt" -> contents
+const QByteArray kDir = "<dir>";
+
+// The whole disc in drive D as one image, every track at its own address; `lastStart` gets the
+// first sector of the last session (0 on a rewritable disc grown in place), `end` the sector after
+// the last written one.
+QString DiscImage(const QString &description, const QString &path, qint64 &lastStart, qint64 &end)
+{
+    Medium m;
+    QString error;
+    QFile out(path);
+    if (!readMedium(description, 'D', m, error) || m.sessions.isEmpty() || !out.open(QIODevice::WriteOnly))
+        return {};
+    end = 0;
+    for (const Session &s : m.sessions) {
+        lastStart = s.tracks.value(0).start;
+        for (const Track &t : s.tracks) {
+            QFile f(t.file);
+            if (t.start < 0 || !f.open(QIODevice::ReadOnly) || !out.seek(t.start * 2048) || out.write(f.readAll()) != f.size())
+                return {};
+            end = std::max(end, t.start + f.size() / 2048);
+        }
+    }
+    return path;
+}
+
+// Every item below `root` (files with their contents); read permissions are given first, as
+// extracted files may have none.
+Tree ReadTree(const QString &root)
+{
+    Tree tree;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile f(fi.filePath());
+        tree[QDir(root).relativeFilePath(fi.filePath())] =
+            fi.isDir() ? kDir : (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return tree;
+}
+
+// The session at `sector` as xorriso extracts it: its Rock Ridge tree, else (`joliet`) its Joliet
+// tree, else the plain ISO 9660 names.
+Tree XorrisoTree(const QString &image, qint64 sector, bool joliet, const QString &target)
+{
+    QDir(target).removeRecursively();
+    QStringList args{"-osirrox", "on"};
+    if (joliet)
+        args << "-rockridge" << "off" << "-joliet" << "on";
+    int code = 0;
+    const QString out = Run(QStandardPaths::findExecutable("xorriso"),
+                            args + QStringList{"-load", "sbsector", QString::number(sector), "-indev", "stdio:" + image,
+                                               "-extract", "/", target},
+                            &code);
+    return code == 0 ? ReadTree(target) : Tree{{"xorriso failed", out.toUtf8()}};
+}
+
+// The paths isoinfo lists for the session at `sector` ("-J", "-R" or nothing for the names).
+QStringList IsoinfoPaths(const QString &image, qint64 sector, const QString &names)
+{
+    QStringList args{"-f", "-i", image, "-T", QString::number(sector)};
+    if (!names.isEmpty())
+        args << names;
+    QStringList paths;
+    for (QString line : Run(QStandardPaths::findExecutable("isoinfo"), args).split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith('/'))
+            continue;
+        if (line.endsWith(";1"))
+            line.chop(2);
+        if (line.endsWith('.'))
+            line.chop(1);
+        paths << line.mid(1);
+    }
+    paths.sort();
+    return paths;
+}
+
+// What udfinfo says of the UDF volume of the session from `start` to `last`: key -> value.
+QMap<QString, QString> UdfInfo(const QString &image, qint64 start, qint64 last)
+{
+    QMap<QString, QString> info;
+    const QString out = Run(QStandardPaths::findExecutable("udfinfo"),
+                            {"--startblock=" + QString::number(start), "--lastblock=" + QString::number(last), image});
+    for (const QString &line : out.split('\n'))
+        if (const qsizetype eq = line.indexOf('='); eq > 0 && !line.startsWith("start="))
+            info.insert(line.left(eq), line.mid(eq + 1));
+    return info;
+}
+
+// The UDF volume `volume` ("set:primary:logical:file set", as udfclient names it) of the image as
+// udfclient mounts it (it reads the virtual and sparable partitions too), extracted with its
+// scripted cd and mget.
+Tree UdfclientTree(const QString &image, const QString &volume, const QString &target)
+{
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    // udfclient takes no disc of fewer than 300 sectors: a small one-session disc is read from a
+    // copy with blank sectors behind (its anchor at sector 256 finds the volume).
+    QString disc = image;
+    if (QFileInfo(image).size() < 300 * 2048) {
+        disc = target + ".padded";
+        QFile::remove(disc);
+        QFile padded(disc);
+        if (!QFile::copy(image, disc) || !padded.resize(300 * 2048))
+            return {{"cannot pad the image", QByteArray()}};
+    }
+    QProcess p;
+    p.setWorkingDirectory(target);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStandardPaths::findExecutable("udfclient"), {"-b", "2048", disc});
+    p.write(("cd \"" + volume + "\"\nmget .\nquit\n").toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(kRunLimitMs);
+    Tree tree = ReadTree(target);
+    if (tree.isEmpty())
+        tree.insert("udfclient read nothing", p.readAll());
+    return tree;
+}
+
+// The tree as a reader of plain ISO 9660 names shows it (ISO level 2: upper case).
+Tree UpperCase(const Tree &tree)
+{
+    Tree upper;
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        upper.insert(it.key().toUpper(), it.value());
+    return upper;
+}
+
+// A file list (*.vrel) of folders and files: items of the disc (parameter "m", the source their
+// path on the disc) and items added (the source a local file).
+struct ListItem {
+    QString name, parameter, source;
+    QVector<ListItem> children;
+    bool dir = false;
+};
+ListItem KeptFolder(const QString &name, const QVector<ListItem> &children) { return {name, "m", {}, children, true}; }
+ListItem KeptFile(const QString &name, const QString &discPath) { return {name, "m", discPath, {}, false}; }
+ListItem AddedFile(const QString &name, const QString &source) { return {name, {}, source, {}, false}; }
+QByteArray ListXml(const QVector<ListItem> &items)
+{
+    QByteArray xml;
+    const auto attr = [](const QString &v) { return v.toHtmlEscaped().toUtf8(); };
+    for (const ListItem &i : items) {
+        const QByteArray head = "name=\"" + attr(i.name) + "\" date=\"\" parameter=\"" + attr(i.parameter)
+                                + "\" priority=\"0\" hidden=\"0\" size=\"0\"";
+        xml += i.dir ? "<dir " + head + ">" + ListXml(i.children) + "</dir>"
+                     : "<file " + head + " source=\"" + attr(i.source) + "\"/>";
+    }
+    return xml;
+}
+void WriteList(const QString &path, const QVector<ListItem> &items)
+{
+    WriteFile(path, "<compilation name=\"LIST\">" + ListXml(items) + "</compilation>");
+}
+
 // An ISO 9660 image holding one file, for discs that already carry a file system.
 QString MakeIso(const QString &dir)
 {
@@ -86,8 +246,15 @@ private slots:
     void cleanup();
     void commandLineBurn_data();
     void commandLineBurn();
-    void commandLineVerify();
     void commandLineBurnOnAFullSettingsFolder();
+    void commandLineVerifiesByDiscNames_data();
+    void commandLineVerifiesByDiscNames();
+    void commandLineVerifyFaults_data();
+    void commandLineVerifyFaults();
+    void commandLineContinuesDiscs_data();
+    void commandLineContinuesDiscs();
+    void commandLineKeepsRockRidge();
+    void commandLineRefusesContinuation();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -312,49 +479,320 @@ void TestCorvaleBurn::commandLineBurn()
     }
 }
 
-// Verification on an emulated drive, which the system never mounts: the engine reads the written
-// disc back, and a sector that cannot be read inside a file fails the verification by that file.
-void TestCorvaleBurn::commandLineVerify()
+// Verification compares each file under the name the disc records for it, in every tree the disc
+// was written with: short and converted ISO 9660 names, Joliet names without the characters it
+// cannot hold, names that clash once converted, a boot disc and an empty compilation.
+void TestCorvaleBurn::commandLineVerifiesByDiscNames_data()
 {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("options");   // ISOFileSystem (0 none, 1 Joliet, 2 Rock Ridge), FileLength
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<int>("files");
+    QTest::newRow("ISO 9660 level 1") << "ISO" << "0 0" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("ISO 9660 level 2") << "ISO" << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("Joliet") << "ISO" << "1 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("Rock Ridge") << "ISO" << "2 2" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("ISO+UDF") << "DATA" << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("UDF") << "UDF" << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("boot disc") << "BOOT" << "0 1" << int(mtcCD_R) << 5;
+    QTest::newRow("empty compilation") << "DATA" << "0 1" << int(mtcDVD_PLUS_R) << 0;
+}
+
+void TestCorvaleBurn::commandLineVerifiesByDiscNames()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, options);
+    QFETCH(int, medium);
+    QFETCH(int, files);
+    m_drives.drives[0].medium.type = medium;
+    WriteDrives();
+    const QString tree = m_dir->filePath("names");
+    QDir().mkpath(tree);
+    if (files > 0) {
+        WriteFile(tree + "/quest?.txt", "a question");              // "?" is no ISO 9660 or Joliet character
+        WriteFile(tree + "/a-b.txt", "hyphen");                     // these two clash once converted
+        WriteFile(tree + "/a_b.txt", "underscore");
+        WriteFile(tree + "/Sub Folder/a long name beyond thirty one characters.text", PatternBytes(5000, 3));
+        WriteFile(tree + "/Sub Folder/star*.dat", PatternBytes(3000, 4));
+    }
+    if (type == "BOOT")
+        WriteFile(m_dir->filePath("boot.img"), PatternBytes(1474560, 7));
+    const QStringList o = options.split(' ');
+    const ChildRun run = RunCorvale({type, tree + "/*", "D", "-B", "NAMES", "-X"}, [&](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        ini.WriteBool("Quellmore", "AutoISO", false);
+        ini.WriteInteger("Quellmore", "ISOFileSystem", o[0].toInt());
+        ini.WriteInteger("Quellmore", "FileLength", o[1].toInt());
+        if (type == "BOOT")
+            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
+    });
+    QVERIFY2(run.ended, qPrintable(run.output));
+    QVERIFY2(run.log.contains(QStringLiteral("] Verify process completed successfully (%1 files checked)").arg(files)),
+             qPrintable(run.log));
+    QVERIFY2(!run.log.contains("missing") && !run.log.contains("differs") && !run.log.contains("Unable"),
+             qPrintable(run.log));
+    QCOMPARE(run.exitCode, 0);
+}
+
+// Verification reads the disc as the read-error settings say and names the reason of every
+// failure: a sector that reads after a few tries passes, one that never reads fails its file, and
+// unreadable file-system structures fail the tree they belong to. The program exits with 0 only
+// when the burn and the verification completed.
+void TestCorvaleBurn::commandLineVerifyFaults_data()
+{
+    QTest::addColumn<QString>("where");       // "data.bin", "UDF file set", "ISO root"
+    QTest::addColumn<int>("retries");         // reads that fail before one succeeds; -1 never
+    QTest::addColumn<bool>("retry");          // setting Retry
+    QTest::addColumn<QString>("redLine");     // the failing line; empty: the verification passes
+    QTest::newRow("good disc") << "" << 0 << true << "";
+    QTest::newRow("never readable in a file") << "data.bin" << -1 << true << "Unable to read file D:/tree/docs/deep/data.bin";
+    QTest::newRow("readable after two retries") << "data.bin" << 2 << true << "";
+    QTest::newRow("two retries needed, retries off") << "data.bin" << 2 << false << "Unable to read file D:/tree/docs/deep/data.bin";
+    QTest::newRow("more retries than the settings allow") << "data.bin" << 8 << true << "(read 3 times)";
+    QTest::newRow("damaged UDF file set") << "UDF file set" << -1 << true << "Unable to read the file system (UDF): Session 1 (UDF) cannot be read: ";
+    QTest::newRow("unreadable ISO 9660 root") << "ISO root" << -1 << true << "Unable to read folder D:/ (ISO 9660): ";
+}
+
+void TestCorvaleBurn::commandLineVerifyFaults()
+{
+    QFETCH(QString, where);
+    QFETCH(int, retries);
+    QFETCH(bool, retry);
+    QFETCH(QString, redLine);
     WriteDrives();
     const QStringList args = {"DATA", m_dir->filePath("tree"), "D", "-B", "VERIFIED", "-X"};
-    const auto verifyOn = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
-    ChildRun run = RunCorvale(args, verifyOn);
+    const auto settings = [retry](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        ini.WriteBool("Quellmore", "Retry", retry);
+    };
+    ChildRun run = RunCorvale(args, settings);
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
     QVERIFY2(run.log.contains("] Verify process completed successfully (4 files checked)"), qPrintable(run.log));
-    QVERIFY2(!run.log.contains("Unable to read"), qPrintable(run.log));
+    if (where.isEmpty())
+        return;
 
-    // Where the largest file lies in the written session: its first sector holds the start of
-    // its contents. The same burn again lays it out in the same place.
-    const auto firstSectorOf = [this](const QByteArray &contents) -> qint64 {
-        const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
-        if (tracks.size() != 1)
-            return -1;
-        QFile image(tracks.first());
-        if (!image.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray bytes = image.readAll();
-        for (qsizetype at = bytes.indexOf(contents.left(2048)); at >= 0; at = bytes.indexOf(contents.left(2048), at + 1))
+    // Where the fault goes in the written session; the same burn again lays it out in the same place.
+    const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+    QCOMPARE(tracks.size(), 1);
+    QFile image(tracks.first());
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    const QByteArray bytes = image.readAll();
+    qint64 lba = -1;
+    if (where == "data.bin") {
+        // Far enough into the file that no read of the files before it fetches the sector.
+        const QByteArray start = PatternBytes(300000, 2).left(2048);
+        for (qsizetype at = bytes.indexOf(start); at >= 0 && lba < 0; at = bytes.indexOf(start, at + 1))
             if (at % 2048 == 0)
-                return at / 2048;
-        return -1;
-    };
-    const QByteArray data = PatternBytes(300000, 2);   // docs/deep/data.bin
-    const qint64 lba = firstSectorOf(data);
+                lba = at / 2048 + 100;
+    } else if (where == "UDF file set") {
+        for (qsizetype s = 0; s < bytes.size() / 2048 && lba < 0; ++s)
+            if (qFromLittleEndian<quint16>(bytes.constData() + s * 2048) == 256)   // the file set descriptor's tag
+                lba = s;
+    } else {
+        lba = qFromLittleEndian<quint32>(bytes.constData() + 16 * 2048 + 158);   // the root record's extent
+    }
     QVERIFY(lba > 0);
-
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
-    m_drives.drives[0].faults.unreadable = {Unreadable{lba + 20, 2, -1}};
+    m_drives.drives[0].faults.unreadable = {Unreadable{lba, 1, retries}};
     WriteDrives();
-    run = RunCorvale(args, verifyOn);
-    // A burn whose verification failed did not complete: the run ends with a failure status.
-    QVERIFY2(run.ended && run.exitCode == 1, qPrintable(run.output + run.log));
-    QCOMPARE(firstSectorOf(data), lba);
+    run = RunCorvale(args, settings);
+    QVERIFY2(run.ended, qPrintable(run.output));
+    QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 1);
     QVERIFY2(run.log.contains("] Burn process completed successfully"), qPrintable(run.log));
-    const QStringList failing = run.log.split('\n').filter("Unable to read file");
-    QVERIFY2(failing.size() == 1 && failing.first().contains("data.bin", Qt::CaseInsensitive), qPrintable(run.log));
+    if (redLine.isEmpty()) {
+        QVERIFY2(run.exitCode == 0 && run.log.contains("] Verify process completed successfully (4 files checked)"),
+                 qPrintable(run.log));
+        return;
+    }
+    // One red line with the reason, then the failed verification; the run did not complete.
+    const QStringList lines = run.log.split('\n');
+    const QStringList failing = lines.filter(redLine);
+    QVERIFY2(failing.size() == 1, qPrintable(run.log));
+    QVERIFY2(failing.first().contains("Unreadable sector " + QString::number(lba)), qPrintable(run.log));
     QVERIFY2(run.log.contains("] Verify process failed") && !run.log.contains("Verify process completed"),
              qPrintable(run.log));
+    QCOMPARE(run.exitCode, 1);
+}
+
+// A disc continued from the command line for three sessions, on every kind of medium and with every
+// file system: each session adds, replaces and removes files (the later two through a file list
+// that keeps what it names of the disc), is verified, and is read back at the last session by the
+// independent readers, each showing exactly the compilation's tree.
+void TestCorvaleBurn::commandLineContinuesDiscs_data()
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<QString>("fs");
+    const QList<QPair<const char *, int>> media{{"CD-R", mtcCD_R},       {"DVD+R", mtcDVD_PLUS_R},
+                                               {"DVD-R", mtcDVD_R},      {"BD-R", mtcBluray_R},
+                                               {"DVD+RW", mtcDVD_PLUS_RW}, {"BD-RE", mtcBluray_RE}};
+    for (const auto &[name, code] : media)
+        for (const char *fs : {"ISO with Joliet", "ISO with Rock Ridge", "UDF", "ISO+UDF"})
+            QTest::addRow("%s, %s", name, fs) << code << QString::fromLatin1(fs);
+}
+
+void TestCorvaleBurn::commandLineContinuesDiscs()
+{
+    QFETCH(int, medium);
+    QFETCH(QString, fs);
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo", "udfinfo", "udfclient");
+    m_drives.drives[0].medium.type = medium;
+    WriteDrives();
+    const bool iso = fs != "UDF", udf = fs == "UDF" || fs == "ISO+UDF";
+    const QString type = fs == "UDF" ? "UDF" : fs == "ISO+UDF" ? "DATA" : "ISO";
+    const auto settings = [&](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        if (fs.startsWith("ISO with")) {
+            ini.WriteBool("Quellmore", "AutoISO", false);
+            ini.WriteInteger("Quellmore", "ISOFileSystem", fs.endsWith("Joliet") ? 1 : 2);
+            ini.WriteInteger("Quellmore", "FileLength", 2);   // level 3: the names stay as they are
+        }
+    };
+    const QString src = m_dir->filePath("sessions");
+    WriteFile(src + "/one/Docs/Alpha.txt", "alpha one");
+    WriteFile(src + "/one/Docs/beta.txt", "beta");
+    WriteFile(src + "/one/top.txt", "top");
+    WriteFile(src + "/two/Alpha.txt", "alpha two");
+    WriteFile(src + "/two/new.txt", "new in two");
+    WriteFile(src + "/three/third.txt", "third");
+    // Session 2 replaces Docs/Alpha.txt, adds new.txt and drops top.txt; session 3 adds third.txt
+    // and drops Docs/beta.txt.
+    WriteList(src + "/two.vrel", {KeptFolder("Docs", {AddedFile("Alpha.txt", src + "/two/Alpha.txt"),
+                                                      KeptFile("beta.txt", "\\Docs\\beta.txt")}),
+                                  AddedFile("new.txt", src + "/two/new.txt")});
+    WriteList(src + "/three.vrel", {KeptFolder("Docs", {KeptFile("Alpha.txt", "\\Docs\\Alpha.txt")}),
+                                    KeptFile("new.txt", "\\new.txt"), AddedFile("third.txt", src + "/three/third.txt")});
+    const QVector<QPair<QStringList, Tree>> sessions{
+        {{type, src + "/one/*", "D", "-B", "ONE", "-X"},
+         {{"Docs", kDir}, {"Docs/Alpha.txt", "alpha one"}, {"Docs/beta.txt", "beta"}, {"top.txt", "top"}}},
+        {{type, src + "/two.vrel", "D", "-BM", "TWO", "-X"},
+         {{"Docs", kDir}, {"Docs/Alpha.txt", "alpha two"}, {"Docs/beta.txt", "beta"}, {"new.txt", "new in two"}}},
+        {{type, src + "/three.vrel", "D", "-BM", "THREE", "-X"},
+         {{"Docs", kDir}, {"Docs/Alpha.txt", "alpha two"}, {"new.txt", "new in two"}, {"third.txt", "third"}}},
+    };
+    for (int i = 0; i < sessions.size(); ++i) {
+        const auto &[args, expected] = sessions[i];
+        const QString label = args[4];
+        const ChildRun run = RunCorvale(args, settings);
+        QVERIFY2(run.ended && run.exitCode == 0, qPrintable(label + ": " + run.output + run.log));
+        QVERIFY2(run.log.contains("] Verify process completed successfully (3 files checked)"), qPrintable(run.log));
+        QCOMPARE(run.log.contains("] Loading session"), i > 0);
+
+        qint64 start = 0, end = 0;
+        const QString image = DiscImage(DescriptionPath(), m_dir->filePath("disc.iso"), start, end);
+        QVERIFY(!image.isEmpty());
+        QStringList paths = expected.keys();
+        if (iso) {
+            const bool joliet = fs.endsWith("Joliet");
+            // A reader of plain ISO 9660 names sees them converted (level 2 upper case).
+            const Tree shown = fs == "ISO+UDF" ? UpperCase(expected) : expected;
+            QCOMPARE(XorrisoTree(image, start, joliet, m_dir->filePath("xorriso")), shown);
+            QCOMPARE(IsoinfoPaths(image, start, joliet ? "-J" : fs.endsWith("Rock Ridge") ? "-R" : ""), shown.keys());
+        }
+        if (udf) {
+            const QMap<QString, QString> info = UdfInfo(image, start, end - 1);
+            QCOMPARE(info.value("label"), label);
+            QCOMPARE(info.value("numfiles"), QString::number(3));
+            QCOMPARE(info.value("numdirs"), QString::number(2));
+            // udfclient (a second each) reads the tree after the last session.
+            if (i == sessions.size() - 1) {
+                const QString volume = QStringList{info.value("fullvsid"), info.value("vid"), info.value("lvid"),
+                                                   info.value("fsid")}.join(':');
+                QCOMPARE(UdfclientTree(image, volume, m_dir->filePath("udfclient")), expected);
+            }
+        }
+    }
+}
+
+// A Rock Ridge disc of another tool, continued: the names keep their case, the files and folders
+// their permissions and the link stays a link, for the new session's readers.
+void TestCorvaleBurn::commandLineKeepsRockRidge()
+{
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo");
+    const QString old = m_dir->filePath("rr/old");
+    WriteFile(old + "/MixedDir/Lower case.txt", "lower");
+    WriteFile(old + "/run.sh", "#!/bin/sh\n");
+    QFile::setPermissions(old + "/MixedDir/Lower case.txt", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                  | QFile::WriteGroup | QFile::ReadOther);
+    QFile::setPermissions(old + "/run.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QVERIFY(QFile::link("MixedDir/Lower case.txt", old + "/link"));
+    int code = 0;
+    Run(QStandardPaths::findExecutable("xorriso"), {"-as", "mkisofs", "-R", "-V", "OLD", "-o", m_dir->filePath("rr/old.iso"), old},
+        &code);
+    QCOMPARE(code, 0);
+    Medium &m = m_drives.drives[0].medium;
+    m.type = mtcCD_R;
+    m.status = mtIncompleteDisk;
+    Session s;
+    s.tracks << dataTrack(m_dir->filePath("rr/old.iso"));
+    m.sessions << s;
+    WriteDrives();
+    WriteFile(m_dir->filePath("rr/add/added.txt"), "added");
+    // A name the disc holds already: an unattended run asks nothing and keeps the disc's file.
+    WriteFile(m_dir->filePath("rr/add/run.sh"), "replaced");
+    // The options ask for plain ISO 9660 names; the disc's Rock Ridge tree goes on all the same.
+    const ChildRun run = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"},
+                                    [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); });
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    QVERIFY2(run.log.contains("] Verify process completed successfully"), qPrintable(run.log));
+
+    qint64 start = 0, end = 0;
+    const QString image = DiscImage(DescriptionPath(), m_dir->filePath("rr/disc.iso"), start, end);
+    QVERIFY(!image.isEmpty() && start > 0);
+    const QString listing = Run(QStandardPaths::findExecutable("isoinfo"),
+                                {"-R", "-l", "-i", image, "-T", QString::number(start)});
+    // "-rw-rw-r--   1    0    0   5 Dec 12 2026 [  33 00]  Lower case.txt"
+    const auto modeOf = [&](const QString &name) {
+        for (const QString &line : listing.split('\n'))
+            if (line.trimmed().endsWith("]  " + name) || line.contains("]  " + name + " ->"))
+                return line.trimmed().left(10);
+        return QString("<%1 missing>").arg(name);
+    };
+    QCOMPARE(modeOf("Lower case.txt"), QString("-rw-rw-r--"));
+    QCOMPARE(modeOf("run.sh"), QString("-rwxr-xr-x"));
+    QCOMPARE(modeOf("MixedDir"), QString("drwxr-xr-x"));
+    QCOMPARE(modeOf("link"), QString("lrwxrwxrwx"));
+    QVERIFY2(listing.contains("link -> MixedDir/Lower case.txt"), qPrintable(listing));
+    const Tree shown = XorrisoTree(image, start, false, m_dir->filePath("rr/x"));
+    QCOMPARE(shown.value("MixedDir/Lower case.txt"), QByteArray("lower"));
+    QCOMPARE(shown.value("ADDED.TXT"), QByteArray("added"));   // a new name in the options' short form
+    QCOMPARE(shown.value("run.sh"), QByteArray("#!/bin/sh\n"));
+    QVERIFY2(run.output.contains("Skipped \"run.sh\": an item of that name is already in the compilation."),
+             qPrintable(run.output));
+}
+
+// A disc whose session cannot be continued: the job ends with the reason in the log before
+// anything is written, and the program fails.
+void TestCorvaleBurn::commandLineRefusesContinuation()
+{
+    QM_REQUIRE_TOOLS("xorriso");
+    const QString iso = MakeIso(m_dir->filePath("refused"));
+    QVERIFY2(!iso.isEmpty(), "xorriso made no image");
+    // Every descriptor's root record points far beyond the end of the disc.
+    QFile f(iso);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    for (int sector = 16; data.mid(sector * 2048 + 1, 5) == "CD001" && quint8(data[sector * 2048]) != 255; ++sector) {
+        qToLittleEndian<quint32>(0x70000000, data.data() + sector * 2048 + 158);
+        qToBigEndian<quint32>(0x70000000, data.data() + sector * 2048 + 162);
+    }
+    QVERIFY(f.seek(0) && f.write(data) == data.size());
+    f.close();
+    Medium &m = m_drives.drives[0].medium;
+    m.type = mtcCD_R;
+    m.status = mtIncompleteDisk;
+    Session s;
+    s.tracks << dataTrack(iso);
+    m.sessions << s;
+    WriteDrives();
+    const ChildRun run = RunCorvale({"ISO", m_dir->filePath("tree"), "D", "-BM", "NEW", "-X"}, {});
+    QVERIFY2(run.ended, qPrintable(run.output));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.log.contains("] The file system of the disc is not compatible with current compilation. Session 1 cannot be "),
+             qPrintable(run.log));
+    QVERIFY2(run.log.contains("The disc was not written"), qPrintable(run.log));
+    QVERIFY2(!run.log.contains("Burn process"), qPrintable(run.log));
+    QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 1);   // the first session only
 }
 
 // The burn of a command line whose settings folder is full: the disc is written, the earlier log
@@ -599,7 +1037,7 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     }
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     // The disc is "mounted" where its last session is extracted.
-    const auto mounted = [this](QString &error) -> std::unique_ptr<DiscFiles> {
+    const auto mounted = [this](TDiscTree, QString &error) -> std::unique_ptr<DiscFiles> {
         const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
         const QString folder = tracks.isEmpty() ? QString() : Extract(tracks.last(), m_dir->filePath("mounted"), false);
         if (folder.isEmpty()) {
@@ -619,9 +1057,9 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     w->btn_Advance->click();
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
     bool closeRefused = false;
-    w->OpenWrittenDisc = [&](QString &error) {
+    w->OpenWrittenDisc = [&](TDiscTree tree, QString &error) {
         closeRefused = w->Job().State() == burn::JobState::Verifying && !w->close();
-        return mounted(error);
+        return mounted(tree, error);
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
@@ -631,14 +1069,14 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
 
     // A disc that cannot be read back fails the verification with a reason.
     w->btn_Advance->click();
-    w->OpenWrittenDisc = [](QString &error) -> std::unique_ptr<DiscFiles> {
+    w->OpenWrittenDisc = [](TDiscTree, QString &error) -> std::unique_ptr<DiscFiles> {
         error = "No disc in the drive";
         return nullptr;
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     log = w->mem_MainLog->toPlainText();
-    QVERIFY2(log.contains("The disc in drive D: cannot be read: No disc in the drive")
+    QVERIFY2(log.contains("Unable to read the file system (ISO 9660): No disc in the drive")
                  && log.contains("] Verify process failed"),
              qPrintable(log));
     QVERIFY(w->close());

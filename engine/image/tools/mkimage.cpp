@@ -4,52 +4,12 @@
 #include "engine/image/Project.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessamond::image;
-
-namespace {
-
-bool addFolder(Project &p, const QString &local, const QString &dest)
-{
-    DIR *d = ::opendir(QFile::encodeName(local).constData());
-    if (!d) {
-        fprintf(stderr, "tsm_mkimage: cannot list %s\n", qPrintable(local));
-        return false;
-    }
-    std::vector<std::pair<QString, bool>> items;
-    while (const dirent *e = ::readdir(d)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-            continue;
-        bool dir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st{};
-            dir = ::lstat((QFile::encodeName(local) + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        items.emplace_back(QFile::decodeName(e->d_name), dir);
-    }
-    ::closedir(d);
-    std::sort(items.begin(), items.end());
-    for (const auto &[name, dir] : items) {
-        const QString path = local + QLatin1Char('/') + name;
-        if (dir) {
-            if (!p.CreateDir(name, dest) || !addFolder(p, path, dest + QLatin1Char('\\') + name))
-                return false;
-        } else if (!p.AddFile(path, dest, QString())) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -85,30 +45,20 @@ int main(int argc, char **argv)
     }
     Project p;
     p.setProjectType(ptData);
-    if (!addFolder(p, QFileInfo(folder).absoluteFilePath(), QStringLiteral("\\")) || !p.prepare(s)) {
+    if (!p.AddFolder(folder, QStringLiteral("\\")) || !p.prepare(s)) {
         fprintf(stderr, "tsm_mkimage: %s\n", qPrintable(p.lastError().text));
         return 1;
     }
     auto stream = p.openStream();
-    QFile f(out);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
         fprintf(stderr, "tsm_mkimage: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    std::vector<char> buf(256 << 10);   // larger blocks fall out of the CPU caches and copy slower
-    for (;;) {
-        qint64 got = 0;
-        QString err;
-        if (!stream->read(buf.data(), qint64(buf.size()), got, err)) {
-            fprintf(stderr, "tsm_mkimage: %s\n", qPrintable(err));
-            return 1;
-        }
-        if (got == 0)
-            break;
-        if (f.write(buf.data(), got) != got) {
-            fprintf(stderr, "tsm_mkimage: cannot write %s\n", qPrintable(out));
-            return 1;
-        }
+    QString err;
+    if (!writeStream(*stream, fd, err) || ::close(fd) != 0) {
+        fprintf(stderr, "tsm_mkimage: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err));
+        return 1;
     }
     return 0;
 }

@@ -7,50 +7,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessamond;
 
 namespace {
-
-// Lists the folder with readdir (the entry types come with the names, so no item is looked up
-// twice) and adds its items in name order.
-bool addFolder(image::Project &p, const QString &local, const QString &dest) {
-    const QByteArray localPath = QFile::encodeName(local);
-    DIR *dir = ::opendir(localPath.constData());
-    if (!dir) {
-        std::fprintf(stderr, "tsm_udfimage: cannot list %s\n", qPrintable(local));
-        return false;
-    }
-    std::vector<std::pair<QString, bool>> items;
-    while (const dirent *e = ::readdir(dir)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        bool isDir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st{};
-            isDir = ::lstat((localPath + '/' + e->d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        items.emplace_back(QFile::decodeName(e->d_name), isDir);
-    }
-    ::closedir(dir);
-    std::sort(items.begin(), items.end());
-    for (const auto &[name, isDir] : items) {
-        const QString path = local + QLatin1Char('/') + name;
-        const QString sub = dest == QLatin1String("\\") ? dest + name : dest + QLatin1Char('\\') + name;
-        if (isDir) {
-            if (!p.CreateDir(name, dest) || !addFolder(p, path, sub)) return false;
-        } else if (!p.AddFile(path, dest, QString())) {
-            return false;
-        }
-    }
-    return true;
-}
 
 int usage() {
     std::fprintf(stderr, "usage: tsm_udfimage [-udf 1.02|1.50|2.00|2.01|2.50|2.60] [-part physical|virtual|sparable] [-iso] [-V label] -o image folder\n");
@@ -97,29 +60,20 @@ int main(int argc, char **argv) {
     if (out.isEmpty() || folder.isEmpty()) return usage();
     image::Project p;
     p.setProjectType(type);
-    if (!addFolder(p, QFileInfo(folder).absoluteFilePath(), QStringLiteral("\\")) || !p.prepare(s)) {
+    if (!p.AddFolder(folder, QStringLiteral("\\")) || !p.prepare(s)) {
         std::fprintf(stderr, "tsm_udfimage: %s\n", qPrintable(p.lastError().text));
         return 1;
     }
     auto stream = p.openStream();
-    QFile f(out);
-    if (!stream || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const int fd = stream ? ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (fd < 0) {
         std::fprintf(stderr, "tsm_udfimage: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    std::vector<char> buf(256 << 10);
-    for (;;) {
-        qint64 got = 0;
-        QString err;
-        if (!stream->read(buf.data(), qint64(buf.size()), got, err)) {
-            std::fprintf(stderr, "tsm_udfimage: %s\n", qPrintable(err));
-            return 1;
-        }
-        if (got == 0) break;
-        if (f.write(buf.data(), got) != got) {
-            std::fprintf(stderr, "tsm_udfimage: cannot write %s\n", qPrintable(out));
-            return 1;
-        }
+    QString err;
+    if (!image::writeStream(*stream, fd, err) || ::close(fd) != 0) {
+        std::fprintf(stderr, "tsm_udfimage: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err));
+        return 1;
     }
     return 0;
 }

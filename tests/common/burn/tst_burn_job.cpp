@@ -70,6 +70,8 @@ private slots:
     void roadTextsAndCancelDisplay();
     void imageMakeRoad_data();
     void imageMakeRoad();
+    void verificationOfEveryTree_data();
+    void verificationOfEveryTree();
 
 private:
     bool Activate();
@@ -686,6 +688,52 @@ void TestBurnJob::imageMakeRoad()
     if (!sourceRemoved)
         QCOMPARE(IsoLabel(image), QString("JOBIMAGE"));
     QTRY_VERIFY(captions.contains("100% Tamberin - Quellmore"));
+}
+
+// The verification of an ISO+UDF disc reads both trees through the engine and shows its last
+// figures before it ends; an empty compilation is verified by finding nothing, and the job completes.
+void TestBurnJob::verificationOfEveryTree_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::newRow("three files") << 3;
+    QTest::newRow("empty compilation") << 0;
+}
+
+void TestBurnJob::verificationOfEveryTree()
+{
+    QFETCH(int, files);
+    QVERIFY(Activate());
+    if (files == 0)
+        m_doc.New();
+    burn::DataDiscJob in = Input();
+    in.fsIndex = burn::fsISOUDF;
+    in.totalFiles = files;
+    QStringList trees;
+    in.openWrittenTree = [&](TDiscTree tree, QString &error) {
+        trees << burn::TreeName(tree);
+        std::unique_ptr<DiscFiles> disc = m_sdk->OpenDiscTree(1, 0, tree);
+        if (!disc)
+            error = m_sdk->LastErrorText();
+        return disc;
+    };
+    burn::DataDiscRoad road(in);
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.verify = true;
+    QList<std::pair<qint64, qint64>> shown;
+    connect(m_job.get(), &burn::Job::VerifyChecked, this,
+            [&](qint64 checked, qint64 total) { shown << std::pair{checked, total}; });
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("] Verify process completed successfully (%1 files checked)").arg(files)),
+             qPrintable(log));
+    QCOMPARE(trees, (QStringList{"UDF", "ISO 9660"}));
+    if (files > 0) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last(), (std::pair<qint64, qint64>{files, files}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBurnJob)

@@ -9,6 +9,7 @@
 #include "platform/WorkerThread.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -100,6 +101,68 @@ NewItem Dir(const QString &name, const QString &parameter = {})
     return i;
 }
 
+// A disc in memory: one tree of files ("\\DIR\\FILE" -> data), each file at the sectors `extents`
+// gives it. Counts the bytes read.
+class MemoryDisc : public DiscFiles {
+public:
+    QMap<QString, QByteArray> files;
+    QMap<QString, qint64> sectors;   // where each file's data lies; none: the reader cannot tell
+    qint64 *bytesRead = nullptr;
+
+    QString Where() const override { return "drive M:"; }
+    QString Display(const QString &path) const override { return "M:" + path; }
+    bool List(const QString &dir, QVector<DiscEntry> &out, QString &) override
+    {
+        out.clear();
+        const QString prefix = dir == "\\" ? "\\" : dir + "\\";
+        QSet<QString> folders;
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (!it.key().startsWith(prefix))
+                continue;
+            const QString rest = it.key().mid(prefix.size());
+            const qsizetype cut = rest.indexOf('\\');
+            if (cut < 0)
+                out.append({rest, false, it.value().size()});
+            else if (!folders.contains(rest.left(cut)))
+                folders.insert(rest.left(cut)), out.append({rest.left(cut), true, 0});
+        }
+        return true;
+    }
+    std::unique_ptr<DiscFile> Open(const QString &path, QString &error) override
+    {
+        if (!files.contains(path))
+            return error = "not found", nullptr;
+        return std::make_unique<File>(files.value(path), sectors.value(path, -1), bytesRead);
+    }
+
+private:
+    class File : public DiscFile {
+    public:
+        File(QByteArray data, qint64 sector, qint64 *read) : data_(std::move(data)), sector_(sector), read_(read) {}
+        qint64 Size() const override { return data_.size(); }
+        qint64 Read(char *buf, qint64 n) override
+        {
+            n = std::min<qint64>(n, data_.size() - pos_);
+            memcpy(buf, data_.constData() + pos_, size_t(n));
+            pos_ += n;
+            *read_ += n;
+            return n;
+        }
+        QVector<QPair<qint64, qint64>> Extents() override
+        {
+            if (sector_ < 0)
+                return {};
+            return {{sector_, qint64(data_.size())}};
+        }
+
+    private:
+        QByteArray data_;
+        qint64 sector_;
+        qint64 *read_;
+        qint64 pos_ = 0;
+    };
+};
+
 }  // namespace
 
 class TestPrepare : public QObject {
@@ -117,6 +180,8 @@ private slots:
     void prepareFailureAndCancel();
     void runsOnAWorkerWithLinesOnTheMainThread();
     void preparedOnTheEngineAndVerifiedFromTheImage();
+    void verificationReadsEveryTree_data();
+    void verificationReadsEveryTree();
 };
 
 void TestPrepare::namesWithinOneFolder_data()
@@ -451,6 +516,7 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     Log log;
     PrepareSettings s;
     s.maxChars = maxChars;
+    s.recordNames = true;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
     QVERIFY2(p.Errors() == 0, qPrintable(log.lines.isEmpty() ? QString() : log.lines.last().first));
@@ -494,6 +560,19 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     VerifyResult r = VerifyFiles(out, p.Manifest(), cb);
     QCOMPARE(r.checked, 4);
     QCOMPARE(r.failed, 0);
+    // The names the disc records are the engine's own: the manifest of the disc's one tree holds
+    // exactly the files of the image.
+    QCOMPARE(p.Recorded().size(), 1);
+    QCOMPARE(p.Recorded().first().tree, dtISO9660);
+    QStringList recorded = p.Recorded().first().files.keys();
+    QStringList extracted;
+    QDirIterator files(out, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        extracted << "\\" + QDir(out).relativeFilePath(files.next()).replace('/', '\\');
+    recorded.sort();
+    extracted.sort();
+    QCOMPARE(recorded, extracted);
+    QCOMPARE(p.Recorded().first().files.value("\\NOTES.TXT"), tmp.filePath("src/2"));
 
     // A damaged copy is caught by the comparison with its source.
     QFile::setPermissions(out + "/NOTES.TXT", QFile::ReadOwner | QFile::WriteOwner);
@@ -507,6 +586,101 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     QVERIFY(verifyLog.Has("File differs from its source:"));
     sdk.SetActive(false);
     qunsetenv("QUELLMORE_EMULATED_DRIVES");
+}
+
+// The passes of a disc of two trees (UDF and ISO 9660 names, as a bridge disc holds them): the data
+// the first has read is not read again, every failure is reported once and names its tree, and an
+// empty compilation is verified by finding nothing.
+void TestPrepare::verificationReadsEveryTree_data()
+{
+    QTest::addColumn<QString>("disc");
+    QTest::addColumn<qint64>("bytesRead");
+    QTest::addColumn<int>("checked");
+    QTest::addColumn<QStringList>("red");
+    QTest::addColumn<bool>("success");
+    const qint64 both = 3000 + 5000;
+    QTest::newRow("shared data is read once") << "bridge" << both << 2 << QStringList{} << true;
+    QTest::newRow("a reader that cannot tell the sectors reads again") << "no sectors" << 2 * both << 2
+                                                                       << QStringList{} << true;
+    QTest::newRow("a file missing from one tree")
+        << "missing" << both << 2 << QStringList{"File missing on the disc: \\B.TXT (ISO 9660)"} << false;
+    QTest::newRow("a damaged file is reported once")
+        << "damaged" << both << 1 << QStringList{"File differs from its source: M:\\b.dat (UDF)"} << false;
+    QTest::newRow("a tree that cannot be read")
+        << "no ISO tree" << both << 2
+        << QStringList{"Unable to read the file system (ISO 9660): Session 1 cannot be read: Unreadable sector 16"}
+        << false;
+    QTest::newRow("empty compilation") << "empty" << qint64(0) << 0 << QStringList{} << true;
+    QTest::newRow("an empty disc where files belong")
+        << "lost" << qint64(0) << 0
+        << QStringList{"File missing on the disc: \\a.txt (UDF)", "File missing on the disc: \\b.dat (UDF)",
+                       "File missing on the disc: \\A.TXT (ISO 9660)", "File missing on the disc: \\B.TXT (ISO 9660)"}
+        << false;
+}
+
+void TestPrepare::verificationReadsEveryTree()
+{
+    QFETCH(QString, disc);
+    QFETCH(qint64, bytesRead);
+    QFETCH(int, checked);
+    QFETCH(QStringList, red);
+    QFETCH(bool, success);
+    QTemporaryDir tmp;
+    const QByteArray a(3000, 'a'), b(5000, 'b');
+    const QString srcA = tmp.filePath("a"), srcB = tmp.filePath("b");
+    for (const auto &[path, data] : {std::pair{srcA, a}, std::pair{srcB, b}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+    }
+    qint64 read = 0;
+    auto udf = std::make_unique<MemoryDisc>();
+    auto iso = std::make_unique<MemoryDisc>();
+    udf->bytesRead = iso->bytesRead = &read;
+    const bool empty = disc == "empty" || disc == "lost";
+    if (!empty) {
+        udf->files = {{"\\a.txt", a}, {"\\b.dat", disc == "damaged" ? QByteArray(5000, 'x') : b}};
+        iso->files = {{"\\A.TXT", a}, {"\\B.TXT", udf->files.value("\\b.dat")}};
+        if (disc == "missing")
+            iso->files.remove("\\B.TXT");
+        if (disc != "no sectors") {
+            udf->sectors = {{"\\a.txt", 300}, {"\\b.dat", 302}};
+            iso->sectors = {{"\\A.TXT", 300}, {"\\B.TXT", 302}};
+        }
+    }
+    std::vector<VerifyPass> passes(2);
+    passes[0].name = "UDF";
+    passes[0].disc = std::move(udf);
+    passes[1].name = "ISO 9660";
+    passes[1].disc = std::move(iso);
+    if (disc != "empty") {
+        passes[0].manifest = {{"\\a.txt", srcA}, {"\\b.dat", srcB}};
+        passes[1].manifest = {{"\\A.TXT", srcA}, {"\\B.TXT", srcB}};
+    }
+    passes[0].complete = passes[1].complete = true;
+    if (disc == "no ISO tree") {
+        passes[1].disc.reset();
+        passes[1].openError = "Session 1 cannot be read: Unreadable sector 16";
+    }
+    VerifyCallbacks cb;
+    Log log;
+    cb.log = log.Sink();
+    const VerifyResult r = VerifyDisc(passes, cb);
+    QStringList lines;
+    for (const auto &[line, kind] : log.lines)
+        lines << line;
+    lines.sort();
+    red.sort();
+    QCOMPARE(lines, red);
+    QCOMPARE(read, bytesRead);
+    QCOMPARE(r.checked, qint64(checked));
+    QCOMPARE(r.failed, qint64(red.size()));
+    QCOMPARE(VerifyResultLine(r).second == LogKind::Success, success);
+    if (disc == "empty") {
+        QVERIFY(VerifyResultLine(r).first.endsWith("Verify process completed successfully (0 files checked)"));
+        // Without a manifest that names every file, finding nothing is no proof.
+        passes[0].complete = passes[1].complete = false;
+        QCOMPARE(VerifyResultLine(VerifyDisc(passes, cb)).second, LogKind::Error);
+    }
 }
 
 QTEST_MAIN(TestPrepare)

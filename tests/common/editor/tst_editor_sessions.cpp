@@ -6,6 +6,7 @@
 #include "common/editor/SessionEngine.h"
 #include "common/editor/SessionImport.h"
 
+#include "engine/api/EngineErrors.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QLocale>
@@ -47,6 +48,7 @@ public:
         {"\\Docs\\Sub", {Entry("deep.txt", false, 30)}},
     };
     QSet<int> acceptedTypes{ptUDFDVD};
+    QMap<int, QString> readErrors;   // types that suit the session, which cannot be read
     QSet<QString> unreadable;
     QString udfLabel = QStringLiteral("UDFLABEL"), isoLabel = QStringLiteral("ISOLABEL");
     QStringList calls;
@@ -71,8 +73,16 @@ public:
     bool SetProjectType(TProjectType type) override
     {
         calls << QStringLiteral("ProjectType(%1)").arg(int(type));
-        if (type != ptNone && sessionToContinue != -1 && !acceptedTypes.contains(type))
-            return fail(QStringLiteral("The session has no file system for project type %1.").arg(int(type)));
+        if (type != ptNone && sessionToContinue != -1 && readErrors.contains(type)) {
+            fail(readErrors.value(type));
+            error = tessamond::Err::ReadFailed;   // the type suits, the session cannot be read
+            return false;
+        }
+        if (type != ptNone && sessionToContinue != -1 && !acceptedTypes.contains(type)) {
+            fail(QStringLiteral("The session has no file system for project type %1.").arg(int(type)));
+            error = tessamond::Err::IncompatibleSession;   // the engine's code for a type that does not suit
+            return false;
+        }
         if (type != ptNone && sessionToContinue != -1)
             LoadTree();
         return ok();
@@ -88,11 +98,20 @@ public:
     }
     bool LoadDirectory(const QString &dir, TFileEntries &contents) override
     {
+        if (listsTree) {
+            // The loaded session as it is now, after the changes made to it.
+            contents.clear();
+            for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+                if (it.key().left(it.key().lastIndexOf(QLatin1Char('\\'))) == (dir == "\\" ? QString() : dir))
+                    contents << Entry(it.key().mid(it.key().lastIndexOf(QLatin1Char('\\')) + 1), it.value());
+            return ok();
+        }
         if (unreadable.contains(dir) || !listing.contains(dir))
             return fail(QStringLiteral("Sector 1234 could not be read."));
         contents = listing.value(dir);
         return ok();
     }
+    bool listsTree = false;
     TFileSystemTypes TrackFileSystem(int) override { return trackFs; }
     bool RemoveFile(const QString &file, const QString &folder) override
     {
@@ -241,8 +260,12 @@ private slots:
             QCOMPARE(r.label, QStringLiteral("ISOLABEL"));
         } else {
             // The user's file-system choice is not touched (fsIndex -1), nothing is imported and
-            // the engine continues no session.
-            QCOMPARE(r.error, IncompatibleSessionText());
+            // the engine continues no session; the engine's reason is kept.
+            QCOMPARE(r.error, QStringLiteral("The session has no file system for project type 3."));
+            // Where the type that suits the disc fails to read it, that reason is the one kept.
+            engine.readErrors = {{ptData, QStringLiteral("Session 1 cannot be imported: sector 17 is unreadable")}};
+            QCOMPARE(ImportSession(engine, doc, doc.RootElement(), 0, totals, Dates()).error,
+                     QStringLiteral("Session 1 cannot be imported: sector 17 is unreadable"));
             QVERIFY(!doc.RootElement().first_child());
             QCOMPARE(totals, Totals{});
             QCOMPARE(engine.sessionToContinue, -1);
@@ -366,6 +389,54 @@ private slots:
                                      "dd \\Docs\\S S"}));
         journal.Clear();
         QVERIFY(journal.IsEmpty());
+    }
+
+    // The compilation decides what the new session keeps: items of the disc it no longer holds
+    // (a file list loaded over the import drops them without the journal) leave the engine's tree.
+    void reloadKeepsWhatTheCompilationHolds_data()
+    {
+        QTest::addColumn<QStringList>("dropped");    // removed from the compilation, not journalled
+        QTest::addColumn<QString>("added");          // a file added in place of a dropped one
+        QTest::addColumn<QStringList>("removals");   // what the engine is asked to remove
+        QTest::addColumn<QStringList>("kept");       // the engine's tree afterwards
+        const QStringList all{"\\Docs", "\\Docs\\Sub", "\\Docs\\Sub\\deep.txt", "\\Docs\\a.txt", "\\top.txt"};
+        QTest::newRow("nothing dropped") << QStringList{} << QString() << QStringList{} << all;
+        QTest::newRow("a file") << QStringList{"\\top.txt"} << QString() << QStringList{"RemoveFile(top.txt, \\)"}
+                                << all.mid(0, 4);
+        QTest::newRow("a folder with its contents")
+            << QStringList{"\\Docs\\Sub"} << QString() << QStringList{"RemoveDir(\\Docs\\Sub)"}
+            << QStringList{"\\Docs", "\\Docs\\a.txt", "\\top.txt"};
+        QTest::newRow("a file replaced by an added one, in other letter case")
+            << QStringList{"\\Docs\\a.txt"} << "\\Docs\\A.TXT" << QStringList{} << all;
+        QTest::newRow("a folder replaced by an added file")
+            << QStringList{"\\Docs\\Sub"} << "\\Docs\\Sub" << QStringList{"RemoveDir(\\Docs\\Sub)"}
+            << QStringList{"\\Docs", "\\Docs\\a.txt", "\\top.txt"};
+    }
+    void reloadKeepsWhatTheCompilationHolds()
+    {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, added);
+        QFETCH(QStringList, removals);
+        QFETCH(QStringList, kept);
+        FakeEngine engine;
+        CompilationDocument doc;
+        Totals totals;
+        QVERIFY(ImportSession(engine, doc, doc.RootElement(), 0, totals, Dates()).ok);
+        for (const QString &path : dropped)
+            doc.RemoveItem(At(doc, path));
+        if (!added.isEmpty()) {
+            // The preparation puts it in place of the disc's item of that name.
+            compilation::NewItem item;
+            item.Name = added.mid(added.lastIndexOf(QLatin1Char('\\')) + 1);
+            item.Source = QStringLiteral("/src/added");
+            doc.AppendFile(At(doc, added.left(added.lastIndexOf(QLatin1Char('\\')))), item);
+        }
+        engine.listsTree = true;
+        engine.calls.clear();
+        const ReloadResult r = ReloadSession(engine, 0, ChangeJournal(), doc.RootElement());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(engine.JournalCalls(), removals);
+        QCOMPARE(engine.tree.keys(), kept);
     }
 
     void reloadFailures()

@@ -229,7 +229,9 @@ private slots:
         QVERIFY(activate(sdk, d));
         sdk.EnableImageDevice = true;
         QVERIFY(sdk.GetDevices());
-        QVERIFY(addProject(sdk));
+        // low.txt is large: its data goes from the source into the disc and the image file
+        // without a copy through memory.
+        QVERIFY(addProject(sdk, 3000001));
         Events ev;
         ev.attach(sdk);
         QThread *comparatorThread = nullptr;
@@ -275,6 +277,9 @@ private slots:
         const qsizetype high = image.indexOf("content of high.txt"), mid = image.indexOf("content of mid.txt"),
                         low = image.indexOf("content of low.txt");
         QVERIFY(high > 0 && high < mid && mid < low);
+        QCOMPARE(image.mid(low, 3018), QByteArray("content of low.txt") + QByteArray(3000, 'a'));
+        QVERIFY(image.mid(low + 3018, 3000001) == QByteArray(3000001, 'b'));
+        QCOMPARE(image.at(low + 3018 + 3000001), '\0');
 
         emu::Medium m;
         QString error;

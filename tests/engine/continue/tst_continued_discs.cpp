@@ -157,11 +157,11 @@ class TestContinuedDiscs : public QObject {
         RunOnWorker([&] { ok = sdk.CreateImage(path, "", ffISO, {1}, 8, false); });
         return ok;
     }
-    QString labelOfSession(TFoxBurnerSDK &sdk, int session)
+    QString labelOfSession(TFoxBurnerSDK &sdk, int session, TProjectType type = ptData)
     {
         sdk.ClearAll();
         sdk.SessionToContinue = session;
-        if (!sdk.SetProjectType(ptData) || !sdk.GetISOVolumeInformation())
+        if (!sdk.SetProjectType(type) || !sdk.GetISOVolumeInformation())
             return "<" + sdk.LastErrorText() + ">";
         return sdk.ISOVolumeInformation.VolumeLabel;
     }
@@ -257,7 +257,7 @@ private slots:
             Tree got;
             QVERIFY2(readTree(*disc, "\\", got, error), qPrintable(error));
             QCOMPARE(got, r.expected);
-            QCOMPARE(labelOfSession(sdk, 0), r.label);
+            QCOMPARE(labelOfSession(sdk, 0, TProjectType(project)), r.label);
         }
         if (inPlace)
             return;
@@ -276,7 +276,7 @@ private slots:
             Tree got;
             QVERIFY2(readTree(*disc, "\\", got, error), qPrintable(error));
             QCOMPARE(got, expected);
-            QCOMPARE(labelOfSession(sdk, s), rounds[s - 1].label);
+            QCOMPARE(labelOfSession(sdk, s, TProjectType(project)), rounds[s - 1].label);
 
             Tree independent;
             QString label;
@@ -356,9 +356,9 @@ private slots:
         QTest::addColumn<int>("sectorInItem");
         QTest::addColumn<QString>("redLine");
         QTest::newRow("good disc") << QString() << 0 << QString();
-        QTest::newRow("sector inside a file") << "\\Docs\\b.bin" << 20 << "Unable to read file E:\\Docs\\b.bin: ";
-        QTest::newRow("last sector of a file") << "\\Docs\\b.bin" << 34 << "Unable to read file E:\\Docs\\b.bin: ";
-        QTest::newRow("folder") << "\\Docs" << 0 << "Unable to read folder E:\\Docs: ";
+        QTest::newRow("sector inside a file") << "\\Docs\\b.bin" << 20 << "Unable to read file E:/Docs/b.bin: ";
+        QTest::newRow("last sector of a file") << "\\Docs\\b.bin" << 34 << "Unable to read file E:/Docs/b.bin: ";
+        QTest::newRow("folder") << "\\Docs" << 0 << "Unable to read folder E:/Docs: ";
     }
     void verifyThroughTheDriveLetter()
     {
@@ -417,6 +417,51 @@ private slots:
         }
     }
 
+    // Each tree of a session read on its own, under the names the engine said it records: UDF and
+    // Joliet keep the names, plain ISO 9660 converts them; the trees point at the same data; a tree
+    // the session does not have is refused as missing; paths in any of their usual forms.
+    void treesOfASession()
+    {
+        emu::Description d;
+        d.drives << writer(mtcDVD_PLUS_R);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activate(sdk, d));
+        QVector<TRecordedTree> recorded;
+        QString error;
+        QVERIFY2(burnSession(sdk, false, "TREES", [&] {
+            return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "") && sdk.AddFile(source("Long name?.text", "long"), "\\", "")
+                   && sdk.Prepare() && sdk.GetRecordedFiles(recorded);
+        }, error, ptISOUDF), qPrintable(error));
+        QCOMPARE(recorded.size(), 3);
+        QCOMPARE(recorded[0].Tree, dtUDF);
+        QCOMPARE(recorded[1].Tree, dtJoliet);
+        QCOMPARE(recorded[2].Tree, dtISO9660);
+        QMap<QString, qint64> firstSector;   // of \Docs\a.txt in each tree
+        for (const TRecordedTree &t : recorded) {
+            const std::unique_ptr<DiscFiles> disc = sdk.OpenDiscTree(1, 0, t.Tree);
+            QVERIFY2(disc, qPrintable(sdk.LastErrorText()));
+            QCOMPARE(t.Files.size(), 2);
+            for (const TRecordedFile &f : t.Files) {
+                const std::unique_ptr<DiscFile> file = disc->Open(f.RecordedPath, error);
+                QVERIFY2(file, qPrintable(f.RecordedPath + ": " + error));
+                QCOMPARE(file->Size(), f.Size);
+                if (f.Path == "\\Docs\\a.txt")
+                    firstSector[f.RecordedPath] = file->Extents().value(0).first;
+            }
+        }
+        QCOMPARE(firstSector.keys(), (QStringList{"\\DOCS\\A.TXT", "\\Docs\\a.txt"}));
+        QVERIFY(firstSector.first() > 0);
+        QCOMPARE(firstSector.first(), firstSector.last());
+        const std::unique_ptr<DiscFiles> udf = sdk.OpenDiscTree(1, 0, dtUDF);
+        for (const QString &path : {"\\Docs\\", "Docs", "\\\\Docs"}) {
+            QVector<DiscEntry> entries;
+            QVERIFY2(udf->List(path, entries, error) && entries.size() == 1 && entries[0].name == "a.txt",
+                     qPrintable(path + ": " + error));
+        }
+        QVERIFY(!sdk.OpenDiscTree(1, 0, dtRockRidge));
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::NoSuchTree));
+    }
+
     // A session whose file system is damaged is refused with a clear error, for continuing and for
     // reading its files; nothing of it is taken as an empty disc.
     void damagedSessionRefused_data()
@@ -472,7 +517,8 @@ private slots:
         QVERIFY(activate(sdk, d));
         sdk.SessionToContinue = 0;
         QVERIFY(!sdk.SetProjectType(ptData));
-        QCOMPARE(sdk.LastError(), int(tessamond::Err::IncompatibleSession));
+        // No file system at all does not suit; one that cannot be read fails as a read error.
+        QCOMPARE(sdk.LastError(), int(damage == "zeros" ? tessamond::Err::IncompatibleSession : tessamond::Err::ReadFailed));
         QVERIFY2(sdk.LastErrorText().startsWith("Session 1 cannot be"), qPrintable(sdk.LastErrorText()));
         if (damage == "record")
             QVERIFY2(sdk.LastErrorText().contains("is left out"), qPrintable(sdk.LastErrorText()));
@@ -488,7 +534,7 @@ private slots:
         const burn::VerifyResult r = burn::VerifyFiles(*disc, {}, cb);
         QCOMPARE(r.failed, 1);
         QCOMPARE(red.size(), 1);
-        QVERIFY2(red[0].startsWith("Unable to read folder E:\\: "), qPrintable(red[0]));
+        QVERIFY2(red[0].startsWith("Unable to read folder E:/: "), qPrintable(red[0]));
     }
 
 };

@@ -642,6 +642,15 @@ private slots:
         QVERIFY(drive->readSectors(21, 1, buf, 2048, error));   // the third attempt succeeds
         for (int i = 0; i < 5; ++i)
             QVERIFY(!drive->readSectors(25, 1, buf, 2048, error));
+        // A batch that covers a fault fails as the sector does; one that does not is read whole,
+        // with the bytes sector-by-sector reads give.
+        QByteArray batch(10 * 2048, '\0'), single(2048, '\0');
+        QVERIFY(!drive->readSectors(18, 10, batch.data(), 2048, error));
+        QVERIFY(drive->readSectors(10, 10, batch.data(), 2048, error));
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(drive->readSectors(10 + i, 1, single.data(), 2048, error));
+            QCOMPARE(batch.mid(i * 2048, 2048), single);
+        }
         // File-system detection is not disturbed by the faults.
         Status st;
         TTrackInfo t;

@@ -2,10 +2,15 @@
 #include "engine/image/Project.h"
 #include "tests/support/Files.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTest>
+
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessamond;
 using namespace tessamond::image;
@@ -358,6 +363,180 @@ private slots:
         QCOMPARE(all.size(), size);
         QVERIFY(all.contains(QByteArray(5000, 'k')));
         QCOMPARE(all.mid(16 * 2048 + 1, 5), QByteArray("CD001"));
+    }
+
+    void addFolderAddsTheTreeInNameOrder()
+    {
+        const QString root = tmp_.filePath("adding");
+        QVERIFY(QDir().mkpath(root + "/sub"));
+        file("adding/z.txt", "zz");
+        file("adding/a.bin", "abc");
+        file("adding/sub/c.txt", "c");
+        QVERIFY(QFile::link(root + "/a.bin", root + "/link"));
+        {
+            QFile a(root + "/a.bin");
+            QVERIFY(a.open(QIODevice::ReadWrite));
+            QVERIFY(a.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC), QFileDevice::FileModificationTime));
+        }
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(file("old.txt"), "\\dest", "z.txt"));   // replaced by the folder's z.txt
+        QVERIFY(p.AddFolder(root + "/", "\\dest"));
+        QCOMPARE(names(p, "\\dest"), (QStringList{"a.bin", "link", "sub\\", "z.txt"}));
+        QCOMPARE(names(p, "\\dest\\sub"), QStringList{"c.txt"});
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\dest", e));   // listed: looked up now
+        QCOMPARE(e[0].FileSize, 3);
+        QCOMPARE(e[0].DateTime.toUTC(), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC));
+        QCOMPARE(e[0].SourcePath, root + "/a.bin");
+        QCOMPARE(e[3].SourcePath, root + "/z.txt");
+        PrepareSettings s;
+        s.options.Switches = {osRockRidgeFileSystem};
+        QVERIFY(p.prepare(s));
+        QVERIFY(p.tree().node(p.tree().find(p.tree().find(RootNode, "dest"), "link")).isSymlink());
+        QVERIFY(!p.AddFolder(root + "/none", "\\"));
+        QCOMPARE(p.lastError().code, Err::AddFileFailed);
+        QVERIFY2(p.lastError().text.contains("none"), qPrintable(p.lastError().text));
+    }
+
+    void addFolderLooksFilesUpWhenPrepared_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grown") << "grow";
+        QTest::newRow("times set") << "times";
+        QTest::newRow("removed") << "remove";
+    }
+    void addFolderLooksFilesUpWhenPrepared()
+    {
+        QFETCH(QString, change);
+        const QString root = tmp_.filePath("later-" + change);
+        QVERIFY(QDir().mkpath(root));
+        const QString f = file("later-" + change + "/f.bin", QByteArray(10, 'f'));
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFolder(root, "\\"));
+        const QDateTime when(QDate(1999, 12, 31), QTime(23, 0), Qt::UTC);
+        if (change == "grow")
+            QVERIFY(QFile(f).resize(5000));
+        else if (change == "times")
+            QVERIFY(p.SetFileTimes("\\f.bin", when, when, when));
+        else
+            QVERIFY(QFile::remove(f));
+        const bool prepared = p.prepare({});
+        QCOMPARE(prepared, change != "remove");
+        if (!prepared) {
+            QCOMPARE(p.lastError().code, Err::SourceChanged);
+            return;
+        }
+        const Node &n = p.tree().node(p.tree().find(RootNode, "f.bin"));
+        QCOMPARE(n.size, change == "grow" ? 5000 : 10);
+        if (change == "times")
+            QCOMPARE(n.modified, when.toMSecsSinceEpoch());   // what was set stays
+        else
+            QCOMPARE(n.modified, QFileInfo(f).lastModified().toMSecsSinceEpoch());
+    }
+
+    // Large files go from their source into the image file with copy_file_range; an output that
+    // refuses it (opened for appending) gets the same bytes through read().
+    void writeStreamCopiesLargeFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("append");
+        QTest::newRow("copied") << "" << false;
+        QTest::newRow("read where copying is refused") << "" << true;
+        QTest::newRow("grown") << "grow" << false;
+        QTest::newRow("shrunk") << "shrink" << false;
+        QTest::newRow("shrunk, read") << "shrink" << true;
+    }
+    void writeStreamCopiesLargeFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, append);
+        QByteArray big(3 * 1024 * 1024 + 5, '\0');
+        for (qsizetype i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7 + i / 4096);
+        const QString src = file("big-" + change + QString::number(append), big);
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(file("small1", "one"), "\\", ""));
+        QVERIFY(p.AddFile(src, "\\", "big.bin"));
+        QVERIFY(p.AddFile(file("small2", QByteArray(3000, 's')), "\\", ""));
+        PrepareSettings s;
+        s.options.Switches = {osJolietFileSystem, osRockRidgeFileSystem};
+        s.firstSector = 301;   // a later session: the large file starts on a 4 KB boundary of the image
+        QVERIFY(p.prepare(s));
+        QCOMPARE((p.tree().node(p.tree().find(RootNode, "big.bin")).dataLba - p.firstSector()) % 2, 0u);
+        // What read() alone produces.
+        QByteArray want;
+        {
+            auto r = p.openStream();
+            QByteArray buf(100000, '\0');
+            qint64 got = 0;
+            QString err;
+            while (r->read(buf.data(), buf.size(), got, err) && got > 0)
+                want += buf.left(int(got));
+            QCOMPARE(want.size(), p.imageSizeBytes());
+        }
+        if (change == "grow")
+            QVERIFY(QFile(src).resize(big.size() + 10));
+        else if (change == "shrink")
+            QVERIFY(QFile(src).resize(big.size() - 10));
+        const QString out = tmp_.filePath("written.iso");
+        QFile::remove(out);
+        const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | (append ? O_APPEND : 0), 0644);
+        QVERIFY(fd >= 0);
+        auto stream = p.openStream();
+        QString err;
+        const bool ok = writeStream(*stream, fd, err);
+        ::close(fd);
+        QCOMPARE(ok, change.isEmpty());
+        if (!ok) {
+            QVERIFY2(err.contains("big.bin") && err.contains("changed"), qPrintable(err));
+            return;
+        }
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == want);
+    }
+
+    void localPartsAreTheZonesTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("UTC") << QByteArray("UTC") << qint64(951782400);   // 29 Feb 2000
+        QTest::newRow("Berlin, summer time begins") << QByteArray("Europe/Berlin") << qint64(1711846799);
+        QTest::newRow("Berlin, first second of summer time") << QByteArray("Europe/Berlin") << qint64(1711846800);
+        QTest::newRow("Berlin, winter time again") << QByteArray("Europe/Berlin") << qint64(1729990800);
+        QTest::newRow("half-hour zone") << QByteArray("America/St_Johns") << qint64(1700000123);
+        QTest::newRow("half-hour summer time") << QByteArray("Australia/Lord_Howe") << qint64(1696089600);
+        QTest::newRow("before 1970") << QByteArray("America/New_York") << qint64(-1234567);
+        // +1:19:32 to +1:20 at 22:40:28 UTC: a change inside a quarter hour.
+        QTest::newRow("change at an odd second") << QByteArray("Europe/Amsterdam") << qint64(-1025745572);
+        QTest::newRow("far future") << QByteArray("Asia/Tokyo") << qint64(4102444799);
+    }
+    void localPartsAreTheZonesTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, seconds);
+        const QByteArray old = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        for (qint64 t = seconds - 1800; t <= seconds + 1800; t += 61) {
+            const time_t tt = time_t(t);
+            struct tm want{};
+            localtime_r(&tt, &want);
+            const struct tm got = localParts(t * 1000 + 999);
+            QCOMPARE(got.tm_year, want.tm_year);
+            QCOMPARE(got.tm_mon, want.tm_mon);
+            QCOMPARE(got.tm_mday, want.tm_mday);
+            QCOMPARE(got.tm_hour, want.tm_hour);
+            QCOMPARE(got.tm_min, want.tm_min);
+            QCOMPARE(got.tm_sec, want.tm_sec);
+            QCOMPARE(got.tm_gmtoff, want.tm_gmtoff);
+            QCOMPARE(localOffsetMinutes(t * 1000), int(want.tm_gmtoff / 60));
+        }
+        qputenv("TZ", old);
+        tzset();
     }
 
     void manyItemsStayFast()

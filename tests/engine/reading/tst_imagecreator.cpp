@@ -32,6 +32,9 @@ public:
     int hardwareRetries = -1;
     int readSpeed = 0;
     std::function<void()> onRead;
+    QVector<QPair<qint64, int>> commands;   // every read command: first sector, count
+    int batch = 32;
+    int batchSectors() const override { return batch; }
 
     bool readToc(DiscToc &t, QString &) override { t = toc; return true; }
     void setHardwareRetries(int n) override { hardwareRetries = n; }
@@ -39,6 +42,7 @@ public:
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
     {
         if (onRead) onRead();
+        commands << qMakePair(lba, count);
         for (qint64 s = lba; s < lba + count; ++s) {
             if (!failuresLeft.contains(s)) continue;
             if (count > 1) {
@@ -149,6 +153,44 @@ private slots:
         QVERIFY2(error.contains("5 sectors") && error.contains("10, 40-42, 99"), qPrintable(error));
         QCOMPARE(qmtest::ReadFile(path), QByteArray("earlier image"));
         QVERIFY(!QFile::exists(path + ".part"));
+    }
+
+    // Batches of the size the reader asks for (a drive's own, or far more for an emulated medium);
+    // a failing batch is read sector by sector, and only that batch.
+    void batchesFollowTheReader_data()
+    {
+        QTest::addColumn<int>("batch");
+        QTest::newRow("a drive's 32 sectors") << 32;
+        QTest::newRow("a file's 512 sectors") << 512;
+    }
+    void batchesFollowTheReader()
+    {
+        QFETCH(int, batch);
+        FakeDisc disc;
+        disc.toc = dataDisc(2000);
+        disc.batch = batch;
+        disc.failuresLeft[700] = 1;   // reads on its second try
+        ReadOptions o;
+        o.errors = {true, false, 0, 2};
+        const QString path = dir.filePath(QStringLiteral("batches-%1.iso").arg(batch));
+        QString error;
+        QVERIFY2(ImageCreator(disc).create(path, o, &error), qPrintable(error));
+        const qint64 failingStart = 700 / batch * batch;
+        int batches = 0;
+        for (const auto &[lba, count] : disc.commands) {
+            if (count == 1) {
+                QVERIFY2(lba >= failingStart && lba < failingStart + batch, qPrintable(QString::number(lba)));
+                continue;
+            }
+            QVERIFY(count == batch || lba + count == 2000);
+            ++batches;
+        }
+        QCOMPARE(batches, int((2000 + batch - 1) / batch));
+        QCOMPARE(disc.tries.value(700), 2);
+        const QByteArray image = qmtest::ReadFile(path);
+        QCOMPARE(image.size(), 2000 * 2048);
+        QCOMPARE(image[700 * 2048 + 9], pattern(700, 9));
+        QCOMPARE(image[1999 * 2048 + 9], pattern(1999, 9));
     }
 
     void abortLeavesNoImage()

@@ -62,6 +62,8 @@ private slots:
     void filesOver4GiB();
     void sessionReaderSeesAttributes_data();
     void sessionReaderSeesAttributes();
+    void smallFilesLiveInTheirEntries_data();
+    void smallFilesLiveInTheirEntries();
     void bridgeStoresEachFileOnce_data();
     void bridgeStoresEachFileOnce();
     void videoDvdOpensInPlayerLibrary();
@@ -222,6 +224,63 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     QByteArray data;
     QVERIFY2(view.readAll(byName[QStringLiteral("secret.txt")], 1 << 20, data, error), qPrintable(error));
     QCOMPARE(data, QByteArray("secret"));
+}
+
+void tst_UdfImage::smallFilesLiveInTheirEntries_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("UDF 2.50") << int(ptUDFDVD) << int(uv250) << QString();
+    QTest::newRow("UDF 1.02") << int(ptUDFDVD) << int(uv102) << QString();
+    QTest::newRow("bridge: ISO needs the sectors") << int(ptISOUDF) << int(uv250) << QString();
+    QTest::newRow("grown after preparing") << int(ptUDFDVD) << int(uv250) << QStringLiteral("grow");
+    QTest::newRow("shrunk after preparing") << int(ptUDFDVD) << int(uv250) << QStringLiteral("shrink");
+}
+
+// On a UDF-only volume a small file takes no block besides its entry (the metadata mirror shares
+// the metadata blocks): 200 small files fit in about 200 blocks. With ISO 9660 beside it each file
+// has its own sectors. A file that changed after the preparation fails the stream, named.
+void tst_UdfImage::smallFilesLiveInTheirEntries() {
+    QFETCH(int, type);
+    QFETCH(int, version);
+    QFETCH(QString, change);
+    image::Project project;
+    SourceTree tree(project);
+    for (int i = 0; i < 200; ++i)
+        tree.file(QStringLiteral("small/f%1.txt").arg(i), QByteArray(1 + i * 9, char('a' + i % 26)));
+    QVERIFY2(tree.ok(), qPrintable(tree.error()));
+    const QString img = work_.filePath(QStringLiteral("small-%1-%2-%3.img").arg(type).arg(version).arg(change));
+    if (!change.isEmpty()) {
+        project.setProjectType(ptUDFDVD);
+        image::PrepareSettings s;
+        s.udfOptions.Version = version;
+        s.udfWriter = udf::writerFactory();
+        QVERIFY(project.prepare(s));
+        QVERIFY(QFile(tree.root() + QStringLiteral("/f7")).resize(change == QLatin1String("grow") ? 100 : 10));   // small/f7.txt
+        auto stream = project.openStream();
+        std::vector<char> buf(1 << 20);
+        qint64 got = 0;
+        QString err;
+        bool ok = true;
+        while ((ok = stream->read(buf.data(), qint64(buf.size()), got, err)) && got > 0) {}
+        QVERIFY(!ok);
+        QVERIFY2(err.contains(QLatin1String("f7.txt")) && err.contains(QLatin1String("changed")), qPrintable(err));
+        return;
+    }
+    QString error;
+    TUDFOptions o;
+    o.Version = version;
+    QVERIFY2(writeImage(project, TProjectType(type), o, QStringLiteral("SMALL"), img, error), qPrintable(error));
+    const qint64 blocks = QFileInfo(img).size() / 2048;
+    if (type == ptUDFDVD)
+        QVERIFY2(blocks < 200 + 400, qPrintable(QString::number(blocks)));
+    else
+        QVERIFY2(blocks > 2 * 200, qPrintable(QString::number(blocks)));
+    QString volumeId;
+    QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());
+    QCOMPARE(readWith7z(img, error), tree.expected());
+    QMap<QString, QString> info = udfinfo(img, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_UdfImage::bridgeStoresEachFileOnce_data() {

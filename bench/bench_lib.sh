@@ -1,0 +1,88 @@
+# What every benchmark shares: timing whole processes, pairs of runs that take turns, the median
+# of the pairs' ratios with its spread, and the verdict against a goal. Source it; it defines
+# functions only.
+#
+#   bench_pairs RUNS OURS THEIRS      runs the two (commands or shell functions) RUNS times each,
+#                                     in turns (the first of a pair alternates), and fills the
+#                                     arrays BENCH_OURS, BENCH_THEIRS (seconds) and BENCH_RATIOS
+#                                     (ours / theirs of each pair)
+#   bench_report LABEL GOAL           prints the medians, the median ratio with its spread and
+#                                     PASS when that ratio is at most GOAL, MISS otherwise
+#
+# Both sides are timed the same way: the wall time of the whole command from the shell, with
+# BENCH_BEFORE (a command, default none) run untimed before each of them, for example to remove
+# the previous output and flush dirty pages. A failing command ends the benchmark, as its time
+# would mean nothing. Each script checks its outputs before it times anything.
+
+BENCH_BEFORE=${BENCH_BEFORE:-}
+BENCH_MISSES=0
+
+bench_now() { local t=$EPOCHREALTIME; echo "${t/,/.}"; }
+
+# bench_seconds CMD...: wall seconds of one run of CMD, its output thrown away.
+bench_seconds() {
+  if [ -n "$BENCH_BEFORE" ]; then $BENCH_BEFORE; fi
+  local _bs_s _bs_e
+  _bs_s=$(bench_now)
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  _bs_e=$(bench_now)
+  awk -v s="$_bs_s" -v e="$_bs_e" 'BEGIN { printf "%.4f", e - s }'
+}
+
+# bench_median X...: the median of the numbers.
+bench_median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# bench_spread X...: "min-max" of the numbers.
+bench_spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+
+# (Its locals have names of their own: bash lets a called function see them.)
+bench_pairs() {
+  local _bp_runs=$1 _bp_ours=$2 _bp_theirs=$3 _bp_i _bp_a _bp_b
+  BENCH_OURS=() BENCH_THEIRS=() BENCH_RATIOS=()
+  for ((_bp_i = 0; _bp_i < _bp_runs; _bp_i++)); do
+    if ((_bp_i % 2 == 0)); then
+      _bp_a=$(bench_seconds $_bp_ours); _bp_b=$(bench_seconds $_bp_theirs)
+    else
+      _bp_b=$(bench_seconds $_bp_theirs); _bp_a=$(bench_seconds $_bp_ours)
+    fi
+    BENCH_OURS+=("$_bp_a") BENCH_THEIRS+=("$_bp_b")
+    BENCH_RATIOS+=("$(awk -v a="$_bp_a" -v b="$_bp_b" 'BEGIN { printf "%.4f", a / b }')")
+  done
+}
+
+# bench_verdict RATIO GOAL: PASS when RATIO <= GOAL (counts the misses in BENCH_MISSES).
+bench_verdict() {
+  if awk -v r="$1" -v g="$2" 'BEGIN { exit !(r <= g) }'; then
+    echo PASS
+  else
+    echo MISS
+  fi
+}
+
+bench_report() {
+  local label=$1 goal=$2 ratio verdict
+  ratio=$(bench_median "${BENCH_RATIOS[@]}")
+  verdict=$(bench_verdict "$ratio" "$goal")
+  [ "$verdict" = PASS ] || BENCH_MISSES=$((BENCH_MISSES + 1))
+  printf '%s: median seconds %.3f against %.3f over %d pairs\n' "$label" \
+    "$(bench_median "${BENCH_OURS[@]}")" "$(bench_median "${BENCH_THEIRS[@]}")" "${#BENCH_RATIOS[@]}"
+  printf '%s: ratio %.3f (median of pairs, spread %s), goal <= %s: %s\n' "$label" "$ratio" \
+    "$(bench_spread "${BENCH_RATIOS[@]}")" "$goal" "$verdict"
+}
+
+# bench_value LABEL VALUE GOAL UNIT: a figure that is not a time ratio (memory, size), its goal and
+# verdict.
+bench_value() {
+  local label=$1 value=$2 goal=$3 unit=$4 verdict
+  verdict=$(bench_verdict "$value" "$goal")
+  [ "$verdict" = PASS ] || BENCH_MISSES=$((BENCH_MISSES + 1))
+  printf '%s: %s %s, goal <= %s: %s\n' "$label" "$value" "$unit" "$goal" "$verdict"
+}
+
+# bench_peak_kb CMD...: the peak resident memory of CMD in KB.
+bench_peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+
+# bench_load: the machine's load when the benchmark ran (others build here at the same time).
+bench_load() { echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }

@@ -1,0 +1,38 @@
+// The FFmpeg functions the decoder uses, loaded when audio is first decoded instead of when the
+// engine library is: FFmpeg brings a hundred libraries along, whose loading would otherwise slow
+// down the start of every program and job, data discs included.
+//   const Ffmpeg *ff = ffmpeg(&error);   // nullptr with a clear text when FFmpeg cannot be loaded
+//   ff->av_frame_alloc();
+#pragma once
+
+#include <QString>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace tessamond::audio {
+
+#define QM_FFMPEG_FUNCTIONS(X)                                                                                         \
+    X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit)     \
+    X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_rescale_q) X(av_rescale_rnd) X(av_strerror)               \
+    X(av_packet_alloc) X(av_packet_free) X(av_packet_get_side_data) X(av_packet_unref) X(avcodec_alloc_context3)        \
+    X(avcodec_free_context) X(avcodec_open2) X(avcodec_parameters_to_context) X(avcodec_receive_frame)                  \
+    X(avcodec_send_packet) X(av_find_best_stream) X(av_read_frame) X(avformat_close_input)                             \
+    X(avformat_find_stream_info) X(avformat_open_input) X(swr_alloc_set_opts2) X(swr_convert) X(swr_free)             \
+    X(swr_get_out_samples) X(swr_init) X(swr_set_matrix)
+
+struct Ffmpeg {
+#define QM_FFMPEG_MEMBER(name) decltype(&::name) name = nullptr;
+    QM_FFMPEG_FUNCTIONS(QM_FFMPEG_MEMBER)
+#undef QM_FFMPEG_MEMBER
+};
+
+// The functions, loaded once (thread-safe); nullptr with error set when a library or a function is
+// missing.
+const Ffmpeg *ffmpeg(QString *error = nullptr);
+
+}  // namespace tessamond::audio

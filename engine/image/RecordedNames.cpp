@@ -1,0 +1,82 @@
+#include "engine/image/RecordedNames.h"
+
+#include "engine/image/IsoNames.h"
+
+#include <QFile>
+
+namespace tessamond::image {
+
+namespace {
+
+QString upperAscii(QString s)
+{
+    for (QChar &c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+} // namespace
+
+bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree)
+{
+    const bool iso = projectType != ptUDFDVD && projectType != ptAudio && projectType != ptNone;
+    switch (tree) {
+    case dtUDF: return projectType == ptUDFDVD || projectType == ptISOUDF || projectType == ptVideoDVD;
+    case dtISO9660: return iso;
+    case dtJoliet: return iso && s.options.Switches.contains(osJolietFileSystem);
+    case dtRockRidge: return iso && s.options.Switches.contains(osRockRidgeFileSystem);
+    case dtAuto: break;
+    }
+    return false;
+}
+
+TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSettings &s, TDiscTree which)
+{
+    TRecordedFiles out;
+    if (!writesTree(projectType, s, which))
+        return out;
+    const bool forceUpper = projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
+    const bool converted = which == dtISO9660 || which == dtJoliet;
+    const IsoNameRules rules =
+        which == dtJoliet ? IsoNameRules::joliet()
+                          : IsoNameRules::iso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
+                                              s.isoInfo.AllowLongISO9660Names);
+    // Depth first; the recorded path of each folder on the way down.
+    struct Frame {
+        NodeId dir;
+        QString projectPath, recordedPath;
+    };
+    std::vector<Frame> stack{{RootNode, QString(), QString()}};
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        const auto kids = tree.children(f.dir);
+        UniqueNames unique(kids.size());
+        std::vector<Frame> subfolders;
+        for (NodeId id : kids) {
+            const Node &n = tree.node(id);
+            QString name = n.name;
+            if (converted)
+                name = unique.make(convertName(n.name, n.isDir(), rules), n.isDir(), rules);
+            else if (which == dtUDF && forceUpper)
+                name = upperAscii(name);
+            const QString projectPath = f.projectPath + QLatin1Char('\\') + n.name;
+            const QString recordedPath = f.recordedPath + QLatin1Char('\\') + name;
+            if (n.isDir()) {
+                subfolders.push_back({id, projectPath, recordedPath});
+            } else if (!n.isSymlink()) {
+                TRecordedFile r;
+                r.Path = projectPath;
+                r.RecordedPath = recordedPath;
+                r.SourcePath = n.isImported() ? QString() : QFile::decodeName(tree.sourcePath(id));
+                r.Size = n.size;
+                out.append(r);
+            }
+        }
+        stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
+    }
+    return out;
+}
+
+} // namespace tessamond::image
