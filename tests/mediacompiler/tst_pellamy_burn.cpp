@@ -14,6 +14,7 @@
 #include "tests/support/Tools.h"
 #include "tests/support/UdfReaders.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -53,6 +54,7 @@ private slots:
     void videoTsWithoutItsIfoWritesNothing();
     void bdmvFolder();
     void writeErrorEndsRed();
+    void aDiscWithDataIsNotWritten();
 
 private:
     // The window of `mode` on drive D holding a blank medium of `mediumType`, started; a new DVD
@@ -295,6 +297,45 @@ void TestPellamyBurn::writeErrorEndsRed()
     QVERIFY(!log.contains("completed successfully"));
     QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::aDiscWithDataIsNotWritten()
+{
+    // An appendable CD-R with a session: Pellamy writes blank discs only and asks for another.
+    Drive d;
+    d.letter = QLatin1Char('D');
+    d.product = QStringLiteral("Writer");
+    d.medium.status = mtIncompleteDisk;
+    Session old;
+    Track t;
+    t.sectors = 300;
+    old.tracks << t;
+    d.medium.sessions << old;
+    m_drives.drives << d;
+    WriteFile(Source("song.mp3"), PatternBytes(4096, 13));
+    auto w = Window(Mode::MP3, mtcCD_R);
+    // The insert prompt is modal: note its message and cancel it.
+    QStringList prompts;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("Tfrm_Insert")) {
+            prompts << modal->findChild<QLabel *>("lbl_Message")->text();
+            QMetaObject::invokeMethod(modal, "reject");
+        }
+    });
+    closer.start(20);
+    w->drop_List << Source("song.mp3");
+    w->AddFiles();
+    w->btn_Burn->click();
+    closer.stop();
+    QCOMPARE(prompts, QStringList{"The disc is not writable."});
+    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    QCOMPARE(disc.sessions.size(), 1);
     QVERIFY(w->close());
 }
 
