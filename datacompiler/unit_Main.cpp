@@ -6,7 +6,6 @@
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/WriteSpeed.h"
 #include "common/compilation/TempList.h"
-#include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
@@ -41,33 +40,18 @@ QString T(const char *section, const char *key, const char *def)
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
-    : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent),
-      ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
+    : TDiscWindow(cl.CompilationType, cl.ParamExit, parent), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+      ParamName(cl.ParamName)
 {
     ParamPath = cl.ParamPath;
     DiscColor = mainwindow::kDefaultDiscColor;
-    BuildDriveControls();
+    BuildCorvaleControls();
     LoadWindowSettings();
 }
 
 Tfrm_Main::~Tfrm_Main() = default;
 
-void Tfrm_Main::TranslateMainWindow()
-{
-    TCompilationWindow::TranslateMainWindow();
-    btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
-    EjectDisc1->setText(T("Menus", "Eject", "Eject disc"));
-    Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
-    Refresh1->setText(T("Captions3", "Refresh", "Refresh"));
-    btn_Burn->setText(T("v2.3.0", "Burn", "Burn"));
-    Burn1->setText(btn_Burn->text());
-    const QString info = T("v2.3.0", "Fennaway", "Disc information");
-    btn_Info->setToolTip(info + QStringLiteral(" (F5)"));
-    Fennaway1->setText(info);
-    const QString erase = T("v3.0", "Erase", "Erase disc");
-    btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
-    Calderane1->setText(erase);
-}
+void Tfrm_Main::TranslateMainWindow() { TDiscWindow::TranslateMainWindow(); }
 
 void Tfrm_Main::FormClose()
 {
@@ -78,67 +62,21 @@ void Tfrm_Main::FormClose()
 
 void Tfrm_Main::FormShow()
 {
+    SettingsPaths::EnsureTempFolder();
     LoadBurnSettings();
     Closesession1->setText(T("v14.1", "CloseSession", "Close session"));
     ShowWindowFirst(IsBoot() ? T("v3.0", "BootDisc2", "Boot Disc") : T("v3.0", "Corvale", "Corvale"), IsBoot() ? 0 : 1);
 }
 
-void Tfrm_Main::LoadWindowSettings()
+mainwindow::BurnSettings Tfrm_Main::ReadSettings(const IniFile &ini)
 {
-    SettingsPaths::EnsureSettingsFolder();
-    const IniFile ini(SettingsPaths::SettingsFile());
-    const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
-    SavedDevice = w.Device;
-    Burn.Fields.bool_LowSpeed = w.LowSpeed;
-    ApplyWindowSettings(w);
-}
-
-void Tfrm_Main::LoadBurnSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    SettingsPaths::EnsureTempFolder();
-    m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
-    const IniFile ini(SettingsPaths::SettingsFile());
-    date_Compilation = QDateTime::currentDateTime();
-    const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
-    Burn = mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
-    Burn.Fields.bool_LowSpeed = lowSpeed;
-    PrepareDiscLabel();
-}
-
-void Tfrm_Main::SaveWindowSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    IniFile ini(SettingsPaths::SettingsFile());
-    mainwindow::WindowState s = WindowStateNow();
-    s.Device = m_cbDrive->currentIndex();
-    mainwindow::WriteWindowSettings(ini, s);
-    services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
-}
-
-void Tfrm_Main::PrepareDiscLabel()
-{
-    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), 0);
-    txt_DiscName->setText(DiscLabel);
+    return mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
 }
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this, !Unattended())) {
-        SetExitStatus(1);
-        if (Unattended()) {
-            // Nobody reads the advice window: its text goes to the log and standard error.
-            ShowMessage(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
-            EndUnattendedRun();
-            return;
-        }
-        close();
+    if (!StartEngine())
         return;
-    }
-    SkipDriveRefresh = true;
-    if (SavedDevice < 0)
-        SavedDevice = 0;
-    m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     if (ParamPath.isEmpty()) {
         cb_DriveChange();
         NewCompilation();
@@ -173,7 +111,7 @@ void Tfrm_Main::CommandLineRoad()
     int_SessionToImport = -1;
     const int drive = corvale::DriveForLetter(ParamDrive, DriveEntries());
     if (drive >= 0)
-        m_cbDrive->setCurrentIndex(drive);
+        cb_Drive()->setCurrentIndex(drive);
     // A drive letter that names no drive never burns on another drive.
     QString refusal;
     if (drive < 0 && !ParamDrive.isEmpty())
@@ -202,17 +140,17 @@ void Tfrm_Main::CommandLineRoad()
     StartJob();
 }
 
-QStringList Tfrm_Main::DriveEntries() const
+QStringList Tfrm_Main::DriveEntries()
 {
     QStringList entries;
-    for (int i = 0; i < m_cbDrive->count(); ++i)
-        entries << m_cbDrive->itemText(i);
+    for (int i = 0; i < cb_Drive()->count(); ++i)
+        entries << cb_Drive()->itemText(i);
     return entries;
 }
 
 void Tfrm_Main::ImportLastSession()
 {
-    if (m_noDisc || m_cbDrive->currentIndex() < 0)
+    if (sdk_NoDisc() || cb_Drive()->currentIndex() < 0)
         return;
     const int session = m_sdk->MediumInformation.LastSession;
     editor::SdkSessionEngine engine(*m_sdk);
@@ -263,12 +201,13 @@ void Tfrm_Main::NewCompilation()
     else
         cb_DriveChange();
     QCoreApplication::processEvents();
-    const bool disc = !m_noDisc && m_cbDrive->currentIndex() >= 0;
+    const bool disc = !sdk_NoDisc() && cb_Drive()->currentIndex() >= 0;
     if (disc) {
         editor::SdkSessionEngine engine(*m_sdk);
         compilation::Totals totals = TotalsNow();
-        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(
-            this, engine, xml_Compilation, totals, m_sdk->MediumInformation, !IsBoot(), m_noDisc, {});
+        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(this, engine, xml_Compilation, totals,
+                                                                               m_sdk->MediumInformation, !IsBoot(), sdk_NoDisc(),
+                                                                               {});
         SetTotals(totals);
         Multisession = out.multisession;
         MultiDVD = out.multiDVD;
@@ -288,5 +227,3 @@ void Tfrm_Main::NewCompilation()
     ApplyEngineOptions();
     UpdateCapacityMeter();
 }
-
-void Tfrm_Main::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }

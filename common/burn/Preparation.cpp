@@ -236,13 +236,7 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
     return final;
 }
 
-QString Preparation::ConvertedFile(const QString &source) const
-{
-    for (qsizetype i = 0; i < s_.convertedSources.size() && i < s_.convertedFiles.size(); ++i)
-        if (s_.convertedSources.at(i).compare(source, Qt::CaseInsensitive) == 0)
-            return s_.convertedFiles.at(i);
-    return QString();
-}
+QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.convertedItems.value(item.hash_value()); }
 
 void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
 {
@@ -272,7 +266,7 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                 continue;
             }
             const QString source = Attr(child, "source");
-            const QString converted = ConvertedFile(source);
+            const QString converted = ConvertedFile(child);
             const QString addSource = converted.isEmpty() ? source : converted;
             const QString final = converted.isEmpty() ? FinalName(name, true, names, folderPath)
                                                       : names.Unique(QFileInfo(converted).fileName(), true);

@@ -127,9 +127,10 @@ struct PrepareSettings {
     QDateTime customCreated, customModified, customAccessed;
     QDateTime startTime;               // for items without a readable date; now when invalid
     QString datePattern;               // the items' date format; empty: the locale's
-    // Converted videos: a file whose source is convertedSources[i] (case ignored) is added as
-    // convertedFiles[i] under that file's own name.
-    QStringList convertedSources, convertedFiles;
+    // Converted videos, by compilation item (the file element's pugi::xml_node::hash_value()):
+    // the item is added as that converted file, under the converted file's own name, made unique
+    // in its folder by the rule of every other name (FolderNames).
+    QHash<size_t, QString> convertedItems;
     // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
     // verification of the written disc.
     bool recordNames = false;
@@ -162,7 +163,7 @@ public:
 
 private:
     void Walk(pugi::xml_node folder, const QString &folderPath);
-    QString ConvertedFile(const QString &source) const;   // empty when the source was not converted
+    QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
     QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
     void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }

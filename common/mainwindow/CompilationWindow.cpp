@@ -778,7 +778,7 @@ mainwindow::WindowState TCompilationWindow::WindowStateNow() const
     return s;
 }
 
-void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex)
+void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex, const QList<int> &discSizes)
 {
     str_Files1 = T("v8.0", "files", "files");
     str_MB = T("Strings2", "MB", "MB");
@@ -786,7 +786,11 @@ void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex)
     {
         const QSignalBlocker block(cb_Disc);
         cb_Disc->clear();
-        for (int i = 0; i < compilation::kDiscSizeCount; ++i)
+        QList<int> sizes = discSizes;
+        if (sizes.isEmpty())
+            for (int i = 0; i < compilation::kDiscSizeCount; ++i)
+                sizes << i;
+        for (int i : std::as_const(sizes))
             cb_Disc->addItem(compilation::DiscSizeName(i) + (compilation::DiscSizeInMB(i) ? str_MB : str_GB));
         cb_Disc->setCurrentIndex(discIndex);
     }
@@ -822,11 +826,20 @@ burn::DataDiscJob TCompilationWindow::CompilationJobInput(const burn::OptionFiel
 
 void TCompilationWindow::btn_AddClick()
 {
-    Tfrm_Add add(this, [this](const QStringList &paths) {
-        drop_List = paths;
-        AddFiles();
-    });
+    Tfrm_Add add(
+        this,
+        [this](const QStringList &paths) {
+            drop_List = paths;
+            AddFiles();
+        },
+        AddVariant());
     add.exec();
+}
+
+void TCompilationWindow::DropFiles(const QStringList &paths)
+{
+    drop_List = paths;
+    tmr_Add.start();   // the drag ends before the scan starts
 }
 
 QStringList TCompilationWindow::GetClipboardFiles(const QMimeData *mime) { return services::GetClipboardFiles(mime); }
@@ -904,12 +917,12 @@ bool TCompilationWindow::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
             if (e->mimeData()->hasUrls() && e->source() == nullptr) {
-                drop_List.clear();
+                QStringList paths;
                 for (const QUrl &u : e->mimeData()->urls())
                     if (u.isLocalFile())
-                        drop_List << u.toLocalFile();
+                        paths << u.toLocalFile();
                 e->acceptProposedAction();
-                tmr_Add.start();   // the drag ends before the scan starts
+                DropFiles(paths);
                 return true;
             }
         }

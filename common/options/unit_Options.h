@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/burn/EngineOptions.h"
+#include "common/options/OptionPages.h"
 
 #include <QDialog>
 
@@ -86,6 +87,8 @@ private:
     bool SaveOptions();
 
     burn::OptionFields &fields_;
+    options::BurnPage burn_;
+    options::LabelsPage labels_;
     burn::Program program_;
     QString settingsFile_;
     bool shown_ = false;

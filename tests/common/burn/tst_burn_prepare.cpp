@@ -393,20 +393,29 @@ void TestPrepare::importedItemsKeepTheirNames()
 
 void TestPrepare::convertedVideosAreAddedUnderTheirOwnName()
 {
+    // Converted files go by the item they were made from: two items of one source each get their
+    // own, and a source named like another in other letter case is another file.
     compilation::CompilationDocument doc;
     const auto videos = doc.AppendDir(doc.RootElement(), Dir("Videos"));
     doc.AppendFile(videos, File("clip.mpg", "/src/other.mpg"));
-    doc.AppendFile(videos, File("clip.avi", "/SRC/Clip.avi", 50, true));
+    const auto clip = doc.AppendFile(videos, File("clip.avi", "/src/Clip.avi", 50, true));
+    const auto copy = doc.AppendFile(videos, File("copy.avi", "/src/Clip.avi"));
+    doc.AppendFile(videos, File("lower.avi", "/src/clip.avi"));
     FakeEngine engine;
     Log log;
     PrepareSettings s;
     s.shortNameConversion = false;
-    s.convertedSources = {"/src/clip.avi"};
-    s.convertedFiles = {"/tmp/out/clip.mpg"};
+    // The names as the conversion gives them, numbered by the same rule as any other clash.
+    s.convertedItems.insert(clip.hash_value(), "/tmp/out/1/clip2.mpg");
+    s.convertedItems.insert(copy.hash_value(), "/tmp/out/2/copy.mpg");
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
-    QCOMPARE(engine.Calls("file"), (QStringList{"\\Videos clip.mpg <- /src/other.mpg", "\\Videos clip2.mpg <- /tmp/out/clip.mpg"}));
+    QCOMPARE(engine.Calls("file"),
+             (QStringList{"\\Videos clip.mpg <- /src/other.mpg", "\\Videos clip2.mpg <- /tmp/out/1/clip2.mpg",
+                          "\\Videos copy.mpg <- /tmp/out/2/copy.mpg", "\\Videos lower.avi <- /src/clip.avi"}));
     QVERIFY(engine.Calls("param").contains(QString("\\Videos\\clip2.mpg 50")));
+    QVERIFY(engine.Calls("attr").contains(QString("\\Videos\\clip2.mpg 1")));
+    QVERIFY(!log.Has("Name changed"));
 }
 
 void TestPrepare::errorsAreCountedAndTheWalkStopsAfterTheLimit()
