@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace TextCodec {
@@ -58,7 +59,9 @@ struct Iconv {
     bool valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
-std::optional<QString> DecodeIconv(int codePage, QByteArrayView bytes)
+// With `replace`, a byte the code page does not define becomes U+FFFD and the rest is decoded;
+// without it such a byte fails the whole text.
+std::optional<QString> DecodeIconv(int codePage, QByteArrayView bytes, bool replace = false)
 {
     Iconv conv(IconvName(codePage));
     if (!conv.valid())
@@ -69,15 +72,29 @@ std::optional<QString> DecodeIconv(int codePage, QByteArrayView bytes)
     size_t inLeft = size_t(bytes.size());
     char *dst = out.data();
     size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(conv.cd, &in, &inLeft, &dst, &outLeft) != size_t(-1))
-            break;
-        if (errno != E2BIG)
-            return std::nullopt;             // invalid or incomplete sequence
+    const auto grow = [&] {
         const qsizetype used = dst - out.data();
         out.resize(out.size() * 2);
         dst = out.data() + used;
         outLeft = size_t(out.size() - used);
+    };
+    while (inLeft > 0) {
+        if (iconv(conv.cd, &in, &inLeft, &dst, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            grow();
+            continue;
+        }
+        if (!replace)
+            return std::nullopt;   // invalid or incomplete sequence
+        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+        while (outLeft < sizeof kReplacement)
+            grow();
+        std::memcpy(dst, kReplacement, sizeof kReplacement - 1);
+        dst += sizeof kReplacement - 1;
+        outLeft -= sizeof kReplacement - 1;
+        ++in;
+        --inLeft;
     }
     if (iconv(conv.cd, nullptr, nullptr, &dst, &outLeft) == size_t(-1))
         return std::nullopt;
@@ -132,6 +149,27 @@ std::optional<QString> Decode(const QByteArray &bytes, int codePage)
     case 1201: return DecodeStrict(QStringConverter::Utf16BE, body);
     case 1252: return DecodeCp1252(bytes);
     default: return DecodeIconv(codePage, body);
+    }
+}
+
+std::optional<QString> DecodeReplacing(const QByteArray &bytes, int codePage)
+{
+    if (auto text = Decode(bytes, codePage))
+        return text;
+    // Qt's decoders put U+FFFD for what they cannot decode.
+    int bomLength = 0;
+    const QByteArrayView body = QByteArrayView(bytes);
+    switch (DetectBom(bytes, &bomLength)) {
+    case Bom::Utf8: return QStringDecoder(QStringConverter::Utf8).decode(body.sliced(bomLength));
+    case Bom::Utf16LE: return QStringDecoder(QStringConverter::Utf16LE).decode(body.sliced(bomLength));
+    case Bom::Utf16BE: return QStringDecoder(QStringConverter::Utf16BE).decode(body.sliced(bomLength));
+    case Bom::None: break;
+    }
+    switch (codePage) {
+    case 65001: return QStringDecoder(QStringConverter::Utf8).decode(body);
+    case 1200: return QStringDecoder(QStringConverter::Utf16LE).decode(body);
+    case 1201: return QStringDecoder(QStringConverter::Utf16BE).decode(body);
+    default: return DecodeIconv(codePage, body, true);
     }
 }
 

@@ -22,6 +22,10 @@ bool IsValidUtf8(const QByteArray &bytes);
 // No value when the code page is unknown or the bytes are not valid in it.
 std::optional<QString> Decode(const QByteArray &bytes, int codePage = 0);
 
+// Decode, with each byte (or sequence) the code page does not define replaced by U+FFFD instead of
+// failing the whole text. No value only when the code page is unknown.
+std::optional<QString> DecodeReplacing(const QByteArray &bytes, int codePage);
+
 // Decode(bytes, 0), which always succeeds.
 QString DecodeAuto(const QByteArray &bytes);
 

@@ -1,6 +1,7 @@
 #include "common/unit_Translate.h"
 
 #include "common/IniFile.h"
+#include "common/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,9 +57,12 @@ std::shared_ptr<const IniFile> Parse(const QString &path, int codePage)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    auto ini = std::make_shared<IniFile>();
-    if (!ini->LoadFromBytes(file.readAll(), codePage))
+    // One character the code page does not define costs that character, not the whole file.
+    const auto text = TextCodec::DecodeReplacing(file.readAll(), codePage);
+    if (!text)
         return nullptr;
+    auto ini = std::make_shared<IniFile>();
+    ini->LoadFromText(*text);
     return ini;
 }
 

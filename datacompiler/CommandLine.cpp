@@ -1,6 +1,9 @@
 #include "datacompiler/CommandLine.h"
 
+#include "common/burn/BeforeBurn.h"
 #include "common/mainwindow/CommandLinePath.h"
+
+#include <algorithm>
 
 namespace corvale {
 
@@ -16,6 +19,27 @@ CommandLine ParseCommandLine(const QStringList &args)
     c.ParamName = args.value(4);
     c.ParamExit = args.value(5).toUpper();
     return c;
+}
+
+int DriveForLetter(const QString &letter, const QStringList &entries)
+{
+    int found = -1;
+    if (letter.isEmpty())
+        return found;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).left(1) == letter)
+            found = i;
+    return found;
+}
+
+qint64 UsedSpaceBeforeNewSession(bool noDisc, const TMediumInfo &medium)
+{
+    if (noDisc || !burn::IsAppendable(medium.MediumTypeCode))
+        return 0;
+    // A closed rewritable disc is erased before it is written.
+    if (medium.MediumStatus == mtCompleteDisk && burn::IsErasable(medium.MediumTypeCode))
+        return 0;
+    return std::clamp<qint64>(medium.MediumSize - medium.MediumFreeSize, 0, medium.MediumSize);
 }
 
 }  // namespace corvale

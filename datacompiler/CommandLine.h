@@ -1,6 +1,8 @@
 // Corvale's command line: [type] [path] [drive letter] [-B | -M | -BM] [disc name] [-X].
 #pragma once
 
+#include "engine/api/EngineTypes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,15 @@ struct CommandLine {
 // `args` are the parameters without the program name. Parameters 2 to 6 are read only when the
 // first one is not empty.
 CommandLine ParseCommandLine(const QStringList &args);
+
+// The index of the drive-list entry whose first character is `letter` (the last such entry), or -1
+// when there is none or no letter was given.
+int DriveForLetter(const QString &letter, const QStringList &entries);
+
+// The bytes a new session of the disc finds used: what an appendable disc already holds (all of a
+// closed one); 0 without a disc and for a disc that is written from its start (a rewritable disc
+// grown in place or erased first).
+qint64 UsedSpaceBeforeNewSession(bool noDisc, const TMediumInfo &medium);
 
 }  // namespace corvale
 

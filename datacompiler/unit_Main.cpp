@@ -6,7 +6,6 @@
 #include "common/burn/BeforeBurn.h"
 #include "common/burn/WriteSpeed.h"
 #include "common/compilation/TempList.h"
-#include "common/dialogs/EngineStartUp.h"
 #include "common/editor/SessionEngine.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
@@ -41,33 +40,18 @@ QString T(const char *section, const char *key, const char *def)
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
-    : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent), TDriveWindowHost(this), ParamDrive(cl.ParamDrive),
-      ParamBurn(cl.ParamBurn), ParamName(cl.ParamName)
+    : TDiscWindow(cl.CompilationType, cl.ParamExit, parent), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+      ParamName(cl.ParamName)
 {
     ParamPath = cl.ParamPath;
     DiscColor = mainwindow::kDefaultDiscColor;
-    BuildDriveControls();
+    BuildCorvaleControls();
     LoadWindowSettings();
 }
 
 Tfrm_Main::~Tfrm_Main() = default;
 
-void Tfrm_Main::TranslateMainWindow()
-{
-    TCompilationWindow::TranslateMainWindow();
-    btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
-    EjectDisc1->setText(T("Menus", "Eject", "Eject disc"));
-    Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
-    Refresh1->setText(T("Captions3", "Refresh", "Refresh"));
-    btn_Burn->setText(T("v2.3.0", "Burn", "Burn"));
-    Burn1->setText(btn_Burn->text());
-    const QString info = T("v2.3.0", "Fennaway", "Disc information");
-    btn_Info->setToolTip(info + QStringLiteral(" (F5)"));
-    Fennaway1->setText(info);
-    const QString erase = T("v3.0", "Erase", "Erase disc");
-    btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
-    Calderane1->setText(erase);
-}
+void Tfrm_Main::TranslateMainWindow() { TDiscWindow::TranslateMainWindow(); }
 
 void Tfrm_Main::FormClose()
 {
@@ -78,61 +62,21 @@ void Tfrm_Main::FormClose()
 
 void Tfrm_Main::FormShow()
 {
+    SettingsPaths::EnsureTempFolder();
     LoadBurnSettings();
     Closesession1->setText(T("v14.1", "CloseSession", "Close session"));
     ShowWindowFirst(IsBoot() ? T("v3.0", "BootDisc2", "Boot Disc") : T("v3.0", "Corvale", "Corvale"), IsBoot() ? 0 : 1);
 }
 
-void Tfrm_Main::LoadWindowSettings()
+mainwindow::BurnSettings Tfrm_Main::ReadSettings(const IniFile &ini)
 {
-    SettingsPaths::EnsureSettingsFolder();
-    const IniFile ini(SettingsPaths::SettingsFile());
-    const mainwindow::WindowSettings w = mainwindow::ReadWindowSettings(ini);
-    SavedDevice = w.Device;
-    Burn.Fields.bool_LowSpeed = w.LowSpeed;
-    ApplyWindowSettings(w);
-}
-
-void Tfrm_Main::LoadBurnSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    SettingsPaths::EnsureTempFolder();
-    m_sdk->SetTempPath(SettingsPaths::SettingsFolder());
-    const IniFile ini(SettingsPaths::SettingsFile());
-    date_Compilation = QDateTime::currentDateTime();
-    const bool lowSpeed = Burn.Fields.bool_LowSpeed;   // a window setting, read before
-    Burn = mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
-    Burn.Fields.bool_LowSpeed = lowSpeed;
-    PrepareDiscLabel();
-}
-
-void Tfrm_Main::SaveWindowSettings()
-{
-    SettingsPaths::EnsureSettingsFolder();
-    IniFile ini(SettingsPaths::SettingsFile());
-    mainwindow::WindowState s = WindowStateNow();
-    s.Device = m_cbDrive->currentIndex();
-    mainwindow::WriteWindowSettings(ini, s);
-    services::UpdateSettingsFile(ini, this, ParamExit == QLatin1String("-X"));
-}
-
-void Tfrm_Main::PrepareDiscLabel()
-{
-    DiscLabel = burn::PrepareDiscLabel(Burn.Fields.str_DiscTitle, QDateTime::currentDateTime(), 0);
-    txt_DiscName->setText(DiscLabel);
+    return mainwindow::ReadBurnSettings(ini, unit_Translate::ProgramFolder());
 }
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this)) {
-        SetExitStatus(1);
-        close();
+    if (!StartEngine())
         return;
-    }
-    SkipDriveRefresh = true;
-    if (SavedDevice < 0)
-        SavedDevice = 0;
-    m_cbDrive->setCurrentIndex(SavedDevice > m_cbDrive->count() - 1 ? 0 : SavedDevice);
     if (ParamPath.isEmpty()) {
         cb_DriveChange();
         NewCompilation();
@@ -141,33 +85,72 @@ void Tfrm_Main::StartUp()
     CommandLineRoad();
 }
 
+bool Tfrm_Main::BurnRequested() const { return ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"); }
+
+void Tfrm_Main::RefuseCommandLine(const QString &text)
+{
+    ShowMessage(QMessageBox::Warning, text);
+    SetExitStatus(1);
+    if (Unattended())
+        EndUnattendedRun();
+}
+
 void Tfrm_Main::CommandLineRoad()
 {
+    const QString notBurned = T("Messages2", "NotBurned", "Nothing was burned.");
+    // An unattended run that burns nothing would wait for ever for somebody to close it.
+    if (Unattended() && !BurnRequested()) {
+        RefuseCommandLine(T("Messages2", "ExitNeedsBurn",
+                            "The exit switch -X closes the program after a burn, but the command line asks for none "
+                            "(-B or -BM).")
+                          + QLatin1Char(' ') + notBurned);
+        return;
+    }
     cb_FS->setCurrentIndex(CompilationType == QLatin1String("UDF") ? 0 : CompilationType == QLatin1String("ISO") ? 1 : 2);
     NewEmptyCompilation();
     int_SessionToImport = -1;
-    for (int i = 0; i < m_cbDrive->count(); ++i)
-        if (!ParamDrive.isEmpty() && ParamDrive == m_cbDrive->itemText(i).left(1))
-            m_cbDrive->setCurrentIndex(i);
+    const int drive = corvale::DriveForLetter(ParamDrive, DriveEntries());
+    if (drive >= 0)
+        cb_Drive()->setCurrentIndex(drive);
+    // A drive letter that names no drive never burns on another drive.
+    QString refusal;
+    if (drive < 0 && !ParamDrive.isEmpty())
+        refusal =
+            T("Messages2", "NoSuchDrive", "The command line names drive %1:, which is not in the drive list.").arg(ParamDrive);
+    if (!refusal.isEmpty() && Unattended()) {
+        RefuseCommandLine(refusal + QLatin1Char(' ') + notBurned);
+        return;
+    }
     cb_DriveChange();
-    if (!m_noDisc && m_cbDrive->currentIndex() >= 0)
-        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
-                                                                 m_sdk->MediumInformation.MediumSize,
-                                                                 cb_Disc->currentIndex()));
     ApplyEngineOptions();
-    if (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM"))
+    if (refusal.isEmpty() && (ParamBurn == QLatin1String("-M") || ParamBurn == QLatin1String("-BM")))
         ImportLastSession();
 
-    AddCommandLinePath(ParamPath);
+    // A path that cannot be added, or only in part, is no compilation to burn unasked.
+    if (!AddCommandLinePath(ParamPath) && refusal.isEmpty())
+        refusal = T("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
-    if (ParamBurn == QLatin1String("-B") || ParamBurn == QLatin1String("-BM"))
-        StartJob();
+    if (!BurnRequested())
+        return;
+    if (!refusal.isEmpty()) {
+        RefuseCommandLine(refusal + QLatin1Char(' ') + notBurned);
+        return;
+    }
+    StartJob();
+}
+
+QStringList Tfrm_Main::DriveEntries()
+{
+    QStringList entries;
+    for (int i = 0; i < cb_Drive()->count(); ++i)
+        entries << cb_Drive()->itemText(i);
+    return entries;
 }
 
 void Tfrm_Main::ImportLastSession()
 {
-    if (m_noDisc || m_cbDrive->currentIndex() < 0)
+    if (sdk_NoDisc() || cb_Drive()->currentIndex() < 0)
         return;
     const int session = m_sdk->MediumInformation.LastSession;
     editor::SdkSessionEngine engine(*m_sdk);
@@ -195,10 +178,8 @@ void Tfrm_Main::ImportLastSession()
         if (ParamBurn == QLatin1String("-BM"))
             ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()
                                   + QStringLiteral(" The disc was not written, so the files already on it are kept.");
-        else if (ParamExit == QLatin1String("-X"))
-            qWarning("corvale: %s", qPrintable(text));
         else
-            platform::Messages().Show(this, QMessageBox::Warning, text);
+            ShowMessage(QMessageBox::Warning, text);
     }
     FillList(QStringLiteral("\\"));
     UpdateCapacityMeter();
@@ -220,12 +201,13 @@ void Tfrm_Main::NewCompilation()
     else
         cb_DriveChange();
     QCoreApplication::processEvents();
-    const bool disc = !m_noDisc && m_cbDrive->currentIndex() >= 0;
+    const bool disc = !sdk_NoDisc() && cb_Drive()->currentIndex() >= 0;
     if (disc) {
         editor::SdkSessionEngine engine(*m_sdk);
         compilation::Totals totals = TotalsNow();
-        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(
-            this, engine, xml_Compilation, totals, m_sdk->MediumInformation, !IsBoot(), m_noDisc, {});
+        const editor::ContinuationOutcome out = corvale::OfferDiscContinuation(this, engine, xml_Compilation, totals,
+                                                                               m_sdk->MediumInformation, !IsBoot(), sdk_NoDisc(),
+                                                                               {});
         SetTotals(totals);
         Multisession = out.multisession;
         MultiDVD = out.multiDVD;
@@ -240,11 +222,8 @@ void Tfrm_Main::NewCompilation()
         SessionUsedSize = out.sessionUsedSize;
         m_sdk->ClearAll();
         FillList(QStringLiteral("\\"));
-        cb_Disc->setCurrentIndex(compilation::DiscIndexForMedium(m_sdk->MediumInformation.MediumTypeCode,
-                                                                 m_sdk->MediumInformation.MediumSize, cb_Disc->currentIndex()));
+        FollowMedium();
     }
     ApplyEngineOptions();
     UpdateCapacityMeter();
 }
-
-void Tfrm_Main::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }

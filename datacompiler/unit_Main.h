@@ -1,28 +1,16 @@
-// Corvale's main window: the compilation window of the data compilers (common/mainwindow) with the
-// drive list, the write-speed list, the disc tools and the Recorder menu, the engine start-up with
-// its dialog, Corvale's settings and command-line road, the continuation of a multisession disc,
-// and the data disc burn on the job road.
+// Corvale's main window: the compilation window of the disc-writing compilers (common/mainwindow,
+// with the drive list, the write-speed list, the disc tools and the Recorder menu) with the
+// closing of a session, Corvale's settings and command-line road, the continuation of a
+// multisession disc, and the data disc burn on the job road.
 #pragma once
 
-#include "common/HostContract.h"
 #include "common/burn/DataDiscRoad.h"
-#include "common/burn/WriteSpeed.h"
-#include "common/dialogs/unit_Erase.h"
-#include "common/mainwindow/CompilationWindow.h"
-#include "common/services/DriveTools.h"
+#include "common/mainwindow/DiscWindow.h"
 #include "datacompiler/CommandLine.h"
-#include "common/mainwindow/CompilationSettings.h"
-#include "engine/component/TFoxBurnerSDK.h"
 
-#include <QPointer>
-
-#include <functional>
 #include <memory>
 
-class QComboBox;
-class QPushButton;
-
-class Tfrm_Main : public TCompilationWindow, public TDriveWindowHost {
+class Tfrm_Main : public TDiscWindow {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const corvale::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -31,22 +19,12 @@ public:
     // ---- command-line fields (CompilationType, ParamPath and ParamExit are the window's) ----
     QString ParamDrive, ParamBurn, ParamName;
 
-    // ---- host contract ----
-    TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    void DiscType(QString &Text) override;
-
     // A new compilation; offers to continue the disc in the drive.
     void NewCompilation() override;
 
     // ---- Corvale's controls ----
-    QComboBox *cb_WriteSpeed;
-    QPushButton *btn_Info, *btn_Erase;
-    QMenu *Recorder1;
-    QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Closesession1;
+    QAction *Closesession1;
 
-    mainwindow::BurnSettings Burn;     // the option fields and the shared switches read at start-up
-    int SavedDevice = 0;
-    bool SkipDriveRefresh = false;
     int int_SessionToImport = -1;
 
     // ---- a continued disc ----
@@ -59,25 +37,11 @@ public:
     bool NewSession = false;        // an appendable disc on which the user starts a new session
     int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
-    // Opens the written disc for the verification: by default the engine's reader of the selected
-    // drive (its mount folder when the system has it mounted, else the engine reads the disc).
-    // Null with `error` set when the disc cannot be read. Replaceable for tests.
-    std::function<std::unique_ptr<DiscFiles>(TDiscTree tree, QString &error)> OpenWrittenDisc;
 
     // The command line's "-M": imports the disc's last session without asking.
     void ImportLastSession();
-    void PrepareDiscLabel();
-    void LoadWindowSettings();
-    void LoadBurnSettings();
-    void SaveWindowSettings();
     void StartUp() override;
 
-    // ---- drive, write speed and disc tools ----
-    void cb_DriveChange();
-    void cb_WriteSpeedChange();
-    void btn_InfoClick();
-    void EjectDisc1Click();
-    void btn_EraseClick();
     void Closesession1Click();
 
     // ---- options and the burn ----
@@ -87,26 +51,23 @@ public:
     void StartJob() override;
     // What the job is given: the compilation, the options and the choices of the window.
     burn::DataDiscJob JobInput();
-    burn::JobSettings JobSettingsNow() const;
-    // Engine thread: files with the higher priority go first; equal ones keep their order.
-    static void sdk_BurnerCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,
-                                                     bool &ShouldFirstFileGoBeforeSecond);
-
-    // ---- job host: the drive ----
-    bool ReadMedium() override;
-    bool InsertDisc(const QString &message, const QString &media) override;
-    QString EraseDisc() override;
 
 protected:
-    QString &DiscTitle() override { return Burn.Fields.str_DiscTitle; }
-    bool ConfirmSave() const override { return Burn.Confirm; }
     void FormClose() override;
+    mainwindow::BurnSettings ReadSettings(const IniFile &ini) override;
     void FormShow() override;
     void TranslateMainWindow() override;
-    QList<QMenu *> MainMenus() const override { return {Compilation1, Edit1, Recorder1, Help1}; }
+    // An erased disc can no longer be continued.
+    void AfterErase() override;
+    // The disc size follows the medium just read; a new session of an appendable disc goes after
+    // what the disc holds.
+    void FollowMedium() override;
 
 private:
-    void BuildDriveControls();
+    void BuildCorvaleControls();
     void CommandLineRoad();
-    void ReadDisc() { m_drive.ReadDisc(); }
+    bool BurnRequested() const;   // -B or -BM
+    // A command line that cannot be carried out: the message, and an unattended run ends.
+    void RefuseCommandLine(const QString &text);
+    QStringList DriveEntries();
 };

@@ -308,14 +308,10 @@ void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::
 
 void Tfrm_Main::StartUp()
 {
-    // Nobody reads the advice window of an unattended run: its lines go to the log and standard error.
-    const auto adviceToLog = [this](const unit_InitFix::Advice &advice) {
-        Report(QMessageBox::Critical, advice.Message);
-        for (const unit_InitFix::AdviceLine &line : advice.Lines)
-            if (!line.Text.isEmpty() && line.Text != advice.Message)
-                m_job->Log().Add(line.Text, LogKind::Error);
-    };
-    if (!RunEngineStartUp(this, *this, Unattended() ? adviceToLog : std::function<void(const unit_InitFix::Advice &)>())) {
+    if (!RunEngineStartUp(this, *this, !Unattended())) {
+        // Nobody reads the advice window of an unattended run: its text goes to the log and standard error.
+        if (Unattended())
+            Report(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
         EndWithFailure();
         return;
     }

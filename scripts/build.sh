@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the suite. Usage: scripts/build.sh [build-dir] [extra cmake arguments...]
-# QM_JOBS limits the parallel compile jobs; ccache is used when it is installed.
+# QM_JOBS limits the parallel compile jobs; QM_TARGETS (names separated by blanks) builds only those
+# targets; ccache is used when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -11,4 +12,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 jobs=${QM_JOBS:-$(nproc)}
-cmake --build "$dir" -j "$jobs"
+targets=()
+for t in ${QM_TARGETS:-}; do
+  targets+=(--target "$t")
+done
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the suite and starts it.
+# Installs what is needed, builds the programs (not the tests) and starts the suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+QM_TARGETS="quellmore nimbrel corvale tamberin drevik sonvell tessamond" bash scripts/build.sh build
 for prog in quellmore corvale; do
   if [ -x "build/bin/$prog" ]; then
     exec "build/bin/$prog" "$@"

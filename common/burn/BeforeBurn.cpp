@@ -38,6 +38,20 @@ BurnDecision Prompt(const char *msgSection, const char *msgKey, const char *msgD
     return d;
 }
 
+// A disc that must be blank: written when it is, offered for erasing when it can be, else the
+// prompt with its texts.
+BurnDecision BlankDisc(BurnDecision d, const BurnRequest &request, const char *msgKey, const char *msgDefault,
+                       const char *mediaKey, const char *mediaDefault)
+{
+    if (d.blank)
+        return d;
+    if (d.erasable) {
+        d.kind = BurnDecision::EraseQuestion;
+        return d;
+    }
+    return Prompt("Messages", msgKey, msgDefault, mediaKey, mediaDefault, request, d);
+}
+
 BurnDecision AudioPrompt(const char *msgKey, const char *msgDefault, BurnDecision d)
 {
     d.kind = BurnDecision::InsertPrompt;
@@ -137,6 +151,9 @@ BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &reque
     d.blank = overwritable ? (facts.track1FileSystem & (fstISO9660 | fstJoliet | fstUDF)) == 0
                            : (m.MediumStatus == mtEmptyDisk || m.MediumUsedSize == 0);
 
+    if (request.blankOnly)
+        return BlankDisc(d, request, "NotWritable", "The disc is not writable.", "InsertAnother",
+                         "Please insert another disc to continue.");
     if (!request.bootMode) {
         bool writable;
         if (overwritable && request.multiDVD)
@@ -161,14 +178,7 @@ BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &reque
         d.message = Text("v3.0", "NoBoot", "Please specify boot image file in Options > Boot.");
         return d;
     }
-    if (d.blank)
-        return d;
-    if (d.erasable) {
-        d.kind = BurnDecision::EraseQuestion;
-        return d;
-    }
-    return Prompt("Messages", "NotEmpty", "The disc is not empty.", "InsertEmpty",
-                  "Please insert an empty disc to continue.", request, d);
+    return BlankDisc(d, request, "NotEmpty", "The disc is not empty.", "InsertEmpty", "Please insert an empty disc to continue.");
 }
 
 QString EraseQuestionText()

@@ -42,6 +42,9 @@ struct BurnRequest {
     // prompts ask for an empty CD-R/RW whatever the disc size.
     bool audioCd = false;
     bool bootMode = false;          // compilation type "BOOT"
+    // A media disc: only a blank disc is written (never appended to), whatever the compilation;
+    // a used rewritable disc may be erased first, any other used disc is not writable.
+    bool blankOnly = false;
     bool multiDVD = false;          // continuing the data of a rewritable DVD or BD
     int discSizeIndex = 0;
     QString bootImage;

@@ -79,10 +79,11 @@ CopyCheck DataDiscRoad::CheckBeforeCopy(Job &job)
     const bool noDisc = !job.Host().ReadMedium();
     BurnRequest request;
     request.bootMode = in_.bootMode;
+    request.blankOnly = in_.blankOnly;
     request.multiDVD = in_.multiDVD;
     request.discSizeIndex = in_.discSizeIndex;
     request.bootImage = in_.fields.BootImage;
-    return CopyCheckFor(DecideBeforeBurn(ReadMediumFacts(sdk, noDisc), request), job, in_.bootMode);
+    return CopyCheckFor(DecideBeforeBurn(ReadMediumFacts(sdk, noDisc), request), job, in_.bootMode || in_.blankOnly);
 }
 
 void DataDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)

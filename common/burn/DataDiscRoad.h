@@ -20,6 +20,9 @@ struct DataDiscJob {
     bool bootMode = false;            // compilation type "BOOT"
     int fsIndex = fsUDF;              // cb_FS: 0 UDF, 1 ISO, 2 ISO+UDF
     int discSizeIndex = 1;            // cb_Disc: names the medium in the prompts
+    // Only a blank disc is written (a media disc): a used one is erased or refused, and a declined
+    // erase of a further copy counts that copy as done.
+    bool blankOnly = false;
     OptionFields fields;              // the option fields as the options dialog left them
     SpeedList speeds;                 // the write-speed list with the chosen entry
     // The compilation and how its items reach the engine (maxChars follows the options).

@@ -70,6 +70,13 @@ void ApplyIso(const OptionFields &f, TISOInfo &iso)
         iso.AllowManyDirectories = f.Depth;
         iso.AddSuffix = f.Ext;
     }
+    ApplyIdentifiers(f, iso);
+}
+
+}   // namespace
+
+void ApplyIdentifiers(const OptionFields &f, TISOInfo &iso)
+{
     const std::array<std::pair<const QString *, QString *>, 8> identifiers{{
         {&f.Abstr, &iso.AbstractFileIdentifier},
         {&f.App, &iso.ApplicationIdentifier},
@@ -85,6 +92,8 @@ void ApplyIso(const OptionFields &f, TISOInfo &iso)
             *target = *field;
 }
 
+namespace {
+
 std::optional<int> MaxCharsFor(int cb_FS, const TISOInfo &iso, const TBurnOptionSet &switches)
 {
     if (cb_FS != fsISO)
@@ -99,7 +108,7 @@ std::optional<int> MaxCharsFor(int cb_FS, const TISOInfo &iso, const TBurnOption
     }
 }
 
-}  // namespace
+}   // namespace
 
 void ApplyEngineOptions(const OptionFields &f, bool bootMode, int cb_FS, Program program,
                         EngineOptionObjects engine, int &maxChars)
@@ -194,14 +203,7 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f, Program program)
     boolean("AutoUDF", f.AutoUDF);
     integer("UDFVersion", f.UDFVersion);
     integer("UDFPartition", f.UDFPartition);
-    text("Abstr", f.Abstr);
-    text("App", f.App);
-    text("Bibl", f.Bibl);
-    text("Copyr", f.Copyr);
-    text("DataPrep", f.DataPrep);
-    text("Publisher", f.Publisher);
-    text("VolumeSet", f.VolumeSet);
-    text("SystemID", f.SystemID);
+    WriteIdentifiers(ini, f);
     if (!burnSwitches) {
         text("ISODiscLabel", f.str_DiscTitle);
         return;
@@ -209,6 +211,17 @@ void WriteOptionFields(IniFile &ini, const OptionFields &f, Program program)
     text("CorvaleLabel", f.str_DiscTitle);
     integer("Cache", f.Buffer);
     boolean("LowSpeed", f.bool_LowSpeed);
+}
+
+void WriteIdentifiers(IniFile &ini, const OptionFields &f)
+{
+    const QString s = QString::fromLatin1(kSharedSection);
+    const std::pair<const char *, const QString &> identifiers[] = {{"Abstr", f.Abstr},         {"App", f.App},
+                                                                    {"Bibl", f.Bibl},           {"Copyr", f.Copyr},
+                                                                    {"DataPrep", f.DataPrep},   {"Publisher", f.Publisher},
+                                                                    {"VolumeSet", f.VolumeSet}, {"SystemID", f.SystemID}};
+    for (const auto &[key, value] : identifiers)
+        ini.WriteString(s, QString::fromLatin1(key), value);
 }
 
 }  // namespace burn

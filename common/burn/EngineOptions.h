@@ -73,6 +73,9 @@ struct EngineOptionObjects {
 void ApplyEngineOptions(const OptionFields &fields, bool bootMode, int cb_FS, Program program,
                         EngineOptionObjects engine, int &maxChars);
 
+// The eight ISO identifiers that are not empty (an empty one leaves the engine's value).
+void ApplyIdentifiers(const OptionFields &fields, TISOInfo &iso);
+
 // The engine's project type: boot mode ptData; data mode by cb_FS (UDF, ISO, ISO+UDF).
 TProjectType ProjectTypeFor(bool bootMode, int cb_FS);
 
@@ -84,5 +87,8 @@ QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, c
 // has no burn switches, no cache and no multisession label: it writes none of them, and its label
 // template goes under ISODiscLabel instead of CorvaleLabel.
 void WriteOptionFields(IniFile &ini, const OptionFields &fields, Program program = Program::Corvale);
+// The eight ISO identifiers, in the dialogs' order: Abstr, App, Bibl, Copyr, DataPrep, Publisher,
+// VolumeSet, SystemID.
+void WriteIdentifiers(IniFile &ini, const OptionFields &fields);
 
 }  // namespace burn

@@ -83,11 +83,22 @@ QString Text(const char *section, const char *key, const char *def)
     return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
 }
 
+// A compilation path in a log line: "/" as separator, a control character as U+FFFD, so that one
+// item stays one line.
+QString Shown(const QString &path)
+{
+    QString out = compilation::DisplayPath(path);
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar::ReplacementCharacter;
+    return out;
+}
+
 }  // namespace
 
-void FolderNames::Reserve(const QString &name) { used_.insert(name.toCaseFolded()); }
+void FolderNames::Reserve(const QString &name) { used_.insert(name); }
 
-bool FolderNames::Taken(const QString &name) const { return used_.contains(name.toCaseFolded()); }
+bool FolderNames::Taken(const QString &name) const { return used_.contains(name); }
 
 QString FolderNames::Unique(const QString &name, bool isFile)
 {
@@ -121,6 +132,15 @@ QString ShortIsoName(const QString &name, bool isFile)
         if (c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char('-'))
             c = QLatin1Char('_');
     return dot < 0 ? rest : rest + upper.mid(dot);
+}
+
+QString WithoutControlCharacters(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    return out;
 }
 
 QString CutFileName(const QString &name, int maxChars)
@@ -205,23 +225,18 @@ void Preparation::Run(pugi::xml_node root, bool addData)
 
 QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath)
 {
-    const QString converted = shortNames_ ? ShortIsoName(name, isFile) : name;
+    const QString plain = WithoutControlCharacters(name);
+    const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
-    if (final != converted)
+    if (final != name && (final != converted || plain != name))
         log_(Stamped(Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
-                     + Join(folderPath, name) + QStringLiteral(" -> ") + final),
+                     + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final),
              LogKind::Normal);
     return final;
 }
 
-QString Preparation::ConvertedFile(const QString &source) const
-{
-    for (qsizetype i = 0; i < s_.convertedSources.size() && i < s_.convertedFiles.size(); ++i)
-        if (s_.convertedSources.at(i).compare(source, Qt::CaseInsensitive) == 0)
-            return s_.convertedFiles.at(i);
-    return QString();
-}
+QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.convertedItems.value(item.hash_value()); }
 
 void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
 {
@@ -251,7 +266,7 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                 continue;
             }
             const QString source = Attr(child, "source");
-            const QString converted = ConvertedFile(source);
+            const QString converted = ConvertedFile(child);
             const QString addSource = converted.isEmpty() ? source : converted;
             const QString final = converted.isEmpty() ? FinalName(name, true, names, folderPath)
                                                       : names.Unique(QFileInfo(converted).fileName(), true);
@@ -264,7 +279,7 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                 Error(QStringLiteral("(Error %1) ").arg(code) + cannotFile_ + QLatin1Char(' ')
                       + (source.isEmpty() ? name : source));
                 if (code == 9)
-                    log_(folderPath, LogKind::Error);
+                    log_(Shown(folderPath), LogKind::Error);
             }
         }
     }

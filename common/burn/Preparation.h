@@ -4,10 +4,13 @@
 //
 // Names: with the short ISO limits (12 or 31 characters) names are upper-cased and their blanks,
 // points and hyphens become "_" (files keep their extension's points); in every mode a file name
-// that reaches the limit is cut to it, extension kept. After these conversions every name is made
-// unique within its folder, compared without regard to case, so no two items collide and none is
-// lost; a folder's children go below the folder's final name. A name that had to be cut or
-// renumbered is logged once. Items of an imported session keep their names and reserve them.
+// that reaches the limit is cut to it, extension kept. A control character (a tab, a line break)
+// becomes "_": no file system of the disc holds it in every tree. After these conversions every name
+// is made unique within its folder, so no two items collide and none is lost; names that differ
+// only in letter case are two items (UDF and Rock Ridge keep them as they are, the engine makes the
+// ISO 9660 and Joliet names unique). A folder's children go below the folder's final name. A name
+// that had to be changed is logged once. Items of an imported session keep their names and reserve
+// them.
 //
 // File times are handed over as the items' local times; the engine records the zone offset.
 //
@@ -111,6 +114,8 @@ private:
 // Upper-cases a short ISO name and replaces blanks, points and hyphens by "_" (a file's extension,
 // from its last point, is kept as it is apart from the upper-casing).
 QString ShortIsoName(const QString &name, bool isFile);
+// The name with every control character (below U+0020, and U+007F) replaced by "_".
+QString WithoutControlCharacters(const QString &name);
 // Cuts a file name that reaches `maxChars` characters to that length, keeping its extension.
 QString CutFileName(const QString &name, int maxChars);
 
@@ -122,9 +127,10 @@ struct PrepareSettings {
     QDateTime customCreated, customModified, customAccessed;
     QDateTime startTime;               // for items without a readable date; now when invalid
     QString datePattern;               // the items' date format; empty: the locale's
-    // Converted videos: a file whose source is convertedSources[i] (case ignored) is added as
-    // convertedFiles[i] under that file's own name.
-    QStringList convertedSources, convertedFiles;
+    // Converted videos, by compilation item (the file element's pugi::xml_node::hash_value()):
+    // the item is added as that converted file, under the converted file's own name, made unique
+    // in its folder by the rule of every other name (FolderNames).
+    QHash<size_t, QString> convertedItems;
     // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
     // verification of the written disc.
     bool recordNames = false;
@@ -157,7 +163,7 @@ public:
 
 private:
     void Walk(pugi::xml_node folder, const QString &folderPath);
-    QString ConvertedFile(const QString &source) const;   // empty when the source was not converted
+    QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
     QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
     void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }

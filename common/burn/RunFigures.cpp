@@ -51,9 +51,10 @@ QString FilesLine(qint64 totalFiles, double imageSize)
 QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType,
                       const QString &fileSystemText, int burnSpeedKbs)
 {
+    const QString fs = fileSystemText.isEmpty() ? QString() : fileSystemText + QStringLiteral(", ");
     return {caption, driveEntry,
-            discType + QStringLiteral(", ") + fileSystemText + QStringLiteral(", ") + QString::number(burnSpeedKbs)
-                + QLatin1Char(' ') + Text("Strings", "KBS", "KB/s")};
+            discType + QStringLiteral(", ") + fs + QString::number(burnSpeedKbs) + QLatin1Char(' ')
+                + Text("Strings", "KBS", "KB/s")};
 }
 
 QString CopyLine(int copyIndex, int copies)

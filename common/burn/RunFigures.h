@@ -22,7 +22,8 @@ QString GroupedNumber(qint64 value);
 QString ImageSizeText(double imageSize);
 // "1234 files (700 MB)".
 QString FilesLine(qint64 totalFiles, double imageSize);
-// The three header lines of an empty log: caption; drive entry; disc type, file system and speed.
+// The three header lines of an empty log: caption; drive entry; disc type, file system and speed
+// (without a file-system text: disc type and speed).
 QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType,
                       const QString &fileSystemText, int burnSpeedKbs);
 // "Disc #1 of 3".

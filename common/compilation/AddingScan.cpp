@@ -1,15 +1,17 @@
 #include "common/compilation/AddingScan.h"
 
+#include "common/unit_Translate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace compilation {
@@ -18,15 +20,31 @@ namespace {
 
 QString Display(const QByteArray &path) { return QString::fromUtf8(path); }
 
+QString Text(const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QStringLiteral("Messages2"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// "Skipped "path": reason."
+QString Skipped(const QString &path, const QString &why) { return Text("AddSkipped", "Skipped \"%1\": %2.").arg(path, why); }
+
 // Why an entry of this kind cannot be added; empty for files and folders.
 QString KindProblem(mode_t mode)
 {
     if (S_ISREG(mode) || S_ISDIR(mode))
         return {};
-    if (S_ISFIFO(mode)) return QStringLiteral("it is a named pipe (FIFO)");
-    if (S_ISSOCK(mode)) return QStringLiteral("it is a socket");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("it is a device file");
-    return QStringLiteral("it is not a regular file or folder");
+    if (S_ISFIFO(mode))
+        return Text("AddFifo", "it is a named pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return Text("AddSocket", "it is a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Text("AddDevice", "it is a device file");
+    return Text("AddOther", "it is not a regular file or folder");
+}
+
+QString Unreadable(const QString &path, const QString &why)
+{
+    return Text("AddUnreadable", "The folder \"%1\" could not be read (%2); it was not added.").arg(path, why);
 }
 
 bool DecodeName(const char *bytes, size_t len, QString *out)
@@ -42,36 +60,6 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
     *out = dec(QByteArrayView(bytes, qsizetype(len)));
     return !dec.hasError();
 }
-
-// What the scan needs of a folder entry (a whole struct stat per entry would triple the memory a
-// folder of 100,000 files takes while it is sorted).
-struct Entry {
-    QByteArray name;
-    struct Stat {
-        mode_t mode;
-        off_t size;
-        std::time_t mtime;
-        dev_t dev;
-        ino_t ino;
-    } st;
-    bool ok;        // stat succeeded (following a link)
-    bool link;
-
-    void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
-};
-
-// The folded names of a folder: a cheap hash (the names are short and come from one folder).
-struct FoldedHash {
-    size_t operator()(const QString &s) const noexcept
-    {
-        size_t h = 1469598103934665603ull;
-        for (QChar c : s) {
-            h ^= c.unicode();
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
-};
 
 }  // namespace
 
@@ -95,108 +83,56 @@ void AddingScan::AddPaths(const QStringList &paths)
     }
 }
 
-template <typename Set>
-QString AddingScan::UniqueName(const Set &taken, const QString &name)
+QString AddingScan::UniqueName(const QString &name, const std::function<bool(const QString &)> &taken)
 {
-    if (!taken.count(FoldName(name)))
+    if (!taken(name))
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        if (!taken.count(FoldName(candidate)))
+        if (!taken(candidate))
             return candidate;
     }
 }
 
 QString AddingScan::DateOf(std::time_t mtime)
 {
-    // Files of a folder mostly share their times. Times before 2000 show the time of adding
-    // instead, so they are not kept.
-    constexpr std::time_t Year2000EverywhereOnEarth = 946771200;   // 2 January 2000, 00:00 UTC
-    if (mtime == lastMtime_ && mtime >= Year2000EverywhereOnEarth)
+    // Files of a folder mostly share their times.
+    if (mtime == lastMtime_ && !lastDate_.isEmpty())
         return lastDate_;
     lastMtime_ = mtime;
     lastDate_ = FileTimeToLocalDate(mtime, dates_);
     return lastDate_;
 }
 
-void AddingScan::AddOne(const QString &dropped)
+bool AddingScan::FromSameFolder(pugi::xml_node existing, const QString &name, const QString &path) const
 {
-    const QString path = QDir::cleanPath(dropped);
-    const QByteArray native = QFile::encodeName(path);
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
-        Warn(QStringLiteral("Skipped \"%1\": the root of a file system cannot be added as an item.").arg(dropped));
-        return;
+    if (Attr(existing, "name") == name)
+        return false;   // the same name: a clash whatever the folders
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (IsFile(existing) && Attr(existing, "parameter").isEmpty()) {
+        const QString source = Attr(existing, "source");
+        if (source.left(source.lastIndexOf(QLatin1Char('/')) + 1) == folder)
+            return true;
     }
-
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0) {
-        struct stat lst;
-        if (::lstat(native.constData(), &lst) == 0)
-            Warn(QStringLiteral("Skipped \"%1\": the symbolic link points to nothing.").arg(path));
-        else
-            Warn(QStringLiteral("Skipped \"%1\": it does not exist.").arg(path));
-        return;
-    }
-    if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
-        Warn(QStringLiteral("Skipped \"%1\": %2.").arg(path, why));
-        return;
-    }
-    if (name.contains(QLatin1Char('\\'))) {
-        const QString fixed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('_'));
-        Warn(QStringLiteral("Renamed \"%1\" to \"%2\": \\ cannot be part of a name on the disc.").arg(name, fixed));
-        name = fixed;
-    }
-
-    // The clash question comes only for a path that can really be added, so a missing source never
-    // costs the item it would have replaced.
-    if (pugi::xml_node existing = doc_.GetNode(name, target_)) {
-        if (!host_.ReplacesWithoutQuestion(existing)) {
-            if (answer_ == ClashAnswer::None || answer_ == ClashAnswer::Yes || answer_ == ClashAnswer::No)
-                answer_ = host_.AskOverwrite(Attr(existing, "name"));
-            if (answer_ != ClashAnswer::Yes && answer_ != ClashAnswer::YesToAll)
-                return;
-        }
-        host_.Replacing(existing);
-        totals_ -= doc_.RemoveItem(existing);
-    }
-
-    NewItem item;
-    item.Name = name;
-    item.Date = DateOf(st.st_mtime);
-    item.Hidden = name.startsWith(QLatin1Char('.'));
-    if (S_ISDIR(st.st_mode)) {
-        ++totals_.Folders;
-        ++folders_;
-        host_.ItemStarted(name, path, files_);
-        pugi::xml_node dir = doc_.AppendDir(target_, item);
-        std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
-        ScanFolder(native, dir, ancestors);
-    } else {
-        ++totals_.Files;
-        ++files_;
-        host_.ItemStarted(name, path, files_);
-        item.Size = st.st_size;
-        item.Source = path;
-        doc_.AppendFile(target_, item);
-        totals_.Size += item.Size;
-    }
+    const auto it = droppedFrom_.constFind(existing.internal_object());
+    return it != droppedFrom_.constEnd() && *it == folder;
 }
 
-void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::vector<DirId> &ancestors)
+bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries, QString &why)
 {
+    entries.clear();
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
-        Warn(QStringLiteral("The folder \"%1\" could not be read: %2.").arg(Display(path), QString::fromLocal8Bit(std::strerror(errno))));
-        return;
+        return false;
     }
-    std::vector<Entry> entries;
+    errno = 0;
     while (dirent *d = ::readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
@@ -211,15 +147,124 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
             e.take(st);
         }
         entries.push_back(std::move(e));
+        errno = 0;
     }
+    const int readError = errno;
     ::closedir(dir);
+    if (readError != 0) {
+        // A listing that broke off part-way would put an incomplete folder on the disc.
+        why = QString::fromLocal8Bit(std::strerror(readError));
+        entries.clear();
+        return false;
+    }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    return true;
+}
 
+void AddingScan::AddOne(const QString &dropped)
+{
+    const QString path = QDir::cleanPath(dropped);
+    const QByteArray native = QFile::encodeName(path);
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
+        Warn(Skipped(dropped, Text("AddRoot", "the root of a file system cannot be added as an item")));
+        return;
+    }
+
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        struct stat lst;
+        if (::lstat(native.constData(), &lst) == 0)
+            Fail(Skipped(path, Text("AddBrokenLink", "the symbolic link points to nothing")));
+        else
+            Fail(Skipped(path, Text("AddMissing", "it does not exist")));
+        return;
+    }
+    if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
+        Warn(Skipped(path, why));
+        return;
+    }
+    // A folder is read before anything changes, so one that cannot be read replaces nothing.
+    std::vector<Entry> entries;
+    if (S_ISDIR(st.st_mode)) {
+        QString why;
+        if (!ReadFolder(native, entries, why)) {
+            Fail(Unreadable(path, why));
+            return;
+        }
+    }
+    if (name.contains(QLatin1Char('\\'))) {
+        const QString fixed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('_'));
+        Warn(Text("AddRenamed", "Renamed \"%1\" to \"%2\": %3")
+                 .arg(name, fixed, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
+        name = fixed;
+    }
+
+    // The clash question comes only for a path that can really be added, so a missing source never
+    // costs the item it would have replaced. Two entries of one source folder whose names differ
+    // only in case are two items.
+    if (pugi::xml_node existing = doc_.GetNode(name, target_); existing && !FromSameFolder(existing, name, path)) {
+        if (!host_.ReplacesWithoutQuestion(existing)) {
+            if (!host_.CanAsk()) {
+                // Nobody answers: replacing would lose the old item, skipping the new one.
+                if (Attr(existing, "name") == name) {
+                    Fail(Skipped(path, Text("AddTaken", "an item of that name is already in the compilation, and a run "
+                                                        "without questions replaces nothing")));
+                    return;
+                }
+                existing = {};   // the name differs in case: both are kept
+            } else {
+                if (answer_ == ClashAnswer::None || answer_ == ClashAnswer::Yes || answer_ == ClashAnswer::No)
+                    answer_ = host_.AskOverwrite(Attr(existing, "name"));
+                if (answer_ != ClashAnswer::Yes && answer_ != ClashAnswer::YesToAll)
+                    return;
+            }
+        }
+        if (existing) {
+            host_.Replacing(existing);
+            droppedFrom_.remove(existing.internal_object());
+            totals_ -= doc_.RemoveItem(existing);
+        }
+    }
+
+    NewItem item;
+    item.Name = name;
+    item.Date = DateOf(st.st_mtime);
+    pugi::xml_node added;
+    if (S_ISDIR(st.st_mode)) {
+        ++totals_.Folders;
+        ++folders_;
+        host_.ItemStarted(name, path, files_);
+        added = doc_.AppendDir(target_, item);
+        std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
+        ScanFolder(native, entries, added, ancestors);
+    } else {
+        ++totals_.Files;
+        ++files_;
+        host_.ItemStarted(name, path, files_);
+        item.Size = st.st_size;
+        item.Source = path;
+        added = doc_.AppendFile(target_, item);
+        totals_.Size += item.Size;
+    }
+    droppedFrom_.insert(added.internal_object(), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries, pugi::xml_node parent,
+                            std::vector<DirId> &ancestors)
+{
     const QString folder = Display(path);
-    // Names taken in this new folder so far, folded: the folder's own index is left unbuilt, which
-    // keeps a large scan small; GetNode builds it when somebody asks.
-    std::unordered_set<QString, FoldedHash> taken;
-    taken.reserve(entries.size());
+    // The entries' own names are distinct; only a renamed entry could meet another name. The
+    // folder's index in the document is left unbuilt, which keeps a large scan small; GetNode builds
+    // it when somebody asks.
+    std::unordered_set<QString> renamed;
+    const auto taken = [&](const QString &candidate) {
+        if (renamed.count(candidate))
+            return true;
+        const QByteArray bytes = candidate.toUtf8();
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry &other) { return other.name == bytes; });
+    };
+    std::vector<Entry> inner;
     for (const Entry &e : entries) {
         if (host_.StopRequested()) {
             stopped_ = true;
@@ -231,55 +276,55 @@ void AddingScan::ScanFolder(const QByteArray &path, pugi::xml_node parent, std::
         full += e.name;
         QString name;
         if (!DecodeName(e.name.constData(), size_t(e.name.size()), &name)) {
-            Warn(QStringLiteral("Skipped \"%1\": its name is not valid UTF-8.").arg(QString::fromUtf8(full)));
+            Warn(Skipped(QString::fromUtf8(full), Text("AddNotUtf8", "its name is not valid UTF-8")));
             continue;
         }
         if (!e.ok) {
-            Warn(e.link ? QStringLiteral("Skipped \"%1\": the symbolic link points to nothing.").arg(Display(full))
-                        : QStringLiteral("Skipped \"%1\": %2.").arg(Display(full), QStringLiteral("it cannot be examined")));
+            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
+                                               : Text("AddNoStat", "it cannot be examined")));
             continue;
         }
         if (const QString why = KindProblem(e.st.mode); !why.isEmpty()) {
-            Warn(QStringLiteral("Skipped \"%1\": %2.").arg(Display(full), why));
+            Warn(Skipped(Display(full), why));
             continue;
         }
         const bool isDir = S_ISDIR(e.st.mode);
         if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
-            Warn(QStringLiteral("Skipped \"%1\": folders nested more than %2 levels deep.").arg(Display(full)).arg(kMaxFolderDepth));
+            Warn(Skipped(Display(full), Text("AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
             continue;
         }
         if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) != ancestors.end()) {
-            Warn(QStringLiteral("Skipped \"%1\": the symbolic link leads back into a folder that contains it.").arg(Display(full)));
+            Warn(Skipped(Display(full), Text("AddLoop", "the symbolic link leads back into a folder that contains it")));
             continue;
+        }
+        if (isDir) {
+            QString why;
+            if (!ReadFolder(full, inner, why)) {
+                Fail(Unreadable(Display(full), why));
+                continue;
+            }
         }
 
         QString discName = name;
-        QString reason;
         if (discName.contains(QLatin1Char('\\'))) {
-            discName.replace(QLatin1Char('\\'), QLatin1Char('_'));
-            reason = QStringLiteral("\\ cannot be part of a name on the disc.");
+            discName = UniqueName(QString(discName).replace(QLatin1Char('\\'), QLatin1Char('_')), taken);
+            renamed.insert(discName);
+            Warn(Text("AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
+                     .arg(name, discName, folder, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
         }
-        QString folded = FoldName(discName);
-        if (taken.count(folded)) {
-            discName = UniqueName(taken, discName);
-            folded = FoldName(discName);
-            reason = QStringLiteral("another item of the folder has the same name apart from letter case.");
-        }
-        if (!reason.isEmpty())
-            Warn(QStringLiteral("Renamed \"%1\" to \"%2\" in \"%3\": %4").arg(name, discName, folder, reason));
 
-        taken.insert(std::move(folded));
         NewItem item;
         item.Name = discName;
         item.Date = DateOf(e.st.mtime);
-        item.Hidden = name.startsWith(QLatin1Char('.'));
         if (isDir) {
             ++totals_.Folders;
             ++folders_;
             host_.ItemStarted(discName, Display(full), files_);
             pugi::xml_node sub = doc_.AppendDir(parent, item);
             ancestors.push_back({e.st.dev, e.st.ino});
-            ScanFolder(full, sub, ancestors);
+            std::vector<Entry> children = std::move(inner);
+            inner.clear();
+            ScanFolder(full, children, sub, ancestors);
             ancestors.pop_back();
             if (stopped_)
                 return;

@@ -4,19 +4,27 @@
 // Linux rules: symbolic links are followed except into a folder that is already being scanned
 // (a loop); FIFOs, sockets, device files, broken links and names that are not valid UTF-8 are
 // skipped with a warning; a `\` in a name (the compilation's separator) becomes `_` with a
-// warning; names beginning with a dot are marked hidden; folder contents are added in byte order
-// of their names, so the same folder always gives the same compilation. Two entries whose names
-// differ only in the case of A-Z get a distinct name for the second, with a warning.
+// warning; folder contents are added in byte order of their names, so the same folder always gives
+// the same compilation. Names that differ only in letter case are two items, as Linux has them:
+// the entries of one folder keep their names, and so do several dropped paths of one source folder,
+// without a question. A dot-file is an ordinary item: the hidden flag is never set by a name.
+//
+// Errors (Errors()) are what could not be added and leaves the compilation short of what was
+// asked: a dropped path that does not exist, a folder that cannot be read (it is not added, so it
+// never reaches a disc as an empty folder), and in a run nobody answers (the host's CanAsk() is
+// false) an item whose name is already taken: it replaces nothing and is not added.
 #pragma once
 
 #include "common/compilation/CompilationDocument.h"
 #include "common/compilation/ItemDate.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <ctime>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +37,8 @@ public:
     virtual ~AddingHost() = default;
     // "already exists ... Overwrite?" for an item of that name in the target folder.
     virtual ClashAnswer AskOverwrite(const QString &name) = 0;
+    // False when nobody answers (an unattended run): a clash is then never asked about.
+    virtual bool CanAsk() { return true; }
     // The item in hand: its name, the folder it is in, and the number of files added so far.
     virtual void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) {}
     // Asked before each dropped path and each folder entry; the place to keep a window responsive.
@@ -53,14 +63,37 @@ public:
     bool Stopped() const { return stopped_; }
     // One line per item that was skipped or renamed, with the reason.
     const QStringList &Warnings() const { return warnings_; }
+    // One line per item that was asked for and could not be added (see above).
+    const QStringList &Errors() const { return errors_; }
 
 private:
     using DirId = std::pair<dev_t, ino_t>;
+    // What the scan needs of a folder entry (a whole struct stat per entry would triple the memory a
+    // folder of 100,000 files takes while it is sorted).
+    struct Entry {
+        QByteArray name;
+        struct Stat {
+            mode_t mode;
+            off_t size;
+            std::time_t mtime;
+            dev_t dev;
+            ino_t ino;
+        } st;
+        bool ok;   // stat succeeded (following a link)
+        bool link;
+
+        void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
+    };
     void AddOne(const QString &path);
-    void ScanFolder(const QByteArray &path, pugi::xml_node parent, std::vector<DirId> &ancestors);
-    template <typename Set>
-    static QString UniqueName(const Set &taken, const QString &name);
+    // The entries of a folder in name order; false (with the reason) when it cannot be read.
+    static bool ReadFolder(const QByteArray &path, std::vector<Entry> &entries, QString &why);
+    void ScanFolder(const QByteArray &path, std::vector<Entry> &entries, pugi::xml_node parent, std::vector<DirId> &ancestors);
+    // Whether an existing item and a dropped path are two entries of one source folder.
+    bool FromSameFolder(pugi::xml_node existing, const QString &name, const QString &path) const;
+    // `name`, or "stem (n).ext" with the first n from 2 that `taken` does not know.
+    static QString UniqueName(const QString &name, const std::function<bool(const QString &)> &taken);
     void Warn(const QString &text) { warnings_ << text; }
+    void Fail(const QString &text) { errors_ << text; }
     // FileTimeToLocalDate, made once for a run of items with the same time.
     QString DateOf(std::time_t mtime);
 
@@ -74,6 +107,9 @@ private:
     qint64 folders_ = 0;
     bool stopped_ = false;
     QStringList warnings_;
+    QStringList errors_;
+    // The source folder of each item this adding put into the target folder.
+    QHash<pugi::xml_node_struct *, QString> droppedFrom_;
     std::time_t lastMtime_ = -1;
     QString lastDate_;
 };

@@ -141,6 +141,10 @@ bool SameName(const QString &a, const QString &b)
     return FoldName(a) == FoldName(b);
 }
 
+QString DisplayPath(const QString &path) { return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+QString PathFromDisplay(const QString &shown) { return QString(shown).replace(QLatin1Char('/'), QLatin1Char('\\')); }
+
 QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(node.attribute(name).value()); }
 
 QString CheckNewName(pugi::xml_node parent, const QString &name, const CompilationDocument &doc,
@@ -233,7 +237,17 @@ pugi::xml_node CompilationDocument::GetNode(const QString &name, pugi::xml_node 
         return {};
     const FolderIndex &fi = IndexOf(in);
     auto it = fi.names.find(FoldName(name));
-    return it == fi.names.end() ? pugi::xml_node() : pugi::xml_node(it->second);
+    if (it == fi.names.end())
+        return {};
+    const pugi::xml_node first(it->second);
+    if (!fi.duplicates || Attr(first, "name") == name)
+        return first;
+    // Names that differ only in letter case (a folder added from Linux): the item of exactly this
+    // name is the one meant.
+    for (pugi::xml_node c = in.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && Attr(c, "name") == name)
+            return c;
+    return first;
 }
 
 QString CompilationDocument::NodePath(pugi::xml_node node)

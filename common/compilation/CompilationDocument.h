@@ -6,8 +6,9 @@
 // attributes are always, in this order: name, date, parameter, priority, hidden, size, and for a
 // file also source.
 //
-// Names in one folder are compared ignoring the case of A-Z only. GetNode answers through a
-// per-folder index, so every change of the tree must go through this class.
+// Names in one folder are compared ignoring the case of A-Z only when the user names an item or drops
+// one; a folder added from the file system keeps names that differ only in case, as Linux does.
+// GetNode answers through a per-folder index, so every change of the tree must go through this class.
 #pragma once
 
 #include <QByteArray>
@@ -37,6 +38,12 @@ struct Totals {
 // Folds A-Z to a-z and leaves every other character as it is.
 QString FoldName(const QString &name);
 bool SameName(const QString &a, const QString &b);
+
+// A path of the compilation ("\docs\a.txt", "\" the root) as it is shown: "/docs/a.txt", "/". The
+// compilation and the engine keep "\"; no name holds either separator, so the two forms map one to
+// one.
+QString DisplayPath(const QString &path);
+QString PathFromDisplay(const QString &shown);
 
 QString Attr(pugi::xml_node node, const char *name);
 inline bool IsDir(pugi::xml_node n) { return qstrcmp(n.name(), "dir") == 0; }
@@ -73,7 +80,8 @@ public:
     QString Name() const;
     void SetName(const QString &name);
 
-    // First child of `in` whose name equals `name` ignoring the case of A-Z; null when none.
+    // The child of `in` named exactly `name`, else the first whose name equals it ignoring the case
+    // of A-Z; null when none.
     pugi::xml_node GetNode(const QString &name, pugi::xml_node in) const;
     // "\a\b" for an element below the root; "" for the root itself.
     static QString NodePath(pugi::xml_node node);

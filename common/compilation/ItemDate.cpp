@@ -151,7 +151,8 @@ QString NowDate(const ItemDateFormat &format)
 QString FileTimeToLocalDate(std::time_t mtime, const ItemDateFormat &format)
 {
     std::tm t{};
-    if (!localtime_r(&mtime, &t) || t.tm_year + 1900 < 2000)
+    const int year = localtime_r(&mtime, &t) ? t.tm_year + 1900 : 0;
+    if (year < kFirstRecordableYear || year > kLastRecordableYear)
         return NowDate(format);
     return format.Format(t);
 }

@@ -30,8 +30,13 @@ private:
     QString am_, pm_;
 };
 
+// The years a disc can record for an item: ISO 9660 counts them from 1900 in one byte (UDF holds
+// more).
+inline constexpr int kFirstRecordableYear = 1900;
+inline constexpr int kLastRecordableYear = 2155;
+
 // Last-write time of a source converted to local time; the current time when the conversion fails
-// or gives a year before 2000.
+// or gives a year the disc cannot record. A file of the 1970s to the 1990s keeps its date.
 QString FileTimeToLocalDate(std::time_t mtime, const ItemDateFormat &format);
 QString NowDate(const ItemDateFormat &format);
 

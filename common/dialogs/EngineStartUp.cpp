@@ -1,10 +1,28 @@
 #include "common/dialogs/EngineStartUp.h"
 
 #include "common/dialogs/unit_Init.h"
+#include "common/dialogs/unit_InitFix.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
-bool RunEngineStartUp(QWidget *window, IHostInit &host, const std::function<void(const unit_InitFix::Advice &)> &unattended)
+QString UnattendedAdviceText(const QString &failureText)
+{
+    const bool noDrive = failureText == QLatin1String(unit_Init::NoDriveText);
+    const unit_InitFix::Advice advice =
+        unit_InitFix::BuildAdvice(failureText, noDrive && Tfrm_InitFix::HasOpticalDrive(),
+                                  !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
+    QStringList parts;
+    for (const unit_InitFix::AdviceLine &line : advice.Lines) {
+        if (line.Text.isEmpty())
+            continue;
+        const bool closed = line.Text.endsWith(QLatin1Char('.')) || line.Text.endsWith(QLatin1Char('!'));
+        parts << (closed ? line.Text : line.Text + QLatin1Char('.'));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
 {
     host.str_InitMessage().clear();
     {
@@ -14,11 +32,8 @@ bool RunEngineStartUp(QWidget *window, IHostInit &host, const std::function<void
     QCoreApplication::processEvents();
     if (host.str_InitMessage().isEmpty())
         return true;
-    if (unattended) {
-        unattended(unit_InitFix::BuildAdvice(host.str_InitMessage(), Tfrm_InitFix::HasOpticalDrive(),
-                                             unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID)));
+    if (!showAdvice)
         return false;
-    }
     Tfrm_InitFix fix(window);
     fix.setWindowTitle(host.str_InitMessage());
     fix.exec();

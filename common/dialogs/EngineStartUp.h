@@ -3,13 +3,15 @@
 // drives; when that fails, the failure advice explains why.
 
 #include "common/HostContract.h"
-#include "common/dialogs/unit_InitFix.h"
 
-#include <functional>
+#include <QString>
 
 class QWidget;
 
-// Runs the start-up dialog for `window`. False after a failure, once the advice was given: the
-// caller closes its window. The advice is the advice window, or for a run that nobody watches
-// (`unattended` given) the advice handed to `unattended`, which writes it where it is read.
-bool RunEngineStartUp(QWidget *window, IHostInit &host, const std::function<void(const unit_InitFix::Advice &)> &unattended = {});
+// Runs the start-up dialog for `window`. False after a failure, once the advice was shown: the
+// caller closes its window. An unattended run (`showAdvice` false) shows no advice dialog; the
+// caller reports the failure (UnattendedAdviceText) and ends.
+bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice = true);
+
+// The failure advice of a failed start-up as one text for the log: the failure and its remedies.
+QString UnattendedAdviceText(const QString &failureText);

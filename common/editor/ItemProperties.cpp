@@ -82,7 +82,7 @@ ItemPropertiesView ViewOfItem(pugi::xml_node item, qint64 size, const SizeWords 
     v.folder = IsDir(item);
     v.priorityIndex = PriorityIndexOf(Attr(item, "priority"));
     v.hidden = qstrcmp(item.attribute("hidden").value(), "1") == 0;
-    v.source = v.folder ? compilation::CompilationDocument::NodePath(item) : Attr(item, "source");
+    v.source = v.folder ? compilation::DisplayPath(compilation::CompilationDocument::NodePath(item)) : Attr(item, "source");
     v.sizeText = ItemSizeText(size, words);
     return v;
 }

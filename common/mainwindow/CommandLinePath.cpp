@@ -22,7 +22,8 @@ PathPlan PlanPath(const QString &paramPath)
         const qsizetype slash = paramPath.lastIndexOf(QLatin1Char('/'));
         const QString folder = slash < 0 ? QStringLiteral("./") : paramPath.left(slash + 1);
         const QDir dir(folder);
-        if (!dir.exists())
+        plan.exists = dir.exists();
+        if (!plan.exists)
             return plan;
         QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                 QDir::Unsorted);
@@ -40,6 +41,7 @@ PathPlan PlanPath(const QString &paramPath)
     } else if (info.suffix().toUpper() == QLatin1String("VREL")) {
         plan.kind = PathPlan::FileList;
         plan.paths << paramPath;
+        plan.exists = info.isFile();
     } else {
         plan.kind = PathPlan::File;
         plan.paths << paramPath;

@@ -15,6 +15,7 @@ QString TrimTrailingSeparator(const QString &path);
 struct PathPlan {
     enum Kind { None, TempList, Folder, FileList, File, FolderContents } kind = None;
     QStringList paths;   // paths for the drop list (FileList: the list file)
+    bool exists = true;   // FolderContents: the folder exists; FileList: the list file exists
 };
 // Looks at the file system: "templist.tmp" (exact case) as file name reads the temporary list;
 // an existing folder is added itself; a ".vrel" file opens as file list; anything else is added

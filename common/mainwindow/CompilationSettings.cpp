@@ -110,7 +110,8 @@ void WriteWindowSettings(IniFile &ini, const WindowState &s)
         ini.WriteInteger(S, QStringLiteral("Device"), *s.Device);
     if (s.Media)
         ini.WriteInteger(QString::fromLatin1(kImageSection), QStringLiteral("Media"), *s.Media);
-    ini.WriteInteger(S, QStringLiteral("FS"), s.FS);
+    if (s.FS)
+        ini.WriteInteger(S, QStringLiteral("FS"), *s.FS);
     ini.WriteColor(S, QStringLiteral("DiscColor"), s.DiscColor);
 }
 

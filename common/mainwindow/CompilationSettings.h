@@ -57,14 +57,14 @@ WindowSettings ReadWindowSettings(const IniFile &ini);
 
 // What a program writes when it closes, in this order: Maximized (and Height, Width when not
 // maximized), Column1..4, then the drive (Device) or the disc size ([ISO] Media), whichever is
-// set, and FS and DiscColor of the shared section.
+// set, and FS (when set) and DiscColor of the shared section.
 struct WindowState {
     bool Maximized = false;
     int Height = 680, Width = 880;
     std::array<int, 4> Columns{360, 140, 200, 140};
     std::optional<int> Device = -1;
     std::optional<int> Media;
-    int FS = 0;
+    std::optional<int> FS = 0;   // unset for a program without a file-system choice
     quint32 DiscColor = kDefaultDiscColor;
 };
 void WriteWindowSettings(IniFile &ini, const WindowState &state);

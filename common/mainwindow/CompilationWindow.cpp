@@ -50,6 +50,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using burn::LogKind;
@@ -226,6 +227,14 @@ void TCompilationWindow::BuildControls()
     const int widths[4] = {360, 140, 200, 140};
     for (int i = 0; i < 4; ++i)
         m_lwFiles->setColumnWidth(i, widths[i]);
+    // The Modified column holds the whole of the longest date of the locale's format.
+    {
+        QTreeWidgetItem sample;
+        sample.setText(3, compilation::ItemDateFormat().Format(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59))));
+        m_lwFiles->addTopLevelItem(&sample);
+        m_lwFiles->setColumnWidth(3, std::max(widths[3], static_cast<QAbstractItemView *>(m_lwFiles)->sizeHintForColumn(3)));
+        m_lwFiles->takeTopLevelItem(0);
+    }
     m_lwFiles->setAcceptDrops(true);
     m_lwFiles->setDragEnabled(true);
     m_lwFiles->setDragDropMode(QAbstractItemView::DragDrop);
@@ -435,7 +444,7 @@ void TCompilationWindow::NewEmptyCompilation()
     SetTotals({});
     SessionUsedSize = 0;
     cb_Path->clear();
-    cb_Path->addItem(QStringLiteral("\\"));
+    cb_Path->addItem(compilation::DisplayPath(QStringLiteral("\\")));
     cb_Path->setCurrentIndex(0);
     xml_Compilation.New();
     m_globalNode = xml_Compilation.RootElement();
@@ -519,11 +528,13 @@ void TCompilationWindow::FillList(const QString &Dir)
     }
     m_lwFiles->addTopLevelItems(rows);
     m_lwFiles->setSortingEnabled(true);
-    const int found = cb_Path->findText(str_GlobalPath, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The history shows the paths with "/".
+    const QString shown = compilation::DisplayPath(str_GlobalPath);
+    const int found = cb_Path->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (found >= 0) {
         cb_Path->setCurrentIndex(found);
     } else {
-        cb_Path->addItem(str_GlobalPath);
+        cb_Path->addItem(shown);
         cb_Path->setCurrentIndex(cb_Path->count() - 1);
     }
     lbl_Current->clear();
@@ -559,7 +570,7 @@ void TCompilationWindow::mnu_PopupPopup()
 
 void TCompilationWindow::cb_PathSelect(int index)
 {
-    const QString path = cb_Path->itemText(index);
+    const QString path = compilation::PathFromDisplay(cb_Path->itemText(index));
     if (path == QLatin1String("\\") || xml_Compilation.FindFolder(path)) {
         FillList(path);
     } else {
@@ -603,40 +614,65 @@ void TCompilationWindow::AddFiles()
         Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
         adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
         adding.ReplaceEmptyFolders = ReplacesEmptyFolders();
-        adding.Unattended = ParamExit == QLatin1String("-X");
+        adding.Unattended = Unattended();
         adding.exec();
         LastWarnings = adding.Warnings();
+        LastErrors = adding.Errors();
     }
     SetTotals(totals);
     FillList(str_GlobalPath);
     UpdateCapacityMeter();
-    if (!LastWarnings.isEmpty() && Unattended()) {
-        // An unattended run must not stop at a question: each skipped item is a line of its own.
-        for (const QString &w : LastWarnings)
+    if (Unattended()) {
+        // An unattended run must not stop at a question: each item is a line of its own.
+        for (const QString &e : std::as_const(LastErrors))
+            ShowMessage(QMessageBox::Critical, e);
+        for (const QString &w : std::as_const(LastWarnings))
             ShowMessage(QMessageBox::Warning, w);
-    } else if (!LastWarnings.isEmpty()) {
-        QStringList shown = LastWarnings.mid(0, 15);
-        if (LastWarnings.size() > shown.size())
-            shown << QStringLiteral("... and %1 more.").arg(LastWarnings.size() - shown.size());
-        platform::Messages().Show(this, QMessageBox::Warning,
-                                  QStringLiteral("Some items were skipped or renamed:\n\n") + shown.join(QLatin1Char('\n')));
+        return;
     }
+    const QStringList all = LastErrors + LastWarnings;
+    if (all.isEmpty())
+        return;
+    QStringList shown = all.mid(0, 15);
+    if (all.size() > shown.size())
+        shown << T("Messages2", "AndMore", "... and %1 more.").arg(all.size() - shown.size());
+    platform::Messages().Show(this, LastErrors.isEmpty() ? QMessageBox::Warning : QMessageBox::Critical,
+                              T("Messages2", "SomeSkipped", "Some items were skipped or renamed:") + QStringLiteral("\n\n")
+                                  + shown.join(QLatin1Char('\n')));
 }
 
-void TCompilationWindow::AddCommandLinePath(const QString &path)
+bool TCompilationWindow::AddCommandLinePath(const QString &path)
 {
     const mainwindow::PathPlan plan = mainwindow::PlanPath(path);
+    const auto missing = [&](const QString &what) {
+        ShowMessage(QMessageBox::Warning, T("Messages2", "AddSkipped", "Skipped \"%1\": %2.")
+                                              .arg(what, T("Messages2", "AddMissing", "it does not exist")));
+        return false;
+    };
     drop_List.clear();
+    LastErrors.clear();
+    LastWarnings.clear();
     switch (plan.kind) {
     case mainwindow::PathPlan::TempList: {
+        const QString list = QDir(SettingsPaths::SettingsFolder()).filePath(QString::fromLatin1(compilation::kTempListName));
+        if (!QFileInfo::exists(list))
+            return missing(list);
         QString error;
         drop_List = compilation::LoadTempList(SettingsPaths::SettingsFolder(), &error);
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             ShowMessage(QMessageBox::Warning, error);
+            return false;
+        }
         break;
     }
     case mainwindow::PathPlan::FileList:
-        LoadFileList(path);
+        if (!plan.exists)
+            return missing(path);
+        return LoadFileList(path);
+    case mainwindow::PathPlan::FolderContents:
+        if (!plan.exists)
+            return missing(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+        drop_List = plan.paths;
         break;
     default:
         drop_List = plan.paths;
@@ -644,6 +680,7 @@ void TCompilationWindow::AddCommandLinePath(const QString &path)
     }
     if (!drop_List.isEmpty())
         AddFiles();
+    return LastErrors.isEmpty();
 }
 
 void TCompilationWindow::ApplyWindowSettings(const mainwindow::WindowSettings &w)
@@ -679,7 +716,7 @@ mainwindow::WindowState TCompilationWindow::WindowStateNow() const
     return s;
 }
 
-void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex)
+void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex, const QList<int> &discSizes)
 {
     str_Files1 = T("v8.0", "files", "files");
     str_MB = T("Strings2", "MB", "MB");
@@ -687,7 +724,11 @@ void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex)
     {
         const QSignalBlocker block(cb_Disc);
         cb_Disc->clear();
-        for (int i = 0; i < compilation::kDiscSizeCount; ++i)
+        QList<int> sizes = discSizes;
+        if (sizes.isEmpty())
+            for (int i = 0; i < compilation::kDiscSizeCount; ++i)
+                sizes << i;
+        for (int i : std::as_const(sizes))
             cb_Disc->addItem(compilation::DiscSizeName(i) + (compilation::DiscSizeInMB(i) ? str_MB : str_GB));
         cb_Disc->setCurrentIndex(discIndex);
     }
@@ -723,11 +764,20 @@ burn::DataDiscJob TCompilationWindow::CompilationJobInput(const burn::OptionFiel
 
 void TCompilationWindow::btn_AddClick()
 {
-    Tfrm_Add add(this, [this](const QStringList &paths) {
-        drop_List = paths;
-        AddFiles();
-    });
+    Tfrm_Add add(
+        this,
+        [this](const QStringList &paths) {
+            drop_List = paths;
+            AddFiles();
+        },
+        AddVariant());
     add.exec();
+}
+
+void TCompilationWindow::DropFiles(const QStringList &paths)
+{
+    drop_List = paths;
+    tmr_Add.start();   // the drag ends before the scan starts
 }
 
 QStringList TCompilationWindow::GetClipboardFiles(const QMimeData *mime) { return services::GetClipboardFiles(mime); }
@@ -805,12 +855,12 @@ bool TCompilationWindow::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
             if (e->mimeData()->hasUrls() && e->source() == nullptr) {
-                drop_List.clear();
+                QStringList paths;
                 for (const QUrl &u : e->mimeData()->urls())
                     if (u.isLocalFile())
-                        drop_List << u.toLocalFile();
+                        paths << u.toLocalFile();
                 e->acceptProposedAction();
-                tmr_Add.start();   // the drag ends before the scan starts
+                DropFiles(paths);
                 return true;
             }
         }
@@ -832,7 +882,7 @@ bool TCompilationWindow::LoadFileList(const QString &FileName)
     }
     SetTotals(CompilationDocument::CountTotals(xml_Compilation.RootElement()));
     cb_Path->clear();
-    cb_Path->addItem(QStringLiteral("\\"));
+    cb_Path->addItem(compilation::DisplayPath(QStringLiteral("\\")));
     cb_Path->setCurrentIndex(0);
     txt_DiscName->setText(xml_Compilation.Name());
     m_globalNode = xml_Compilation.RootElement();

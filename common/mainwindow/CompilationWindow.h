@@ -19,6 +19,7 @@
 #include "common/mainwindow/CompilationSettings.h"
 #include "common/mainwindow/EditorController.h"
 #include "common/mainwindow/ProcessPanel.h"
+#include "common/mainwindow/unit_Add.h"
 #include "common/services/ProjectPanel.h"
 
 #include <QDateTime>
@@ -132,6 +133,7 @@ public:
     QString DiscLabel;              // the label last expanded from the template
     int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
     QStringList LastWarnings;       // what the last adding skipped or renamed
+    QStringList LastErrors;         // what the last adding was asked for and could not add
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
     static QString NodePath(pugi::xml_node Node) { return compilation::CompilationDocument::NodePath(Node); }
@@ -141,10 +143,12 @@ public:
     void UpdateCapacityMeter() override;
     void AddFiles();
     // The path of the command line (mainwindow::PlanPath): the temporary list, a file list, or
-    // files and folders added to the compilation.
-    void AddCommandLinePath(const QString &path);
+    // files and folders added to the compilation. False, after its message, when the path names
+    // nothing that exists or something of it could not be added.
+    bool AddCommandLinePath(const QString &path);
     bool LoadFileList(const QString &FileName);
-    void LoadFileList1Click();
+    // The Open command: a file list chosen (ChooseFileList) is loaded.
+    virtual void LoadFileList1Click();
     // False when the file list could not be written (cancelling the dialog is no failure).
     bool SaveFileList1Click();
     void Paste1Click();
@@ -200,6 +204,11 @@ protected:
     virtual void StartUp() = 0;
     // Whether a dropped item replaces an empty folder of its name without the overwrite question.
     virtual bool ReplacesEmptyFolders() const { return false; }
+    // The add-files dialog's settings section, caption and file-type filters.
+    virtual AddDialogVariant AddVariant() const { return {}; }
+    // Files and folders dropped onto the list from outside: by default added shortly after the
+    // drag has ended.
+    virtual void DropFiles(const QStringList &paths);
     // The menus that a running job disables.
     virtual QList<QMenu *> MainMenus() const { return {Compilation1, Edit1, Help1}; }
 
@@ -228,8 +237,9 @@ protected:
     mainwindow::WindowState WindowStateNow() const;
     // The common steps of the first showing, after the program's settings were read: the disc
     // sizes with `discIndex` selected, the caption from `title`, the file-system list (hidden in
-    // boot mode), the texts, the empty totals and the start timer.
-    void ShowWindowFirst(const QString &title, int discIndex);
+    // boot mode), the texts, the empty totals and the start timer. `discSizes` lists the disc
+    // sizes offered (compilation::DiscSizeName indexes), in their order; empty: all of them.
+    void ShowWindowFirst(const QString &title, int discIndex, const QList<int> &discSizes = {});
     // The compilation, the mode, the file system and the option fields as a job takes them.
     burn::DataDiscJob CompilationJobInput(const burn::OptionFields &fields) const;
 

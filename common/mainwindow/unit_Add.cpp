@@ -119,12 +119,13 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     emit cb_View->currentIndexChanged(cb_View->currentIndex());
     if (ini.ValueExists(section, QStringLiteral("Height")) || ini.ValueExists(section, QStringLiteral("Width")))
         resize(ini.ReadInteger(section, QStringLiteral("Width"), 800), ini.ReadInteger(section, QStringLiteral("Height"), 600));
+    const QString &pathSection = m_variant.pathSection.isEmpty() ? section : m_variant.pathSection;
     if (cb_Filter) {
-        const int filter = ini.ReadInteger(section, QStringLiteral("Filter"), 0);
+        const int filter = ini.ReadInteger(pathSection, QStringLiteral("Filter"), 0);
         cb_Filter->setCurrentIndex(filter >= 0 && filter < cb_Filter->count() ? filter : 0);
         cb_FilterSelect(cb_Filter->currentIndex());
     }
-    const QString path = ini.ReadString(section, QStringLiteral("Path"), {});
+    const QString path = ini.ReadString(pathSection, QStringLiteral("Path"), {});
     SetFolder(QFileInfo(path).isDir() ? path : QDir::homePath());
 }
 
@@ -184,10 +185,11 @@ void Tfrm_Add::SaveSettings()
     SettingsPaths::EnsureSettingsFolder();
     IniFile ini(SettingsPaths::SettingsFile());
     const QString &section = m_variant.section;
+    const QString &pathSection = m_variant.pathSection.isEmpty() ? section : m_variant.pathSection;
     ini.WriteInteger(section, QStringLiteral("View"), cb_View->currentIndex());
-    ini.WriteString(section, QStringLiteral("Path"), m_folder);
+    ini.WriteString(pathSection, QStringLiteral("Path"), m_folder);
     if (cb_Filter)
-        ini.WriteInteger(section, QStringLiteral("Filter"), cb_Filter->currentIndex());
+        ini.WriteInteger(pathSection, QStringLiteral("Filter"), cb_Filter->currentIndex());
     ini.WriteInteger(section, QStringLiteral("Height"), height());
     ini.WriteInteger(section, QStringLiteral("Width"), width());
     services::UpdateSettingsFile(ini, this);

@@ -68,7 +68,8 @@ void Tfrm_Adding::ProcessDroppedFiles()
     m_pump.start();
     AddingScan scan(m_doc, m_target, m_totals, *this, m_dates);
     scan.AddPaths(m_paths);
-    m_warnings = scan.Warnings() + m_warnings;   // the clashes skipped unattended after the scan's own
+    m_warnings = scan.Warnings();
+    m_errors = scan.Errors();
     m_files = scan.FilesAdded();
     m_done = true;
     accept();
@@ -76,11 +77,6 @@ void Tfrm_Adding::ProcessDroppedFiles()
 
 ClashAnswer Tfrm_Adding::AskOverwrite(const QString &name)
 {
-    if (Unattended) {
-        m_warnings << QStringLiteral("Skipped \"%1\": an item of that name is already in the compilation.").arg(name);
-        int_YesNo = int(ClashAnswer::No);
-        return ClashAnswer::No;
-    }
     const QString text = GetLangText(QStringLiteral("v8.0"), QStringLiteral("Exists"),
                                      QStringLiteral("File or folder with following name already exists:")) +
                          QStringLiteral("\n\n\"") + name + QStringLiteral("\"\n\n") +

@@ -27,16 +27,17 @@ public:
     QTimer tmr_Scan;
 
     int int_YesNo = 0;   // last answer to the clash question (compilation::ClashAnswer)
-    // An unattended run (-X) asks nothing: an item whose name is taken is skipped with a warning,
-    // and what the compilation holds stays.
-    bool Unattended = false;
     // Told of an existing item before an added one replaces it (the change journal of a
     // continued disc records it).
     std::function<void(pugi::xml_node existing)> OnReplacing;
     // An existing empty folder gives way to a dropped item of its name without the question (the
     // image maker, which keeps no change journal).
     bool ReplaceEmptyFolders = false;
+    // Nobody answers (an unattended run): no clash question is asked (compilation::AddingScan).
+    bool Unattended = false;
     const QStringList &Warnings() const { return m_warnings; }
+    // What was asked for and could not be added.
+    const QStringList &Errors() const { return m_errors; }
     qint64 FilesAdded() const { return m_files; }
 
 protected:
@@ -46,6 +47,7 @@ protected:
 private:
     void ProcessDroppedFiles();
     compilation::ClashAnswer AskOverwrite(const QString &name) override;
+    bool CanAsk() override { return !Unattended; }
     void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) override;
     bool StopRequested() override;
     void Replacing(pugi::xml_node existing) override;
@@ -56,6 +58,7 @@ private:
     compilation::Totals &m_totals;
     QStringList m_paths;
     QStringList m_warnings;
+    QStringList m_errors;
     qint64 m_files = 0;
     bool m_stop = false;
     bool m_done = false;

@@ -1,6 +1,7 @@
 #include "common/options/unit_Options.h"
 
 #include "common/IniFile.h"
+#include "common/options/OptionPages.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -71,26 +72,19 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
     root->addWidget(pc_Options);
 
     // ---- Burn ----
-    tab_Burn = Named(new QWidget, "tab_Burn");
-    {
-        auto *form = new QFormLayout(tab_Burn);
-        lbl_Copies = new QLabel(T("v3.1.2", "Copies", "Number of copies:"), tab_Burn);
-        ud_Copies = Named(new QSpinBox(tab_Burn), "ud_Copies");
-        ud_Copies->setRange(1, 99);
-        lbl_Cache = new QLabel(T("v6.0", "CacheMB", "Cache size (MB):"), tab_Burn);
-        ud_Cache = Named(new QSpinBox(tab_Burn), "ud_Cache");
-        ud_Cache->setRange(0, 1024);
-        form->addRow(lbl_Copies, ud_Copies);
-        form->addRow(lbl_Cache, ud_Cache);
-        chk_Lowest = Named(new QCheckBox(T("v7.1", "LowSpeed", "Use lowest write speed"), tab_Burn), "chk_Lowest");
-        chk_OPC = Named(new QCheckBox(T("v3.0", "UseOPC", "Use optimum power calibration (OPC)"), tab_Burn), "chk_OPC");
-        chk_BurnProof = Named(new QCheckBox(T("Settings", "Buffer", "Buffer underrun protection (BurnProof, JustLink etc.)"), tab_Burn), "chk_BurnProof");
-        chk_Eject = Named(new QCheckBox(T("Settings", "Eject", "Eject disc after burn process is complete"), tab_Burn), "chk_Eject");
-        chk_Finalize = Named(new QCheckBox(T("Settings", "Finalize", "Finalize disc (No further writing possible)"), tab_Burn), "chk_Finalize");
-        chk_Verify = Named(new QCheckBox(T("Settings", "Verify", "Verify data on disc after burning"), tab_Burn), "chk_Verify");
-        for (QCheckBox *c : {chk_Lowest, chk_OPC, chk_BurnProof, chk_Eject, chk_Finalize, chk_Verify})
-            form->addRow(c);
-    }
+    burn_ = options::MakeBurnPage(true);
+    const options::BurnPage &burn = burn_;
+    tab_Burn = burn.tab;
+    lbl_Copies = burn.lbl_Copies;
+    ud_Copies = burn.ud_Copies;
+    lbl_Cache = burn.lbl_Cache;
+    ud_Cache = burn.ud_Cache;
+    chk_Lowest = burn.chk_Lowest;
+    chk_OPC = burn.chk_OPC;
+    chk_BurnProof = burn.chk_BurnProof;
+    chk_Eject = burn.chk_Eject;
+    chk_Finalize = burn.chk_Finalize;
+    chk_Verify = burn.chk_Verify;
 
     // ---- Boot ----
     tab_Boot = Named(new QWidget, "tab_Boot");
@@ -190,46 +184,35 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
     }
 
     // ---- Labels ----
-    tab_Labels = Named(new QWidget, "tab_Labels");
-    {
-        auto *form = new QFormLayout(tab_Labels);
-        lbl_DiscName = new QLabel(T("Captions2", "DiscName1", "Disc name:"), tab_Labels);
-        txt_DiscName = Edit(tab_Labels, "txt_DiscName", 64);
-        form->addRow(lbl_DiscName, txt_DiscName);
-        auto *placeholders = new QHBoxLayout;
-        const auto placeholder = [&](const char *key, const char *def, const char *name, const char *text) {
-            auto *l = Named(new QLabel(tab_Labels), name);
-            l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0066cc\">%2</a>")
-                           .arg(QString::fromLatin1(text), T("v15.5", key, def).toHtmlEscaped()));
-            l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-            connect(l, &QLabel::linkActivated, this, [this](const QString &link) { InsertPlaceholder(link); });
-            placeholders->addWidget(l);
-            return l;
-        };
-        lbl_Time = placeholder("Time", "Time", "lbl_Time", "%time%");
-        lbl_Day = placeholder("Day", "Day", "lbl_Day", "%dd%");
-        lbl_Month = placeholder("Month", "Month", "lbl_Month", "%mm%");
-        lbl_Year = placeholder("Year", "Year", "lbl_Year", "%yyyy%");
-        lbl_DiscNumber = placeholder("DiscNumber", "Disc number", "lbl_DiscNumber", "%disc%");
-        placeholders->addStretch();
-        form->addRow(placeholders);
-        chk_Multilabel = Named(new QCheckBox(T("v11.0", "MultiLabel", "Use original disc name for new sessions"), tab_Labels), "chk_Multilabel");
+    labels_ = options::MakeLabelsPage([this](QFormLayout *form) {
+        chk_Multilabel = Named(new QCheckBox(T("v11.0", "MultiLabel", "Use original disc name for new sessions")),
+                               "chk_Multilabel");
         form->addRow(chk_Multilabel);
-        const auto identifier = [&](const char *section, const char *key, const char *def, QLabel *&label, QLineEdit *&edit,
-                                    const char *name, int maxLength) {
-            label = new QLabel(T(section, key, def), tab_Labels);
-            edit = Edit(tab_Labels, name, maxLength);
-            form->addRow(label, edit);
-        };
-        identifier("Settings", "Application", "Application:", lbl_Application, txt_App, "txt_App", 128);
-        identifier("Settings", "Preparer", "Data preparer:", lbl_DataPreparer, txt_DataPrep, "txt_DataPrep", 128);
-        identifier("Settings", "Publisher", "Publisher:", lbl_Publisher, txt_Publisher, "txt_Publisher", 128);
-        identifier("v3.1.2", "Abstract", "Abstract file:", lbl_Abstract, txt_Abstr, "txt_Abstr", 35);
-        identifier("v3.1.2", "Bibliography", "Bibliography file:", lbl_Bibliography, txt_Bibl, "txt_Bibl", 36);
-        identifier("v3.1.2", "Copyright", "Copyright file:", lbl_Copyright, txt_Copyr, "txt_Copyr", 36);
-        identifier("v3.1.2", "Set", "Set:", lbl_Set, txt_VolumeSet, "txt_VolumeSet", 128);
-        identifier("v3.1.2", "System", "System:", lbl_System, txt_SystemID, "txt_SystemID", 31);
-    }
+    });
+    tab_Labels = labels_.tab;
+    lbl_DiscName = labels_.lbl_DiscName;
+    txt_DiscName = labels_.txt_DiscName;
+    lbl_Time = labels_.lbl_Time;
+    lbl_Day = labels_.lbl_Day;
+    lbl_Month = labels_.lbl_Month;
+    lbl_Year = labels_.lbl_Year;
+    lbl_DiscNumber = labels_.lbl_DiscNumber;
+    lbl_Application = labels_.lbl_Application;
+    txt_App = labels_.txt_App;
+    lbl_DataPreparer = labels_.lbl_DataPreparer;
+    txt_DataPrep = labels_.txt_DataPrep;
+    lbl_Publisher = labels_.lbl_Publisher;
+    txt_Publisher = labels_.txt_Publisher;
+    lbl_Abstract = labels_.lbl_Abstract;
+    txt_Abstr = labels_.txt_Abstr;
+    lbl_Bibliography = labels_.lbl_Bibliography;
+    txt_Bibl = labels_.txt_Bibl;
+    lbl_Copyright = labels_.lbl_Copyright;
+    txt_Copyr = labels_.txt_Copyr;
+    lbl_Set = labels_.lbl_Set;
+    txt_VolumeSet = labels_.txt_VolumeSet;
+    lbl_System = labels_.lbl_System;
+    txt_SystemID = labels_.txt_SystemID;
 
     pc_Options->addTab(tab_Burn, T("Settings", "Burn", "Burn"));
     pc_Options->addTab(tab_Boot, T("Settings", "Boot", "Boot"));
@@ -296,13 +279,7 @@ void Tfrm_Options::FormShow()
 // Every control of the Default button's table (the dates and the copies stay as they are).
 void Tfrm_Options::LoadControls(const burn::OptionFields &f)
 {
-    ud_Cache->setValue(f.Buffer);
-    chk_Lowest->setChecked(f.bool_LowSpeed);
-    chk_BurnProof->setChecked(f.BurnProof);
-    chk_Eject->setChecked(f.Eject);
-    chk_Finalize->setChecked(f.Finalize);
-    chk_OPC->setChecked(f.OPC);
-    chk_Verify->setChecked(f.Verify);
+    options::LoadBurnPage(burn_, f);
     txt_BootImage->setText(f.BootImage);
     chk_AutoBoot->setChecked(f.AutoBoot);
     Select(cb_Emulation, f.Emulation);
@@ -318,15 +295,7 @@ void Tfrm_Options::LoadControls(const burn::OptionFields &f)
     chk_AutoUDF->setChecked(f.AutoUDF);
     Select(cb_UDFVersion, f.UDFVersion);
     Select(cb_UDFPartition, f.UDFPartition);
-    txt_Abstr->setText(f.Abstr);
-    txt_App->setText(f.App);
-    txt_Bibl->setText(f.Bibl);
-    txt_Copyr->setText(f.Copyr);
-    txt_DataPrep->setText(f.DataPrep);
-    txt_Publisher->setText(f.Publisher);
-    txt_VolumeSet->setText(f.VolumeSet);
-    txt_SystemID->setText(f.SystemID);
-    txt_DiscName->setText(f.str_DiscTitle);
+    options::LoadLabelsPage(labels_, f);
     chk_Multilabel->setChecked(f.MultiLabel);
 }
 
@@ -346,13 +315,7 @@ void Tfrm_Options::btn_OKClick()
 {
     burn::OptionFields &f = fields_;
     f.int_Copies = ud_Copies->value();
-    f.Buffer = ud_Cache->value();
-    f.bool_LowSpeed = chk_Lowest->isChecked();
-    f.BurnProof = chk_BurnProof->isChecked();
-    f.Eject = chk_Eject->isChecked();
-    f.Finalize = chk_Finalize->isChecked();
-    f.OPC = chk_OPC->isChecked();
-    f.Verify = chk_Verify->isChecked();
+    options::TakeBurnPage(burn_, f);
     f.BootImage = txt_BootImage->text();
     f.AutoBoot = chk_AutoBoot->isChecked();
     Take(cb_Emulation, f.Emulation);
@@ -374,15 +337,7 @@ void Tfrm_Options::btn_OKClick()
         f.date_CustomModified = QDateTime(dt_Modified->date(), dt_Modified2->time());
         f.date_CustomAccessed = QDateTime(dt_Accessed->date(), dt_Accessed2->time());
     }
-    f.Abstr = txt_Abstr->text();
-    f.App = txt_App->text();
-    f.Bibl = txt_Bibl->text();
-    f.Copyr = txt_Copyr->text();
-    f.DataPrep = txt_DataPrep->text();
-    f.Publisher = txt_Publisher->text();
-    f.VolumeSet = txt_VolumeSet->text();
-    f.SystemID = txt_SystemID->text();
-    f.str_DiscTitle = txt_DiscName->text();
+    options::TakeLabelsPage(labels_, f);
     f.MultiLabel = chk_Multilabel->isChecked();
     SaveAndAccept([this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
 }
@@ -424,8 +379,4 @@ void Tfrm_Options::chk_CustomClick()
         w->setEnabled(custom);
 }
 
-void Tfrm_Options::InsertPlaceholder(const QString &placeholder)
-{
-    txt_DiscName->insert(placeholder);   // replaces the selection, caret after the inserted text
-    txt_DiscName->setFocus();
-}
+void Tfrm_Options::InsertPlaceholder(const QString &placeholder) { options::InsertPlaceholder(labels_, placeholder); }

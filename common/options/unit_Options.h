@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/burn/EngineOptions.h"
+#include "common/options/OptionPages.h"
 #include "common/services/OptionsDialog.h"
 
 class QCheckBox;
@@ -81,6 +82,8 @@ private:
     void LoadControls(const burn::OptionFields &f);
 
     burn::OptionFields &fields_;
+    options::BurnPage burn_;
+    options::LabelsPage labels_;
     burn::Program program_;
     bool shown_ = false;
 };

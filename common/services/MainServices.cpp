@@ -295,7 +295,12 @@ void OpenHelp(QWidget *parent, const QString &programFolder)
 {
     const QString index = QDir(programFolder).filePath(QStringLiteral("help/index.html"));
     if (QFileInfo::exists(index)) {
-        platform::Shell().OpenUrl(QUrl::fromLocalFile(index));
+        // No program to show the page (or it refused it): the user learns why nothing opens.
+        if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(index)))
+            platform::Messages().Show(parent, QMessageBox::Warning,
+                                      unit_Translate::GetLangText(QStringLiteral("Messages2"), QStringLiteral("HelpNotOpened"),
+                                                                  QStringLiteral("The help page \"%1\" could not be opened."))
+                                          .arg(index));
     } else {
         platform::Messages().Show(
             parent, QMessageBox::Warning,

@@ -76,7 +76,7 @@ public:
     // Places `name` at offset with room sectors, as `by` says; a missing file fails when required.
     bool place(const QString &name, quint64 offset, quint64 room, const QString &by, bool required, Status &err)
     {
-        const NodeId id = t_.find(dir_, name);
+        const NodeId id = t_.findIgnoringCase(dir_, name);
         if (id == NoNode || t_.node(id).isDir()) {
             if (!required)
                 return true;
@@ -146,10 +146,10 @@ int playerRank(const QString &name)
 bool planVideoTs(const Tree &t, Plan &plan, Status &err)
 {
     plan = Plan{};
-    const NodeId dir = t.find(RootNode, QStringLiteral("VIDEO_TS"));
+    const NodeId dir = t.findIgnoringCase(RootNode, QStringLiteral("VIDEO_TS"));
     if (dir == NoNode || !t.node(dir).isDir())
         return true;
-    const NodeId vmgId = t.find(dir, QStringLiteral("VIDEO_TS.IFO"));
+    const NodeId vmgId = t.findIgnoringCase(dir, QStringLiteral("VIDEO_TS.IFO"));
     if (vmgId == NoNode || t.node(vmgId).isDir())
         return true;
 
@@ -212,7 +212,7 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
             const quint64 end = base + vts.backup();
             for (int part = 1; part <= 9; ++part) {
                 const QString vob = prefix + QStringLiteral("%1.VOB").arg(part);
-                const NodeId id = t.find(dir, vob);
+                const NodeId id = t.findIgnoringCase(dir, vob);
                 if (part > 1 && (id == NoNode || t.node(id).isDir()))
                     break;
                 if (!p.place(vob, at, at < end ? end - at : 0, ifoName, true, err))

@@ -156,7 +156,10 @@ public:
     void setImportedData(NodeId id, QByteArray data);
 
     // ---- editing (used by Project) ----
-    NodeId find(NodeId dir, const QString &name) const;   // ignores the case of A-Z only
+    // The item of exactly this name: names that differ in letter case are different items.
+    NodeId find(NodeId dir, const QString &name) const;
+    // The item of this name, or else one whose name differs from it only in the case of A-Z.
+    NodeId findIgnoringCase(NodeId dir, const QString &name) const;
     NodeId add(NodeId dir, Node n);                        // the name must be free
     void remove(NodeId id);                                // with everything below
     void rename(NodeId id, const QString &newName);        // the new name must be free
@@ -172,6 +175,7 @@ private:
         quint32 live = 0;
         quint32 tombs = 0;             // table slots of removed entries
     };
+    NodeId lookup(NodeId dir, const QString &name, bool ignoreCase) const;
     void index(Dir &d, NodeId id);
     void unindex(Dir &d, NodeId id);
     void detach(Dir &d, NodeId id);

@@ -60,12 +60,13 @@ bool Project::checkName(const QString &name)
     return true;
 }
 
-NodeId Project::resolve(const QString &path, bool create, QString *badPart)
+NodeId Project::resolve(const QString &path, bool create, QString *badPart, bool exactLast)
 {
     NodeId cur = RootNode;
     const QStringList parts = splitPath(path);
-    for (const QString &p : parts) {
-        NodeId next = tree_->find(cur, p);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &p = parts[i];
+        NodeId next = exactLast && i == parts.size() - 1 ? tree_->find(cur, p) : tree_->findIgnoringCase(cur, p);
         if (next == NoNode) {
             if (!create) {
                 fail(Err::NotFound, QStringLiteral("The folder %1 does not exist in the compilation.").arg(q(path)));
@@ -102,7 +103,7 @@ NodeId Project::resolveItem(const QString &path)
     NodeId dir = resolve(parts.join(QLatin1Char('\\')), false);
     if (dir == NoNode)
         return NoNode;
-    NodeId id = tree_->find(dir, name);
+    NodeId id = tree_->findIgnoringCase(dir, name);
     if (id == NoNode)
         fail(Err::NotFound, QStringLiteral("%1 does not exist in the compilation.").arg(q(path)));
     return id;
@@ -128,7 +129,8 @@ bool Project::CreateDir(const QString &Dir, const QString &DestinationPath)
             return false;
     const QString full = DestinationPath + QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
     QString clash;
-    if (resolve(full, true, &clash) == NoNode) {
+    // The new folder's own name is matched exactly: "docs" beside "Docs" is a folder of its own.
+    if (resolve(full, true, &clash, true) == NoNode) {
         if (err_.code == Err::NotAFolder)
             err_ = {Err::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.").arg(q(clash), q(full))};
         return false;

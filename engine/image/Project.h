@@ -2,8 +2,11 @@
 // image laid out from it.
 //
 // Paths use "\" as separator and "\" as root ("\", "\docs", "\docs\a.txt"); a trailing "\" is
-// ignored. Names within a folder are compared ignoring the case of A-Z only (so "a.txt" and "A.TXT"
-// are the same item, "ä" and "Ä" are not).
+// ignored. Names within a folder are compared exactly, as Linux compares them: "a.txt" and "A.TXT"
+// are two items, which UDF and Rock Ridge keep as they are and the ISO 9660 and Joliet trees get
+// unique names for. A path that names no item exactly finds one whose name differs only in the case
+// of A-Z ("\docs" finds "\DOCS" of an imported ISO 9660 session); a new item is never merged into
+// one of another spelling.
 //
 // Every editing call returns true on success; on failure it returns false and lastError() holds
 // the code (Err in engine/api/EngineErrors.h) and a clear text. A successful call sets lastError() to 0.
@@ -121,7 +124,9 @@ private:
     bool fail(int code, const QString &text);
     bool ok();
     void changed();                // drops the prepared image; copies a shared tree before editing
-    NodeId resolve(const QString &path, bool create, QString *badPart = nullptr);
+    // The folder at `path` (made on the way with `create`). Each part names an item exactly, or else
+    // one whose name differs only in letter case; with `exactLast` the last part only exactly.
+    NodeId resolve(const QString &path, bool create, QString *badPart = nullptr, bool exactLast = false);
     NodeId resolveItem(const QString &path);
     bool checkName(const QString &name);
     bool addListing(const QByteArray &localFolder, NodeId dest);

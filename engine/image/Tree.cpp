@@ -188,7 +188,7 @@ void Tree::setSource(NodeId id, quint32 folder, const QByteArray &leaf)
     n.sourceName = leaf == n.name.toUtf8() ? QByteArray() : leaf;
 }
 
-NodeId Tree::find(NodeId dir, const QString &name) const
+NodeId Tree::lookup(NodeId dir, const QString &name, bool ignoreCase) const
 {
     const Node &dn = nodes_[dir];
     if (!dn.isDir())
@@ -196,15 +196,25 @@ NodeId Tree::find(NodeId dir, const QString &name) const
     const Dir &d = dirs_[dn.dirIndex];
     if (d.table.empty())
         return NoNode;
+    // The index is keyed on the folded name, so every spelling of a name lies on one probe run.
     const size_t mask = d.table.size() - 1;
+    NodeId folded = NoNode;
     for (size_t i = foldedHash(name) & mask;; i = (i + 1) & mask) {
         NodeId e = d.table[i];
         if (e == NoNode)
-            return NoNode;
-        if (e != Tombstone && foldedEqual(nodes_[e].name, name))
+            return folded;
+        if (e == Tombstone || !foldedEqual(nodes_[e].name, name))
+            continue;
+        if (nodes_[e].name == name)
             return e;
+        if (ignoreCase && folded == NoNode)
+            folded = e;
     }
 }
+
+NodeId Tree::find(NodeId dir, const QString &name) const { return lookup(dir, name, false); }
+
+NodeId Tree::findIgnoringCase(NodeId dir, const QString &name) const { return lookup(dir, name, true); }
 
 void Tree::index(Dir &d, NodeId id)
 {

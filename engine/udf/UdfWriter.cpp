@@ -193,8 +193,9 @@ bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSyst
 bool UdfWriter::reserveFixed(SectorMap &map, Status &err) {
     const Tree &t = *d->tree;
     if (d->projectType == ptVideoDVD) {
-        const NodeId vts = t.find(image::RootNode, QStringLiteral("VIDEO_TS"));
-        const NodeId ifo = vts == image::NoNode || !t.node(vts).isDir() ? image::NoNode : t.find(vts, QStringLiteral("VIDEO_TS.IFO"));
+        const NodeId vts = t.findIgnoringCase(image::RootNode, QStringLiteral("VIDEO_TS"));
+        const NodeId ifo = vts == image::NoNode || !t.node(vts).isDir() ? image::NoNode
+                                                                        : t.findIgnoringCase(vts, QStringLiteral("VIDEO_TS.IFO"));
         if (ifo == image::NoNode || t.node(ifo).isDir()) {
             err = {Err::MissingVideoTs,
                    QStringLiteral("A DVD-Video compilation needs the file VIDEO_TS\\VIDEO_TS.IFO in a VIDEO_TS folder at its root.")};

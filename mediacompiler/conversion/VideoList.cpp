@@ -1,5 +1,6 @@
 #include "mediacompiler/conversion/VideoList.h"
 
+#include "common/burn/Preparation.h"
 #include "common/compilation/CompilationDocument.h"
 
 #include <QSet>
@@ -18,43 +19,28 @@ QString Extension(const QString &name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-// The names of one compilation folder, compared as the compilation compares them.
-class FolderNames {
-public:
-    void Reserve(const QString &name) { used_.insert(FoldName(name)); }
-    // `stem` + ".mpg" when free, else `stem` + " (2).mpg", " (3).mpg", ...; the result is reserved.
-    QString UniqueMpg(const QString &stem)
-    {
-        QString name = stem + QStringLiteral(".mpg");
-        for (int n = 2; used_.contains(FoldName(name)); ++n)
-            name = QStringLiteral("%1 (%2).mpg").arg(stem).arg(n);
-        Reserve(name);
-        return name;
-    }
-
-private:
-    QSet<QString> used_;
-};
-
 }  // namespace
 
-void CheckForVOB(pugi::xml_node folder, const QString &outFolder, QStringList &lst_Source, QStringList &lst_Convert)
+void CheckForVOB(pugi::xml_node folder, const QString &outFolder, QStringList &lst_Source, QStringList &lst_Convert,
+                 QList<pugi::xml_node> *items)
 {
-    FolderNames names;
+    burn::FolderNames names;
     for (pugi::xml_node child : folder.children())
         if (compilation::IsDir(child) || (compilation::IsFile(child) && !IsVideoName(Attr(child, "name"))))
             names.Reserve(Attr(child, "name"));
 
     for (pugi::xml_node child : folder.children()) {
         if (compilation::IsDir(child)) {
-            CheckForVOB(child, outFolder, lst_Source, lst_Convert);
+            CheckForVOB(child, outFolder, lst_Source, lst_Convert, items);
             continue;
         }
         const QString name = LastComponent(Attr(child, "name"));
         if (!compilation::IsFile(child) || !IsVideoName(name))
             continue;
-        const QString discName = names.UniqueMpg(name.left(name.size() - Extension(name).size()));
+        const QString discName = names.Unique(name.left(name.size() - Extension(name).size()) + QStringLiteral(".mpg"), true);
         lst_Source.append(Attr(child, "source"));
+        if (items)
+            items->append(child);
         lst_Convert.append(outFolder + QString::number(lst_Convert.size() + 1) + QLatin1Char('/') + discName);
     }
 }

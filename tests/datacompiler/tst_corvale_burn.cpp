@@ -1,6 +1,7 @@
 // Corvale's burn road on emulated drives: the command-line burn of the program itself, read back
 // with independent readers, and the window's road through the before-burn checks, failures,
 // Cancel and verification.
+#include "CorvaleChild.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -34,7 +35,7 @@ using namespace tessamond::devices::emu;
 
 namespace {
 
-constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
+using corvaletest::kRunLimitMs;
 
 using qmtest::PatternBytes;
 using qmtest::ReadText;
@@ -255,6 +256,7 @@ private slots:
     void commandLineContinuesDiscs();
     void commandLineKeepsRockRidge();
     void commandLineRefusesContinuation();
+    void repositoryDrivesBurn();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -274,12 +276,7 @@ private slots:
 private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
     // Runs the corvale program with `args` on the emulated drives, with settings of its own.
-    struct ChildRun {
-        bool ended = false;
-        int exitCode = -1;
-        QString output;   // what it printed
-        QString log;      // its saved log file
-    };
+    using ChildRun = corvaletest::ChildRun;
     // With `tinyFree` >= 0 the settings folder lies on a small file system with that many bytes
     // free (see TinyFileSystem).
     ChildRun RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings, qint64 tinyFree = -1);
@@ -332,47 +329,7 @@ void TestCorvaleBurn::WriteDrives()
 TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
                                                       const std::function<void(IniFile &)> &settings, qint64 tinyFree)
 {
-    // The child keeps its settings, its log and its temporary folder in a folder of its own.
-    const QString appData = m_dir->filePath("child");
-    const QString settingsFolder = appData + "/Quellmore/Quellmore/";
-    QDir().mkpath(settingsFolder);
-    QFile::remove(settingsFolder + "log.txt");
-    {
-        IniFile ini(settingsFolder + "quellmore.ini");
-        ini.WriteBool("Quellmore", "Sleep", false);
-        if (settings)
-            settings(ini);
-        if (!ini.UpdateFile())
-            qFatal("cannot write the settings of the child");
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", appData);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUELLMORE_EMULATED_DRIVES", DescriptionPath());
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    ChildRun run;
-    if (tinyFree >= 0) {
-        run.exitCode = TinyFileSystem::Run(settingsFolder, 1 << 20, tinyFree, QStringLiteral(QM_BIN_DIR "/corvale"), args,
-                                           env, &run.output, kRunLimitMs);
-        run.ended = run.exitCode != -1;
-        run.log = ReadText(settingsFolder + "log.txt");
-        return run;
-    }
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(QM_BIN_DIR "/corvale"), args);
-    if (!p.waitForStarted())
-        return run;
-    run.ended = p.waitForFinished(kRunLimitMs);
-    if (!run.ended) {
-        p.kill();
-        p.waitForFinished();
-    }
-    run.output = QString::fromLocal8Bit(p.readAll());
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.log = ReadText(settingsFolder + "log.txt");
-    return run;
+    return corvaletest::RunCorvale(m_dir->path(), DescriptionPath(), args, {settings, tinyFree});
 }
 
 std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
@@ -728,11 +685,23 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     m.sessions << s;
     WriteDrives();
     WriteFile(m_dir->filePath("rr/add/added.txt"), "added");
-    // A name the disc holds already: an unattended run asks nothing and keeps the disc's file.
+    const auto verifying = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
+    // A name the disc holds already: an unattended run replaces nothing and drops nothing, so the
+    // job ends before writing, with the reason.
     WriteFile(m_dir->filePath("rr/add/run.sh"), "replaced");
+    const ChildRun refused = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"}, verifying);
+    QVERIFY2(refused.ended && refused.exitCode != 0, qPrintable(refused.output + refused.log));
+    QVERIFY2(refused.output.contains("rr/add/run.sh\": an item of that name is already in the compilation"),
+             qPrintable(refused.output));
+    QVERIFY2(refused.log.contains("Nothing was burned."), qPrintable(refused.log));
+    Medium untouched;
+    QString error;
+    QVERIFY2(readMedium(DescriptionPath(), 'D', untouched, error), qPrintable(error));
+    QCOMPARE(untouched.sessions.size(), 1);
+    QVERIFY(QFile::remove(m_dir->filePath("rr/add/run.sh")));
+
     // The options ask for plain ISO 9660 names; the disc's Rock Ridge tree goes on all the same.
-    const ChildRun run = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"},
-                                    [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); });
+    const ChildRun run = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"}, verifying);
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
     QVERIFY2(run.log.contains("] Verify process completed successfully"), qPrintable(run.log));
 
@@ -757,8 +726,29 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     QCOMPARE(shown.value("MixedDir/Lower case.txt"), QByteArray("lower"));
     QCOMPARE(shown.value("ADDED.TXT"), QByteArray("added"));   // a new name in the options' short form
     QCOMPARE(shown.value("run.sh"), QByteArray("#!/bin/sh\n"));
-    QVERIFY2(run.output.contains("Skipped \"run.sh\": an item of that name is already in the compilation."),
-             qPrintable(run.output));
+}
+
+// The drives the README offers for a first try without hardware: the command line burns on them.
+void TestCorvaleBurn::repositoryDrivesBurn()
+{
+    QM_REQUIRE_TOOLS("xorriso");
+    const QString folder = m_dir->filePath("example");
+    const QString description = folder + "/drives.json";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(QM_SOURCE_DIR "/examples/drives/drives.json"), description));
+    WriteFile(folder + "/src/hello.txt", "hello");
+    const ChildRun run = corvaletest::RunCorvale(folder, description, {"DATA", folder + "/src/hello.txt", "D", "-B", "TRY", "-X"});
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    Medium bd;
+    QString error;
+    QVERIFY2(readMedium(description, 'E', bd, error), qPrintable(error));
+    QCOMPARE(bd.type, int(mtcBluray_RE));
+    QVERIFY(bd.sessions.isEmpty());
+    qint64 start = 0, end = 0;
+    const QString image = DiscImage(description, folder + "/disc.iso", start, end);
+    QVERIFY(!image.isEmpty());
+    const Tree shown = XorrisoTree(image, start, false, folder + "/x");
+    QVERIFY2(shown.values().contains(QByteArray("hello")), qPrintable(QStringList(shown.keys()).join(' ')));
 }
 
 // A disc whose session cannot be continued: the job ends with the reason in the log before

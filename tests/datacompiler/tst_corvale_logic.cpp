@@ -80,6 +80,8 @@ void TestCorvaleLogic::firstStartDefaults()
     QCOMPARE(b.Fields.Verify, false);
     QCOMPARE(b.Fields.Eject, true);
     QCOMPARE(b.Fields.Finalize, false);
+    QCOMPARE(b.Fields.OPC, true);
+    QCOMPARE(b.Fields.BurnProof, true);
     QCOMPARE(b.Fields.Buffer, 128);
     QCOMPARE(b.Fields.str_DiscTitle, QStringLiteral("%time%_%dd%%mm%%yyyy%"));
     QCOMPARE(b.Fields.BootImage, QStringLiteral("/opt/q/Dos622.img"));

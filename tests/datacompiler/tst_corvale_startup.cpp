@@ -38,6 +38,8 @@ private slots:
     void cleanup();
     void commandLineRoad_data();
     void commandLineRoad();
+    void refusedBurnsBurnNothing_data();
+    void refusedBurnsBurnNothing();
     void savedDriveBeyondListSelectsFirst();
     void failedStartClosesAndWritesNoDrive();
 
@@ -99,11 +101,8 @@ void TestCorvaleStartup::commandLineRoad_data()
                                     << QStringList{"a.txt", "b"} << "";
     QTest::newRow("file list") << QStringList{"DATA", "@/saved.vrel"} << "D" << "ISO+UDF" << QStringList{"from list"}
                                << "LISTED";
-    // The burn switches are carried out in tst_corvale_burn.
-    QTest::newRow("exit switch without burning") << QStringList{"DATA", tree, "E", "", "", "-X"} << "E"
-                                                 << "ISO+UDF" << QStringList{"tree"} << "";
-    QTest::newRow("missing path, unattended: no question") << QStringList{"DATA", "@/gone.bin", "E", "", "", "-X"}
-                                                           << "E" << "ISO+UDF" << QStringList{} << "";
+    // The burn switches are carried out in tst_corvale_burn, the unattended runs in
+    // tst_corvale_unattended.
 }
 
 void TestCorvaleStartup::commandLineRoad()
@@ -139,6 +138,59 @@ void TestCorvaleStartup::commandLineRoad()
     QVERIFY(m_fake->messages->shown.isEmpty());
     if (args.value(1).endsWith("templist.tmp"))
         QVERIFY(!QFile::exists(SettingsPaths::SettingsFolder() + "templist.tmp"));
+    QVERIFY(w->close());
+}
+
+void TestCorvaleStartup::refusedBurnsBurnNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("rootNames");
+    QTest::addColumn<QStringList>("messages");
+    const QString notBurned = QStringLiteral(" Nothing was burned.");
+    QTest::newRow("drive letter of no drive") << QStringList{"DATA", "@/tree", "Q", "-B"} << QStringList{"tree"}
+                                              << QStringList{"The command line names drive Q:, which is not in the "
+                                                             "drive list."
+                                                             + notBurned};
+    QTest::newRow("missing path") << QStringList{"DATA", "@/gone.bin", "D", "-B"} << QStringList{}
+                                  << QStringList{"Some items were skipped or renamed:\n\nSkipped \"@/gone.bin\": it "
+                                                 "does not exist.",
+                                                 "The command line names files or folders that cannot be added." + notBurned};
+    QTest::newRow("folder of * missing") << QStringList{"DATA", "@/gone/*", "D", "-B"} << QStringList{}
+                                         << QStringList{"Skipped \"@/gone/\": it does not exist.",
+                                                        "The command line names files or folders that cannot be added."
+                                                            + notBurned};
+    QTest::newRow("file list missing") << QStringList{"DATA", "@/gone.vrel", "D", "-B"} << QStringList{}
+                                       << QStringList{"Skipped \"@/gone.vrel\": it does not exist.",
+                                                      "The command line names files or folders that cannot be added."
+                                                          + notBurned};
+}
+
+// A burn the command line asks for but that cannot be carried out as asked starts no job: the
+// window says why and keeps what could be added.
+void TestCorvaleStartup::refusedBurnsBurnNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, messages);
+    for (QString &a : args)
+        a.replace(QLatin1Char('@'), m_dir->path());
+    for (QString &m : messages)
+        m.replace(QLatin1Char('@'), m_dir->path());
+    WriteFile(m_dir->filePath("tree/a.txt"), "aaa");
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "Confirm", false);
+        QVERIFY(ini.UpdateFile());
+    }
+    auto w = Start(args);
+    QTEST(RootNames(*w), "rootNames");
+    QStringList shown;
+    for (const auto &m : m_fake->messages->shown)
+        shown << m.text;
+    QCOMPARE(shown, messages);
+    QVERIFY(!w->Job().Result().started);
+    QCOMPARE(w->Job().State(), burn::JobState::Idle);
+    QCOMPARE(w->ExitStatus(), 1);
+    QVERIFY(TrackFiles(m_dir->filePath("drives.json"), 'D').isEmpty());
     QVERIFY(w->close());
 }
 

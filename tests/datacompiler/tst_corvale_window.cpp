@@ -58,6 +58,7 @@ private slots:
     void savedSettingsReachTheWindow();
     void languageFileChangesTexts();
     void addSaveOpenAndCapacity();
+    void modifiedColumnHoldsItsText();
     void damagedFileListKeepsCompilation();
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
@@ -214,13 +215,37 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     QCOMPARE(win.w->xml_Compilation.Serialize(), saved);
     QCOMPARE(win.w->int_TotalSize, 4 * 1048576);
     QCOMPARE(win.w->txt_DiscName->text(), QStringLiteral("HOLIDAY"));
+    // Opening a file list starts the path history afresh.
+    win.w->FillList(QStringLiteral("\\Photos\\trip"));
+    QCOMPARE(win.w->cb_Path->count(), 2);
+    win.w->LoadFileList1Click();
+    QCOMPARE(win.w->cb_Path->count(), 1);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/"));
     // Entering the folder and leaving it again keeps the path history.
     win.w->FillList(QStringLiteral("\\Photos"));
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 3);   // "..", a.jpg, trip
     win.w->FillList(QStringLiteral("\\"));
     win.w->FillList(QStringLiteral("\\Photos"));
+    // The history shows the compilation's paths with "/".
     QCOMPARE(win.w->cb_Path->count(), 2);
-    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\Photos"));
+    QCOMPARE(win.w->cb_Path->itemText(0), QStringLiteral("/"));
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/Photos"));
+}
+
+// The Modified column shows its whole text at the default size, also for a locale's longer dates
+// ("2026. 12. 28. 23:59:59").
+void TestCorvaleWindow::modifiedColumnHoldsItsText()
+{
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    QTemporaryDir tmp;
+    WriteFile(tmp.filePath("a.txt"), "a");
+    Window win;
+    win.w->drop_List = {tmp.filePath("a.txt")};
+    win.w->AddFiles();
+    QTreeWidget *list = win.w->lw_Files();
+    QVERIFY(!list->topLevelItem(0)->text(3).isEmpty());
+    QVERIFY2(list->columnWidth(3) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(3),
+             qPrintable(list->topLevelItem(0)->text(3)));
 }
 
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
@@ -499,12 +524,16 @@ void TestCorvaleWindow::editorCommandsInTheWindow()
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Pictures"));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Pictures"));
-    const int stale = win.w->cb_Path->findText(QStringLiteral("\\Photos"));
+    emit win.w->cb_Path->activated(0);
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
+    emit win.w->cb_Path->activated(win.w->cb_Path->findText(QStringLiteral("/Pictures")));
+    QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\Pictures"));
+    const int stale = win.w->cb_Path->findText(QStringLiteral("/Photos"));
     QVERIFY(stale > 0);
     emit win.w->cb_Path->activated(stale);
     QCOMPARE(win.w->str_GlobalPath, QStringLiteral("\\"));
-    QCOMPARE(win.w->cb_Path->findText(QStringLiteral("\\Photos")), -1);
-    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("\\"));
+    QCOMPARE(win.w->cb_Path->findText(QStringLiteral("/Photos")), -1);
+    QCOMPARE(win.w->cb_Path->currentText(), QStringLiteral("/"));
 
     m_fake->messages->answers = {QMessageBox::No};
     win.w->New1->trigger();

@@ -1,8 +1,8 @@
 // Fuzz harness of the file list (*.vrel): the bytes are opened as a file list. Rules:
 //  - a list that is refused leaves the compilation as it was and says why;
 //  - an opened list saved and opened again is the same document with the same totals;
-//  - every item is found by its name in its folder (the first of equal names), every folder by its
-//    path;
+//  - every item is found by its name in its folder (the first of exactly that name; names that
+//    differ only in case are items of their own), every folder by its path;
 //  - removing an item takes exactly its own totals away, and a name that is there is refused to a
 //    new item.
 #include "common/compilation/CompilationDocument.h"
@@ -21,7 +21,7 @@ void CheckFolder(const CompilationDocument &doc, pugi::xml_node folder, int &bud
         const QString name = Attr(c, "name");
         pugi::xml_node first;
         for (pugi::xml_node o = folder.first_child(); o && !first; o = o.next_sibling())
-            if (SameName(Attr(o, "name"), name))
+            if (Attr(o, "name") == name)
                 first = o;
         FUZZ_CHECK(doc.GetNode(name, folder) == first);
         if (IsDir(c)) {

@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > (1 << 20))
         return 0;
     const QByteArray bytes = fuzz::Bytes(data, size);
-    if (!bytes.isEmpty())
-        TextCodec::Decode(bytes, kCodePages[uchar(bytes[0]) % std::size(kCodePages)]);
+    if (!bytes.isEmpty()) {
+        const int codePage = kCodePages[uchar(bytes[0]) % std::size(kCodePages)];
+        TextCodec::Decode(bytes, codePage);
+        TextCodec::DecodeReplacing(bytes, codePage);
+    }
 
     ProgramFolder();
     FUZZ_CHECK(!fuzz::WriteScratch(QStringLiteral("program/language.lng"), bytes).isEmpty());
@@ -50,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unit_Translate::SetLanguageSource(&str_LangFile, &int_CodePage);
 
     IniFile expected;
-    const bool decoded = expected.LoadFromBytes(bytes, int_CodePage > 0 ? int_CodePage : 0);
+    const std::optional<QString> decodedText =
+        int_CodePage > 0 ? TextCodec::DecodeReplacing(bytes, int_CodePage) : TextCodec::DecodeAuto(bytes);
+    const bool decoded = decodedText.has_value();
+    if (decoded)
+        expected.LoadFromText(*decodedText);
     const QString def = QStringLiteral("<default>");
     int lookups = 0;
     for (const QString &section : expected.ReadSections()) {

@@ -93,6 +93,7 @@ void TestTamberinLogic::burnSettings()
     QCOMPARE(t.Fields.Eject, defaults.Eject);
     QCOMPARE(t.Fields.Finalize, defaults.Finalize);
     QCOMPARE(t.Fields.OPC, defaults.OPC);
+    QVERIFY(t.Fields.OPC);   // the file's OPC=0 is Corvale's: the calibration stays on
     QCOMPARE(t.Fields.MultiLabel, defaults.MultiLabel);
     const mainwindow::BurnSettings c = mainwindow::ReadBurnSettings(ini, "/opt/q", burn::Program::Corvale);
     QCOMPARE(c.Fields.str_DiscTitle, QString("DISC"));

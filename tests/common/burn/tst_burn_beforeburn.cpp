@@ -12,6 +12,8 @@ private slots:
     void decision();
     void audioDecision_data();
     void audioDecision();
+    void blankOnlyDecision_data();
+    void blankOnlyDecision();
     void promptTexts_data();
     void promptTexts();
     void label_data();
@@ -140,6 +142,55 @@ void TestBeforeBurn::audioDecision()
         QCOMPARE(d.media, QString("Please insert an empty disc to continue.\n\n"
                                   "Disc required for the compilation: empty CD-R/RW"));
     QCOMPARE(d.speedUnit, noDisc || code > mtcCD_RW ? 0 : 150);
+}
+
+// A media disc takes a blank disc only: a used rewritable disc is offered for erasing (any file
+// system on track 1, Joliet alone too), any other used disc is not writable.
+void TestBeforeBurn::blankOnlyDecision_data()
+{
+    QTest::addColumn<bool>("noDisc");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("used");
+    QTest::addColumn<int>("track1");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const int start = BurnDecision::Start, insert = BurnDecision::InsertPrompt, erase = BurnDecision::EraseQuestion;
+    QTest::newRow("no disc") << true << 0 << 0 << 0LL << 0 << insert << "There is no disc in the drive.";
+    QTest::newRow("blank DVD+R") << false << int(mtcDVD_PLUS_R) << 0 << 0LL << 0 << start << "";
+    QTest::newRow("appendable CD-R") << false << int(mtcCD_R) << 1 << 100LL << 0 << insert << "The disc is not writable.";
+    QTest::newRow("DVD-R with data") << false << int(mtcDVD_R) << 2 << 4700LL << 0 << insert << "The disc is not writable.";
+    QTest::newRow("closed CD-RW") << false << int(mtcCD_RW) << 2 << 700LL << 0 << erase << "";
+    QTest::newRow("DVD+RW with UDF") << false << int(mtcDVD_PLUS_RW) << 2 << 0LL << int(fstUDF) << erase << "";
+    QTest::newRow("DVD+RW with Joliet flag only") << false << int(mtcDVD_PLUS_RW) << 2 << 0LL << int(fstJoliet) << erase << "";
+    QTest::newRow("formatted BD-RE without file system")
+        << false << int(mtcBluray_RE) << 2 << 0LL << int(fstUnknown) << start << "";
+}
+
+void TestBeforeBurn::blankOnlyDecision()
+{
+    QFETCH(bool, noDisc);
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QFETCH(qint64, used);
+    QFETCH(int, track1);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    MediumFacts facts;
+    facts.noDisc = noDisc;
+    facts.medium.MediumTypeCode = code;
+    facts.medium.MediumStatus = status;
+    facts.medium.MediumUsedSize = used;
+    facts.medium.MediumFreeSize = 1000;
+    facts.track1FileSystem = track1;
+    BurnRequest request;
+    request.blankOnly = true;
+    request.discSizeIndex = 1;
+    const BurnDecision d = DecideBeforeBurn(facts, request);
+    QCOMPARE(int(d.kind), kind);
+    QCOMPARE(d.message, message);
+    if (kind == BurnDecision::InsertPrompt)
+        QVERIFY2(d.media.endsWith("Disc required for the compilation: DVD±R/RW"), qPrintable(d.media));
 }
 
 void TestBeforeBurn::promptTexts_data()

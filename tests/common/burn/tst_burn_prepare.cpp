@@ -171,6 +171,7 @@ private slots:
     void namesWithinOneFolder_data();
     void namesWithinOneFolder();
     void childrenGoBelowTheFolderFinalName();
+    void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
     void propertiesAndTimes_data();
     void propertiesAndTimes();
@@ -210,11 +211,21 @@ void TestPrepare::namesWithinOneFolder_data()
     QTest::newRow("level 1: extension longer than the limit")
         << 12 << QStringList{} << QStringList{"x.abcdefghijklmno", "x.abcdefghijklmnp"}
         << QStringList{"X.ABCDEFGHIJ", "X.ABCDEFGHI2"};
-    QTest::newRow("Joliet: cut without upper-casing, in any case")
+    QTest::newRow("Joliet: cut without upper-casing")
+        << 64 << QStringList{} << QStringList{QString(70, 'a') + "1.txt", QString(70, 'a') + "2.txt"}
+        << QStringList{QString(60, 'a') + ".txt", QString(59, 'a') + "2.txt"};
+    // Two items of a Linux folder: the engine keeps both names in UDF and Rock Ridge.
+    QTest::newRow("Joliet: names that differ in case are two")
         << 64 << QStringList{} << QStringList{QString(70, 'a') + ".txt", QString(70, 'A') + ".TXT"}
-        << QStringList{QString(60, 'a') + ".txt", QString(59, 'A') + "2.TXT"};
+        << QStringList{QString(60, 'a') + ".txt", QString(60, 'A') + ".TXT"};
     QTest::newRow("UDF: short names untouched")
         << 127 << QStringList{"my docs"} << QStringList{"my report-final.txt"} << QStringList{"my docs", "my report-final.txt"};
+    QTest::newRow("UDF: names that differ in case are two")
+        << 127 << QStringList{"Docs", "docs"} << QStringList{"Same.txt", "same.TXT"}
+        << QStringList{"Docs", "docs", "Same.txt", "same.TXT"};
+    QTest::newRow("UDF: control characters replaced")
+        << 127 << QStringList{"new\nline"} << QStringList{"tab\there.txt", "tab_here.txt", "del\x7f.txt"}
+        << QStringList{"new_line", "tab_here.txt", "tab_here2.txt", "del_.txt"};
 }
 
 void TestPrepare::namesWithinOneFolder()
@@ -264,24 +275,47 @@ void TestPrepare::childrenGoBelowTheFolderFinalName()
     QCOMPARE(p.Manifest().value("\\MY_DOCS2\\SUB_DIR\\NOTES.TXT"), QString("/src/notes"));
 }
 
+void TestPrepare::changedNamesAreLoggedOnce_data()
+{
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("files");     // in the folder "sub"
+    QTest::addColumn<QStringList>("added");     // the names the engine is given
+    QTest::addColumn<QStringList>("changes");   // the lines "Name changed on the disc: ..."
+    // Upper-casing alone is expected with short names and not reported.
+    QTest::newRow("short names cut and numbered")
+        << 12 << QStringList{"short.txt", "a very long name.txt", "A very long name!.txt"}
+        << QStringList{"SHORT.TXT", "A_VERY_L.TXT", "A_VERY_2.TXT"}
+        << QStringList{"/SUB/a very long name.txt -> A_VERY_L.TXT", "/SUB/A very long name!.txt -> A_VERY_2.TXT"};
+    // A control character is burned as "_"; the line shows it as a replacement mark, so that one
+    // item stays one line.
+    QTest::newRow("control characters") << 127 << QStringList{"a\tb.txt", "line\nbreak", "plain"}
+                                        << QStringList{"a_b.txt", "line_break", "plain"}
+                                        << QStringList{"/sub/a\uFFFDb.txt -> a_b.txt", "/sub/line\uFFFDbreak -> line_break"};
+}
+
 void TestPrepare::changedNamesAreLoggedOnce()
 {
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, files);
     compilation::CompilationDocument doc;
-    doc.AppendFile(doc.RootElement(), File("short.txt"));
-    doc.AppendFile(doc.RootElement(), File("a very long name.txt"));
-    doc.AppendFile(doc.RootElement(), File("A very long name!.txt"));
+    const auto folder = doc.AppendDir(doc.RootElement(), Dir("sub"));
+    for (const QString &f : files)
+        doc.AppendFile(folder, File(f));
     FakeEngine engine;
     Log log;
     PrepareSettings s;
-    s.maxChars = 12;
+    s.maxChars = maxChars;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
-    QStringList changes;
+    QCOMPARE(p.Errors(), 0);
+    QStringList added, changes;
+    for (const QString &c : engine.Calls("file"))
+        added << c.section(' ', 1).section(" <- ", 0, 0);
     for (const auto &[line, kind] : log.lines)
         if (line.contains("Name changed on the disc:"))
             changes << line.section("disc: ", 1);
-    // Upper-casing alone is expected with short names and not reported.
-    QCOMPARE(changes, (QStringList{"\\a very long name.txt -> A_VERY_L.TXT", "\\A very long name!.txt -> A_VERY_2.TXT"}));
+    QTEST(added, "added");
+    QTEST(changes, "changes");
 }
 
 void TestPrepare::propertiesAndTimes_data()
@@ -359,20 +393,29 @@ void TestPrepare::importedItemsKeepTheirNames()
 
 void TestPrepare::convertedVideosAreAddedUnderTheirOwnName()
 {
+    // Converted files go by the item they were made from: two items of one source each get their
+    // own, and a source named like another in other letter case is another file.
     compilation::CompilationDocument doc;
     const auto videos = doc.AppendDir(doc.RootElement(), Dir("Videos"));
     doc.AppendFile(videos, File("clip.mpg", "/src/other.mpg"));
-    doc.AppendFile(videos, File("clip.avi", "/SRC/Clip.avi", 50, true));
+    const auto clip = doc.AppendFile(videos, File("clip.avi", "/src/Clip.avi", 50, true));
+    const auto copy = doc.AppendFile(videos, File("copy.avi", "/src/Clip.avi"));
+    doc.AppendFile(videos, File("lower.avi", "/src/clip.avi"));
     FakeEngine engine;
     Log log;
     PrepareSettings s;
     s.shortNameConversion = false;
-    s.convertedSources = {"/src/clip.avi"};
-    s.convertedFiles = {"/tmp/out/clip.mpg"};
+    // The names as the conversion gives them, numbered by the same rule as any other clash.
+    s.convertedItems.insert(clip.hash_value(), "/tmp/out/1/clip2.mpg");
+    s.convertedItems.insert(copy.hash_value(), "/tmp/out/2/copy.mpg");
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
-    QCOMPARE(engine.Calls("file"), (QStringList{"\\Videos clip.mpg <- /src/other.mpg", "\\Videos clip2.mpg <- /tmp/out/clip.mpg"}));
+    QCOMPARE(engine.Calls("file"),
+             (QStringList{"\\Videos clip.mpg <- /src/other.mpg", "\\Videos clip2.mpg <- /tmp/out/1/clip2.mpg",
+                          "\\Videos copy.mpg <- /tmp/out/2/copy.mpg", "\\Videos lower.avi <- /src/clip.avi"}));
     QVERIFY(engine.Calls("param").contains(QString("\\Videos\\clip2.mpg 50")));
+    QVERIFY(engine.Calls("attr").contains(QString("\\Videos\\clip2.mpg 1")));
+    QVERIFY(!log.Has("Name changed"));
 }
 
 void TestPrepare::errorsAreCountedAndTheWalkStopsAfterTheLimit()

@@ -1,5 +1,6 @@
 #include "common/compilation/AddingScan.h"
 #include "tests/support/Files.h"
+#include "tests/support/Unreadable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ struct ScriptedHost : AddingHost {
     QList<ClashAnswer> answers;
     QStringList asked;
     QStringList replaced;
+    bool unattended = false;
     int stopAfter = -1;   // StopRequested answers true after that many calls
     int calls = 0;
     ClashAnswer AskOverwrite(const QString &name) override
@@ -26,6 +28,7 @@ struct ScriptedHost : AddingHost {
         asked << name;
         return answers.isEmpty() ? ClashAnswer::No : answers.takeFirst();
     }
+    bool CanAsk() override { return !unattended; }
     bool StopRequested() override { return stopAfter >= 0 && ++calls > stopAfter; }
     void Replacing(pugi::xml_node n) override { replaced << Attr(n, "name"); }
 };
@@ -46,12 +49,14 @@ struct Fixture {
     Totals totals;
     ScriptedHost host;
     ItemDateFormat dates;
-    Totals Add(const QStringList &paths, QStringList *warnings = nullptr)
+    Totals Add(const QStringList &paths, QStringList *warnings = nullptr, QStringList *errors = nullptr)
     {
         AddingScan scan(doc, doc.RootElement(), totals, host, dates);
         scan.AddPaths(paths);
         if (warnings)
             *warnings = scan.Warnings();
+        if (errors)
+            *errors = scan.Errors();
         return totals;
     }
 };
@@ -66,6 +71,9 @@ private slots:
     void clashAnswers_data();
     void clashAnswers();
     void missingSourceNeverReplaces();
+    void namesDifferingInCase_data();
+    void namesDifferingInCase();
+    void unreadableFoldersAreErrorsAndNotAdded();
     void stopKeepsWhatWasAdded();
 };
 
@@ -102,15 +110,14 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
 
     pugi::xml_node tree = fx.doc.GetNode("tree", fx.doc.RootElement());
     QVERIFY(tree);
-    QCOMPARE(Names(tree), (QStringList{".dotfile (hidden)", "README", "back_slash.txt", "link.txt", "ok.txt",
-                                       "readme (2)", "sub/"}));
+    // A dot-file is an ordinary item, and README and readme are two.
+    QCOMPARE(Names(tree), (QStringList{".dotfile", "README", "back_slash.txt", "link.txt", "ok.txt", "readme", "sub/"}));
     QCOMPARE(Names(fx.doc.GetNode("sub", tree)), QStringList{"inner.txt"});
     const QString all = warnings.join('\n');
     for (const char *kind : {"broken", "devnull", "pipe", "sock", "loop", "bad"})
         QVERIFY2(all.contains(QString::fromLatin1(kind)), kind);
     QVERIFY(all.contains("back\\slash.txt"));
-    QVERIFY(all.contains("readme (2)"));
-    QCOMPARE(warnings.size(), 8);
+    QCOMPARE(warnings.size(), 7);
     QCOMPARE(fx.totals, (Totals{7, 7, 2}));
 }
 
@@ -137,6 +144,9 @@ void TestAddingScan::clashAnswers_data()
     // brings folder "a" (one file, 3 bytes), file "B" (2 bytes) and file "c" (4 bytes).
     QTest::newRow("yes, no") << QList<int>{int(ClashAnswer::Yes), int(ClashAnswer::No)} << QStringList{"A", "b"}
                              << "new" << Totals{1 + 3 + 4, 3, 1};
+    // A "No" answers one clash: the next one is asked again.
+    QTest::newRow("no, yes") << QList<int>{int(ClashAnswer::No), int(ClashAnswer::Yes)} << QStringList{"A", "b"}
+                             << "old" << Totals{5 + 2 + 4, 4, 1};
     QTest::newRow("yes to all") << QList<int>{int(ClashAnswer::YesToAll)} << QStringList{"A"} << "new"
                                 << Totals{3 + 2 + 4, 3, 1};
     QTest::newRow("no to all") << QList<int>{int(ClashAnswer::NoToAll)} << QStringList{"A"} << "old"
@@ -173,11 +183,104 @@ void TestAddingScan::missingSourceNeverReplaces()
     Fixture fx;
     fx.Add({tmp.filePath("x/data.bin")});
     fx.host.answers << ClashAnswer::YesToAll;
-    QStringList warnings;
-    fx.Add({tmp.filePath("y/DATA.bin"), QString(), tmp.filePath("y/other")}, &warnings);
+    QStringList warnings, errors;
+    fx.Add({tmp.filePath("y/DATA.bin"), QString(), tmp.filePath("y/other")}, &warnings, &errors);
     QVERIFY(fx.host.asked.isEmpty());
     QCOMPARE(fx.totals, (Totals{3, 1, 0}));
-    QCOMPARE(warnings.size(), 2);   // the empty line is ignored, both missing paths reported
+    QVERIFY(warnings.isEmpty());
+    // The empty line is ignored, both missing paths are errors: what was asked for is not there.
+    QCOMPARE(errors, (QStringList{"Skipped \"" + tmp.filePath("y/DATA.bin") + "\": it does not exist.",
+                                  "Skipped \"" + tmp.filePath("y/other") + "\": it does not exist."}));
+}
+
+void TestAddingScan::namesDifferingInCase_data()
+{
+    QTest::addColumn<QStringList>("dropped");   // relative to the fixture: "src" holds Same.txt, same.TXT
+    QTest::addColumn<bool>("unattended");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("names");   // of the root after the second adding
+    QTest::addColumn<int>("errors");
+    // The first adding put "src/Same.txt" into the root; the second drops these paths.
+    QTest::newRow("the other file of the same folder")
+        << QStringList{"src/same.TXT"} << false << QStringList{} << QStringList{"Same.txt", "same.TXT"} << 0;
+    QTest::newRow("a file of another folder asks")
+        << QStringList{"other/SAME.txt"} << false << QStringList{"Same.txt"} << QStringList{"Same.txt"} << 0;
+    QTest::newRow("the same name asks") << QStringList{"other/Same.txt"} << false << QStringList{"Same.txt"}
+                                        << QStringList{"Same.txt"} << 0;
+    QTest::newRow("unattended: another spelling is kept")
+        << QStringList{"other/SAME.txt"} << true << QStringList{} << QStringList{"Same.txt", "SAME.txt"} << 0;
+    QTest::newRow("unattended: the same name is an error")
+        << QStringList{"other/Same.txt", "other/more.txt"} << true << QStringList{} << QStringList{"Same.txt", "more.txt"} << 1;
+}
+
+// Names that differ only in letter case are two files on Linux: a folder's entries keep both, and
+// so do the paths of one source folder; a clash with an item from elsewhere asks, and a run that
+// cannot ask keeps both spellings and refuses to replace the same name.
+void TestAddingScan::namesDifferingInCase()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, unattended);
+    QTemporaryDir tmp;
+    Touch(tmp.filePath("src/Same.txt"), "1");
+    Touch(tmp.filePath("src/same.TXT"), "22");
+    Touch(tmp.filePath("other/SAME.txt"), "333");
+    Touch(tmp.filePath("other/Same.txt"), "4444");
+    Touch(tmp.filePath("other/more.txt"), "55555");
+    Fixture fx;
+    fx.Add({tmp.filePath("src")});
+    QCOMPARE(Names(fx.doc.GetNode("src", fx.doc.RootElement())), (QStringList{"Same.txt", "same.TXT"}));
+    // Each is found by its own name.
+    const pugi::xml_node src = fx.doc.GetNode("src", fx.doc.RootElement());
+    QCOMPARE(Attr(fx.doc.GetNode("same.TXT", src), "size"), QString("2"));
+    QCOMPARE(Attr(fx.doc.GetNode("Same.txt", src), "size"), QString("1"));
+
+    CompilationDocument &doc = fx.doc;
+    doc.RemoveItem(src);
+    fx.totals = {};
+    fx.Add({tmp.filePath("src/Same.txt")});
+    fx.host.unattended = unattended;
+    for (QString &p : dropped)
+        p = tmp.filePath(p);
+    QStringList errors;
+    fx.Add(dropped, nullptr, &errors);
+    QTEST(fx.host.asked, "asked");
+    QTEST(Names(doc.RootElement()), "names");
+    QTEST(int(errors.size()), "errors");
+    QCOMPARE(Attr(doc.GetNode("Same.txt", doc.RootElement()), "size"), QString("1"));   // never replaced
+    QCOMPARE(CompilationDocument::CountTotals(doc.RootElement()), fx.totals);
+}
+
+// A folder that cannot be read is not added (it would reach the disc empty) and is an error; the
+// rest of the adding goes on.
+void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded()
+{
+    QTemporaryDir tmp;
+    Touch(tmp.filePath("tree/ok.txt"));
+    Touch(tmp.filePath("tree/locked/secret.txt"));
+    Touch(tmp.filePath("closed/inside.txt"));
+    Touch(tmp.filePath("old/closed/kept.txt"));
+    QVERIFY(QFile::setPermissions(tmp.filePath("tree/locked"), {}));
+    QVERIFY(QFile::setPermissions(tmp.filePath("closed"), {}));
+    Fixture fx;
+    fx.Add({tmp.filePath("old/closed")});
+    fx.host.answers << ClashAnswer::YesToAll;
+    QStringList errors;
+    {
+        qmtest::NoAccessOverride asUser;
+        fx.Add({tmp.filePath("tree"), tmp.filePath("closed")}, nullptr, &errors);
+    }
+    QFile::setPermissions(tmp.filePath("tree/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(tmp.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].startsWith("The folder \"" + tmp.filePath("tree/locked") + "\" could not be read ("),
+             qPrintable(errors[0]));
+    QVERIFY2(errors[1].endsWith("); it was not added."), qPrintable(errors[1]));
+    QCOMPARE(Names(fx.doc.RootElement()), (QStringList{"closed/", "tree/"}));
+    QCOMPARE(Names(fx.doc.GetNode("tree", fx.doc.RootElement())), QStringList{"ok.txt"});
+    // The folder that could not be read did not replace the one already there, nor was it asked about.
+    QCOMPARE(Names(fx.doc.GetNode("closed", fx.doc.RootElement())), QStringList{"kept.txt"});
+    QVERIFY(fx.host.asked.isEmpty());
+    QCOMPARE(fx.totals, (Totals{2, 2, 2}));
 }
 
 void TestAddingScan::stopKeepsWhatWasAdded()

@@ -255,9 +255,16 @@ void TestCompilationDocument::itemDatesUseSettingsForm()
     QCOMPARE(ItemDateFormat().Format(t), ValueForms::DateTimeToStr(t));
     QCOMPARE(ValueForms::StrToDateTimeDef(ItemDateFormat().Format(t), {}), t);
     QCOMPARE(ItemDateFormat(QStringLiteral("dd.MM.yyyy h:mm:ss AP")).Format(t), QStringLiteral("04.03.2026 5:05:09 PM"));
-    // Before 2000 the time of adding stands in.
-    const QString old = FileTimeToLocalDate(QDateTime(QDate(1995, 6, 1), QTime(12, 0)).toSecsSinceEpoch(), ItemDateFormat());
-    QCOMPARE(ValueForms::StrToDateTimeDef(old, {}).date(), QDate::currentDate());
+    // A file keeps its date from the 1970s on; only a year no disc records takes the time of adding.
+    const auto dated = [](QDate d) {
+        const QString text = FileTimeToLocalDate(QDateTime(d, QTime(12, 0)).toSecsSinceEpoch(), ItemDateFormat());
+        return ValueForms::StrToDateTimeDef(text, {}).date();
+    };
+    QCOMPARE(dated(QDate(1995, 6, 1)), QDate(1995, 6, 1));
+    QCOMPARE(dated(QDate(1970, 1, 2)), QDate(1970, 1, 2));
+    QCOMPARE(dated(QDate(1999, 12, 31)), QDate(1999, 12, 31));
+    QCOMPARE(dated(QDate(1899, 12, 31)), QDate::currentDate());
+    QCOMPARE(dated(QDate(2156, 1, 1)), QDate::currentDate());
 }
 
 void TestCompilationDocument::tempListReadsLinesAndDeletes_data()

@@ -70,8 +70,16 @@ private slots:
             << QByteArray("[B]\nOK=\xE9\x80\n") << 0 << "B" << "OK" << QString::fromUtf8("é€");
         QTest::newRow("unknown code page gives the default")
             << QByteArray("[Language]\nCodepage=99999\n[B]\nOK=Ok\n") << 99999 << "B" << "OK" << "<default>";
-        QTest::newRow("bytes invalid in the code page give the default")
-            << QByteArray("[Language]\nCodepage=932\n[B]\nOK=\x81\x7F\n") << 932 << "B" << "OK" << "<default>";
+        // A byte the code page leaves undefined costs that character only, not the whole file.
+        const QByteArray cp1253 = "[Language]\nCodepage=1253\n[B]\nOK=\xC1\xAA\xC2\nCancel=\xC3\n";
+        QTest::newRow("undefined byte replaced")
+            << cp1253 << 1253 << "B" << "OK" << QString::fromUtf8("Α\uFFFDΒ");
+        QTest::newRow("the rest of a file with an undefined byte")
+            << cp1253 << 1253 << "B" << "Cancel" << QString::fromUtf8("Γ");
+        QTest::newRow("invalid sequence replaced")
+            << QByteArray("[Language]\nCodepage=932\n[B]\nOK=\x81\x7F\n") << 932 << "B" << "OK" << QString::fromUtf8("\uFFFD\x7F");
+        QTest::newRow("invalid UTF-8 replaced")
+            << QByteArray("[Language]\nCodepage=65001\n[B]\nOK=a\xC3\n") << 65001 << "B" << "OK" << QString::fromUtf8("a\uFFFD");
     }
     void lookup()
     {

@@ -221,6 +221,13 @@ void TestMainServices::helpOpensOrWarns()
     WriteFile(folder.filePath("help/index.html"), "<html></html>");
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/index.html"))});
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    // A page that is there but cannot be shown is reported too.
+    m_fake->shell->openResult = false;
+    services::OpenHelp(nullptr, folder.path());
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown[1].text,
+             QString("The help page \"%1\" could not be opened.").arg(folder.filePath("help/index.html")));
 }
 
 void TestMainServices::releaseVolumeByLetter()

@@ -453,10 +453,10 @@ private slots:
         QVERIFY(firstSector.first() > 0);
         QCOMPARE(firstSector.first(), firstSector.last());
         const std::unique_ptr<DiscFiles> udf = sdk.OpenDiscTree(1, 0, dtUDF);
-        for (const QString &path : {"\\Docs\\", "Docs", "\\\\Docs"}) {
+        for (const char *path : {"\\Docs\\", "Docs", "\\\\Docs"}) {
             QVector<DiscEntry> entries;
             QVERIFY2(udf->List(path, entries, error) && entries.size() == 1 && entries[0].name == "a.txt",
-                     qPrintable(path + ": " + error));
+                     qPrintable(QString::fromLatin1(path) + ": " + error));
         }
         QVERIFY(!sdk.OpenDiscTree(1, 0, dtRockRidge));
         QCOMPARE(sdk.LastError(), int(tessamond::Err::NoSuchTree));

@@ -31,20 +31,25 @@ class TstImageProject : public QObject {
     }
 
 private slots:
-    void lookupIgnoresCaseOfAtoZOnly()
+    void namesDifferingInCaseAreTwoItems()
     {
         Project p;
         QVERIFY(p.CreateDir("Docs", "\\"));
-        QVERIFY(p.CreateDir("DOCS", "\\"));   // the same folder: succeeds, adds nothing
-        QVERIFY(p.AddFile(file("a.txt"), "\\docs", "Ärger.txt"));
-        QVERIFY(p.AddFile(file("b.txt"), "\\docs\\", "ärger.txt"));   // Ä and ä differ
-        QVERIFY(p.AddFile(file("c.txt"), "\\DOCS", "ÄRGER.TXT"));     // same as the first: replaces it
-        QCOMPARE(names(p, "\\"), QStringList{"Docs\\"});
-        QCOMPARE(names(p, "\\docs"), (QStringList{"ärger.txt", "ÄRGER.TXT"}));
+        QVERIFY(p.CreateDir("Docs", "\\"));   // the same folder: succeeds, adds nothing
+        QVERIFY(p.CreateDir("DOCS", "\\"));   // another folder
+        QVERIFY(p.AddFile(file("a.txt"), "\\Docs", "Same.txt"));
+        QVERIFY(p.AddFile(file("b.txt"), "\\Docs\\", "same.TXT"));   // a second file
+        QVERIFY(p.AddFile(file("c.txt"), "\\Docs", "Same.txt"));     // the same name: replaces the first
+        QCOMPARE(names(p, "\\"), (QStringList{"Docs\\", "DOCS\\"}));
+        QCOMPARE(names(p, "\\DOCS"), QStringList{});
+        QCOMPARE(names(p, "\\Docs"), (QStringList{"same.TXT", "Same.txt"}));
         QCOMPARE(p.GetDirectoryCount(), 2);
         TFileEntries e;
         QVERIFY(p.LoadDirectory("\\Docs", e));
         QCOMPARE(e[1].SourcePath, file("c.txt"));
+        QVERIFY(!p.RenameFile("\\Docs\\same.TXT", "Same.txt"));   // taken
+        QVERIFY(p.RenameFile("\\Docs\\same.TXT", "SAME.TXT"));
+        QCOMPARE(names(p, "\\Docs"), (QStringList{"SAME.TXT", "Same.txt"}));
     }
 
     void editingErrors_data()
@@ -81,11 +86,14 @@ private slots:
         if (op == "addFolder") r = p.AddFile(tmp_.path(), "\\", "");
         if (op == "addBelowFile") r = p.AddFile(file("h.txt"), "\\d\\f.txt", "");
         if (op == "addBadName") r = p.AddFile(file("h.txt"), "\\", "a/b");
-        if (op == "dirOverFile") r = p.CreateDir("F.TXT", "\\d");
-        if (op == "fileOverDir") r = p.AddFile(file("h.txt"), "\\d", "E");
+        if (op == "dirOverFile")
+            r = p.CreateDir("f.txt", "\\d");
+        if (op == "fileOverDir")
+            r = p.AddFile(file("h.txt"), "\\d", "e");
         if (op == "removeMissing") r = p.RemoveFile("x.txt", "\\d");
         if (op == "removeRoot") r = p.RemoveDir("\\");
-        if (op == "renameClash") r = p.RenameFile("\\d\\f.txt", "\\d\\G.TXT");
+        if (op == "renameClash")
+            r = p.RenameFile("\\d\\f.txt", "\\d\\g.txt");
         if (op == "moveIntoSelf") r = p.RenameDir("\\d", "\\d\\e\\d2");
         if (op == "attrMissing") r = p.SetFileAttr("\\d\\x.txt", ftHidden);
         if (op == "listMissing") r = p.LoadDirectory("\\zz", e);

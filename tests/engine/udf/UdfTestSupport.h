@@ -5,6 +5,7 @@
 #include "engine/image/Project.h"
 #include "engine/udf/UdfWriter.h"
 #include "tests/support/Tools.h"
+#include "tests/support/UdfReaders.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -42,28 +43,21 @@ private:
     QString error_;
 };
 
-QString md5OfFile(const QString &path, qint64 *size = nullptr);
-
 // Prepares the project with the given UDF options and writes the image (zero runs as holes).
 bool writeImage(tessamond::image::Project &p, TProjectType type, const TUDFOptions &udf, const QString &label,
                 const QString &path, QString &error, bool forceUppercase = true);
-
-// The listing of a folder extracted by a reader, in the form of SourceTree::expected().
-QStringList listFolder(const QString &root);
 
 // Runs a reader or fixture maker, with time for the largest images of these tests.
 qmtest::ProcessRun run(const QString &program, const QStringList &args, const QByteArray &input = {});
 
 // Readers. Each returns the listing or sets error.
 QStringList readWithUdfread(const QString &image, QString &volumeId, QString &error);
-QStringList readWith7z(const QString &image, QString &error);
-// udfclient with 2048-byte sectors: copies the given top-level items out with scripted commands.
-// Its "ls" leaves out hidden items; it shows non-ASCII names in a form of its own.
-// rootListing receives the output of "ls" in the volume's root.
-QStringList readWithUdfclient(const QString &image, const QStringList &topLevel, QString &error, QString *rootListing = nullptr);
-// Lines of a listing whose names are plain ASCII; `others` counts the rest.
-QStringList asciiOnly(const QStringList &listing, int *others);
-// udfinfo's key=value lines.
-QMap<QString, QString> udfinfo(const QString &image, QString &error);
+// The readers of every UDF test (tests/support/UdfReaders.h), and the listing they give.
+using qmtest::AsciiOnly;
+using qmtest::ListFolder;
+using qmtest::Md5OfFile;
+using qmtest::ReadWith7z;
+using qmtest::ReadWithUdfclient;
+using qmtest::Udfinfo;
 
 }  // namespace udftest

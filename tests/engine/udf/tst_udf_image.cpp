@@ -111,7 +111,7 @@ void tst_UdfImage::readersSeeEveryFile() {
 
     // Volume level: revision and label as udfinfo sees them (a virtual or sparable partition
     // needs at least UDF 1.50).
-    QMap<QString, QString> info = udfinfo(img, error);
+    QMap<QString, QString> info = Udfinfo(img, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const int expectedVersion = partition != upPhysical && version == uv102 ? uv150 : version;
     QCOMPARE(info.value(QStringLiteral("udfrev")), QString::fromLatin1(versionText(expectedVersion)));
@@ -123,16 +123,16 @@ void tst_UdfImage::readersSeeEveryFile() {
         QCOMPARE(readWithUdfread(img, volumeId, error), expected);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(volumeId, QStringLiteral("Quellmore Test"));
-        QCOMPARE(readWith7z(img, error), expected);
+        QCOMPARE(ReadWith7z(img, error), expected);
     }
     // udfclient reads every partition type. It shows non-ASCII names in a form of its own, so
     // those are only counted; its "ls" leaves out items marked hidden.
     error.clear();
     QString rootListing;
     int expectedOthers = 0, gotOthers = 0;
-    const QStringList got = asciiOnly(readWithUdfclient(img, kMixedTopLevel, error, &rootListing), &gotOthers);
+    const QStringList got = AsciiOnly(ReadWithUdfclient(img, kMixedTopLevel, error, &rootListing), &gotOthers);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(got, asciiOnly(expected, &expectedOthers));
+    QCOMPARE(got, AsciiOnly(expected, &expectedOthers));
     QVERIFY2(rootListing.contains(QLatin1String(" readme.txt")) && rootListing.contains(QLatin1String(" many")), qPrintable(rootListing));
     QVERIFY2(!rootListing.contains(QLatin1String(".hidden-file")) && !rootListing.contains(QLatin1String("Hidden Folder")), qPrintable(rootListing));
     QCOMPARE(gotOthers, expectedOthers);
@@ -278,8 +278,8 @@ void tst_UdfImage::smallFilesLiveInTheirEntries() {
         QVERIFY2(blocks > 2 * 200, qPrintable(QString::number(blocks)));
     QString volumeId;
     QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());
-    QCOMPARE(readWith7z(img, error), tree.expected());
-    QMap<QString, QString> info = udfinfo(img, error);
+    QCOMPARE(ReadWith7z(img, error), tree.expected());
+    QMap<QString, QString> info = Udfinfo(img, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -319,21 +319,21 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
     // One copy of the 3 MB: far less than two copies plus structures.
     QVERIFY2(QFileInfo(img).size() < big.size() + (1 << 20), qPrintable(QString::number(QFileInfo(img).size())));
 
-    QMap<QString, QString> info = udfinfo(img, error);
+    QMap<QString, QString> info = Udfinfo(img, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(info.value(QStringLiteral("udfrev")), QString::fromLatin1(versionText(version)));
     if (partition == upPhysical) {
         QString volumeId;
         QCOMPARE(readWithUdfread(img, volumeId, error), expected);
     } else {
-        QCOMPARE(asciiOnly(readWithUdfclient(img, {QStringLiteral("random.bin"), QStringLiteral("docs")}, error), nullptr), expected);
+        QCOMPARE(AsciiOnly(ReadWithUdfclient(img, {QStringLiteral("random.bin"), QStringLiteral("docs")}, error), nullptr), expected);
     }
 
     QTemporaryDir iso;
     const qmtest::ProcessRun x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
                                                           QStringLiteral("-indev"), img, QStringLiteral("-extract"), QStringLiteral("/"), iso.path()});
     QVERIFY2(x.ok, qPrintable(x.output));
-    QCOMPARE(listFolder(iso.path()), expected);
+    QCOMPARE(ListFolder(iso.path()), expected);
     const qmtest::ProcessRun i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
     QVERIFY2(i.ok, qPrintable(i.output));
     QStringList paths = i.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -374,7 +374,7 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     TUDFOptions o;
     o.Version = uv250;   // ignored: DVD-Video is UDF 1.02
     QVERIFY2(writeImage(project, ptVideoDVD, o, QStringLiteral("MY_MOVIE"), img, error, true), qPrintable(error));
-    QMap<QString, QString> info = udfinfo(img, error);
+    QMap<QString, QString> info = Udfinfo(img, error);
     QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("1.02"));
     QString volumeId;
     const QStringList udfFiles = readWithUdfread(img, volumeId, error);
@@ -437,7 +437,7 @@ void tst_UdfImage::avchdUsesMetadataPartition() {
     o.Version = uv102;
     o.IsAvchdDisc = true;
     QVERIFY2(writeImage(project, ptUDFDVD, o, QStringLiteral("AVCHD"), img, error), qPrintable(error));
-    QMap<QString, QString> info = udfinfo(img, error);
+    QMap<QString, QString> info = Udfinfo(img, error);
     QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("2.50"));
     QString volumeId;
     QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());

@@ -92,12 +92,12 @@ private slots:
         QTest::newRow("one name in two folders")
             << list(dir("A", file("clip.avi", "/a/clip.avi")) + dir("B", file("clip.avi", "/b/clip.avi")))
             << QStringList{"/a/clip.avi", "/b/clip.avi"} << QStringList{"1/clip.mpg", "2/clip.mpg"};
-        QTest::newRow("one stem in one folder")
+        QTest::newRow("one stem in one folder (names that differ in case are two)")
             << list(file("clip.avi", "/m/clip.avi") + file("Clip.mp4", "/m/Clip.mp4") + file("clip.MPG", "/m/clip.MPG"))
             << QStringList{"/m/clip.avi", "/m/Clip.mp4", "/m/clip.MPG"}
-            << QStringList{"1/clip.mpg", "2/Clip (2).mpg", "3/clip (3).mpg"};
+            << QStringList{"1/clip.mpg", "2/Clip.mpg", "3/clip2.mpg"};
         QTest::newRow("a folder of the name") << list(dir("clip.mpg", QByteArray()) + file("clip.vob", "/m/clip.vob"))
-                                              << QStringList{"/m/clip.vob"} << QStringList{"1/clip (2).mpg"};
+                                              << QStringList{"/m/clip.vob"} << QStringList{"1/clip2.mpg"};
         QTest::newRow("one file listed twice")
             << list(file("a.avi", "/m/a.avi") + dir("D", file("a.avi", "/m/a.avi")))
             << QStringList{"/m/a.avi", "/m/a.avi"} << QStringList{"1/a.mpg", "2/a.mpg"};

@@ -1,0 +1,137 @@
+#include "mediacompiler/MediaDiscRoad.h"
+
+#include "common/burn/RunFigures.h"
+#include "common/compilation/CompilationDocument.h"
+#include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
+#include "mediacompiler/conversion/VideoList.h"
+#include "mediacompiler/conversion/unit_Video.h"
+
+namespace pellamy {
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// "Prepare process failed" as the red line and the action, with the reason in the line.
+burn::StepResult PrepareFailed(const QString &reason = QString())
+{
+    const QString failed = T("v3.0", "PrepareFailed", "Prepare process failed");
+    return burn::StepResult::Fail(burn::Stamped(reason.isEmpty() ? failed
+                                                                 : failed + QStringLiteral(" (") + reason + QLatin1Char(')')),
+                                  failed);
+}
+
+// A child of `folder` named `name`, compared as the compilation compares names.
+pugi::xml_node Child(pugi::xml_node folder, const QString &name)
+{
+    const QString folded = compilation::FoldName(name);
+    for (pugi::xml_node c : folder.children())
+        if (compilation::FoldName(compilation::Attr(c, "name")) == folded)
+            return c;
+    return {};
+}
+
+}   // namespace
+
+bool HasVideoTsIfo(pugi::xml_node root)
+{
+    const pugi::xml_node folder = Child(root, QStringLiteral("VIDEO_TS"));
+    return compilation::IsDir(folder) && compilation::IsFile(Child(folder, QStringLiteral("VIDEO_TS.IFO")));
+}
+
+MediaDiscRoad::MediaDiscRoad(MediaDiscJob input)
+    : DataDiscRoad(std::move(input.disc)), mode_(input.mode), choice_(input.choice), video_(input.video),
+      convert_(std::move(input.convert))
+{
+    in_.blankOnly = true;
+    in_.bootMode = false;
+    in_.multiDVD = false;
+    in_.reloadSession = nullptr;
+}
+
+bool MediaDiscRoad::DvdVideo() const { return mode_ == Mode::DVD && choice_ == DvdChoice::VideoTs; }
+
+bool MediaDiscRoad::Converting() const { return mode_ == Mode::DVD && choice_ == DvdChoice::Convert; }
+
+burn::JobRoad::Traits MediaDiscRoad::GetTraits() const
+{
+    Traits t = DataDiscRoad::GetTraits();
+    t.clearEngine = !DvdVideo();
+    return t;
+}
+
+void MediaDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)
+{
+    ApplyMediaOptions(in_.fields, mode_, burn::EngineOptionObjects::Of(sdk), maxChars_);
+}
+
+void MediaDiscRoad::SetUpCopy(burn::Job &job)
+{
+    TFoxBurnerSDK &sdk = job.Sdk();
+    burn::SdkSpeedEngine speeds(sdk);
+    burn::ApplyWriteSpeed(speeds, in_.speeds, in_.fields.bool_LowSpeed);
+    const EngineSettings settings = EngineSettingsFor(mode_, choice_);
+    sdk.SetProjectType(settings.projectType);
+    ApplyEngineSettings(settings, burn::EngineOptionObjects::Of(sdk));
+    ApplyOptions(sdk);
+}
+
+QStringList MediaDiscRoad::HeaderLines(burn::Job &job)
+{
+    TFoxBurnerSDK &sdk = job.Sdk();
+    return burn::LogHeader(job.Settings().caption, in_.driveEntry, burn::DiscType(sdk.MediumInformation), QString(),
+                           sdk.BurnSpeed());
+}
+
+burn::StepResult MediaDiscRoad::BeforePreparation(burn::Job &job)
+{
+    if (DvdVideo() && !HasVideoTsIfo(in_.root))
+        return PrepareFailed(QStringLiteral("a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO at the root of "
+                                            "the compilation"));
+    if (Converting() && !videosConverted_)
+        return ConvertVideos(job);
+    return {};
+}
+
+burn::StepResult MediaDiscRoad::ConvertVideos(burn::Job &job)
+{
+    if (!video_ || !convert_)
+        return PrepareFailed(QStringLiteral("the videos cannot be converted"));
+    IHostVideo &video = *video_;
+    video.lst_Source().clear();
+    video.lst_Convert().clear();
+    convertedItems_.clear();
+    video.bool_ConvertErr() = false;
+    const QString folder = video.ConversionFolder();
+    if (folder.isEmpty())
+        return PrepareFailed(QStringLiteral("the folder for the converted videos cannot be made"));
+    unit_Video::CheckForVOB(in_.root, folder, video.lst_Source(), video.lst_Convert(), &convertedItems_);
+    if (video.lst_Source().isEmpty())
+        return {};
+    job.Log().Add(QString());
+    convert_(video);
+    videosConverted_ = true;
+    if (video.bool_ConvertErr())
+        return PrepareFailed();
+    return {};
+}
+
+std::unique_ptr<burn::PreparationTask> MediaDiscRoad::MakePreparation(burn::Job &job)
+{
+    // Every preparation starts from an empty tree, also where the road keeps the DVD-Video tree
+    // after a run: a further copy or a new compilation never carries items of an earlier one.
+    job.Sdk().ClearAll();
+    in_.prepare.convertedItems.clear();
+    if (Converting() && video_) {
+        const QStringList &targets = video_->lst_Convert();
+        for (qsizetype i = 0; i < convertedItems_.size() && i < targets.size(); ++i)
+            in_.prepare.convertedItems.insert(convertedItems_.at(i).hash_value(), targets.at(i));
+    }
+    return DataDiscRoad::MakePreparation(job);
+}
+
+}   // namespace pellamy

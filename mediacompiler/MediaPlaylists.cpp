@@ -1,0 +1,49 @@
+#include "mediacompiler/MediaPlaylists.h"
+
+#include "audiocompiler/playlists/PlaylistReader.h"
+#include "common/unit_Translate.h"
+
+namespace pellamy {
+
+namespace {
+
+QString T(const char *section, const char *key, const char *def)
+{
+    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+}   // namespace
+
+bool IsPlaylist(const QString &fileName)
+{
+    const playlists::Format f = playlists::FormatOf(fileName);
+    return f == playlists::Format::M3U || f == playlists::Format::PLS;
+}
+
+PlaylistPaths ReadPlaylistPaths(const QString &fileName)
+{
+    PlaylistPaths out;
+    if (!IsPlaylist(fileName)) {
+        out.error = QStringLiteral("\"%1\" is not an M3U, M3U8 or PLS playlist.").arg(fileName);
+        return out;
+    }
+    playlists::Playlist list;
+    out.read = playlists::ReadPlaylistFile(fileName, list, &out.error);
+    for (const playlists::Entry &e : std::as_const(list.entries)) {
+        switch (e.status) {
+        case playlists::EntryStatus::Usable:
+        case playlists::EntryStatus::NotAccepted:   // every file is taken
+            out.paths << e.path;
+            break;
+        case playlists::EntryStatus::NotFound:
+            out.skipped << e.line + QStringLiteral(": ") + T("Strings", "NotFound", "file not found");
+            break;
+        case playlists::EntryStatus::NotLocal:
+            out.skipped << e.line + QStringLiteral(": ") + T("Strings", "NotLocal", "not a local file");
+            break;
+        }
+    }
+    return out;
+}
+
+}   // namespace pellamy

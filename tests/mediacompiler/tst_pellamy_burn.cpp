@@ -1,0 +1,343 @@
+// Pellamy's burns end to end on emulated drives, driven through the window's commands, each disc
+// read back with independent readers: an MP3 disc (ISO 9660 level 1 with Joliet), a DVD of files
+// as they are (ISO 9660 level 3 with UDF 1.02), a video DVD from a VIDEO_TS folder authored by
+// dvdauthor (opened with libdvdread), a BDMV folder on UDF 2.50; a VIDEO_TS compilation without its
+// IFO and a write error mid-burn end red with nothing or a failed disc written.
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
+#include "common/unit_Translate.h"
+#include "mediacompiler/unit_Main.h"
+#include "platform/Fakes.h"
+#include "tests/support/EmulatedDrives.h"
+#include "tests/support/Files.h"
+#include "tests/support/Images.h"
+#include "tests/support/Tools.h"
+#include "tests/support/UdfReaders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+using pellamy::DvdChoice;
+using pellamy::Mode;
+using qmtest::PatternBytes;
+using qmtest::WriteFile;
+
+namespace {
+
+constexpr int kRunLimitMs = 180000;   // generous upper bound of one burn
+
+qmtest::ProcessRun Run(const QString &program, const QStringList &args)
+{
+    return qmtest::RunProcess(program, args, {.timeoutMs = kRunLimitMs});
+}
+
+// The listing of an extracted tree, or of the sources, below `root`.
+QStringList Listing(const QString &root) { return qmtest::ListFolder(root); }
+
+}   // namespace
+
+class TestPellamyBurn : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void mp3Disc();
+    void dvdOfFilesAsTheyAre();
+    void videoTsFolder();
+    void videoTsWithoutItsIfoWritesNothing();
+    void bdmvFolder();
+    void writeErrorEndsRed();
+    void aDiscWithDataIsNotWritten();
+
+private:
+    // The window of `mode` on drive D holding a blank medium of `mediumType`, started; a new DVD
+    // compilation takes `answer` from the DVD mode dialog.
+    std::unique_ptr<Tfrm_Main> Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer = {});
+    // Adds the items of the folder `source` to the compilation's root, burns it and waits for the
+    // job's end. False when the job did not end in time.
+    bool BurnItemsOf(Tfrm_Main &w, const QString &source);
+    // BurnItemsOf, then the image the completed job left on drive D (its first track); empty, with
+    // the reason in `why`, when the job did not complete.
+    QString BurnedImage(Tfrm_Main &w, const QString &source, QString &why);
+    QString Source(const QString &name) const { return m_dir->filePath("src/" + name); }
+
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Description m_drives;
+};
+
+void TestPellamyBurn::init()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fake = std::make_unique<platform::FakePlatform>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    unit_Translate::SetProgramFolderOverride(m_dir->path());
+    SettingsPaths::EnsureSettingsFolder();
+    QFile::remove(SettingsPaths::SettingsFile());
+    IniFile ini(SettingsPaths::SettingsFile());
+    ini.WriteBool("Quellmore", "Confirm", false);
+    ini.WriteBool("Quellmore", "Sleep", false);
+    QVERIFY(ini.UpdateFile());
+    m_drives = {};
+}
+
+void TestPellamyBurn::cleanup()
+{
+    unit_Translate::SetProgramFolderOverride({});
+    qunsetenv("QUELLMORE_EMULATED_DRIVES");
+    m_fake.reset();
+}
+
+std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer)
+{
+    if (m_drives.drives.isEmpty()) {
+        Drive d;
+        d.letter = QLatin1Char('D');
+        d.product = QStringLiteral("Writer");
+        m_drives.drives << d;
+    }
+    m_drives.drives[0].medium.type = mediumType;
+    QString error;
+    if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
+        qFatal("%s", qPrintable(error));
+    auto w = std::make_unique<Tfrm_Main>(mode);
+    w->AutoStart = false;
+    w->ChooseDvdMode = [answer] { return answer; };
+    w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    w->show();
+    w->StartUp();
+    return w;
+}
+
+bool TestPellamyBurn::BurnItemsOf(Tfrm_Main &w, const QString &source)
+{
+    for (const QFileInfo &fi : QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        w.drop_List << fi.filePath();
+    w.AddFiles();
+    w.btn_Burn->click();
+    QDeadlineTimer limit(kRunLimitMs);
+    while (!limit.hasExpired()) {
+        QTest::qWait(20);
+        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QString TestPellamyBurn::BurnedImage(Tfrm_Main &w, const QString &source, QString &why)
+{
+    if (!BurnItemsOf(w, source) || !w.Job().Result().completed) {
+        why = "the burn did not complete:\n" + w.mem_MainLog->toPlainText();
+        return {};
+    }
+    Medium disc;
+    if (!readMedium(m_dir->filePath("drives.json"), 'D', disc, why) || disc.sessions.size() != 1) {
+        why += QStringLiteral(" (%1 sessions on the disc)").arg(disc.sessions.size());
+        return {};
+    }
+    return disc.sessions.first().tracks.value(0).file;
+}
+
+void TestPellamyBurn::mp3Disc()
+{
+    QM_REQUIRE_TOOLS("xorriso", "isoinfo", "7z");
+    WriteFile(Source("Road Trip/01 A Rather Long Song Title.mp3"), PatternBytes(90000, 1));
+    WriteFile(Source("Road Trip/02 second.mp3"), PatternBytes(3000, 2));
+    WriteFile(Source("Road Trip/cover art.jpg"), PatternBytes(5000, 3));
+    WriteFile(Source("single.mp3"), PatternBytes(2048, 4));
+    auto w = Window(Mode::MP3, mtcCD_R);
+    QCOMPARE(w->windowTitle(), QString("MP3 Disc - Quellmore"));
+    QString why;
+    const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
+    QVERIFY2(!image.isEmpty(), qPrintable(why));
+    const QStringList expected = Listing(m_dir->filePath("src"));
+
+    // Joliet names and contents, by xorriso and 7z.
+    QString error;
+    QVERIFY2(qmtest::ExtractImage(image, m_dir->filePath("xorriso"), qmtest::ImageReader::Xorriso, error), qPrintable(error));
+    QCOMPARE(Listing(m_dir->filePath("xorriso")), expected);
+    const qmtest::ProcessRun sevenZip = Run(qmtest::ToolPath("7z"), {"x", "-y", "-tiso", "-o" + m_dir->filePath("7z"), image});
+    QVERIFY2(sevenZip.ok, qPrintable(sevenZip.output));
+    QCOMPARE(Listing(m_dir->filePath("7z")), expected);
+
+    // isoinfo: a Joliet tree, and plain names of ISO 9660 level 1 (8.3, upper case).
+    const qmtest::ProcessRun info = Run(qmtest::ToolPath("isoinfo"), {"-d", "-i", image});
+    QVERIFY2(info.output.contains("Joliet"), qPrintable(info.output));
+    const qmtest::ProcessRun plain = Run(qmtest::ToolPath("isoinfo"), {"-f", "-i", image});
+    const QStringList paths = plain.output.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(paths.size(), expected.size());
+    const QRegularExpression level1("^[A-Z0-9_]{1,8}(\\.[A-Z0-9_]{0,3})?(;1)?$");
+    for (const QString &path : paths)
+        for (const QString &part : path.trimmed().split('/', Qt::SkipEmptyParts))
+            QVERIFY2(level1.match(part).hasMatch(), qPrintable(path));
+    const qmtest::ProcessRun joliet = Run(qmtest::ToolPath("isoinfo"), {"-f", "-J", "-i", image});
+    QVERIFY2(joliet.output.contains("/Road Trip/01 A Rather Long Song Title.mp3"), qPrintable(joliet.output));
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::dvdOfFilesAsTheyAre()
+{
+    QM_REQUIRE_TOOLS("7z", "udfinfo", "isoinfo");
+    WriteFile(Source("holiday/a clip of the beach, longer than thirty-one characters.avi"), PatternBytes(300000, 5));
+    WriteFile(Source("holiday/Notes.txt"), "lower and Upper\n");
+    WriteFile(Source("readme"), {});
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
+    QCOMPARE(w->windowTitle(), QString("Video DVD - Quellmore"));
+    QString why;
+    const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
+    QVERIFY2(!image.isEmpty(), qPrintable(why));
+    const QStringList expected = Listing(m_dir->filePath("src"));
+
+    QString error;
+    QCOMPARE(qmtest::ReadWith7z(image, error), expected);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const qmtest::ProcessRun udfread = Run(QStringLiteral(UDF_LISTING_PATH), {image});
+    QVERIFY2(udfread.ok, qPrintable(udfread.output));
+    QStringList listed = udfread.output.split('\n', Qt::SkipEmptyParts);
+    listed.removeIf([](const QString &line) { return line.startsWith("V "); });
+    QCOMPARE(listed, expected);
+    QCOMPARE(qmtest::Udfinfo(image, error).value("udfrev"), QString("1.02"));
+    // The ISO 9660 tree of the bridge: level 3 with long names in their own case.
+    const qmtest::ProcessRun plain = Run(qmtest::ToolPath("isoinfo"), {"-f", "-i", image});
+    QVERIFY2(plain.output.contains("/holiday/Notes.txt"), qPrintable(plain.output));
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::videoTsFolder()
+{
+    QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor");
+    const QString clip = m_dir->filePath("clip.mpg");
+    qmtest::ProcessRun r = Run(qmtest::ToolPath("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=720x576:rate=25",
+                                                            "-f", "lavfi", "-i", "sine=duration=2", "-target", "pal-dvd", clip});
+    QVERIFY2(r.ok, qPrintable(r.output));
+    qputenv("VIDEO_FORMAT", "PAL");
+    const QString authored = m_dir->filePath("movie");
+    r = Run(qmtest::ToolPath("dvdauthor"), {"-o", authored, "-t", clip});
+    QVERIFY2(r.ok, qPrintable(r.output));
+    r = Run(qmtest::ToolPath("dvdauthor"), {"-o", authored, "-T"});
+    QVERIFY2(r.ok, qPrintable(r.output));
+
+    // The DVD mode dialog's folder enters the new compilation by itself.
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::VideoTs, authored + "/VIDEO_TS"});
+    QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
+    QString why;
+    const QString image = BurnedImage(*w, m_dir->filePath("nothing more"), why);
+    QVERIFY2(!image.isEmpty(), qPrintable(why));
+
+    // libdvdread opens the menu and the title's IFO and reads the title's first blocks, which are
+    // those of the authored VOB.
+    const QString blocks = m_dir->filePath("blocks.bin");
+    const qmtest::ProcessRun dvd = Run(QStringLiteral(DVD_LISTING_PATH), {image, blocks});
+    QVERIFY2(dvd.ok, qPrintable(dvd.output));
+    QVERIFY2(dvd.output.contains("titles 1"), qPrintable(dvd.output));
+    const QByteArray read = qmtest::ReadFile(blocks);
+    QVERIFY(read.size() >= 2048);
+    QCOMPARE(read, qmtest::ReadFile(authored + "/VIDEO_TS/VTS_01_1.VOB").left(read.size()));
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::videoTsWithoutItsIfoWritesNothing()
+{
+    WriteFile(Source("VIDEO_TS/VTS_01_1.VOB"), PatternBytes(4096, 6));
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::VideoTs, {}});
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY(!w->Job().Result().completed);
+    QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"), qPrintable(log));
+    QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    QVERIFY(disc.sessions.isEmpty());
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::bdmvFolder()
+{
+    QM_REQUIRE_TOOLS("udfclient", "udfinfo");
+    WriteFile(Source("BDMV/index.bdmv"), PatternBytes(120, 7));
+    WriteFile(Source("BDMV/MovieObject.bdmv"), PatternBytes(300, 8));
+    WriteFile(Source("BDMV/PLAYLIST/00000.mpls"), PatternBytes(500, 9));
+    WriteFile(Source("BDMV/CLIPINF/00000.clpi"), PatternBytes(700, 10));
+    WriteFile(Source("BDMV/STREAM/00000.m2ts"), PatternBytes(6144 * 40, 11));
+    QVERIFY(QDir().mkpath(Source("BDMV/BACKUP")));
+    auto w = Window(Mode::AVCHD, mtcBluray_R);
+    QCOMPARE(w->windowTitle(), QString("BDMV/AVCHD - Quellmore"));
+    QString why;
+    const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
+    QVERIFY2(!image.isEmpty(), qPrintable(why));
+
+    QString error;
+    QCOMPARE(qmtest::Udfinfo(image, error).value("udfrev"), QString("2.50"));
+    QCOMPARE(qmtest::ReadWithUdfclient(image, {"BDMV"}, error), Listing(m_dir->filePath("src")));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::writeErrorEndsRed()
+{
+    Drive d;
+    d.letter = QLatin1Char('D');
+    d.product = QStringLiteral("Writer");
+    d.faults.writeErrorAtSector = 60;
+    m_drives.drives << d;
+    WriteFile(Source("album/track.mp3"), PatternBytes(400000, 12));
+    auto w = Window(Mode::MP3, mtcCD_R);
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY(!w->Job().Result().completed);
+    QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
+    QVERIFY(!log.contains("completed successfully"));
+    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::aDiscWithDataIsNotWritten()
+{
+    // An appendable CD-R with a session: Pellamy writes blank discs only and asks for another.
+    Drive d;
+    d.letter = QLatin1Char('D');
+    d.product = QStringLiteral("Writer");
+    d.medium.status = mtIncompleteDisk;
+    Session old;
+    Track t;
+    t.sectors = 300;
+    old.tracks << t;
+    d.medium.sessions << old;
+    m_drives.drives << d;
+    WriteFile(Source("song.mp3"), PatternBytes(4096, 13));
+    auto w = Window(Mode::MP3, mtcCD_R);
+    // The insert prompt is modal: note its message and cancel it.
+    QStringList prompts;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("Tfrm_Insert")) {
+            prompts << modal->findChild<QLabel *>("lbl_Message")->text();
+            QMetaObject::invokeMethod(modal, "reject");
+        }
+    });
+    closer.start(20);
+    w->drop_List << Source("song.mp3");
+    w->AddFiles();
+    w->btn_Burn->click();
+    closer.stop();
+    QCOMPARE(prompts, QStringList{"The disc is not writable."});
+    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    QCOMPARE(disc.sessions.size(), 1);
+    QVERIFY(w->close());
+}
+
+QTEST_MAIN(TestPellamyBurn)
+#include "tst_pellamy_burn.moc"
