@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace options {
@@ -175,21 +174,5 @@ void TakeLabelsPage(const LabelsPage &p, burn::OptionFields &f)
 }
 
 void InsertPlaceholder(const LabelsPage &p, const QString &placeholder) { InsertAt(p.txt_DiscName, placeholder); }
-
-Buttons MakeButtons(QWidget *dialog, QBoxLayout *layout)
-{
-    Buttons b;
-    b.btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), dialog), "btn_Default");
-    b.btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), dialog), "btn_OK");
-    b.btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), dialog), "btn_Cancel");
-    b.btn_OK->setDefault(true);
-    auto *row = new QHBoxLayout;
-    row->addWidget(b.btn_Default);
-    row->addStretch();
-    row->addWidget(b.btn_OK);
-    row->addWidget(b.btn_Cancel);
-    layout->addLayout(row);
-    return b;
-}
 
 }   // namespace options
