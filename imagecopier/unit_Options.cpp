@@ -1,6 +1,7 @@
 #include "imagecopier/unit_Options.h"
 
 #include "common/IniFile.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -17,12 +18,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QComboBox *RetryList(QWidget *parent, const char *name)
 {

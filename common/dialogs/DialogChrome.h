@@ -43,6 +43,14 @@ void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
     QObject::connect(&timer, &QTimer::timeout, dialog, slot);
 }
 
+// `widget` with the object name `name` (its control's name), for a control made in one expression.
+template <typename W>
+W *Named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // A new item of `menu` named `name` (its object name), with its shortcut when one is given; the
 // caption comes with the window's texts.
 QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key = {});

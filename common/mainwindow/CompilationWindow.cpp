@@ -56,14 +56,10 @@
 using burn::LogKind;
 using compilation::Attr;
 using compilation::CompilationDocument;
-using unit_Translate::GetLangText;
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // Hidden data of a row, as the editor commands read it.
 enum RowRole { SizeRole = Qt::UserRole + 3, SourceRole, KindRole, DirCountRole, FileCountRole, ParameterRole };

@@ -1,5 +1,6 @@
 #include "common/mainwindow/ProcessPanel.h"
 
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_Prepare.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
@@ -19,12 +20,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 }  // namespace
 

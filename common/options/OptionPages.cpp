@@ -1,5 +1,6 @@
 #include "common/options/OptionPages.h"
 
+#include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -13,17 +14,9 @@ namespace options {
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QLineEdit *Edit(QWidget *parent, const char *name, int maxLength)
 {

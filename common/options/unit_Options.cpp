@@ -1,6 +1,7 @@
 #include "common/options/unit_Options.h"
 
 #include "common/IniFile.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/options/OptionPages.h"
 #include "common/unit_Translate.h"
 
@@ -21,21 +22,11 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-using unit_Translate::GetLangText;
-
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
 {
