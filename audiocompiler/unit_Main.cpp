@@ -564,7 +564,11 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this)) {
+    const bool unattended = ParamExit == QLatin1String("-X");
+    if (!RunEngineStartUp(this, *this, !unattended)) {
+        // Nobody reads the advice window of an unattended run: its text goes to standard error.
+        if (unattended)
+            Warn(UnattendedAdviceText(m_initMessage));
         m_exitStatus = 1;
         close();
         return;
