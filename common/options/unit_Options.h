@@ -1,8 +1,9 @@
 // The options dialog of the data and image compilers: burn, boot, ISO 9660, UDF, file-date and
 // label options, on the options dialogs' shared frame. It shows the main window's option fields,
-// and on OK writes the controls back to the fields and to the shared section of the settings file. The caller then refreshes the
-// disc label and applies the options to the engine (burn::ApplyEngineOptions). The image maker's variant has no Burn page and no
-// multisession label, and opens on the page of its file system.
+// and on OK writes the controls back to the fields and to the shared section of the settings
+// file. The caller then refreshes the disc label and applies the options to the engine
+// (burn::ApplyEngineOptions). The image maker's variant has no Burn page and no multisession
+// label, and opens on the page of its file system.
 #pragma once
 
 #include "common/burn/EngineOptions.h"
