@@ -13,10 +13,12 @@
 #include "tests/support/Files.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
@@ -61,6 +63,7 @@ private slots:
     void closeQuery_data();
     void closeQuery();
     void listNoteKeepsToTheCentre();
+    void capacityRow();
     void menuCommands();
 
 private:
@@ -469,6 +472,33 @@ void TestMainServices::listNoteKeepsToTheCentre()
     QCOMPARE(clicks.size(), 1);
     note.ShowFor(false);
     QVERIFY(!note.isVisible());
+}
+
+void TestMainServices::capacityRow()
+{
+    // The row under the list: the wheel, the three totals above each other, the disc sizes, then
+    // what the program adds (its file-system list), all in the row.
+    QWidget panel;
+    auto *fileSystems = new QComboBox;
+    fileSystems->setObjectName(QStringLiteral("cb_FS"));
+    ProgressWheel *wheel = nullptr;
+    QLabel *total = nullptr, *free = nullptr, *current = nullptr;
+    QComboBox *discs = nullptr;
+    QFrame *row = services::MakeCapacityRow(&panel, wheel, total, free, current, discs, {fileSystems});
+    QCOMPARE(row->parentWidget(), &panel);
+    QStringList order;
+    for (int i = 0; i < row->layout()->count(); ++i) {
+        QLayoutItem *item = row->layout()->itemAt(i);
+        if (item->widget())
+            order << item->widget()->objectName();
+        else if (QLayout *column = item->layout())
+            for (int j = 0; j < column->count(); ++j)
+                order << column->itemAt(j)->widget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"prg_Data", "lbl_Total", "lbl_Free", "lbl_Current", "cb_Disc", "cb_FS"}));
+    QCOMPARE(fileSystems->parentWidget(), row);
+    QCOMPARE(wheel->size(), QSize(56, 56));
+    QVERIFY(total && free && current && discs);
 }
 
 void TestMainServices::menuCommands()
