@@ -29,6 +29,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using unit_Translate::GetLangText;
 
 namespace unit_Add {
