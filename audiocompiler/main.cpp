@@ -3,12 +3,14 @@
 // to burn.
 #include "audiocompiler/CommandLine.h"
 #include "audiocompiler/unit_Main.h"
+#include "common/services/FileIcons.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("sonvell"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();

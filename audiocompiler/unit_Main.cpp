@@ -14,6 +14,7 @@
 #include "common/dialogs/EngineStartUp.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/services/FileIcons.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/services/MainWindowFrame.h"
@@ -39,7 +40,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QKeyEvent>
@@ -239,18 +239,7 @@ void Tfrm_Main::BuildControls()
         connect(&Tracks, signal, this, &Tfrm_Main::lw_FilesSelectItem);
     connect(&Tracks, &QAbstractItemModel::modelReset, this, &Tfrm_Main::lw_FilesSelectItem);
     connect(&Tracks, &QAbstractItemModel::layoutChanged, this, &Tfrm_Main::lw_FilesSelectItem);
-    Tracks.IconProvider = [this, cache = QHash<QString, QIcon>()](const QString &fileName) mutable {
-        const QString ext = QFileInfo(fileName).suffix().toLower();
-        auto it = cache.find(ext);
-        if (it == cache.end()) {
-            static const QMimeDatabase db;
-            const QMimeType type = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-            it = cache.insert(ext, QIcon::fromTheme(type.iconName(),
-                                                    QIcon::fromTheme(type.genericIconName(),
-                                                                     style()->standardIcon(QStyle::SP_FileIcon))));
-        }
-        return *it;
-    };
+    Tracks.IconProvider = [](const QString &fileName) { return services::FileIcons::Shared().ForFile(fileName); };
     pl->addWidget(lw_Files, 1);
 
     pnl_Note = new TListNote(lw_Files);

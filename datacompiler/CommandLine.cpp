@@ -18,6 +18,12 @@ CommandLine ParseCommandLine(const QStringList &args)
     c.ParamBurn = args.value(3).toUpper();
     c.ParamName = args.value(4);
     c.ParamExit = args.value(5).toUpper();
+    // The disc name may be left out: a last parameter -X is the exit switch, not the name, so the
+    // unattended run still ends by itself.
+    if (args.size() == 5 && c.ParamName.toUpper() == QLatin1String("-X")) {
+        c.ParamExit = c.ParamName.toUpper();
+        c.ParamName.clear();
+    }
     return c;
 }
 

@@ -19,7 +19,7 @@ struct CommandLine {
 };
 
 // `args` are the parameters without the program name. Parameters 2 to 6 are read only when the
-// first one is not empty.
+// first one is not empty. A fifth and last parameter "-X" is the exit switch (no disc name given).
 CommandLine ParseCommandLine(const QStringList &args);
 
 // The index of the drive-list entry whose first character is `letter` (the last such entry), or -1

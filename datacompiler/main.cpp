@@ -1,5 +1,6 @@
 // corvale: the data disc compiler. The exit status is 0 when the last job completed (or none
 // ran), and not 0 when a job failed or was cancelled or the engine could not start.
+#include "common/services/FileIcons.h"
 #include "datacompiler/CommandLine.h"
 #include "datacompiler/unit_Main.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("corvale"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();

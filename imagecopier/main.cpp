@@ -1,4 +1,5 @@
 // drevik: the disc copier. The exit status is 0 only when the copy completed (or none was asked for).
+#include "common/services/FileIcons.h"
 #include "imagecopier/CommandLine.h"
 #include "imagecopier/unit_Main.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("drevik"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();

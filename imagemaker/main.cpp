@@ -1,4 +1,5 @@
 // tamberin: the image maker.
+#include "common/services/FileIcons.h"
 #include "imagemaker/CommandLine.h"
 #include "imagemaker/unit_Main.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("tamberin"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();

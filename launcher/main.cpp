@@ -1,4 +1,5 @@
 // quellmore: the launcher of the suite's disc tasks.
+#include "common/services/FileIcons.h"
 #include "launcher/Instance.h"
 #include "launcher/unit_Main.h"
 #include "platform/InstanceChannel.h"
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("quellmore"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     platform::InstanceServer instance;

@@ -1,6 +1,7 @@
 // pellamy: the media disc compiler, started with its mode word (MP3, DVD or AVCHD; DVD when none
 // is given). The exit status is 0 when the last job completed (or none ran), and not 0 when a job
 // failed or was cancelled, the engine could not start or the mode word names no mode.
+#include "common/services/FileIcons.h"
 #include "mediacompiler/unit_Main.h"
 #include "platform/Services.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    services::UseDesktopIconTheme();
     app.setApplicationName(QStringLiteral("pellamy"));
     app.setOrganizationName(QStringLiteral("Quellmore"));
     const QStringList args = app.arguments();

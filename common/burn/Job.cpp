@@ -172,7 +172,13 @@ bool Job::Ask(Question question, const QString &text)
     // Nobody answers: nothing is erased that was not asked for; a Cancel request stands.
     if (question == Question::CancelRun)
         return true;
-    log_.Add(Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()), LogKind::Error);
+    // The erase question's request to click OK would read as if the run waited: the log says what
+    // the disc holds and that it was kept.
+    const QString line = question == Question::EraseDisc
+                             ? text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ')
+                                   + Text("Messages2", "NotErased", "The disc was not erased, so the files already on it are kept.")
+                             : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    log_.Add(Stamped(line), LogKind::Error);
     return false;
 }
 

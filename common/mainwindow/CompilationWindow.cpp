@@ -12,6 +12,7 @@
 #include "common/mainwindow/unit_Add.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Adding.h"
+#include "common/services/FileIcons.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/services/MainWindowFrame.h"
@@ -477,8 +478,8 @@ void TCompilationWindow::FillList(const QString &Dir)
         FindGlobalNode(Dir);
     }
     const QLocale loc;
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    services::FileIcons &icons = services::FileIcons::Shared();
+    const QIcon folderIcon = icons.Folder();
     const QString folderType = TypeName({}, true);
     QList<QTreeWidgetItem *> rows;
     for (pugi::xml_node c = m_globalNode.first_child(); c; c = c.next_sibling()) {
@@ -500,7 +501,7 @@ void TCompilationWindow::FillList(const QString &Dir)
             row->setData(0, FileCountRole, t.Files);
         } else {
             size = c.attribute("size").as_llong();
-            row->setIcon(0, fileIcon);
+            row->setIcon(0, icons.ForFile(name));
             row->setText(2, TypeName(name, false));
             row->setData(0, SourceRole, Attr(c, "source"));
             row->setData(0, KindRole, QStringLiteral("1"));

@@ -3,9 +3,11 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/dialogs/DialogChrome.h"
+#include "common/services/FileIcons.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -14,12 +16,116 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using unit_Translate::GetLangText;
+
+namespace unit_Add {
+
+namespace {
+
+bool IsUnder(const QString &path, const QString &folder) { return path == folder || path.startsWith(folder + QLatin1Char('/')); }
+
+}   // namespace
+
+QList<Place> Places(const QList<Volume> &volumes)
+{
+    const QString home = QDir::homePath();
+    QList<Place> places{{GetLangText(QStringLiteral("Strings"), QStringLiteral("Home"), QStringLiteral("Home")), home,
+                         QStringLiteral("user-home")}};
+    static const std::pair<QStandardPaths::StandardLocation, const char *> userFolders[] = {
+        {QStandardPaths::DesktopLocation, "user-desktop"},     {QStandardPaths::DocumentsLocation, "folder-documents"},
+        {QStandardPaths::DownloadLocation, "folder-download"}, {QStandardPaths::MusicLocation, "folder-music"},
+        {QStandardPaths::PicturesLocation, "folder-pictures"}, {QStandardPaths::MoviesLocation, "folder-videos"}};
+    for (const auto &[location, icon] : userFolders) {
+        const QString path = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        if (path.isEmpty() || path == QDir::cleanPath(home) || !QFileInfo(path).isDir())
+            continue;
+        if (std::any_of(places.cbegin(), places.cend(), [&](const Place &p) { return p.path == path; }))
+            continue;
+        places.append({QFileInfo(path).fileName(), path, QString::fromLatin1(icon)});
+    }
+    for (const Volume &v : volumes) {
+        const bool root = v.rootPath == QLatin1String("/");
+        const bool removable = IsUnder(v.rootPath, QStringLiteral("/media")) || IsUnder(v.rootPath, QStringLiteral("/run/media"));
+        QString name = v.name;
+        if (name.isEmpty())
+            name = root ? GetLangText(QStringLiteral("Strings"), QStringLiteral("FileSystem"), QStringLiteral("File System"))
+                        : QFileInfo(v.rootPath).fileName();
+        places.append({name, v.rootPath, removable ? QStringLiteral("drive-removable-media") : QStringLiteral("drive-harddisk")});
+    }
+    return places;
+}
+
+QList<Volume> UserVolumes(const QList<Volume> &mounted)
+{
+    static const QStringList pseudo{QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("bpf"),
+                                    QStringLiteral("cgroup"),     QStringLiteral("cgroup2"),     QStringLiteral("configfs"),
+                                    QStringLiteral("debugfs"),    QStringLiteral("devpts"),      QStringLiteral("devtmpfs"),
+                                    QStringLiteral("efivarfs"),   QStringLiteral("fusectl"),     QStringLiteral("hugetlbfs"),
+                                    QStringLiteral("mqueue"),     QStringLiteral("nsfs"),        QStringLiteral("overlay"),
+                                    QStringLiteral("proc"),       QStringLiteral("pstore"),      QStringLiteral("ramfs"),
+                                    QStringLiteral("rpc_pipefs"), QStringLiteral("securityfs"),  QStringLiteral("selinuxfs"),
+                                    QStringLiteral("sysfs"),      QStringLiteral("tmpfs"),       QStringLiteral("tracefs")};
+    QList<Volume> volumes;
+    const auto known = [&](const QString &root) {
+        return std::any_of(volumes.cbegin(), volumes.cend(), [&](const Volume &v) { return v.rootPath == root; });
+    };
+    for (const Volume &v : mounted) {
+        const QString root = QDir::cleanPath(v.rootPath);
+        if (root.isEmpty() || known(root))
+            continue;
+        if (root != QLatin1String("/")) {
+            if (pseudo.contains(v.fileSystemType))
+                continue;
+            const bool system = IsUnder(root, QStringLiteral("/proc")) || IsUnder(root, QStringLiteral("/sys"))
+                                || IsUnder(root, QStringLiteral("/dev")) || IsUnder(root, QStringLiteral("/snap"))
+                                || (IsUnder(root, QStringLiteral("/run")) && !IsUnder(root, QStringLiteral("/run/media")));
+            if (system)
+                continue;
+        }
+        volumes.append({root, v.fileSystemType, v.name});
+    }
+    // The root first, the others as mounted.
+    std::stable_partition(volumes.begin(), volumes.end(), [](const Volume &v) { return v.rootPath == QLatin1String("/"); });
+    return volumes;
+}
+
+QList<Volume> MountedVolumes()
+{
+    QList<Volume> volumes;
+    for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
+        // A file mounted over another (a container's /etc/hosts) is no place to browse.
+        if (s.isValid() && s.isReady() && QFileInfo(s.rootPath()).isDir())
+            volumes.append({s.rootPath(), QString::fromUtf8(s.fileSystemType()), s.name()});
+    return UserVolumes(volumes);
+}
+
+QList<QPair<QString, QString>> CrumbTrail(const QString &folder)
+{
+    QList<QPair<QString, QString>> trail{{QStringLiteral("/"), QStringLiteral("/")}};
+    QString path;
+    for (const QString &name : QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + name;
+        trail.append({name, path});
+    }
+    return trail;
+}
+
+}   // namespace unit_Add
 
 Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addPaths, AddDialogVariant variant)
     : QDialog(owner), m_addPaths(std::move(addPaths)), m_variant(std::move(variant))
@@ -34,15 +140,30 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     resize(792, 573);
 
     m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Asked for here first, in the window's thread; the model's worker asks it for the icons.
+    services::FileIcons::Shared();
+    m_model->setIconProvider(new services::FileIconProvider);
+    m_model->setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     m_model->setRootPath(QStringLiteral("/"));
 
     auto *top = new QHBoxLayout;
     btn_Up = new QPushButton(QStringLiteral("↑"), this);
     btn_Up->setFixedWidth(32);
+    // The crumbs scroll sideways when the path is longer than the dialog is wide.
+    auto *crumbScroll = new QScrollArea(this);
+    crumbScroll->setFrameShape(QFrame::NoFrame);
+    crumbScroll->setWidgetResizable(true);
+    crumbScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pnl_Crumbs = new QWidget(crumbScroll);
+    pnl_Crumbs->setObjectName(QStringLiteral("pnl_Crumbs"));
+    m_crumbLayout = new QHBoxLayout(pnl_Crumbs);
+    m_crumbLayout->setContentsMargins(0, 0, 0, 0);
+    m_crumbLayout->setSpacing(2);
+    crumbScroll->setWidget(pnl_Crumbs);
+    crumbScroll->setFixedHeight(btn_Up->sizeHint().height() + crumbScroll->horizontalScrollBar()->sizeHint().height());
     shCrumbBar = new QLineEdit(this);
     top->addWidget(btn_Up);
-    top->addWidget(shCrumbBar, 1);
+    top->addWidget(crumbScroll, 1);
 
     stack_Views = new QStackedWidget(this);
     lw_DataIcons = new QListView(stack_Views);
@@ -65,6 +186,16 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     stack_Views->addWidget(lw_DataIcons);
     stack_Views->addWidget(lw_Data);
 
+    lw_Places = new QListWidget(this);
+    lw_Places->setObjectName(QStringLiteral("lw_Places"));
+    connect(lw_Places, &QListWidget::itemClicked, this, &Tfrm_Add::lw_PlacesClick);
+    connect(lw_Places, &QListWidget::itemActivated, this, &Tfrm_Add::lw_PlacesClick);
+    auto *split = new QSplitter(this);
+    split->addWidget(lw_Places);
+    split->addWidget(stack_Views);
+    split->setStretchFactor(1, 1);
+    split->setSizes({160, 600});
+
     auto *bottom = new QHBoxLayout;
     cb_View = new QComboBox(this);
     cb_View->addItems({GetLangText(QStringLiteral("Strings"), QStringLiteral("Icons"), QStringLiteral("Icons")),
@@ -85,13 +216,20 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
         m_model->setNameFilterDisables(false);
         connect(cb_Filter, &QComboBox::activated, this, &Tfrm_Add::cb_FilterSelect);
     }
+    chk_Hidden = new QCheckBox(GetLangText(QStringLiteral("Strings"), QStringLiteral("ShowHidden"),
+                                           QStringLiteral("Show hidden files")),
+                               this);
+    chk_Hidden->setObjectName(QStringLiteral("chk_Hidden"));
+    connect(chk_Hidden, &QCheckBox::clicked, this, &Tfrm_Add::chk_HiddenClick);
+    bottom->addWidget(chk_Hidden);
     bottom->addStretch(1);
     bottom->addWidget(btn_Add);
     bottom->addWidget(btn_Finish);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(stack_Views, 1);
+    layout->addWidget(shCrumbBar);
+    layout->addWidget(split, 1);
     layout->addLayout(bottom);
 
     connect(cb_View, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -117,6 +255,8 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     const int view = ini.ReadInteger(section, QStringLiteral("View"), 2);
     cb_View->setCurrentIndex(view >= 0 && view <= 2 ? view : 2);
     emit cb_View->currentIndexChanged(cb_View->currentIndex());
+    chk_Hidden->setChecked(ini.ReadBool(section, QStringLiteral("ShowHidden"), false));
+    chk_HiddenClick();
     if (ini.ValueExists(section, QStringLiteral("Height")) || ini.ValueExists(section, QStringLiteral("Width")))
         resize(ini.ReadInteger(section, QStringLiteral("Width"), 800), ini.ReadInteger(section, QStringLiteral("Height"), 600));
     const QString &pathSection = m_variant.pathSection.isEmpty() ? section : m_variant.pathSection;
@@ -126,6 +266,7 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
         cb_FilterSelect(cb_Filter->currentIndex());
     }
     const QString path = ini.ReadString(pathSection, QStringLiteral("Path"), {});
+    FillPlaces();
     SetFolder(QFileInfo(path).isDir() ? path : QDir::homePath());
 }
 
@@ -138,6 +279,58 @@ void Tfrm_Add::SetFolder(const QString &folder)
     lw_DataIcons->setRootIndex(root);
     lw_Data->setRootIndex(root);
     shCrumbBar->setText(m_folder);
+    FillCrumbs();
+    UpdateAddButton();
+}
+
+void Tfrm_Add::FillPlaces()
+{
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    for (const unit_Add::Place &p : unit_Add::Places(unit_Add::MountedVolumes())) {
+        auto *item = new QListWidgetItem(QIcon::fromTheme(p.iconName, folder), p.name, lw_Places);
+        item->setData(Qt::UserRole, p.path);
+        item->setToolTip(p.path);
+    }
+}
+
+void Tfrm_Add::lw_PlacesClick(QListWidgetItem *item)
+{
+    const QString path = item->data(Qt::UserRole).toString();
+    if (QFileInfo(path).isDir())
+        SetFolder(path);
+}
+
+void Tfrm_Add::FillCrumbs()
+{
+    while (QLayoutItem *item = m_crumbLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto &[name, path] : unit_Add::CrumbTrail(m_folder)) {
+        auto *b = new QToolButton(pnl_Crumbs);
+        b->setObjectName(QStringLiteral("crumb"));
+        b->setText(name);
+        b->setToolTip(path);
+        b->setAutoRaise(true);
+        b->setCheckable(true);
+        b->setChecked(path == m_folder);
+        // Queued: the click removes the button that was clicked.
+        connect(
+            b, &QToolButton::clicked, this, [this, path] { SetFolder(path); }, Qt::QueuedConnection);
+        m_crumbLayout->addWidget(b);
+    }
+    m_crumbLayout->addStretch(1);
+}
+
+QList<QToolButton *> Tfrm_Add::CrumbButtons() const
+{
+    return pnl_Crumbs->findChildren<QToolButton *>(QStringLiteral("crumb"), Qt::FindDirectChildrenOnly);
+}
+
+void Tfrm_Add::chk_HiddenClick()
+{
+    const QDir::Filters hidden = chk_Hidden->isChecked() ? QDir::Hidden : QDir::Filters();
+    m_model->setFilter((m_model->filter() & ~QDir::Hidden) | hidden);
     UpdateAddButton();
 }
 
@@ -187,6 +380,7 @@ void Tfrm_Add::SaveSettings()
     const QString &section = m_variant.section;
     const QString &pathSection = m_variant.pathSection.isEmpty() ? section : m_variant.pathSection;
     ini.WriteInteger(section, QStringLiteral("View"), cb_View->currentIndex());
+    ini.WriteBool(section, QStringLiteral("ShowHidden"), chk_Hidden->isChecked());
     ini.WriteString(pathSection, QStringLiteral("Path"), m_folder);
     if (cb_Filter)
         ini.WriteInteger(pathSection, QStringLiteral("Filter"), cb_Filter->currentIndex());

@@ -24,6 +24,7 @@ struct ChildRun {
     bool ended = false;
     int exitCode = -1;
     QString output;   // what it printed (standard output and error together)
+    QString errors;   // standard error alone (not kept apart on a small file system)
     QString log;      // its saved log file
 };
 
@@ -34,6 +35,8 @@ struct ChildOptions {
     qint64 tinyFree = -1;
     // Run as a user that the mode bits hold for, also when the test runs as root.
     bool withoutAccessOverride = false;
+    // How long the child may run before it counts as hanging and is killed.
+    int limitMs = kRunLimitMs;
 };
 
 // Runs corvale with `args` on the drives of `description`; `folder` holds the child's APPDATA.
@@ -61,7 +64,7 @@ inline ChildRun RunCorvale(const QString &folder, const QString &description, co
     ChildRun run;
     if (options.tinyFree >= 0) {
         run.exitCode = TinyFileSystem::Run(settingsFolder, 1 << 20, options.tinyFree, program, args, env, &run.output,
-                                           kRunLimitMs);
+                                           options.limitMs);
         run.ended = run.exitCode != -1;
         run.log = qmtest::ReadText(settingsFolder + QStringLiteral("log.txt"));
         return run;
@@ -70,16 +73,16 @@ inline ChildRun RunCorvale(const QString &folder, const QString &description, co
                                                                   : qmtest::Command{program, args};
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(command.program, command.args);
     if (!p.waitForStarted())
         return run;
-    run.ended = p.waitForFinished(kRunLimitMs);
+    run.ended = p.waitForFinished(options.limitMs);
     if (!run.ended) {
         p.kill();
         p.waitForFinished();
     }
-    run.output = QString::fromLocal8Bit(p.readAll());
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    run.output = QString::fromLocal8Bit(p.readAllStandardOutput()) + run.errors;
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     run.log = qmtest::ReadText(settingsFolder + QStringLiteral("log.txt"));
     return run;

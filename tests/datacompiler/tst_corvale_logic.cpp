@@ -36,6 +36,12 @@ void TestCorvaleLogic::commandLine_data()
                                                   << QStringList{"DATA", "", "", "", "", ""};
     QTest::newRow("all six") << QStringList{"data", "/home/u/Pics", "e", "-bm", "My Disc", "-x"}
                              << QStringList{"DATA", "/home/u/Pics", "E", "-BM", "My Disc", "-X"};
+    QTest::newRow("name left out before -x") << QStringList{"data", "/p", "d", "-b", "-x"}
+                                             << QStringList{"DATA", "/p", "D", "-B", "", "-X"};
+    QTest::newRow("empty name before -x") << QStringList{"data", "/p", "d", "-b", "", "-x"}
+                                          << QStringList{"DATA", "/p", "D", "-B", "", "-X"};
+    QTest::newRow("-x fifth of six is the name") << QStringList{"data", "/p", "d", "-b", "-X", "-x"}
+                                                         << QStringList{"DATA", "/p", "D", "-B", "-X", "-X"};
     QTest::newRow("trailing delimiter removed") << QStringList{"UDF", "/home/u/Pics/"}
                                                 << QStringList{"UDF", "/home/u/Pics", "", "", "", ""};
     QTest::newRow("star path kept") << QStringList{"iso", "/home/u/Pics/*", "d"}

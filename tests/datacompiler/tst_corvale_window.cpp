@@ -6,6 +6,7 @@
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/services/FileIcons.h"
 #include "datacompiler/unit_Main.h"
 #include "platform/Fakes.h"
 #include "tests/support/WriteFailures.h"
@@ -224,6 +225,14 @@ void TestCorvaleWindow::addSaveOpenAndCapacity()
     // Entering the folder and leaving it again keeps the path history.
     win.w->FillList(QStringLiteral("\\Photos"));
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 3);   // "..", a.jpg, trip
+    // Each file has its type's icon from the theme, each folder the folder icon.
+    const QString jpegIcon = services::FileIcons::Shared().ForFile(QStringLiteral("a.jpg")).name();
+    QVERIFY(!jpegIcon.isEmpty());
+    for (const auto &[name, icon] : {std::pair{"a.jpg", jpegIcon}, {"trip", services::FileIcons::Shared().Folder().name()}}) {
+        const QList<QTreeWidgetItem *> rows = win.w->lw_Files()->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]->icon(0).name(), icon);
+    }
     win.w->FillList(QStringLiteral("\\"));
     win.w->FillList(QStringLiteral("\\Photos"));
     // The history shows the compilation's paths with "/".

@@ -224,12 +224,36 @@ void TestPellamyBurn::videoTsFolder()
     r = Run(qmtest::ToolPath("dvdauthor"), {"-o", authored, "-T"});
     QVERIFY2(r.ok, qPrintable(r.output));
 
-    // The DVD mode dialog's folder enters the new compilation by itself.
-    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::VideoTs, authored + "/VIDEO_TS"});
-    QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
+    // A disc of files as they are first: the video DVD after it in the same window carries none
+    // of its items.
+    WriteFile(m_dir->filePath("first/earlier.txt"), "of the first compilation\n");
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
     QString why;
+    QVERIFY2(!BurnedImage(*w, m_dir->filePath("first"), why).isEmpty(), qPrintable(why));
+    w->btn_Advance->click();
+    Medium blank;
+    blank.type = mtcDVD_PLUS_R;
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
+    w->cb_DriveChange();
+
+    // The DVD mode dialog's folder enters the new compilation by itself.
+    w->ChooseDvdMode = [authored] { return Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, authored + "/VIDEO_TS"}; };
+    w->NewCompilation();
+    QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
     const QString image = BurnedImage(*w, m_dir->filePath("nothing more"), why);
     QVERIFY2(!image.isEmpty(), qPrintable(why));
+    QString error;
+    const QStringList onDisc = qmtest::ReadWith7z(image, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(!onDisc.join('\n').contains("earlier.txt"), qPrintable(onDisc.join('\n')));
+    QVERIFY2(onDisc.join('\n').contains("VIDEO_TS.IFO"), qPrintable(onDisc.join('\n')));
+    // The same compilation burned once more, on a new blank disc, gives the same disc.
+    w->btn_Advance->click();
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
+    w->cb_DriveChange();
+    const QString again = BurnedImage(*w, m_dir->filePath("nothing more"), why);
+    QVERIFY2(!again.isEmpty(), qPrintable(why));
+    QCOMPARE(qmtest::ReadWith7z(again, error), onDisc);
 
     // libdvdread opens the menu and the title's IFO and reads the title's first blocks, which are
     // those of the authored VOB.

@@ -1,0 +1,194 @@
+// Unattended command lines (-X) of the corvale program on emulated drives: whatever the disc, the
+// sources or the switches, the program ends by itself, says why in its log and on standard error,
+// and exits with 0 only when the job completed. Nothing is erased or written that was not asked for.
+#include "CorvaleChild.h"
+#include "common/IniFile.h"
+#include "engine/devices/EmulatedDriveFile.h"
+#include "tests/support/Files.h"
+#include "tests/support/Tools.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessamond::devices::emu;
+using qmtest::WriteFile;
+
+namespace {
+
+// What the disc in drive D holds: its type, status and every track's place and contents.
+QString DiscState(const QString &description)
+{
+    Medium m;
+    QString error;
+    if (!readMedium(description, 'D', m, error))
+        return QStringLiteral("unreadable: ") + error;
+    QStringList state{QStringLiteral("type %1, status %2").arg(m.type).arg(m.status)};
+    for (qsizetype s = 0; s < m.sessions.size(); ++s)
+        for (const Track &t : std::as_const(m.sessions[s].tracks)) {
+            QFile f(t.file);
+            const QByteArray sum = f.open(QIODevice::ReadOnly)
+                                       ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()
+                                       : QByteArray("no contents");
+            state << QStringLiteral("session %1, track at %2: %3").arg(s + 1).arg(t.start).arg(QString::fromLatin1(sum));
+        }
+    return state.join(QLatin1Char('\n'));
+}
+
+// A session of one file in an ISO 9660 image; a broken one has its directories beyond the end of
+// its track, so that the disc holds data that cannot be continued.
+QString SessionImage(const QString &dir, bool broken)
+{
+    WriteFile(dir + "/old/old.txt", qmtest::PatternBytes(100000, 9));
+    const QString iso = dir + "/old.iso";
+    const qmtest::ProcessRun r = qmtest::RunProcess(qmtest::ToolPath("xorriso"),
+                                                    {"-as", "mkisofs", "-quiet", "-o", iso, dir + "/old"});
+    QFile f(iso);
+    return r.exitCode == 0 && (!broken || f.resize(18 * 2048)) ? iso : QString();
+}
+
+}  // namespace
+
+class TestCorvaleUnattended : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void endsAndSaysHow_data();
+    void endsAndSaysHow();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCorvaleUnattended::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+void TestCorvaleUnattended::cleanup()
+{
+    // Locked sources open again, so that the folder can be removed.
+    for (const char *locked : {"/secret.txt", "/closed"})
+        QFile::setPermissions(m_dir->path() + locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_dir.reset();
+}
+
+void TestCorvaleUnattended::endsAndSaysHow_data()
+{
+    QTest::addColumn<QString>("disc");         // the medium in drive D
+    QTest::addColumn<QStringList>("args");     // "@" stands for the test's folder
+    QTest::addColumn<int>("limitMs");          // a child still running then hangs
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");         // in the log and on standard error
+    const QString tree = QStringLiteral("@/tree");
+    const int refusal = 30000, burn = corvaletest::kRunLimitMs;
+    const QString notBurned = QStringLiteral(" Nothing was burned.");
+    const QString insertAnother = QStringLiteral("The disc is not writable. Please insert another disc to continue.");
+    const QString erase =
+        QStringLiteral("The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it "
+                       "are kept.");
+    const QString cannotAdd = QStringLiteral("The command line names files or folders that cannot be added.") + notBurned;
+
+    QTest::newRow("burn with verification") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-B", "GOOD", "-X"} << burn
+                                            << 0 << "] Verify process completed successfully (2 files checked)";
+    // The insert prompt and the erase question wait for nobody.
+    QTest::newRow("no disc") << "none" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1
+                             << "There is no disc in the drive. Please insert a writable disc to continue.";
+    QTest::newRow("disc name left out") << "none" << QStringList{"DATA", tree, "D", "-B", "-X"} << refusal << 1
+                                        << "There is no disc in the drive. Please insert a writable disc to continue.";
+    QTest::newRow("CD-ROM") << "CD-ROM" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1 << insertAnother;
+    QTest::newRow("closed CD-R") << "closed CD-R" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1
+                                 << insertAnother;
+    QTest::newRow("-B on a DVD+RW with data") << "DVD+RW with data" << QStringList{"DATA", tree, "D", "-B", "N", "-X"}
+                                              << refusal << 1 << erase;
+    QTest::newRow("-BM on a BD-RE that cannot be continued")
+        << "BD-RE with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << erase;
+    QTest::newRow("-BM on a DVD+RW that cannot be continued")
+        << "DVD+RW with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << erase;
+    // Switches and settings that cannot be carried out.
+    QTest::newRow("boot disc without its image") << "blank CD-R" << QStringList{"BOOT", tree, "D", "-B", "N", "-X"}
+                                                 << refusal << 1 << "Please specify boot image file in Options > Boot.";
+    QTest::newRow("-M without -B") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-M", "N", "-X"} << refusal << 1
+                                   << "The exit switch -X closes the program after a burn, but the command line asks "
+                                      "for none (-B or -BM)." + notBurned;
+    QTest::newRow("drive letter of no drive") << "blank DVD+R" << QStringList{"DATA", tree, "Q", "-B", "N", "-X"} << refusal
+                                              << 1
+                                              << "The command line names drive Q:, which is not in the drive list."
+                                                     + notBurned;
+    // Sources that cannot be burned are reported before anything is written.
+    QTest::newRow("missing path") << "blank DVD+R" << QStringList{"DATA", "@/gone", "D", "-B", "N", "-X"} << refusal << 1
+                                  << cannotAdd;
+    QTest::newRow("unreadable file") << "blank DVD+R" << QStringList{"DATA", "@/secret.txt", "D", "-B", "N", "-X"}
+                                     << refusal << 1
+                                     << "] Prepare process failed (9 Cannot add \"@/secret.txt\": the file cannot be read "
+                                        "(no permission).)";
+    QTest::newRow("unreadable folder") << "blank DVD+R" << QStringList{"DATA", "@/closed", "D", "-B", "N", "-X"} << refusal
+                                       << 1 << "The folder \"@/closed\" could not be read (";
+}
+
+void TestCorvaleUnattended::endsAndSaysHow()
+{
+    QFETCH(QString, disc);
+    QFETCH(QStringList, args);
+    QFETCH(int, limitMs);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    QM_REQUIRE_TOOLS("xorriso");
+    const QString dir = m_dir->path();
+    for (QString &a : args)
+        a.replace(QLatin1Char('@'), dir);
+    line.replace(QLatin1Char('@'), dir);
+    WriteFile(dir + "/tree/a.txt", "a");
+    WriteFile(dir + "/tree/sub/b.txt", qmtest::PatternBytes(5000, 1));
+    WriteFile(dir + "/secret.txt", "secret");
+    WriteFile(dir + "/closed/inner.txt", "inner");
+    QVERIFY(QFile::setPermissions(dir + "/secret.txt", {}) && QFile::setPermissions(dir + "/closed", {}));
+
+    Description drives;
+    Drive d;
+    d.letter = QLatin1Char('D');
+    const QHash<QString, int> types{{"none", mtcNone},
+                                    {"CD-ROM", mtcCD_ROM},
+                                    {"closed CD-R", mtcCD_R},
+                                    {"blank CD-R", mtcCD_R},
+                                    {"blank DVD+R", mtcDVD_PLUS_R},
+                                    {"DVD+RW with data", mtcDVD_PLUS_RW},
+                                    {"DVD+RW with a broken session", mtcDVD_PLUS_RW},
+                                    {"BD-RE with a broken session", mtcBluray_RE}};
+    QVERIFY2(types.contains(disc), qPrintable(disc));
+    d.medium.type = types.value(disc);
+    if (disc == "CD-ROM" || disc == "closed CD-R" || disc.contains(" with ")) {
+        const QString iso = SessionImage(dir + "/disc", disc.endsWith(" with a broken session"));
+        QVERIFY2(!iso.isEmpty(), "xorriso made no image");
+        d.medium.sessions << Session{{dataTrack(iso)}};
+        if (disc == "closed CD-R")
+            d.medium.status = mtCompleteDisk;
+    }
+    drives.drives << d;
+    const QString description = dir + "/drives.json";
+    QString error;
+    QVERIFY2(writeDescription(description, drives, error), qPrintable(error));
+    const QString before = DiscState(description);
+
+    corvaletest::ChildOptions options;
+    options.settings = [&](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        ini.WriteString("Quellmore", "BootImage", dir + "/no-boot.img");
+    };
+    options.withoutAccessOverride = true;
+    options.limitMs = limitMs;
+    const corvaletest::ChildRun run = corvaletest::RunCorvale(dir, description, args, options);
+    QVERIFY2(run.ended, qPrintable("corvale did not end by itself: " + run.output));
+    QVERIFY2(run.log.contains(line), qPrintable(run.log));
+    QVERIFY2(run.errors.contains(line), qPrintable(run.errors));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(QString::number(run.exitCode) + "\n" + run.log));
+    if (exitCode == 0) {
+        QVERIFY2(DiscState(description) != before, qPrintable(run.log));
+        return;
+    }
+    QVERIFY2(!run.log.contains("Burn process"), qPrintable(run.log));
+    QCOMPARE(DiscState(description), before);
+}
+
+QTEST_MAIN(TestCorvaleUnattended)
+#include "tst_corvale_unattended.moc"
