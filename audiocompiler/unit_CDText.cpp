@@ -1,6 +1,5 @@
 #include "audiocompiler/unit_CDText.h"
 
-#include "audiocompiler/DialogRows.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"
 
@@ -14,10 +13,7 @@
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 QLineEdit *Edit(QWidget *page, const char *name, int maxLength = 0)
 {
@@ -97,7 +93,7 @@ Tfrm_CDText::Tfrm_CDText(QWidget *owner, sonvell::TrackRow *track, sonvell::CdTe
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
-    layout->addLayout(sonvell::OkCancelRow(this, btn_OK, btn_Cancel));
+    layout->addLayout(DialogChrome::OkCancelRow(this, btn_OK, btn_Cancel));
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_CDText::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_CDText::btn_CancelClick);
 

@@ -15,7 +15,10 @@
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
 #include "common/services/FileIcons.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
+#include "common/services/ProjectPanel.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
@@ -38,7 +41,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextEdit>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -49,10 +51,7 @@
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 void Pump() { QCoreApplication::processEvents(); }
 
@@ -104,19 +103,17 @@ AddDialogVariant AddTracksVariant()
 }  // namespace
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn), ParamExit(cl.ParamExit)
+    : QMainWindow(parent), TDriveWindowHost(this), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+      ParamExit(cl.ParamExit)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
     m_sdk->BurningDevicesOnly = true;
     m_sdk->Options.Switches = TBurnOptionSet{osJolietFileSystem, osVerifyAfterBurn, osUnderrunProtection};
     m_sdk->Options.WriteMethod = wmDefault;
     m_sdk->Options.Copies = 0;
     Preview = std::make_unique<SdkPreview>(*m_sdk);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     BuildControls();
     BuildMenus();
     resize(880, 680);
@@ -149,14 +146,9 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
         Tfrm_Options options(this, Burn, int_Copies);
         return options.exec() == QDialog::Accepted;
     };
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     ConnectJob();
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
     lbl_Current->clear();
     LoadWindowSettings();
 }
@@ -171,11 +163,8 @@ Tfrm_Main::~Tfrm_Main()
 
 void Tfrm_Main::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     auto *tb = new QHBoxLayout(pnl_Toolbar);
@@ -253,35 +242,16 @@ void Tfrm_Main::BuildControls()
     Tracks.IconProvider = [](const QString &fileName) { return services::FileIcons::Shared().ForFile(fileName); };
     pl->addWidget(lw_Files, 1);
 
-    pnl_Note = new QFrame(lw_Files);
-    auto *nl = new QHBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setStyleSheet(QStringLiteral("color: #808080; text-decoration: underline;"));
-    lbl_Note->installEventFilter(this);
-    nl->addWidget(lbl_Note);
+    pnl_Note = new TListNote(lw_Files);
+    lbl_Note = pnl_Note->lbl_Note;
+    connect(pnl_Note, &TListNote::clicked, this, [this] {
+        // The note opens the add-files dialog.
+        if (AddTracks2->isEnabled())
+            AddTracks2->trigger();
+    });
 
-    Panel2 = new QFrame(pnl_Project);
-    auto *bl = new QHBoxLayout(Panel2);
-    lbl_Current = new QLabel(Panel2);
-    lbl_Current->setObjectName(QStringLiteral("lbl_Current"));
-    prg_Data = new ProgressWheel(Panel2);
-    prg_Data->setObjectName(QStringLiteral("prg_Data"));
-    prg_Data->setFixedSize(56, 56);
+    Panel2 = services::MakeCapacityRow(pnl_Project, prg_Data, lbl_Total, lbl_Free, lbl_Current, cb_Disc);
     connect(prg_Data, &ProgressWheel::clicked, this, &Tfrm_Main::prg_DataClick);
-    cb_Disc = new QComboBox(Panel2);
-    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
-    auto *texts = new QVBoxLayout;
-    lbl_Total = new QLabel(Panel2);
-    lbl_Total->setObjectName(QStringLiteral("lbl_Total"));
-    lbl_Free = new QLabel(Panel2);
-    lbl_Free->setObjectName(QStringLiteral("lbl_Free"));
-    texts->addWidget(lbl_Total);
-    texts->addWidget(lbl_Free);
-    texts->addWidget(lbl_Current);
-    bl->addWidget(prg_Data);
-    bl->addLayout(texts, 1);
-    bl->addWidget(cb_Disc);
     pl->addWidget(Panel2);
     connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
@@ -299,8 +269,7 @@ void Tfrm_Main::BuildControls()
     lbl_Shutdown = pnl_Process->lbl_Shutdown;
     btn_Advance = pnl_Process->btn_Advance;
     btn_Cancel = pnl_Process->btn_Cancel;
-    pnl_Process->chk_Verify->hide();
-    pnl_Process->lbl_Verify->hide();
+    pnl_Process->HideVerifyTick();
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }
@@ -321,14 +290,8 @@ void Tfrm_Main::BuildMenus()
         ctrlUp(Qt::CTRL | Qt::Key_Up), ctrlDown(Qt::CTRL | Qt::Key_Down);
     mnu_Popup = nullptr;
     Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = act(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    New1 = act(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = act(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = act(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
-    Options1 = act(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
-    Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = act(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = act(Compilation1, "Exit1");
+    services::AddCompilationCommands(Compilation1, Burn1, New1, Open1, Save1, Options1);
+    services::AddProgramCommands(Compilation1, ReturntoWelcomeScreen1, Exit1);
 
     Edit1 = menuBar()->addMenu(QString());
     AddTracks2 = act(Edit1, "AddTracks2", ctrlD);
@@ -344,14 +307,9 @@ void Tfrm_Main::BuildMenus()
     Remove1 = act(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
 
     Recorder1 = menuBar()->addMenu(QString());
-    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = act(Recorder1, "Refresh1");
-    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
 
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = act(Help1, "About1");
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     mnu_Popup = new QMenu(this);
     mnu_Popup->setObjectName(QStringLiteral("mnu_Popup"));
@@ -431,13 +389,10 @@ void Tfrm_Main::TranslateMainWindow()
         {"v8.9", "Shutdown", "Shutdown when done", {lbl_Shutdown}},
         {"Menus", "Paste", "Paste", {Paste1, Paste2}, btn_Paste, "Ctrl+V"},
         {"Menus", "SelectAll", "Select all", {SelectAll1, SelectAll2}},
-        {"Menus", "WelcomeScreen", "Return to Welcome Screen", {ReturntoWelcomeScreen1}},
-        {"Menus", "Exit", "Exit", {Exit1}},
         {"Menus", "Compilation", "Compilation", {Compilation1}},
         {"Menus", "NewCompilation", "New compilation", {New1}},
         {"Menus", "Eject", "Eject disc", {EjectDisc1}},
         {"Menus", "Recorder", "Recorder", {Recorder1}},
-        {"Menus", "Help", "Help", {Help1, Help2}},
         {"Buttons", "Up", "Move up", {MoveUp2, TrackUp1}, btn_Up, "Ctrl+Up"},
         {"Buttons", "Down", "Move down", {MoveDown2, TrackDown1}, btn_Down, "Ctrl+Down"},
         {"Buttons", "Remove", "Remove", {Remove2, Remove1}, btn_Remove, "Del"},
@@ -457,7 +412,6 @@ void Tfrm_Main::TranslateMainWindow()
         {"v2.3.3", "Options", "Options", {Options1}, btn_options, "F10"},
         {"v6.4", "CopyList", "Copy track list to clipboard", {Copytracklisttoclipboard1}},
         {"Captions3", "Refresh", "Refresh", {Refresh1}},
-        {"Welcome Hints", "About", "About", {About1}},
     };
     for (const Caption &c : captions) {
         const QString text = T(c.section, c.key, c.english);
@@ -474,6 +428,7 @@ void Tfrm_Main::TranslateMainWindow()
         if (c.hinted)
             c.hinted->setToolTip(text + QStringLiteral(" (") + QLatin1String(c.keyText) + QLatin1Char(')'));
     }
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     AddTracks1->setText(T("v3.0", "AddTracks", "Add tracks") + QStringLiteral("..."));
     AddTracks2->setText(AddTracks1->text());
     btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
@@ -517,12 +472,8 @@ void Tfrm_Main::TranslateMainWindow()
 void Tfrm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (!isMaximized())
-            DialogChrome::CenterOnOwner(this);
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 void Tfrm_Main::FormShow()
@@ -566,8 +517,7 @@ void Tfrm_Main::LoadWindowSettings()
     if (!w.Theme.isEmpty())
         ApplyTheme(w.Theme);
     // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    const int iconSize = !dense ? 24 : w.Icons == 1 ? 32 : 48;
+    const int iconSize = services::ToolbarImageSize(services::IconSetForValue(w.Icons), services::IsDenseScreen(this));
     for (QPushButton *b : {btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info, btn_Erase}) {
         b->setIconSize(QSize(iconSize, iconSize));
         if (b != btn_Burn)
@@ -603,7 +553,11 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this)) {
+    const bool unattended = ParamExit == QLatin1String("-X");
+    if (!RunEngineStartUp(this, *this, !unattended)) {
+        // Nobody reads the advice window of an unattended run: its text goes to standard error.
+        if (unattended)
+            Warn(UnattendedAdviceText(m_initMessage));
         m_exitStatus = 1;
         close();
         return;
@@ -654,18 +608,10 @@ void Tfrm_Main::Warn(const QString &text)
 void Tfrm_Main::cb_DriveChange()
 {
     // Only a CD takes an audio CD: without a disc the list is the CD list whatever the disc size.
-    m_speeds = m_drive.DriveChange(cb_WriteSpeed,
-                                   {cb_Disc->currentIndex(), Burn.AudioLowSpeed, Burn.Optimal, burn::NoDiscSpeeds::AudioCd},
-                                   m_speeds);
-    DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    ChangeDrive(cb_WriteSpeed, {cb_Disc->currentIndex(), Burn.AudioLowSpeed, Burn.Optimal, burn::NoDiscSpeeds::AudioCd});
 }
 
-void Tfrm_Main::cb_WriteSpeedChange()
-{
-    m_speeds.selected = cb_WriteSpeed->currentIndex();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    burn::ApplyWriteSpeed(engine, m_speeds, Burn.AudioLowSpeed);
-}
+void Tfrm_Main::cb_WriteSpeedChange() { ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.AudioLowSpeed); }
 
 void Tfrm_Main::btn_InfoClick() { m_drive.ShowInformation(); }
 
@@ -769,18 +715,9 @@ bool Tfrm_Main::ReadMedium()
     return !m_noDisc;
 }
 
-bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
-{
-    const auto buttons = question == burn::Question::CancelRun ? QMessageBox::Yes | QMessageBox::No
-                                                               : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = platform::Messages().Show(this, QMessageBox::Warning, text, buttons);
-    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
-}
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
-void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
-{
-    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
 
 void Tfrm_Main::btn_AdvanceClick()
 {
@@ -861,17 +798,9 @@ void Tfrm_Main::lw_FilesDblClick()
 
 // ---- capacity, selection and command states ---------------------------------------------------
 
-void Tfrm_Main::PlaceNote()
-{
-    pnl_Note->adjustSize();
-    pnl_Note->move((lw_Files->width() - pnl_Note->width()) / 2, (lw_Files->height() - pnl_Note->height()) / 2);
-}
-
 void Tfrm_Main::UpdateCapacityMeter()
 {
-    pnl_Note->setVisible(Tracks.Count() == 0);
-    if (pnl_Note->isVisible())
-        PlaceNote();
+    pnl_Note->ShowFor(Tracks.Count() == 0);
     TotalSeconds = Tracks.TotalSeconds();
     const sonvell::AudioCapacity c = sonvell::ComputeCapacity(TotalSeconds, cb_Disc->currentIndex());
     sonvell::CapacityWords words;
@@ -1226,17 +1155,9 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 
 bool Tfrm_Main::FormCloseQuery()
 {
-    if (JobBusy()) {
-        // A running job keeps the window: the request becomes the Cancel command, and even after
-        // a confirmed Cancel the window stays until the job has ended.
-        if (m_job->CanCancel())
-            btn_CancelClick();
-        return false;
-    }
     StopPreview();
-    // A save that fails keeps the window open, so the compilation is not lost with it.
-    if (ParamExit != QLatin1String("-X") && Burn.Confirm && Tracks.Count() > 0 &&
-        !services::SaveQuestion(this, [this] { return SavePlaylist1Click(); }))
+    if (!services::CloseQuery(this, *m_job, ParamExit == QLatin1String("-X"), Burn.Confirm && Tracks.Count() > 0,
+                              [this] { return SavePlaylist1Click(); }))
         return false;
     SaveWindowSettings();
     return true;
@@ -1247,13 +1168,6 @@ void Tfrm_Main::closeEvent(QCloseEvent *event)
     // Once a close was granted, the requests that follow it pass.
     m_closing = m_closing || FormCloseQuery();
     event->setAccepted(m_closing);
-}
-
-void Tfrm_Main::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (pnl_Note->isVisible())
-        PlaceNote();
 }
 
 // ---- drag and drop -----------------------------------------------------------------------------
@@ -1311,11 +1225,6 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
             lw_FilesDblClick();
             return true;
         }
-    } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        // The note opens the add-files dialog.
-        if (AddTracks2->isEnabled())
-            AddTracks2->trigger();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

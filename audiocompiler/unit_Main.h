@@ -14,6 +14,7 @@
 #include "common/HostContract.h"
 #include "common/burn/Job.h"
 #include "common/services/DriveTools.h"
+#include "common/services/ProjectPanel.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QMainWindow>
@@ -51,7 +52,7 @@ public:
 
 }  // namespace sonvell
 
-class Tfrm_Main : public QMainWindow, public IHostLanguage, public IHostInit, public IDriveHost, public burn::IJobHost {
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const sonvell::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -83,12 +84,6 @@ public:
     QString &str_LangFile() override { return m_langFile; }
     int &int_CodePage() override { return m_codePage; }
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    bool &ModalOK() override { return m_modalOK; }
-    void sdk_BurnerEraseDone(const QString &Error) override { m_drive.EraseDone(Error); }
     void DiscType(QString &Text) override;
 
     // ---- job host ----
@@ -99,7 +94,8 @@ public:
     QString EraseDisc() override { return m_drive.Erase(); }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Note, *Panel2;
+    QFrame *pnl_Toolbar, *pnl_Project, *Panel2;
+    TListNote *pnl_Note;
     TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
     QComboBox *cb_WriteSpeed, *cb_Disc;
     QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove,
@@ -129,7 +125,6 @@ public:
         str_OF, str_Max, str_Writing, str_MB;
     quint32 DiscColor = sonvell::kDefaultDiscColor;
     int SavedDevice = 0;
-    int DriveSpeedUnit = 0;         // KB/s of 1x of the write-speed list
     qint64 TotalSeconds = 0;
     QString MainCaption;
 
@@ -155,7 +150,6 @@ public:
     void btn_InfoClick();
     void EjectDisc1Click();
     void btn_EraseClick();
-    QChar DriveLetter() const { return m_drive.DriveLetter(); }
     // The Burn command (also "-B"): the checks of the list, then the job on the audio CD road.
     void BurnCompilation1Click();
     // What the job is given: the rows, the disc's CD-Text and the choices of the window.
@@ -215,7 +209,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -227,7 +220,6 @@ private:
     void Edit1Click();
     void mnu_PopupPopup();
     void prg_DataClick();
-    void PlaceNote();
     void SetEnabled(QObject *command, bool on);
     void UpdateMoveButtons();
     void ConnectJob();
@@ -242,19 +234,12 @@ private:
     bool lw_FilesDrop(QDropEvent *event);
 
     TFoxBurnerSDK *m_sdk;
-    QComboBox *m_cbDrive;
     QString m_langFile;
     int m_codePage = 0;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
-    bool m_modalOK = false;
     bool m_shown = false;
     bool m_closing = false;
     bool m_controlsEnabled = true;
     int m_exitStatus = 0;
-    TDriveTools m_drive{this, *this};
-    burn::SpeedList m_speeds;
     burn::Job *m_job = nullptr;
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };

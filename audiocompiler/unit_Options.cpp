@@ -1,27 +1,20 @@
 #include "audiocompiler/unit_Options.h"
 
-#include "audiocompiler/DialogRows.h"
 #include "common/IniFile.h"
-#include "common/SettingsPaths.h"
-#include "common/dialogs/DialogChrome.h"
-#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 QCheckBox *Check(QWidget *page, QVBoxLayout *layout, const char *name, const QString &text)
 {
@@ -42,12 +35,8 @@ QSpinBox *Number(QWidget *page, const char *name, int min, int max)
 }  // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, sonvell::BurnSettings &settings, int &copies, const QString &settingsFile)
-    : QDialog(owner), m_settings(settings), m_copies(copies),
-      m_settingsFile(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+    : TOptionsDialog(owner, settingsFile), m_settings(settings), m_copies(copies)
 {
-    setObjectName(QStringLiteral("frm_Options"));
-    setFont(DialogChrome::IconFont());
-    setWindowTitle(T("v2.3.3", "Options", "Options"));
     PageControl1 = new QTabWidget(this);
 
     tab_Burn = new QWidget(PageControl1);
@@ -94,15 +83,10 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, sonvell::BurnSettings &settings, int 
     PageControl1->addTab(tab_Burn, T("Settings", "Burn", "Burn"));
     PageControl1->addTab(tab_Audio, T("v2.3.0", "Audio", "Audio"));
 
-    btn_Default = new QPushButton(T("v2.3.3", "Default", "Default"), this);
-    btn_Default->setObjectName(QStringLiteral("btn_Default"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
-    layout->addLayout(sonvell::OkCancelRow(this, btn_OK, btn_Cancel, btn_Default));
+    layout->addLayout(ButtonRow());
 
-    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Options::btn_CancelClick);
-    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
     connect(chk_Normalize, &QCheckBox::toggled, this, &Tfrm_Options::chk_NormalizeClick);
     FormShow();
 }
@@ -166,11 +150,5 @@ void Tfrm_Options::btn_OKClick()
     s.Cache = ud_Cache->value();
     s.Filename = chk_Filename->isChecked();
     s.TempTracks = chk_Temp->isChecked();
-    SaveOptions();
-    accept();
-}
-
-bool Tfrm_Options::SaveOptions()
-{
-    return services::SaveSettings(this, m_settingsFile, [this](IniFile &ini) { sonvell::WriteOptions(ini, m_settings); });
+    SaveAndAccept([this](IniFile &ini) { sonvell::WriteOptions(ini, m_settings); });
 }

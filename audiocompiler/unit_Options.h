@@ -1,23 +1,21 @@
 // Sonvell's options dialog: the burn settings (write method, cache, copies, underrun protection,
 // eject, lowest speed, OPC) and the audio settings (CD-Text, CD-Text in Unicode, the pause of new
 // tracks, titles from file names, and the normalising and converting choices that are kept but
-// hidden). OK writes the controls back to the settings and the copies, and saves the settings
-// (never the copies); Cancel changes nothing; Default resets the controls only.
+// hidden), on the options dialogs' shared frame. OK writes the controls back to the settings and the
+// copies, and saves the settings (never the copies); Cancel changes nothing; Default resets the
+// controls only.
 #pragma once
 
 #include "audiocompiler/Settings.h"
-
-#include <QDialog>
+#include "common/services/OptionsDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QWidget;
 
-class Tfrm_Options : public QDialog {
+class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
     // `settingsFile` empty: the suite's settings file.
@@ -28,20 +26,15 @@ public:
     QLabel *lbl_WriteMethod, *lbl_Cache, *lbl_Copies, *lbl_Pause, *lbl_Volume;
     QComboBox *cb_Method;
     QSpinBox *ud_Cache, *ud_Copies, *txt_Pause, *ud_Volume;
-    QCheckBox *chk_BurnProof, *chk_Eject, *chk_Lowest, *chk_OPC, *chk_CDTEXT, *chk_Unicode, *chk_Filename,
-        *chk_Normalize, *chk_Temp;
-    QPushButton *btn_OK, *btn_Cancel, *btn_Default;
+    QCheckBox *chk_BurnProof, *chk_Eject, *chk_Lowest, *chk_OPC, *chk_CDTEXT, *chk_Unicode, *chk_Filename, *chk_Normalize,
+        *chk_Temp;
 
     void FormShow();
-    void btn_OKClick();
-    void btn_CancelClick() { reject(); }
-    void btn_DefaultClick();
+    void btn_OKClick() override;
+    void btn_DefaultClick() override;
     void chk_NormalizeClick();
-    // Writes the settings; a file that cannot be written is told. False then.
-    bool SaveOptions();
 
 private:
     sonvell::BurnSettings &m_settings;
     int &m_copies;
-    QString m_settingsFile;
 };

@@ -116,6 +116,11 @@ QString GetLangText(const QString &Section, const QString &Key, const QString &D
     return ini ? ini->ReadString(Section, Key, Default) : Default;
 }
 
+QString Text(const char *section, const char *key, const char *englishDefault)
+{
+    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(englishDefault));
+}
+
 QString ProgramFolder()
 {
     {

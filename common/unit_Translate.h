@@ -14,6 +14,8 @@ namespace unit_Translate {
 // Text of `Key` in `Section` of the registered language file, or `Default`. A key present with an
 // empty value gives an empty text.
 QString GetLangText(const QString &Section, const QString &Key, const QString &Default);
+// The same for a text the code names: section and key in Latin-1, the English default in UTF-8.
+QString Text(const char *section, const char *key, const char *englishDefault);
 
 // Registers the main window's fields; they must outlive every lookup (pass nullptr to unregister).
 void SetLanguageSource(const QString *str_LangFile, const int *int_CodePage);

@@ -28,14 +28,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-using unit_Translate::GetLangText;
-
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 }  // namespace
 

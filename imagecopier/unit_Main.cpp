@@ -6,13 +6,11 @@
 #include "common/burn/WriteSpeed.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
-#include "common/dialogs/unit_About.h"
-#include "common/dialogs/unit_Erase.h"
-#include "common/dialogs/unit_Fennaway.h"
-#include "common/dialogs/unit_Init.h"
-#include "common/dialogs/unit_InitFix.h"
-#include "common/dialogs/unit_Read.h"
+#include "common/dialogs/EngineStartUp.h"
+#include "common/mainwindow/ProcessPanel.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/unit_Translate.h"
 #include "imagecopier/unit_Options.h"
 #include "platform/Services.h"
@@ -29,9 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -40,10 +36,7 @@ using burn::LogKind;
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 QPushButton *ToolButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon)
 {
@@ -64,14 +57,11 @@ QLabel *Named(QLabel *label, const char *name)
 // ---- creation ----------------------------------------------------------------------------------
 
 Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
+    : QMainWindow(parent), TDriveWindowHost(this), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     BuildControls();
     BuildMenus();
     setFixedSize(714, 556);
@@ -86,12 +76,7 @@ Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
                                                                                  : QString();
     };
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
     LoadSettings();
 }
 
@@ -104,11 +89,8 @@ Tfrm_Main::~Tfrm_Main()
 
 void Tfrm_Main::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     pnl_Toolbar->setObjectName(QStringLiteral("pnl_Toolbar"));
@@ -159,93 +141,44 @@ void Tfrm_Main::BuildControls()
     top->setRowStretch(6, 1);
     outer->addWidget(pnl_Top, 1);
 
-    pnl_Process = new QFrame(central);
-    pnl_Process->setObjectName(QStringLiteral("pnl_Process"));
-    auto *pp = new QGridLayout(pnl_Process);
-    pnl_Action = Named(new QLabel(pnl_Process), "pnl_Action");
-    QFont bold = pnl_Action->font();
-    bold.setBold(true);
-    pnl_Action->setFont(bold);
-    mem_MainLog = new QTextEdit(pnl_Process);
-    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
-    mem_MainLog->setReadOnly(true);
+    // The progress page is the shared process panel; a copy has no device buffer to show and is
+    // not verified.
+    pnl_Process = new TProcessPanel(central);
+    pnl_Process->HideBufferRow();
+    pnl_Process->HideVerifyTick();
+    pnl_Action = pnl_Process->pnl_Action;
+    mem_MainLog = pnl_Process->mem_MainLog;
     mem_MainLog->setLineWrapMode(QTextEdit::NoWrap);
     mem_MainLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mem_MainLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lbl_Progress = Named(new QLabel(pnl_Process), "lbl_Progress");
-    prg_Disc = new QProgressBar(pnl_Process);
-    prg_Disc->setObjectName(QStringLiteral("prg_Disc"));
-    prg_Disc->setTextVisible(false);
-    lbl_Written = Named(new QLabel(pnl_Process), "lbl_Written");
-    lbl_TimeElapsed = new QLabel(pnl_Process);
-    lbl_TimeElapsedValue = Named(new QLabel(QStringLiteral("..."), pnl_Process), "lbl_TimeElapsedValue");
-    lbl_TimeRemaining = new QLabel(pnl_Process);
-    lbl_TimeRemainingValue = Named(new QLabel(QStringLiteral("..."), pnl_Process), "lbl_TimeRemainingValue");
-    chk_ShutDown = new QCheckBox(pnl_Process);
-    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
-    lbl_Shutdown = Named(new QLabel(pnl_Process), "lbl_Shutdown");
-    lbl_Shutdown->setBuddy(chk_ShutDown);
-    btn_Cancel = new QPushButton(pnl_Process);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    btn_Advance = new QPushButton(pnl_Process);
-    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
-    pp->addWidget(pnl_Action, 0, 0, 1, 4);
-    pp->addWidget(mem_MainLog, 1, 0, 1, 4);
-    pp->addWidget(lbl_Progress, 2, 0);
-    pp->addWidget(prg_Disc, 2, 1, 1, 2);
-    pp->addWidget(lbl_Written, 2, 3);
-    pp->addWidget(lbl_TimeElapsed, 3, 0);
-    pp->addWidget(lbl_TimeElapsedValue, 3, 1);
-    pp->addWidget(lbl_TimeRemaining, 3, 2);
-    pp->addWidget(lbl_TimeRemainingValue, 3, 3);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(chk_ShutDown);
-    bottom->addWidget(lbl_Shutdown);
-    bottom->addStretch(1);
-    // Advance takes Cancel's place once the copy has ended.
-    bottom->addWidget(btn_Advance);
-    bottom->addWidget(btn_Cancel);
-    pp->addLayout(bottom, 4, 0, 1, 4);
+    lbl_Progress = pnl_Process->lbl_DiscProgress;
+    prg_Disc = pnl_Process->prg_Disc;
+    lbl_Written = pnl_Process->lbl_Written;
+    lbl_TimeElapsed = pnl_Process->lbl_TimeElapsed;
+    lbl_TimeElapsedValue = pnl_Process->lbl_TimeElapsedValue;
+    lbl_TimeRemaining = pnl_Process->lbl_TimeRemaining;
+    lbl_TimeRemainingValue = pnl_Process->lbl_TimeRemainingValue;
+    chk_ShutDown = pnl_Process->chk_ShutDown;
+    lbl_Shutdown = pnl_Process->lbl_Shutdown;
+    btn_Cancel = pnl_Process->btn_Cancel;
+    btn_Advance = pnl_Process->btn_Advance;
     pnl_Process->hide();
-    btn_Advance->hide();
     outer->addWidget(pnl_Process, 1);
 }
 
 void Tfrm_Main::BuildMenus()
 {
-    const auto act = [](QMenu *menu, const char *name, const QKeySequence &key = {}) {
-        QAction *a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
+    using DialogChrome::MenuAction;
     File1 = menuBar()->addMenu(QString());
-    Burn1 = act(File1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    Options1 = act(File1, "Options1", QKeySequence(Qt::Key_F10));
-    File1->addSeparator();
-    ReturntoWelcomeScreen1 = act(File1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = act(File1, "Exit1");
+    Burn1 = MenuAction(File1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    Options1 = MenuAction(File1, "Options1", QKeySequence(Qt::Key_F10));
+    services::AddProgramCommands(File1, ReturntoWelcomeScreen1, Exit1);
     Recorder1 = menuBar()->addMenu(QString());
-    Fennaway1 = act(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = act(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = act(Recorder1, "Refresh1");
-    Calderane1 = act(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = act(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = act(Help1, "About1");
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     connect(File1, &QMenu::aboutToShow, this, [this] { Burn1->setEnabled(btn_Copy->isEnabled()); });
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ReturntoWelcomeScreen1, &QAction::triggered, this, [this] {
-        services::ReturnToWelcomeScreen(this, unit_Translate::ProgramFolder());
-        close();
-    });
-    connect(Help2, &QAction::triggered, this, [this] { services::OpenHelp(this, unit_Translate::ProgramFolder()); });
-    connect(About1, &QAction::triggered, this, [this] {
-        Tfrm_About about(this);
-        about.exec();
-    });
+    services::ConnectProgramCommands(this, Exit1, ReturntoWelcomeScreen1, Help2, About1);
     connect(btn_Copy, &QPushButton::clicked, this, &Tfrm_Main::btn_CopyClick);
     connect(Burn1, &QAction::triggered, this, &Tfrm_Main::btn_CopyClick);
     connect(btn_Options, &QPushButton::clicked, this, &Tfrm_Main::btn_OptionsClick);
@@ -259,60 +192,23 @@ void Tfrm_Main::BuildMenus()
     connect(Calderane1, &QAction::triggered, this, &Tfrm_Main::btn_EraseClick);
     connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Main::btn_BrowseClick);
     connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Main::btn_CancelClick);
     ConnectJob();
 }
 
-// What the job reports, shown on the progress page.
+// What the job reports: the process panel shows it; the pages and the disc page's commands
+// follow the copy.
 void Tfrm_Main::ConnectJob()
 {
     m_job = new burn::Job(*m_sdk, *this, this);
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &Tfrm_Main::sdk_BurnerEraseDone);
-    burn::Job *job = m_job;
-    connect(&job->Log(), &burn::JobLog::Added, this, [this](const QString &text, LogKind kind, bool bold) {
-        services::ShowJobLogLine(mem_MainLog, text, kind, bold);
-    });
-    connect(&job->Log(), &burn::JobLog::Cleared, mem_MainLog, &QTextEdit::clear);
-    connect(job, &burn::Job::ProcessShown, this, [this] {
-        btn_Advance->hide();
-        btn_Cancel->show();
-        chk_ShutDown->show();
-        lbl_Shutdown->show();
-        EnableProgress(true);
-    });
-    connect(job, &burn::Job::DisplayReset, this, [this] {
-        lbl_TimeElapsedValue->setText(QStringLiteral("..."));
-        lbl_TimeRemainingValue->setText(QStringLiteral("..."));
-        lbl_Written->clear();
-        prg_Disc->setValue(0);
-    });
-    connect(job, &burn::Job::ActionChanged, pnl_Action, &QLabel::setText);
-    connect(job, &burn::Job::CaptionChanged, this, &QWidget::setWindowTitle);
-    connect(job, &burn::Job::ProgressChanged, this, [this](const burn::ProgressDisplay &d) {
-        if (d.disc)
-            prg_Disc->setValue(*d.disc);
-        if (d.written && lbl_Written->text() != *d.written)
-            lbl_Written->setText(*d.written);
-    });
-    connect(job, &burn::Job::ElapsedChanged, lbl_TimeElapsedValue, &QLabel::setText);
-    connect(job, &burn::Job::RemainingChanged, lbl_TimeRemainingValue, &QLabel::setText);
-    connect(job, &burn::Job::CancelEnabledChanged, this, [this](bool on) {
-        btn_Cancel->setEnabled(on);
-        if (on && btn_Cancel->isVisible())
-            btn_Cancel->setFocus();
-    });
-    connect(chk_ShutDown, &QCheckBox::toggled, m_job, &burn::Job::SetShutDown);
-    connect(job, &burn::Job::CopyEnded, this, [this] {
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
+    pnl_Process->Bind(*m_job);
+    connect(m_job, &burn::Job::ProcessShown, this, [this] { EnableProgress(true); });
+    connect(m_job, &burn::Job::CopyEnded, this, [this] {
         setWindowTitle(MainCaption);
         for (QWidget *w : std::initializer_list<QWidget *>{btn_Info, btn_Copy, m_cbDrive})
             w->setEnabled(true);
-        btn_Cancel->hide();
-        chk_ShutDown->hide();
-        lbl_Shutdown->hide();
-        btn_Advance->show();
-        btn_Advance->setFocus();
     });
-    connect(job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
+    connect(m_job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
 }
 
 void Tfrm_Main::LoadSettings()
@@ -326,24 +222,16 @@ void Tfrm_Main::LoadSettings()
         ApplyTheme(s.Theme);
     Options = s.Options;
     // Button images: the icon set chooses the size on screens above 150 pixels per inch.
-    const bool dense = screen() && screen()->logicalDotsPerInch() > 150;
-    m_iconSize = !dense ? 24 : s.Icons == 1 ? 32 : 48;
+    const int size = services::ToolbarImageSize(services::IconSetForValue(s.Icons), services::IsDenseScreen(this));
     for (QPushButton *b : {btn_Copy, btn_Info, btn_Erase, btn_Options})
-        b->setIconSize(QSize(m_iconSize, m_iconSize));
+        b->setIconSize(QSize(size, size));
 }
 
 void Tfrm_Main::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen()->availableGeometry().center());
-            move(r.topLeft());
-        }
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 void Tfrm_Main::FormShow()
@@ -367,17 +255,15 @@ void Tfrm_Main::FormShow()
 
 void Tfrm_Main::TranslateMainWindow()
 {
+    pnl_Process->Translate();
     lbl_MediaType->setText(T("v3.0", "DiscType", "Disc type") + QLatin1Char(':'));
     lbl_DiscStatus->setText(T("v3.0", "DiscStatus", "Disc status") + QLatin1Char(':'));
     const QString erase = T("v3.0", "Erase", "Erase disc");
     btn_Erase->setToolTip(erase + QStringLiteral(" (Ctrl+Del)"));
     Calderane1->setText(T("v3.0", "Erase", "Erase Disc"));
-    lbl_TimeRemaining->setText(T("v3.0", "Remaining", "Time remaining:"));
     File1->setTitle(T("v3.0", "File", "File"));
     lbl_DiscContent->setText(T("v11.1", "TotalSize", "Data size:"));
     lbl_DiscLabel->setText(T("Captions2", "DiscName", "Disc name") + QLatin1Char(':'));
-    btn_Advance->setText(T("v2.2", "Advance", "Advance"));
-    lbl_Shutdown->setText(T("v8.9", "Shutdown", "Shutdown when done"));
     const QString options = T("v2.3.3", "Options", "Options");
     btn_Options->setToolTip(options + QStringLiteral(" (F10)"));
     Options1->setText(options);
@@ -385,24 +271,18 @@ void Tfrm_Main::TranslateMainWindow()
     btn_Info->setToolTip(info + QStringLiteral(" (F5)"));
     Fennaway1->setText(info);
     btn_Browse->setText(T("Buttons", "Browse", "Browse"));
-    btn_Cancel->setText(T("Buttons", "Cancel", "Cancel"));
     lbl_Destination->setText(T("v3.1.2", "ImagePath", "Disc image path:"));
-    lbl_TimeElapsed->setText(T("Strings", "Elapsed", "Time elapsed:"));
     str_Written = T("Strings", "Written", "MB written");
     str_OF = T("Strings", "Of", "of");
-    lbl_Progress->setText(T("Captions", "ImageProgress", "Image progress:"));
+    pnl_Process->SetDiscProgressText(T("Captions", "ImageProgress", "Image progress:"));
     Refresh1->setText(T("Captions3", "Refresh", "Refresh"));
     const QString backup = T("v17.5", "Backup", "Backup");
     btn_Copy->setText(backup);
     btn_Copy->setToolTip(backup + QStringLiteral(" (Ctrl+B)"));
     Burn1->setText(backup);
-    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
-    Exit1->setText(T("Menus", "Exit", "Exit"));
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     EjectDisc1->setText(T("Menus", "Eject", "Eject Disc"));
     Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));
-    Help1->setTitle(T("Menus", "Help", "Help"));
-    Help2->setText(Help1->title());
-    About1->setText(T("Welcome Hints", "About", "About"));
 }
 
 void Tfrm_Main::EnableProgress(bool Enable)
@@ -418,9 +298,7 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
     if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
         return false;
-    QPalette p = btn_Copy->palette();
-    p.setColor(QPalette::ButtonText, mem_MainLog->palette().color(QPalette::Text));
-    btn_Copy->setPalette(p);
+    services::RecolourForStyle(this, mem_MainLog, btn_Copy, nullptr);
     return true;
 }
 
@@ -430,26 +308,10 @@ void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::
 
 void Tfrm_Main::StartUp()
 {
-    m_initMessage.clear();
-    {
-        Tfrm_Init init(this, *this);
-        init.exec();
-    }
-    QCoreApplication::processEvents();
-    if (!m_initMessage.isEmpty()) {
-        if (Unattended()) {
-            // Nobody reads the advice window: its lines go to the log and standard error.
-            const unit_InitFix::Advice advice = unit_InitFix::BuildAdvice(
-                m_initMessage, Tfrm_InitFix::HasOpticalDrive(), unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
-            Report(QMessageBox::Critical, advice.Message);
-            for (const unit_InitFix::AdviceLine &line : advice.Lines)
-                if (!line.Text.isEmpty() && line.Text != advice.Message)
-                    m_job->Log().Add(line.Text, LogKind::Error);
-        } else {
-            Tfrm_InitFix fix(this);
-            fix.setWindowTitle(m_initMessage);
-            fix.exec();
-        }
+    if (!RunEngineStartUp(this, *this, !Unattended())) {
+        // Nobody reads the advice window of an unattended run: its text goes to the log and standard error.
+        if (Unattended())
+            Report(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
         EndWithFailure();
         return;
     }
@@ -507,19 +369,6 @@ void Tfrm_Main::EndWithFailure()
 
 // ---- disc page ------------------------------------------------------------------------------------
 
-QChar Tfrm_Main::DriveLetter() const
-{
-    const QString entry = m_cbDrive->currentText();
-    return entry.isEmpty() ? QChar() : entry.at(0);
-}
-
-void Tfrm_Main::ReadDisc()
-{
-    ++m_mediumReadings;
-    Tfrm_ReadDisc read(this, *this);
-    read.exec();
-}
-
 void Tfrm_Main::ShowPanel(const drevik::DiscPanel &panel)
 {
     m_panel = panel;
@@ -532,41 +381,29 @@ void Tfrm_Main::ShowPanel(const drevik::DiscPanel &panel)
 void Tfrm_Main::cb_DriveChange()
 {
     ShowPanel({});
-    if (m_cbDrive->currentIndex() < 0 || m_job->Busy())
-        return;   // no drive, or a copy reads it
-    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
-    ReadDisc();
+    if (m_job->Busy() || !m_drive.ReadSelectedDrive())
+        return;   // a copy reads the disc, or there is no drive
     const QChar letter = DriveLetter();
     ShowPanel(drevik::ReadDiscPanel(*m_sdk, m_noDisc, [letter] { return drevik::GetVolumeLabel(letter); }));
 }
 
 void Tfrm_Main::btn_InfoClick()
 {
-    cb_DriveChange();
-    QCoreApplication::processEvents();
-    Tfrm_Fennaway info(this, *this);
-    info.exec();
+    cb_DriveChange();   // the panel reads the disc for the dialog too
+    m_drive.ShowInformation(false);
 }
 
 void Tfrm_Main::EjectDisc1Click()
 {
-    const int device = m_cbDrive->currentIndex() + 1;
-    m_sdk->UnlockDevice(device);
-    m_sdk->EjectDevice(device);
+    m_drive.Eject();
     cb_DriveChange();
 }
-
-void Tfrm_Main::sdk_BurnerEraseDone(const QString &Error) { m_erase.Done(Error); }
-
-QString Tfrm_Main::EraseDisc() { return m_erase.Run(this, *this); }
 
 void Tfrm_Main::btn_EraseClick()
 {
     QCoreApplication::processEvents();
-    m_sdk->SetBurnDevice(m_cbDrive->currentIndex() + 1);
-    ReadDisc();
-    services::EraseCommand(this, m_noDisc, m_sdk->MediumInformation.MediumTypeCode, DriveLetter(),
-                           [this] { return EraseDisc(); });
+    m_drive.ReadSelectedDrive();
+    m_drive.EraseCommand();   // the disc panel stays as it is
 }
 
 void Tfrm_Main::btn_OptionsClick()
@@ -607,7 +444,7 @@ void Tfrm_Main::btn_CopyClick()
     in.showImagePath = [this](const QString &path) { txt_Image->setText(path); };
     m_road = std::make_unique<drevik::DiscCopyRoad>(in);
     burn::JobSettings s;
-    s.device = m_cbDrive->currentIndex() + 1;
+    s.device = m_drive.Device();
     s.driveLetter = DriveLetter();
     s.saveLog = SaveLogSetting;
     s.preventSleep = PreventSleep;
@@ -622,11 +459,8 @@ void Tfrm_Main::btn_CancelClick() { m_job->Cancel(); }
 void Tfrm_Main::btn_AdvanceClick()
 {
     btn_Advance->hide();
-    btn_Cancel->show();
-    btn_Cancel->setEnabled(true);
     MainCaption = T("v17.5", "BackupDisc", "Disc Backup") + QStringLiteral(" - Quellmore");
-    setWindowTitle(MainCaption);
-    m_job->Dismiss();
+    pnl_Process->ReturnToProject(pnl_Top, *m_job, MainCaption);
     EnableProgress(false);
     // The disc panel that waited for the end of a copy started from the command line.
     if (m_refreshAfterJob) {
@@ -669,30 +503,12 @@ void Tfrm_Main::closeEvent(QCloseEvent *event)
 
 bool Tfrm_Main::ReadMedium()
 {
-    ReadDisc();
+    m_drive.ReadDisc();
     return !m_noDisc;
 }
 
 bool Tfrm_Main::InsertDisc(const QString &, const QString &) { return false; }   // Drevik has no insert prompt
 
-bool Tfrm_Main::Confirm(burn::Question question, const QString &text)
-{
-    switch (question) {
-    case burn::Question::GoOn:
-        return platform::Messages().Show(this, QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel)
-               == QMessageBox::Ok;
-    case burn::Question::ReplaceFile:
-    case burn::Question::CancelRun:
-        return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No)
-               == QMessageBox::Yes;
-    case burn::Question::EraseDisc:
-        break;
-    }
-    return platform::Messages().Show(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel)
-           == QMessageBox::Ok;
-}
+bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
-void Tfrm_Main::Notify(burn::Notice kind, const QString &text)
-{
-    platform::Messages().Show(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
+void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }

@@ -1,12 +1,13 @@
 // Drevik's main window: the disc page (source drive, disc panel, image path) and the progress page
-// (log and progress of a copy), the menus and toolbar, the start-up with the engine dialog, the
-// command line and the disc tools. The copy itself runs as a job (burn::Job on the disc copy
-// road); the window answers the job's questions and shows what it reports.
+// (the shared process panel, without a buffer row or a Verify tick), the menus and toolbar, the
+// start-up with the engine dialog, the command line and the disc tools (the shared drive tools).
+// The copy itself runs as a job (burn::Job on the disc copy road); the window answers the job's
+// questions and the process panel shows what it reports.
 #pragma once
 
 #include "common/HostContract.h"
 #include "common/burn/Job.h"
-#include "common/dialogs/unit_Erase.h"
+#include "common/services/DriveTools.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagecopier/CommandLine.h"
 #include "imagecopier/DiscCopyRoad.h"
@@ -30,14 +31,9 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
+class TProcessPanel;
 
-class Tfrm_Main : public QMainWindow,
-                  public IHostLanguage,
-                  public IHostInit,
-                  public IHostReadDisc,
-                  public IHostErase,
-                  public IHostFennaway,
-                  public burn::IJobHost {
+class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
     explicit Tfrm_Main(const drevik::CommandLine &commandLine = {}, QWidget *parent = nullptr);
@@ -56,11 +52,6 @@ public:
     QString &str_LangFile() override { return m_langFile; }
     int &int_CodePage() override { return m_codePage; }
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    void sdk_BurnerEraseDone(const QString &Error) override;
     void DiscType(QString &Text) override;
 
     // ---- fields ----
@@ -73,7 +64,8 @@ public:
     bool IsSonvell() const { return m_road && m_road->IsSonvell(); }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Top, *pnl_Process;
+    QFrame *pnl_Toolbar, *pnl_Top;
+    TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
     QPushButton *btn_Copy, *btn_Info, *btn_Erase, *btn_Options, *btn_Browse, *btn_Cancel, *btn_Advance;
     QLabel *lbl_Destination, *lbl_MediaType, *lbl_Media_Backup, *lbl_DiscLabel, *lbl_Label_Backup, *lbl_DiscContent,
         *lbl_Content_Backup, *lbl_DiscStatus, *lbl_DiscStatus_Backup;
@@ -94,7 +86,6 @@ public:
     void EnableProgress(bool Enable);
     bool ApplyTheme(const QString &Name);
     void AddToLog(const QString &Line, const QColor &Color);
-    QChar DriveLetter() const;
 
     // ---- disc page ----
     void cb_DriveChange();
@@ -105,7 +96,7 @@ public:
     void EjectDisc1Click();
     const drevik::DiscPanel &Panel() const { return m_panel; }
     // How often the medium was read (medium dialog) since the window was made.
-    int MediumReadings() const { return m_mediumReadings; }
+    int MediumReadings() const { return m_drive.Readings(); }
 
     // ---- the copy ----
     void btn_CopyClick();
@@ -120,7 +111,7 @@ public:
     bool InsertDisc(const QString &message, const QString &media) override;
     bool Confirm(burn::Question question, const QString &text) override;
     void Notify(burn::Notice kind, const QString &text) override;
-    QString EraseDisc() override;
+    QString EraseDisc() override { return m_drive.Erase(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -132,7 +123,6 @@ private:
     void ConnectJob();
     void FormShow();
     void TranslateMainWindow();
-    void ReadDisc();
     void ShowPanel(const drevik::DiscPanel &panel);
     // A message of a run without a window to answer it: a red line in the log and on standard error.
     void Report(QMessageBox::Icon icon, const QString &text);
@@ -142,20 +132,13 @@ private:
     void CloseWhenIdle();
 
     TFoxBurnerSDK *m_sdk;
-    QComboBox *m_cbDrive;
     QString m_langFile;
     int m_codePage = 0;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
     bool m_shown = false;
     bool m_closing = false;
     bool m_refreshAfterJob = false;   // the disc panel waits for the end of the copy
-    int m_mediumReadings = 0;
     int m_exitStatus = 0;
-    int m_iconSize = 24;
     drevik::DiscPanel m_panel;
-    TEraseRun m_erase;
     burn::Job *m_job = nullptr;
     std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
 };

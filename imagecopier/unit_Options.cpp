@@ -1,9 +1,7 @@
 #include "imagecopier/unit_Options.h"
 
 #include "common/IniFile.h"
-#include "common/SettingsPaths.h"
 #include "common/dialogs/DialogChrome.h"
-#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -12,24 +10,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QComboBox *RetryList(QWidget *parent, const char *name)
 {
@@ -42,12 +31,8 @@ QComboBox *RetryList(QWidget *parent, const char *name)
 }  // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, drevik::CopyOptions &fields, const QString &settingsFile)
-    : QDialog(owner), fields_(fields),
-      settingsFile_(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+    : TOptionsDialog(owner, settingsFile), fields_(fields)
 {
-    setObjectName(QStringLiteral("frm_Options"));
-    setFont(DialogChrome::IconFont());
-    setWindowTitle(T("v2.3.3", "Options", "Options"));
     setFixedSize(516, 381);
     auto *root = new QVBoxLayout(this);
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
@@ -80,21 +65,9 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, drevik::CopyOptions &fields, const QS
     grid->setRowStretch(7, 1);
     PageControl1->addTab(tab_Read, T("v3.1.2", "Read", "Read"));
 
-    auto *buttons = new QHBoxLayout;
-    btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), this), "btn_Default");
-    btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), this), "btn_OK");
-    btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), this), "btn_Cancel");
-    btn_OK->setDefault(true);
-    buttons->addWidget(btn_Default);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(btn_Cancel);
-    root->addLayout(buttons);
+    root->addLayout(ButtonRow());
 
     connect(chk_Retry, &QCheckBox::toggled, this, &Tfrm_Options::chk_RetryClick);
-    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
-    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     LoadControls(fields_);
     chk_RetryClick();
@@ -139,11 +112,5 @@ void Tfrm_Options::btn_OKClick()
     f.FullCapacity = chk_FullCapacity->isChecked();
     f.Buffer = ud_Cache->value();
     f.LowestSpeed = chk_Lowest->isChecked();
-    SaveOptions();
-    accept();
-}
-
-bool Tfrm_Options::SaveOptions()
-{
-    return services::SaveSettings(this, settingsFile_, [this](IniFile &ini) { drevik::WriteOptions(ini, fields_); });
+    SaveAndAccept([this](IniFile &ini) { drevik::WriteOptions(ini, fields_); });
 }

@@ -1,23 +1,20 @@
 // Drevik's options dialog: how a disc is read. Retry of bad sectors with the hardware and software
 // retry counts, blank sectors in place of unreadable ones, the full capacity of the disc, the
-// lowest read speed and the engine's cache. It shows the main window's fields; OK checks the
-// values, writes them back to the fields and to the settings file, and tells when the file cannot
-// be written. The next copy uses them.
+// lowest read speed and the engine's cache, on the options dialogs' shared frame. It shows the main
+// window's fields; OK checks the values, writes them back to the fields and to the settings file,
+// and tells when the file cannot be written. The next copy uses them.
 #pragma once
 
+#include "common/services/OptionsDialog.h"
 #include "imagecopier/Settings.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QWidget;
 
-class Tfrm_Options : public QDialog {
+class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
     // `settingsFile` empty: the suite's settings file.
@@ -29,16 +26,13 @@ public:
     QLabel *lbl_Hardware, *lbl_Software, *lbl_Cache;
     QComboBox *cb_Hardware, *cb_Software;
     QSpinBox *ud_Cache;   // the cache box with its up-down, 0 to 1024 MB
-    QPushButton *btn_OK, *btn_Cancel, *btn_Default;
 
     void chk_RetryClick();
-    void btn_DefaultClick();
-    void btn_OKClick();
+    void btn_DefaultClick() override;
+    void btn_OKClick() override;
 
 private:
     void LoadControls(const drevik::CopyOptions &o);
-    bool SaveOptions();
 
     drevik::CopyOptions &fields_;
-    QString settingsFile_;
 };

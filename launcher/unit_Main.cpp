@@ -40,14 +40,10 @@ Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher")
 using launcher::Task;
 using launcher::Tasks;
 using launcher::View;
-using unit_Translate::GetLangText;
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // Sizes of the form as designed.
 constexpr int kClientWidth = 672, kClientHeight = 514;

@@ -11,10 +11,7 @@ namespace pellamy {
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // "Prepare process failed" as the red line and the action, with the reason in the line.
 burn::StepResult PrepareFailed(const QString &reason = QString())

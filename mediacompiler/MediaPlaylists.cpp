@@ -7,10 +7,7 @@ namespace pellamy {
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 }   // namespace
 

@@ -1,19 +1,15 @@
 #include "mediacompiler/unit_Options.h"
 
 #include "common/IniFile.h"
-#include "common/SettingsPaths.h"
 #include "common/dialogs/DialogChrome.h"
-#include "common/services/MainServices.h"
 #include "mediacompiler/Settings.h"
 #include "platform/Services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,12 +18,9 @@ using DialogChrome::Text;
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool &pal, bool &dvdVideo, bool convertDVD,
                            pellamy::Mode mode, const QString &settingsFile)
-    : QDialog(owner), m_fields(fields), m_pal(pal), m_dvdVideo(dvdVideo), m_convertDVD(convertDVD), m_mode(mode),
-      m_settingsFile(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+    : TOptionsDialog(owner, settingsFile), m_fields(fields), m_pal(pal), m_dvdVideo(dvdVideo), m_convertDVD(convertDVD),
+      m_mode(mode)
 {
-    setObjectName(QStringLiteral("frm_Options"));
-    setWindowTitle(Text("v2.3.3", "Options", "Options"));
-    setFont(DialogChrome::IconFont());
     auto *root = new QVBoxLayout(this);
     pc_Main = new QTabWidget(this);
     pc_Main->setObjectName(QStringLiteral("pc_Main"));
@@ -81,14 +74,7 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool &pal
     pc_Main->addTab(tab_Labels, Text("Settings", "Labels", "Labels"));
     pc_Main->setCurrentWidget(tab_Burn);
 
-    const options::Buttons buttons = options::MakeButtons(this, root);
-    btn_Default = buttons.btn_Default;
-    btn_OK = buttons.btn_OK;
-    btn_Cancel = buttons.btn_Cancel;
-
-    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
+    root->addLayout(ButtonRow());
 }
 
 void Tfrm_Options::showEvent(QShowEvent *event)
@@ -126,14 +112,7 @@ void Tfrm_Options::btn_OKClick()
     options::TakeLabelsPage(m_labels, m_fields);
     m_dvdVideo = chk_Video->isChecked();
     m_pal = cb_NTSC->currentIndex() == 1;
-    SaveOptions();
-    accept();
-}
-
-bool Tfrm_Options::SaveOptions()
-{
-    return services::SaveSettings(this, m_settingsFile,
-                                  [this](IniFile &ini) { pellamy::WriteMediaOptions(ini, m_fields, m_pal, m_dvdVideo, m_mode); });
+    SaveAndAccept([this](IniFile &ini) { pellamy::WriteMediaOptions(ini, m_fields, m_pal, m_dvdVideo, m_mode); });
 }
 
 void Tfrm_Options::btn_DefaultClick()

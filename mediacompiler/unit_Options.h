@@ -8,20 +8,18 @@
 
 #include "common/burn/EngineOptions.h"
 #include "common/options/OptionPages.h"
+#include "common/services/OptionsDialog.h"
 #include "mediacompiler/MediaModes.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
 
-class Tfrm_Options : public QDialog {
+class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
     // The fields the dialog shows and sets: the option fields, bool_PAL and bool_DVDVideo.
@@ -42,11 +40,10 @@ public:
     QLineEdit *txt_DiscName, *txt_Abstr, *txt_App, *txt_Bibl, *txt_Copyr, *txt_DataPrep, *txt_Publisher, *txt_VolumeSet,
         *txt_SystemID;
     QLabel *lbl_Time, *lbl_Day, *lbl_Month, *lbl_Year, *lbl_DiscNumber;
-    QPushButton *btn_OK, *btn_Cancel, *btn_Default;
 
     void FormShow();
-    void btn_OKClick();
-    void btn_DefaultClick();
+    void btn_OKClick() override;
+    void btn_DefaultClick() override;
     void InsertPlaceholder(const QString &placeholder) { options::InsertPlaceholder(m_labels, placeholder); }
     bool DvdPageShown() const;
 
@@ -54,13 +51,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool SaveOptions();
-
     burn::OptionFields &m_fields;
     bool &m_pal, &m_dvdVideo;
     bool m_convertDVD;
     pellamy::Mode m_mode;
-    QString m_settingsFile;
     options::BurnPage m_burn;
     options::LabelsPage m_labels;
     bool m_shown = false;

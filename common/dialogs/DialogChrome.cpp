@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -50,10 +51,20 @@ QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key)
     return a;
 }
 
-QString Text(const char *section, const char *key, const char *englishDefault)
+QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QPushButton *left)
 {
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key),
-                                       QString::fromUtf8(englishDefault));
+    ok = new QPushButton(Text("Buttons", "OK", "OK"), dialog);
+    ok->setObjectName(QStringLiteral("btn_OK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(Text("Buttons", "Cancel", "Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("btn_Cancel"));
+    auto *row = new QHBoxLayout;
+    if (left)
+        row->addWidget(left);
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace DialogChrome

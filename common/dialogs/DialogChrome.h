@@ -2,15 +2,19 @@
 // Pieces shared by the common dialogs: the icon font, message pumping, centring on the owner,
 // the guard that keeps a dialog open while its work runs, and the small framed status window.
 
+#include "common/unit_Translate.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QString>
 #include <QTimer>
 
 class QAction;
+class QHBoxLayout;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QWidget;
 
 namespace DialogChrome {
@@ -39,12 +43,25 @@ void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
     QObject::connect(&timer, &QTimer::timeout, dialog, slot);
 }
 
+// `widget` with the object name `name` (its control's name), for a control made in one expression.
+template <typename W>
+W *Named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // A new item of `menu` named `name` (its object name), with its shortcut when one is given; the
 // caption comes with the window's texts.
 QAction *MenuAction(QMenu *menu, const char *name, const QKeySequence &key = {});
 
+// The row of buttons under a dialog's pages: new OK (the default button) and Cancel buttons of
+// `dialog` at the right, with the language file's texts, and an optional button (Default) at the
+// left.
+QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QPushButton *left = nullptr);
+
 // Text looked up in the language file with its English default.
-QString Text(const char *section, const char *key, const char *englishDefault);
+using unit_Translate::Text;
 
 } // namespace DialogChrome
 

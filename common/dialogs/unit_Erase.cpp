@@ -80,20 +80,3 @@ void Tfrm_Erase::Timer1Timer()
     ShowStatus();
     DialogChrome::PumpMessages();
 }
-
-QString TEraseRun::Run(QWidget *owner, IHostErase &host, bool quickErase)
-{
-    m_error.clear();
-    Tfrm_Erase erase(owner, host);
-    erase.QuickErase = quickErase;
-    m_dialog = &erase;
-    erase.exec();
-    return m_error;
-}
-
-void TEraseRun::Done(const QString &error)
-{
-    m_error = error;
-    if (m_dialog)
-        m_dialog->close();
-}

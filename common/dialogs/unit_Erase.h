@@ -7,7 +7,6 @@
 #include "common/HostContract.h"
 #include "common/dialogs/DialogChrome.h"
 
-#include <QPointer>
 #include <QTimer>
 
 class TFoxBurnerSDK;
@@ -52,17 +51,4 @@ private:
     QString m_formatText;
     QString m_status;
     int m_elapsed = 0;
-};
-
-// The host's side of one erase: shows the erase dialog for `host` and gives the engine's error
-// text, empty when the disc was erased. The host's erase-done handler hands the event's text to
-// Done, which closes the dialog.
-class TEraseRun {
-public:
-    QString Run(QWidget *owner, IHostErase &host, bool quickErase = true);
-    void Done(const QString &error);
-
-private:
-    QPointer<Tfrm_Erase> m_dialog;
-    QString m_error;
 };

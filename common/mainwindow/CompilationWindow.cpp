@@ -15,6 +15,7 @@
 #include "common/services/FileIcons.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
@@ -44,7 +45,6 @@
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -57,20 +57,10 @@
 using burn::LogKind;
 using compilation::Attr;
 using compilation::CompilationDocument;
-using unit_Translate::GetLangText;
 
 namespace {
 
-QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                QMessageBox::StandardButtons buttons = QMessageBox::Ok)
-{
-    return platform::Messages().Show(parent, icon, text, buttons);
-}
-
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // Hidden data of a row, as the editor commands read it.
 enum RowRole { SizeRole = Qt::UserRole + 3, SourceRole, KindRole, DirCountRole, FileCountRole, ParameterRole };
@@ -118,11 +108,8 @@ TCompilationWindow::TCompilationWindow(const QString &compilationType, const QSt
     : QMainWindow(parent), CompilationType(compilationType), ParamExit(paramExit), DiscColor(0x00ABA601)
 {
     // FormCreate
-    setObjectName(QStringLiteral("frm_Main"));
     m_sdk = new TFoxBurnerSDK(this);
-    unit_Translate::GetTranslation(m_langFile, m_codePage);
-    unit_Translate::SetLanguageSource(&m_langFile, &m_codePage);
-    setFont(DialogChrome::IconFont());
+    services::SetUpMainWindow(this, m_langFile, m_codePage);
     m_editor = std::make_unique<mainwindow::EditorController>(*this);
     m_job = new burn::Job(*m_sdk, *this, this);
     BuildControls();
@@ -139,12 +126,7 @@ TCompilationWindow::TCompilationWindow(const QString &compilationType, const QSt
         dlg.setDefaultSuffix(QStringLiteral("vrel"));
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
-    tmr_Start.setSingleShot(true);
-    tmr_Start.setInterval(10);
-    connect(&tmr_Start, &QTimer::timeout, this, [this] {
-        tmr_Start.stop();
-        StartUp();
-    });
+    DialogChrome::ArmStartTimer(tmr_Start, this, &TCompilationWindow::StartUp);
     tmr_Add.setSingleShot(true);
     tmr_Add.setInterval(100);
     connect(&tmr_Add, &QTimer::timeout, this, [this] {
@@ -188,11 +170,8 @@ void TCompilationWindow::OrderToolbar(const QList<QWidget *> &widgets)
 
 void TCompilationWindow::BuildControls()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    setCentralWidget(central);
+    QVBoxLayout *outer = services::CentralColumn(this);
+    QWidget *central = centralWidget();
 
     pnl_Toolbar = new QFrame(central);
     m_toolbarLayout = new QHBoxLayout(pnl_Toolbar);
@@ -265,37 +244,15 @@ void TCompilationWindow::BuildControls()
     connect(m_lwFiles, &QTreeWidget::itemSelectionChanged, this, [this] { m_editor->lw_FilesSelectItem(); });
     pl->addWidget(m_lwFiles, 1);
 
-    pnl_Note = new QFrame(m_lwFiles);
-    auto *nl = new QHBoxLayout(pnl_Note);
-    lbl_Note = new QLabel(pnl_Note);
-    lbl_Note->setObjectName(QStringLiteral("lbl_Note"));
-    lbl_Note->setStyleSheet(QStringLiteral("color: #808080; text-decoration: underline;"));
-    lbl_Note->setCursor(Qt::PointingHandCursor);
-    lbl_Note->installEventFilter(this);
-    nl->addWidget(lbl_Note);
+    pnl_Note = new TListNote(m_lwFiles);
+    lbl_Note = pnl_Note->lbl_Note;
+    connect(pnl_Note, &TListNote::clicked, this, &TCompilationWindow::btn_AddClick);
 
-    Panel2 = new QFrame(pnl_Project);
-    auto *bl = new QHBoxLayout(Panel2);
-    prg_Data = new ProgressWheel(Panel2);
-    prg_Data->setObjectName(QStringLiteral("prg_Data"));
-    prg_Data->setFixedSize(56, 56);
-    connect(prg_Data, &ProgressWheel::clicked, this, &TCompilationWindow::prg_DataClick);
-    cb_Disc = new QComboBox(Panel2);
-    cb_Disc->setObjectName(QStringLiteral("cb_Disc"));
-    cb_FS = new QComboBox(Panel2);
+    cb_FS = new QComboBox(pnl_Project);
     cb_FS->setObjectName(QStringLiteral("cb_FS"));
     cb_FS->addItems({QStringLiteral("UDF"), QStringLiteral("ISO"), QStringLiteral("ISO+UDF")});
-    auto *texts = new QVBoxLayout;
-    lbl_Total = new QLabel(Panel2);
-    lbl_Free = new QLabel(Panel2);
-    lbl_Current = new QLabel(Panel2);
-    texts->addWidget(lbl_Total);
-    texts->addWidget(lbl_Free);
-    texts->addWidget(lbl_Current);
-    bl->addWidget(prg_Data);
-    bl->addLayout(texts, 1);
-    bl->addWidget(cb_Disc);
-    bl->addWidget(cb_FS);
+    Panel2 = services::MakeCapacityRow(pnl_Project, prg_Data, lbl_Total, lbl_Free, lbl_Current, cb_Disc, {cb_FS});
+    connect(prg_Data, &ProgressWheel::clicked, this, &TCompilationWindow::prg_DataClick);
     pl->addWidget(Panel2);
     connect(cb_Disc, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
     connect(cb_FS, &QComboBox::currentIndexChanged, this, [this] { UpdateCapacityMeter(); });
@@ -330,14 +287,8 @@ void TCompilationWindow::BuildMenus()
 {
     using DialogChrome::MenuAction;
     Compilation1 = menuBar()->addMenu(QString());
-    Burn1 = MenuAction(Compilation1, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
-    New1 = MenuAction(Compilation1, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Open1 = MenuAction(Compilation1, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
-    Save1 = MenuAction(Compilation1, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
-    Options1 = MenuAction(Compilation1, "Options1", QKeySequence(Qt::Key_F10));
-    Compilation1->addSeparator();
-    ReturntoWelcomeScreen1 = MenuAction(Compilation1, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    Exit1 = MenuAction(Compilation1, "Exit1");
+    services::AddCompilationCommands(Compilation1, Burn1, New1, Open1, Save1, Options1);
+    services::AddProgramCommands(Compilation1, ReturntoWelcomeScreen1, Exit1);
 
     Edit1 = menuBar()->addMenu(QString());
     AddFiles2 = MenuAction(Edit1, "AddFiles2", QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -348,9 +299,7 @@ void TCompilationWindow::BuildMenus()
     Properties1 = MenuAction(Edit1, "Properties1", QKeySequence(Qt::Key_F4));
     Remove1 = MenuAction(Edit1, "Remove1", QKeySequence(Qt::Key_Delete));
 
-    Help1 = menuBar()->addMenu(QString());
-    Help2 = MenuAction(Help1, "Help2", QKeySequence(Qt::Key_F1));
-    About1 = MenuAction(Help1, "About1");
+    Help1 = services::AddHelpMenu(menuBar(), Help2, About1);
 
     mnu_Popup = new QMenu(this);
     AddFiles1 = MenuAction(mnu_Popup, "AddFiles1");
@@ -415,14 +364,11 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Paste->setToolTip(paste + QStringLiteral(" (Ctrl+V)"));
     Paste1->setText(paste);
     Paste2->setText(paste);
-    ReturntoWelcomeScreen1->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
-    Exit1->setText(T("Menus", "Exit", "Exit"));
+    services::TranslateProgramCommands(Exit1, ReturntoWelcomeScreen1, Help1, Help2, About1);
     SelectAll1->setText(T("Menus", "SelectAll", "Select all"));
     SelectAll2->setText(SelectAll1->text());
     Compilation1->setTitle(T("Menus", "Compilation", "Compilation"));
     New1->setText(T("Menus", "NewCompilation", "New compilation"));
-    Help1->setTitle(T("Menus", "Help", "Help"));
-    Help2->setText(Help1->title());
     const QString remove = T("Buttons", "Remove", "Remove");
     btn_Remove->setToolTip(remove + QStringLiteral(" (Del)"));
     Remove1->setText(remove);
@@ -458,7 +404,6 @@ void TCompilationWindow::TranslateMainWindow()
     btn_Add->setToolTip(add + QStringLiteral(" (Ctrl+D)"));
     AddFiles2->setText(add);
     Edit1->setTitle(T("v3.0", "Edit", "Edit"));
-    About1->setText(T("Welcome Hints", "About", "About"));
     str_Verify = T("Strings2", "VerifyFile", "Verifying file:");
     str_Checked = T("Strings2", "Checked", "files checked");
 }
@@ -466,15 +411,8 @@ void TCompilationWindow::TranslateMainWindow()
 void TCompilationWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        if (!isMaximized() && screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen()->availableGeometry().center());
-            move(r.topLeft());
-        }
+    if (services::FirstShowing(this, m_shown))
         FormShow();
-    }
 }
 
 compilation::CapacityWords TCompilationWindow::Words() const
@@ -643,11 +581,7 @@ void TCompilationWindow::cb_PathSelect(int index)
 
 void TCompilationWindow::UpdateCapacityMeter()
 {
-    pnl_Note->setVisible(m_lwFiles->topLevelItemCount() == 0);
-    if (pnl_Note->isVisible()) {
-        pnl_Note->adjustSize();
-        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
-    }
+    pnl_Note->ShowFor(m_lwFiles->topLevelItemCount() == 0);
     const compilation::CapacityEstimate e = EstimateCapacity();
     const compilation::CapacityTexts t = compilation::FormatCapacity(e, TotalsNow(), Words());
     prg_Data->SetColorDoneMax(e.Over() ? ValueForms::BgrToQColor(4147676) : ValueForms::BgrToQColor(DiscColor));
@@ -927,9 +861,6 @@ bool TCompilationWindow::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-    } else if (watched == lbl_Note && event->type() == QEvent::MouseButtonRelease) {
-        btn_AddClick();
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1037,18 +968,9 @@ void TCompilationWindow::ApplyToolbarImages(int Icons)
 
 bool TCompilationWindow::FormCloseQuery()
 {
-    if (JobBusy()) {
-        // A running job keeps the window: the request becomes the Cancel command, and even after
-        // a confirmed Cancel the window stays until the engine has ended the job.
-        m_job->Cancel();
+    const bool filled = m_lwFiles->topLevelItemCount() > 0 && xml_Compilation.RootElement().first_child();
+    if (!services::CloseQuery(this, *m_job, Unattended(), ConfirmSave() && filled, [this] { return SaveFileList1Click(); }))
         return false;
-    }
-    if (ParamExit != QLatin1String("-X") && ConfirmSave() && m_lwFiles->topLevelItemCount() > 0 &&
-        xml_Compilation.RootElement().first_child()) {
-        // A save that fails keeps the window open, so the compilation is not lost with it.
-        if (!services::SaveQuestion(this, [this] { return SaveFileList1Click(); }))
-            return false;
-    }
     FormClose();
     return true;
 }
@@ -1063,13 +985,6 @@ void TCompilationWindow::closeEvent(QCloseEvent *event)
     }
 }
 
-void TCompilationWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (pnl_Note->isVisible())
-        pnl_Note->move((m_lwFiles->width() - pnl_Note->width()) / 2, (m_lwFiles->height() - pnl_Note->height()) / 2);
-}
-
 void TCompilationWindow::JobFinished(const burn::JobResult &result)
 {
     m_exitStatus = result.completed ? 0 : 1;
@@ -1082,17 +997,10 @@ bool TCompilationWindow::JobBusy() const { return m_job->Busy(); }
 
 bool TCompilationWindow::Confirm(burn::Question question, const QString &text)
 {
-    if (question == burn::Question::CancelRun)
-        return Ask(this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    return Ask(this, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return services::AskJobQuestion(this, question, text);
 }
 
-void TCompilationWindow::Notify(burn::Notice kind, const QString &text)
-{
-    Ask(this, kind == burn::Notice::Error ? QMessageBox::Critical : QMessageBox::Warning, text);
-}
-
-
+void TCompilationWindow::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
 
 
 void TCompilationWindow::btn_AdvanceClick()

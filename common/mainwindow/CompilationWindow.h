@@ -20,6 +20,7 @@
 #include "common/mainwindow/EditorController.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/services/ProjectPanel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -95,7 +96,8 @@ public:
     QString EraseDisc() override { return {}; }
 
     // ---- controls ----
-    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *pnl_Note, *Panel2;
+    QFrame *pnl_Toolbar, *pnl_Project, *pnl_Top, *Panel2;
+    TListNote *pnl_Note;
     TProcessPanel *pnl_Process;
     QComboBox *cb_Path, *cb_Disc, *cb_FS;
     QPushButton *btn_NewFolder, *btn_Remove, *btn_Add, *btn_Paste, *btn_Burn, *btn_options, *btn_Properties,
@@ -212,7 +214,6 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     compilation::CapacityWords Words() const;

@@ -3,7 +3,6 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/burn/BeforeBurn.h"
-#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/EngineStartUp.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
@@ -18,7 +17,7 @@
 #include <QStyle>
 
 TDiscWindow::TDiscWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
-    : TCompilationWindow(compilationType, paramExit, parent)
+    : TCompilationWindow(compilationType, paramExit, parent), TDriveWindowHost(this)
 {
     BuildDriveControls();
 }
@@ -40,15 +39,11 @@ void TDiscWindow::BuildDriveControls()
     AddToolbarWidget(btn_Info);
     AddToolbarWidget(btn_Erase);
 
-    using DialogChrome::MenuAction;
     Recorder1 = new QMenu(this);
     menuBar()->insertMenu(Help1->menuAction(), Recorder1);
-    Fennaway1 = MenuAction(Recorder1, "Fennaway1", QKeySequence(Qt::Key_F5));
-    EjectDisc1 = MenuAction(Recorder1, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Refresh1 = MenuAction(Recorder1, "Refresh1");
-    Calderane1 = MenuAction(Recorder1, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    services::AddDriveCommands(Recorder1, Fennaway1, EjectDisc1, Refresh1, Calderane1);
 
-    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, &TDiscWindow::sdk_BurnerEraseDone);
+    connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     connect(m_sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, m_sdk, &TDiscWindow::sdk_BurnerCompareFilesForArrangement,
             Qt::DirectConnection);
     OpenWrittenDisc = [this](TDiscTree tree, QString &error) {
@@ -139,8 +134,7 @@ SpeedListRequest TDiscWindow::SpeedRequest() const { return {cb_Disc->currentInd
 
 void TDiscWindow::cb_DriveChange()
 {
-    m_speeds = m_drive.DriveChange(cb_WriteSpeed, SpeedRequest(), m_speeds);
-    DriveSpeedUnit = m_speeds.driveSpeedUnit;
+    ChangeDrive(cb_WriteSpeed, SpeedRequest());
     FollowMedium();
 }
 
@@ -161,9 +155,7 @@ int TDiscWindow::DiscIndexFor(const TMediumInfo &medium, int current) const
 
 void TDiscWindow::cb_WriteSpeedChange()
 {
-    m_speeds.selected = cb_WriteSpeed->currentIndex();
-    burn::SdkSpeedEngine engine(*m_sdk);
-    burn::ApplyWriteSpeed(engine, m_speeds, Burn.Fields.bool_LowSpeed);
+    ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.Fields.bool_LowSpeed);
 }
 
 void TDiscWindow::btn_InfoClick() { m_drive.ShowInformation(); }
@@ -173,8 +165,6 @@ void TDiscWindow::EjectDisc1Click()
     m_drive.Eject();
     cb_DriveChange();
 }
-
-void TDiscWindow::sdk_BurnerEraseDone(const QString &Error) { m_drive.EraseDone(Error); }
 
 void TDiscWindow::DiscType(QString &Text) { Text = burn::DiscType(m_sdk->MediumInformation); }
 

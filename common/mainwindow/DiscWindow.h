@@ -5,8 +5,10 @@
 // settings they give, the reader of the written disc for the verification and the file order
 // by priority.
 //
-// A program derives its Tfrm_Main from it and gives the speed list it wants (SpeedRequest) and
-// what it does after an erase (AfterErase).
+// The drive list's host contract, the drive tools and the write-speed list are the drive side every
+// window with a drive list has (TDriveWindowHost, shared with the audio CD compiler and the disc
+// copier). A program derives its Tfrm_Main from it and gives the speed list it wants
+// (SpeedRequest) and what it does after an erase (AfterErase).
 #pragma once
 
 #include "common/HostContract.h"
@@ -22,7 +24,7 @@
 class QComboBox;
 class QPushButton;
 
-class TDiscWindow : public TCompilationWindow, public IHostInit, public IDriveHost {
+class TDiscWindow : public TCompilationWindow, public TDriveWindowHost {
     Q_OBJECT
 public:
     TDiscWindow(const QString &compilationType, const QString &paramExit, QWidget *parent = nullptr);
@@ -30,12 +32,6 @@ public:
 
     // ---- host contract ----
     TFoxBurnerSDK &sdk_Burner() override { return *m_sdk; }
-    QComboBox *cb_Drive() override { return m_cbDrive; }
-    QString &str_InitMessage() override { return m_initMessage; }
-    int &IsItDVD() override { return m_isItDVD; }
-    bool &sdk_NoDisc() override { return m_noDisc; }
-    bool &ModalOK() override { return m_modalOK; }
-    void sdk_BurnerEraseDone(const QString &Error) override;
     void DiscType(QString &Text) override;
 
     // ---- the drive side's controls ----
@@ -47,7 +43,6 @@ public:
     mainwindow::BurnSettings Burn;   // the option fields and the shared switches read at start-up
     int SavedDevice = 0;
     bool SkipDriveRefresh = false;
-    int DriveSpeedUnit = 0;   // KB/s of 1x of the write-speed list
     // Opens one tree of the written disc for the verification: by default the engine's reader of
     // the selected drive (its mount folder when the system has it mounted, else the engine reads
     // the disc), with the read-error settings. Null with `error` set when the disc cannot be read.
@@ -77,9 +72,6 @@ public:
     void EjectDisc1Click();
     // The Erase command; AfterErase follows an erased disc.
     void btn_EraseClick();
-    QChar DriveLetter() const { return m_drive.DriveLetter(); }
-    // The speed list in hand and the one the last drive change built.
-    const burn::SpeedList &Speeds() const { return m_speeds; }
 
     // What a disc job of this window is given: the compilation and the options
     // (CompilationJobInput), the speed list, the drive's entry, the label shown for each copy and
@@ -126,12 +118,4 @@ protected:
 
 private:
     void BuildDriveControls();
-
-    QComboBox *m_cbDrive;
-    QString m_initMessage;
-    int m_isItDVD = 1;
-    bool m_noDisc = true;
-    bool m_modalOK = false;
-    TDriveTools m_drive{this, *this};
-    burn::SpeedList m_speeds;
 };

@@ -1,5 +1,6 @@
 #include "common/mainwindow/ProcessPanel.h"
 
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_Prepare.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
@@ -17,10 +18,9 @@ using burn::LogKind;
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
+
+using DialogChrome::Named;
 
 }  // namespace
 
@@ -28,35 +28,32 @@ TProcessPanel::TProcessPanel(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("pnl_Process"));
     auto *pp = new QGridLayout(this);
-    pnl_Action = new QLabel(this);
+    pnl_Action = Named(new QLabel(this), "pnl_Action");
     QFont bold = pnl_Action->font();
     bold.setBold(true);
     pnl_Action->setFont(bold);
-    mem_MainLog = new QTextEdit(this);
-    mem_MainLog->setObjectName(QStringLiteral("mem_MainLog"));
+    mem_MainLog = Named(new QTextEdit(this), "mem_MainLog");
     mem_MainLog->setReadOnly(true);
-    lbl_Buffer = new QLabel(this);
-    prg_Buffer = new QProgressBar(this);
+    lbl_Buffer = Named(new QLabel(this), "lbl_Buffer");
+    prg_Buffer = Named(new QProgressBar(this), "prg_Buffer");
     prg_Buffer->setTextVisible(false);
-    lbl_UsageValue = new QLabel(QStringLiteral("0%"), this);
-    lbl_DiscProgress = new QLabel(this);
-    prg_Disc = new QProgressBar(this);
+    lbl_UsageValue = Named(new QLabel(QStringLiteral("0%"), this), "lbl_UsageValue");
+    lbl_DiscProgress = Named(new QLabel(this), "lbl_DiscProgress");
+    prg_Disc = Named(new QProgressBar(this), "prg_Disc");
     prg_Disc->setTextVisible(false);
-    lbl_Written = new QLabel(this);
-    lbl_TimeElapsed = new QLabel(this);
-    lbl_TimeElapsedValue = new QLabel(QStringLiteral("..."), this);
-    lbl_TimeRemaining = new QLabel(this);
-    lbl_TimeRemainingValue = new QLabel(QStringLiteral("..."), this);
-    pnl_Options = new QFrame(this);
+    lbl_Written = Named(new QLabel(this), "lbl_Written");
+    lbl_TimeElapsed = Named(new QLabel(this), "lbl_TimeElapsed");
+    lbl_TimeElapsedValue = Named(new QLabel(QStringLiteral("..."), this), "lbl_TimeElapsedValue");
+    lbl_TimeRemaining = Named(new QLabel(this), "lbl_TimeRemaining");
+    lbl_TimeRemainingValue = Named(new QLabel(QStringLiteral("..."), this), "lbl_TimeRemainingValue");
+    pnl_Options = Named(new QFrame(this), "pnl_Options");
     auto *ol = new QHBoxLayout(pnl_Options);
     ol->setContentsMargins(0, 0, 0, 0);
-    chk_Verify = new QCheckBox(pnl_Options);
-    chk_Verify->setObjectName(QStringLiteral("chk_Verify"));
-    lbl_Verify = new QLabel(pnl_Options);
+    chk_Verify = Named(new QCheckBox(pnl_Options), "chk_Verify");
+    lbl_Verify = Named(new QLabel(pnl_Options), "lbl_Verify");
     lbl_Verify->setBuddy(chk_Verify);
-    chk_ShutDown = new QCheckBox(pnl_Options);
-    chk_ShutDown->setObjectName(QStringLiteral("chk_ShutDown"));
-    lbl_Shutdown = new QLabel(pnl_Options);
+    chk_ShutDown = Named(new QCheckBox(pnl_Options), "chk_ShutDown");
+    lbl_Shutdown = Named(new QLabel(pnl_Options), "lbl_Shutdown");
     lbl_Shutdown->setBuddy(chk_ShutDown);
     ol->addWidget(chk_Verify);
     ol->addWidget(lbl_Verify);
@@ -64,11 +61,8 @@ TProcessPanel::TProcessPanel(QWidget *parent) : QFrame(parent)
     ol->addWidget(chk_ShutDown);
     ol->addWidget(lbl_Shutdown);
     ol->addStretch(1);
-    btn_Advance = new QPushButton(this);
-    btn_Advance->setObjectName(QStringLiteral("btn_Advance"));
-    btn_Cancel = new QPushButton(this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    pnl_Action->setObjectName(QStringLiteral("pnl_Action"));
+    btn_Advance = Named(new QPushButton(this), "btn_Advance");
+    btn_Cancel = Named(new QPushButton(this), "btn_Cancel");
     pp->addWidget(pnl_Action, 0, 0, 1, 4);
     pp->addWidget(mem_MainLog, 1, 0, 1, 4);
     pp->addWidget(lbl_Buffer, 2, 0);
@@ -88,6 +82,19 @@ TProcessPanel::TProcessPanel(QWidget *parent) : QFrame(parent)
     buttons->addWidget(btn_Cancel);
     buttons->addStretch(1);
     pp->addLayout(buttons, 6, 0, 1, 4);
+}
+
+void TProcessPanel::HideBufferRow()
+{
+    m_bufferRow = false;
+    for (QWidget *w : std::initializer_list<QWidget *>{lbl_Buffer, prg_Buffer, lbl_UsageValue})
+        w->hide();
+}
+
+void TProcessPanel::HideVerifyTick()
+{
+    chk_Verify->hide();
+    lbl_Verify->hide();
 }
 
 void TProcessPanel::Translate()
@@ -163,8 +170,10 @@ void TProcessPanel::Bind(burn::Job &job)
     });
     connect(&job, &burn::Job::VerifyEnded, this, [this] {
         lbl_Buffer->setText(T("v3.0", "Buffer", "Buffer") + QLatin1Char(':'));
-        prg_Buffer->show();
-        lbl_UsageValue->show();
+        if (m_bufferRow) {
+            prg_Buffer->show();
+            lbl_UsageValue->show();
+        }
     });
     connect(&job, &burn::Job::CopyEnded, this, &TProcessPanel::ShowEnded);
 }

@@ -42,6 +42,10 @@ public:
     void SetDiscProgressText(const QString &text);
     // Times, bars and labels back to their empty state.
     void ResetProgress();
+    // A program whose jobs have no such part leaves it out: the buffer row (bar, caption and
+    // percentage), the "Verify disc" tick with its label.
+    void HideBufferRow();
+    void HideVerifyTick();
     // The panel as a copy of a job begins (Cancel shown, Advance hidden) and ends.
     void ShowRunning();
     void ShowEnded();
@@ -52,4 +56,5 @@ public:
 private:
     QPointer<Tfrm_Prepare> m_prepare;
     QString m_of, m_checked, m_verifying, m_discProgress;
+    bool m_bufferRow = true;
 };

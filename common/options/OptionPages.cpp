@@ -1,5 +1,6 @@
 #include "common/options/OptionPages.h"
 
+#include "common/dialogs/DialogChrome.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -7,24 +8,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace options {
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QLineEdit *Edit(QWidget *parent, const char *name, int maxLength)
 {
@@ -175,21 +167,5 @@ void TakeLabelsPage(const LabelsPage &p, burn::OptionFields &f)
 }
 
 void InsertPlaceholder(const LabelsPage &p, const QString &placeholder) { InsertAt(p.txt_DiscName, placeholder); }
-
-Buttons MakeButtons(QWidget *dialog, QBoxLayout *layout)
-{
-    Buttons b;
-    b.btn_Default = Named(new QPushButton(T("v2.3.3", "Default", "Default"), dialog), "btn_Default");
-    b.btn_OK = Named(new QPushButton(T("Buttons", "OK", "OK"), dialog), "btn_OK");
-    b.btn_Cancel = Named(new QPushButton(T("Buttons", "Cancel", "Cancel"), dialog), "btn_Cancel");
-    b.btn_OK->setDefault(true);
-    auto *row = new QHBoxLayout;
-    row->addWidget(b.btn_Default);
-    row->addStretch();
-    row->addWidget(b.btn_OK);
-    row->addWidget(b.btn_Cancel);
-    layout->addLayout(row);
-    return b;
-}
 
 }   // namespace options

@@ -10,10 +10,8 @@
 
 #include <functional>
 
-class QBoxLayout;
 class QCheckBox;
 class QFormLayout;
-class QPushButton;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -54,12 +52,5 @@ void TakeLabelsPage(const LabelsPage &page, burn::OptionFields &fields);
 // Inserts a placeholder ("%yyyy%") at the caret of the disc name, in place of any selected text,
 // and puts the caret after it.
 void InsertPlaceholder(const LabelsPage &page, const QString &placeholder);
-
-// The dialogs' bottom row, added to `layout`: Default at the left, OK (the default button) and
-// Cancel at the right.
-struct Buttons {
-    QPushButton *btn_Default, *btn_OK, *btn_Cancel;
-};
-Buttons MakeButtons(QWidget *dialog, QBoxLayout *layout);
 
 }   // namespace options

@@ -1,9 +1,8 @@
 #include "common/options/unit_Options.h"
 
 #include "common/IniFile.h"
-#include "common/SettingsPaths.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/options/OptionPages.h"
-#include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 
 #include <QCheckBox>
@@ -23,21 +22,11 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-using unit_Translate::GetLangText;
-
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-template <typename W>
-W *Named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using DialogChrome::Named;
 
 QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
 {
@@ -65,13 +54,10 @@ void Take(const QComboBox *c, int &field)
 
 }  // namespace
 
-Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS,
-                           burn::Program program, const QString &settingsFile)
-    : QDialog(owner), fields_(fields), program_(program),
-      settingsFile_(settingsFile.isEmpty() ? SettingsPaths::SettingsFile() : settingsFile)
+Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS, burn::Program program,
+                           const QString &settingsFile)
+    : TOptionsDialog(owner, settingsFile), fields_(fields), program_(program)
 {
-    setObjectName(QStringLiteral("frm_Options"));
-    setWindowTitle(T("v2.3.3", "Options", "Options"));
     auto *root = new QVBoxLayout(this);
     pc_Options = Named(new QTabWidget(this), "pc_Options");
     root->addWidget(pc_Options);
@@ -236,14 +222,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
         pc_Options->setCurrentWidget(first);
     }
 
-    const options::Buttons buttons = options::MakeButtons(this, root);
-    btn_Default = buttons.btn_Default;
-    btn_OK = buttons.btn_OK;
-    btn_Cancel = buttons.btn_Cancel;
+    root->addLayout(ButtonRow());
 
-    connect(btn_OK, &QPushButton::clicked, this, &Tfrm_Options::btn_OKClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Options::btn_CancelClick);
-    connect(btn_Default, &QPushButton::clicked, this, &Tfrm_Options::btn_DefaultClick);
     connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Options::btn_BrowseClick);
     connect(chk_AutoBoot, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoBootClick);
     connect(chk_AutoISO, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoISOClick);
@@ -350,17 +330,8 @@ void Tfrm_Options::btn_OKClick()
     }
     options::TakeLabelsPage(labels_, f);
     f.MultiLabel = chk_Multilabel->isChecked();
-    SaveOptions();
-    accept();
+    SaveAndAccept([this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
 }
-
-bool Tfrm_Options::SaveOptions()
-{
-    return services::SaveSettings(this, settingsFile_,
-                                  [this](IniFile &ini) { burn::WriteOptionFields(ini, fields_, program_); });
-}
-
-void Tfrm_Options::btn_CancelClick() { reject(); }
 
 void Tfrm_Options::btn_BrowseClick()
 {

@@ -1,14 +1,14 @@
 // The options dialog of the data and image compilers: burn, boot, ISO 9660, UDF, file-date and
-// label options. It shows the main window's option fields, and on OK writes the controls back to
-// the fields and to the shared section of the settings file. The caller then refreshes the disc
-// label and applies the options to the engine (burn::ApplyEngineOptions). The image maker's
-// variant has no Burn page and no multisession label, and opens on the page of its file system.
+// label options, on the options dialogs' shared frame. It shows the main window's option fields,
+// and on OK writes the controls back to the fields and to the shared section of the settings
+// file. The caller then refreshes the disc label and applies the options to the engine
+// (burn::ApplyEngineOptions). The image maker's variant has no Burn page and no multisession
+// label, and opens on the page of its file system.
 #pragma once
 
 #include "common/burn/EngineOptions.h"
 #include "common/options/OptionPages.h"
-
-#include <QDialog>
+#include "common/services/OptionsDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +22,7 @@ class QTabWidget;
 class QTimeEdit;
 class QWidget;
 
-class Tfrm_Options : public QDialog {
+class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
     // `bootMode`: the compilation type is "BOOT"; `cb_FS`: the main window's file system (0 UDF,
@@ -62,13 +62,10 @@ public:
         *txt_VolumeSet, *txt_SystemID;
     QCheckBox *chk_Multilabel;
     QLabel *lbl_Time, *lbl_Day, *lbl_Month, *lbl_Year, *lbl_DiscNumber;
-    // Buttons
-    QPushButton *btn_Default, *btn_OK, *btn_Cancel;
 
     void FormShow();
-    void btn_OKClick();
-    void btn_CancelClick();
-    void btn_DefaultClick();
+    void btn_OKClick() override;
+    void btn_DefaultClick() override;
     void btn_BrowseClick();
     void chk_AutoBootClick();
     void chk_AutoISOClick();
@@ -84,12 +81,10 @@ protected:
 
 private:
     void LoadControls(const burn::OptionFields &f);
-    bool SaveOptions();
 
     burn::OptionFields &fields_;
     options::BurnPage burn_;
     options::LabelsPage labels_;
     burn::Program program_;
-    QString settingsFile_;
     bool shown_ = false;
 };

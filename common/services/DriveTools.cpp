@@ -1,6 +1,7 @@
 #include "common/services/DriveTools.h"
 
 #include "common/burn/BeforeBurn.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_Erase.h"
 #include "common/dialogs/unit_Fennaway.h"
 #include "common/dialogs/unit_InsertDisc.h"
@@ -11,14 +12,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 
 namespace {
 
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 }  // namespace
 
@@ -41,19 +40,26 @@ QChar TDriveTools::DriveLetter() const
 
 void TDriveTools::ReadDisc()
 {
+    ++m_readings;
     Tfrm_ReadDisc read(m_window, m_host);
     read.exec();
+}
+
+bool TDriveTools::ReadSelectedDrive()
+{
+    if (Device() == 0)
+        return false;
+    Sdk().SetBurnDevice(Device());
+    ReadDisc();
+    return true;
 }
 
 burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request,
                                          const burn::SpeedList &current)
 {
-    if (Device() == 0)
+    if (!ReadSelectedDrive())
         return current;   // no drive to read
-    TFoxBurnerSDK &sdk = Sdk();
-    sdk.SetBurnDevice(Device());
-    ReadDisc();
-    burn::SdkSpeedEngine engine(sdk);
+    burn::SdkSpeedEngine engine(Sdk());
     const burn::SpeedList list = burn::BuildSpeedList(engine, NoDisc(), request.discSizeIndex,
                                                       request.lowSpeed, request.optimalSpeed, request.withoutDisc);
     const QSignalBlocker block(cbWriteSpeed);
@@ -66,9 +72,16 @@ burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedLis
     return list;
 }
 
-void TDriveTools::ShowInformation()
+void TDriveTools::ApplyWriteSpeed(const burn::SpeedList &speeds, bool lowSpeed)
 {
-    ReadDisc();
+    burn::SdkSpeedEngine engine(Sdk());
+    burn::ApplyWriteSpeed(engine, speeds, lowSpeed);
+}
+
+void TDriveTools::ShowInformation(bool readMedium)
+{
+    if (readMedium)
+        ReadDisc();
     QCoreApplication::processEvents();
     Tfrm_Fennaway info(m_window, m_host);
     info.exec();
@@ -103,28 +116,8 @@ void TDriveTools::EraseDone(const QString &error)
 
 bool TDriveTools::EraseCommand()
 {
-    platform::IMessages &messages = platform::Messages();
-    if (NoDisc()) {
-        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return false;
-    }
-    if (!burn::IsErasable(Sdk().MediumInformation.MediumTypeCode)) {
-        messages.Show(m_window, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return false;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + DriveLetter()
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (messages.Show(m_window, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
-    if (const QString error = Erase(); !error.isEmpty()) {
-        messages.Show(m_window, QMessageBox::Critical, error);
-        return false;
-    }
-    messages.Show(m_window, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    return true;
+    return services::EraseCommand(m_window, NoDisc(), Sdk().MediumInformation.MediumTypeCode, DriveLetter(),
+                                  [this] { return Erase(); });
 }
 
 bool TDriveTools::InsertDisc(const QString &message, const QString &media)
@@ -136,3 +129,42 @@ bool TDriveTools::InsertDisc(const QString &message, const QString &media)
     insert.exec();
     return m_host.ModalOK();
 }
+
+namespace services {
+
+bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter, const std::function<QString()> &erase)
+{
+    platform::IMessages &messages = platform::Messages();
+    if (noDisc) {
+        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
+        return false;
+    }
+    if (!burn::IsErasable(mediumTypeCode)) {
+        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
+        return false;
+    }
+    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + driveLetter
+                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
+                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
+                             + QStringLiteral("\n\n")
+                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
+    if (messages.Show(parent, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return false;
+    if (const QString error = erase(); !error.isEmpty()) {
+        messages.Show(parent, QMessageBox::Critical, error);
+        return false;
+    }
+    messages.Show(parent, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
+    return true;
+}
+
+void AddDriveCommands(QMenu *recorder, QAction *&info, QAction *&eject, QAction *&refresh, QAction *&erase)
+{
+    using DialogChrome::MenuAction;
+    info = MenuAction(recorder, "Fennaway1", QKeySequence(Qt::Key_F5));
+    eject = MenuAction(recorder, "EjectDisc1", QKeySequence(Qt::CTRL | Qt::Key_E));
+    refresh = MenuAction(recorder, "Refresh1");
+    erase = MenuAction(recorder, "Calderane1", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+}
+
+}   // namespace services

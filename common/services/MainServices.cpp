@@ -3,9 +3,9 @@
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
+#include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
-#include "common/burn/BeforeBurn.h"
 #include "common/dialogs/LogColors.h"
 #include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -29,11 +31,6 @@
 namespace services {
 
 namespace {
-
-QString T(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
 
 struct RoleName { const char *name; QPalette::ColorRole role; };
 const RoleName kRoles[] = {
@@ -216,6 +213,8 @@ void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *
     QPalette p = actionButton->palette();
     p.setColor(QPalette::ButtonText, log->palette().color(QPalette::Text));
     actionButton->setPalette(p);
+    if (!wheel)
+        return;
     wheel->SetColorRemain(window->palette().color(QPalette::Window));
     wheel->SetColorInner(window->palette().color(QPalette::Button));
 }
@@ -241,6 +240,31 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBo
     return answer != QMessageBox::Yes || save();
 }
 
+void AddCompilationCommands(QMenu *menu, QAction *&burn, QAction *&newList, QAction *&open, QAction *&save, QAction *&options)
+{
+    using DialogChrome::MenuAction;
+    burn = MenuAction(menu, "Burn1", QKeySequence(Qt::CTRL | Qt::Key_B));
+    newList = MenuAction(menu, "New1", QKeySequence(Qt::CTRL | Qt::Key_N));
+    open = MenuAction(menu, "Open1", QKeySequence(Qt::CTRL | Qt::Key_O));
+    save = MenuAction(menu, "Save1", QKeySequence(Qt::CTRL | Qt::Key_S));
+    options = MenuAction(menu, "Options1", QKeySequence(Qt::Key_F10));
+}
+
+void AddProgramCommands(QMenu *menu, QAction *&welcome, QAction *&exit)
+{
+    menu->addSeparator();
+    welcome = DialogChrome::MenuAction(menu, "ReturntoWelcomeScreen1", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    exit = DialogChrome::MenuAction(menu, "Exit1");
+}
+
+QMenu *AddHelpMenu(QMenuBar *bar, QAction *&help, QAction *&about)
+{
+    QMenu *menu = bar->addMenu(QString());
+    help = DialogChrome::MenuAction(menu, "Help2", QKeySequence(Qt::Key_F1));
+    about = DialogChrome::MenuAction(menu, "About1");
+    return menu;
+}
+
 void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about)
 {
     QObject::connect(exit, &QAction::triggered, window, &QWidget::close);
@@ -253,6 +277,18 @@ void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QA
         Tfrm_About box(window);
         box.exec();
     });
+}
+
+void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about)
+{
+    const auto text = [](const char *section, const char *key, const char *english) {
+        return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
+    };
+    welcome->setText(text("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    exit->setText(text("Menus", "Exit", "Exit"));
+    helpMenu->setTitle(text("Menus", "Help", "Help"));
+    help->setText(helpMenu->title());
+    about->setText(text("Welcome Hints", "About", "About"));
 }
 
 void OpenHelp(QWidget *parent, const QString &programFolder)
@@ -297,33 +333,6 @@ void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, boo
     }
     if (bold)
         log->setFontWeight(QFont::Normal);
-}
-
-bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
-                  const std::function<QString()> &erase)
-{
-    platform::IMessages &messages = platform::Messages();
-    if (noDisc) {
-        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoDisc", "There is no disc in the drive."));
-        return false;
-    }
-    if (!burn::IsErasable(mediumTypeCode)) {
-        messages.Show(parent, QMessageBox::Critical, T("Messages", "NoErase", "The disc is not erasable."));
-        return false;
-    }
-    const QString question = T("Messages", "InDrive", "The disc in the drive") + QStringLiteral(" \"") + driveLetter
-                             + QStringLiteral(":\" ") + T("Messages", "WillErase", "will be erased.") + QLatin1Char('\n')
-                             + T("Messages", "EraseNote", "Erasing the disc will cause all data on it to be lost.")
-                             + QStringLiteral("\n\n")
-                             + T("Messages", "OkErase", "Click OK to erase the disc, or Cancel to return.");
-    if (messages.Show(parent, QMessageBox::Warning, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return false;
-    if (const QString error = erase(); !error.isEmpty()) {
-        messages.Show(parent, QMessageBox::Critical, error);
-        return false;
-    }
-    messages.Show(parent, QMessageBox::Information, T("Messages", "EraseSuccess", "Disc erased successfully."));
-    return true;
 }
 
 void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder)

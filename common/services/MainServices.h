@@ -18,6 +18,8 @@
 class IniFile;
 class QAbstractButton;
 class QAction;
+class QMenu;
+class QMenuBar;
 class QMimeData;
 class QPushButton;
 class ProgressWheel;
@@ -74,7 +76,8 @@ bool ApplyTheme(const QString &programFolder, const QString &name, QTextEdit *lo
 
 // What a style changes on a main window beyond the palette, once ApplyTheme has loaded it: the
 // main action button's text takes the log's text colour, the capacity wheel the window colour for
-// its remaining part and the button colour for its inner circle.
+// its remaining part and the button colour for its inner circle (a window without a wheel gives
+// none).
 void RecolourForStyle(const QWidget *window, const QTextEdit *log, QPushButton *actionButton, ProgressWheel *wheel);
 
 // A click on the capacity wheel: the colour dialog, opened with `bgr` (0x00BBGGRR). True with
@@ -95,6 +98,16 @@ bool SaveQuestion(QWidget *parent, const std::function<bool()> &save,
 // hands over to the launcher (ReturnToWelcomeScreen) and closes it, Help opens the help
 // (OpenHelp), About shows the about box.
 void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QAction *help, QAction *about);
+// The compilation commands that open a compilation program's first menu: Burn (Ctrl+B), New
+// (Ctrl+N), Open (Ctrl+O), Save (Ctrl+S) and Options (F10).
+void AddCompilationCommands(QMenu *menu, QAction *&burn, QAction *&newList, QAction *&open, QAction *&save, QAction *&options);
+// The program commands that end a program's first menu: a separator, "Return to Welcome Screen"
+// (Alt+Backspace) and Exit.
+void AddProgramCommands(QMenu *menu, QAction *&welcome, QAction *&exit);
+// The Help menu appended to `bar`: Help (F1) and About.
+QMenu *AddHelpMenu(QMenuBar *bar, QAction *&help, QAction *&about);
+// Their texts from the language file, with the title of the Help menu, which its Help item repeats.
+void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about);
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
@@ -103,13 +116,6 @@ void OpenHelp(QWidget *parent, const QString &programFolder);
 // Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when
 // asked (the copy line).
 void ShowJobLogLine(QTextEdit *log, const QString &text, burn::LogKind kind, bool bold);
-
-// The Erase command of a main window, once the host has read the medium: without a disc "There is
-// no disc in the drive.", a disc that is not erasable "The disc is not erasable."; otherwise the
-// question naming the drive, then `erase` (the host's erase dialog, giving the engine's error
-// text, empty on success) and the outcome in a message box. True when the disc was erased.
-bool EraseCommand(QWidget *parent, bool noDisc, int mediumTypeCode, QChar driveLetter,
-                  const std::function<QString()> &erase);
 
 // The "Return to Welcome Screen" command: asks a running launcher to come forward, or starts the
 // launcher program of the program folder, or warns; the caller closes its window afterwards.

@@ -92,6 +92,7 @@ private slots:
     void startsEmpty();
     void commandLineRoad_data();
     void commandLineRoad();
+    void failedStartCloses_data();
     void failedStartCloses();
     void trackCommands();
     void dropAndPaste_data();
@@ -271,22 +272,37 @@ void TestSonvellWindow::commandLineRoad()
     QVERIFY(w->close());
 }
 
+void TestSonvellWindow::failedStartCloses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("adviceWindows");
+    QTest::newRow("the advice window") << QStringList{} << 1;
+    // Nobody would close the advice window of an unattended run: its text goes to standard error.
+    QTest::newRow("unattended: no advice window") << QStringList{"D", "-B", "-X"} << 0;
+}
+
 void TestSonvellWindow::failedStartCloses()
 {
+    QFETCH(QStringList, args);
     Description d;
     d.activationError = QStringLiteral("The engine refused to start.");
     QString error;
     QVERIFY(useDescription(m_dir->filePath("drives.json"), d, error));
+    int adviceWindows = 0;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, [] {
-        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_InitFix"))
+    connect(&closer, &QTimer::timeout, [&adviceWindows] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_InitFix")) {
+            ++adviceWindows;
             modal->close();
+        }
     });
     closer.start(20);
-    auto w = Start({m_dir->filePath("list.m3u")});
+    auto w = Start(QStringList{m_dir->filePath("list.m3u")} + args);
     QVERIFY(!w->str_InitMessage().isEmpty());
     QVERIFY(!w->isVisible());
     QCOMPARE(w->Tracks.Count(), 0);
+    QCOMPARE(w->ExitStatus(), 1);
+    QTEST(adviceWindows, "adviceWindows");
 }
 
 void TestSonvellWindow::trackCommands()

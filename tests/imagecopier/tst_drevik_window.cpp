@@ -5,6 +5,7 @@
 
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/mainwindow/ProcessPanel.h"
 #include "common/unit_Translate.h"
 #include "imagecopier/unit_Main.h"
 #include "imagecopier/unit_Options.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -238,6 +240,11 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     QCOMPARE(w->MediumReadings(), 1);   // the copy's own reading, nothing beside it
     QCOMPARE(w->lbl_Media_Backup->text(), QString("..."));
     QVERIFY(!w->pnl_Top->isVisible());
+    // The progress page: the image's bar and the shut-down tick; no device buffer, no verification.
+    QCOMPARE(w->lbl_Progress->text(), QString("Image progress:"));
+    QVERIFY(w->prg_Disc->isVisible() && w->chk_ShutDown->isVisible());
+    QVERIFY(!w->pnl_Process->prg_Buffer->isVisible() && !w->pnl_Process->lbl_UsageValue->isVisible());
+    QVERIFY(!w->pnl_Process->chk_Verify->isVisible());
     QVERIFY(WaitForEnd(*w));
     QCOMPARE(w->MediumReadings(), 1);
     QVERIFY(w->btn_Advance->isVisible());

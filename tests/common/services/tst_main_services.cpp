@@ -1,16 +1,26 @@
+#include "common/services/DriveTools.h"
+#include "common/burn/Job.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
+#include "common/services/MainWindowFrame.h"
 #include "common/IniFile.h"
 #include "tests/support/WriteFailures.h"
 #include "common/services/ProgressWheel.h"
+#include "common/services/ProjectPanel.h"
 #include "common/unit_Translate.h"
+#include "engine/component/TFoxBurnerSDK.h"
 #include "platform/Fakes.h"
 #include "tests/support/Files.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -48,6 +58,13 @@ private slots:
     void wheelFillsClockwise();
     void eraseCommand_data();
     void eraseCommand();
+    void jobQuestions_data();
+    void jobQuestions();
+    void closeQuery_data();
+    void closeQuery();
+    void listNoteKeepsToTheCentre();
+    void capacityRow();
+    void menuCommands();
 
 private:
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -350,6 +367,167 @@ void TestMainServices::eraseCommand()
         texts << box.text.left(shown.value(texts.size()).size());
     QCOMPARE(texts, shown);
     QCOMPARE(erases, shown.size() == 2 ? 1 : 0);
+}
+
+// ---- a main window's answers to a job and its close request --------------------------------------
+
+void TestMainServices::jobQuestions_data()
+{
+    QTest::addColumn<int>("question");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("yes");
+    const int warning = QMessageBox::Warning, information = QMessageBox::Information;
+    const int okCancel = QMessageBox::Ok | QMessageBox::Cancel, yesNo = QMessageBox::Yes | QMessageBox::No;
+    QTest::newRow("erase, OK") << int(burn::Question::EraseDisc) << int(QMessageBox::Ok) << warning << okCancel << true;
+    QTest::newRow("erase, Cancel") << int(burn::Question::EraseDisc) << int(QMessageBox::Cancel) << warning << okCancel << false;
+    QTest::newRow("cancel the run, Yes") << int(burn::Question::CancelRun) << int(QMessageBox::Yes) << warning << yesNo << true;
+    QTest::newRow("cancel the run, No") << int(burn::Question::CancelRun) << int(QMessageBox::No) << warning << yesNo << false;
+    QTest::newRow("go on, OK") << int(burn::Question::GoOn) << int(QMessageBox::Ok) << information << okCancel << true;
+    QTest::newRow("replace the file, No") << int(burn::Question::ReplaceFile) << int(QMessageBox::No) << warning << yesNo
+                                          << false;
+}
+
+void TestMainServices::jobQuestions()
+{
+    QFETCH(int, question);
+    QFETCH(int, answer);
+    m_fake->messages->answers << QMessageBox::StandardButton(answer);
+    QTEST(services::AskJobQuestion(nullptr, burn::Question(question), QStringLiteral("Sure?")), "yes");
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QTEST(int(m_fake->messages->shown[0].icon), "icon");
+    QTEST(int(m_fake->messages->shown[0].buttons), "buttons");
+    services::ShowJobNotice(nullptr, burn::Notice::Error, QStringLiteral("Broken."));
+    QCOMPARE(m_fake->messages->shown.last().icon, QMessageBox::Critical);
+}
+
+namespace {
+
+// A job host that is never asked anything: the job of closeQuery never starts.
+class IdleHost : public burn::IJobHost {
+public:
+    bool ReadMedium() override { return false; }
+    bool InsertDisc(const QString &, const QString &) override { return false; }
+    bool Confirm(burn::Question, const QString &) override { return false; }
+    void Notify(burn::Notice, const QString &) override {}
+    QString EraseDisc() override { return {}; }
+};
+
+}   // namespace
+
+void TestMainServices::closeQuery_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::addColumn<bool>("askSave");
+    QTest::addColumn<int>("answer");   // to the save question
+    QTest::addColumn<bool>("saved");   // what the save gives
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("questions");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    QTest::newRow("nothing to save") << false << false << yes << true << true << 0 << 0;
+    QTest::newRow("unattended: nobody asked") << true << true << yes << true << true << 0 << 0;
+    QTest::newRow("No") << false << true << no << true << true << 0 << 1;
+    QTest::newRow("Yes, saved") << false << true << yes << true << true << 1 << 1;
+    QTest::newRow("Yes, the save fails") << false << true << yes << false << false << 1 << 1;
+    QTest::newRow("Cancel") << false << true << cancel << true << false << 0 << 1;
+}
+
+void TestMainServices::closeQuery()
+{
+    QFETCH(bool, unattended);
+    QFETCH(bool, askSave);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    TFoxBurnerSDK sdk;
+    IdleHost host;
+    burn::Job job(sdk, host);
+    m_fake->messages->answers << QMessageBox::StandardButton(answer);
+    int saves = 0;
+    const bool closes = services::CloseQuery(nullptr, job, unattended, askSave, [&] {
+        ++saves;
+        return saved;
+    });
+    QTEST(closes, "closes");
+    QTEST(saves, "saves");
+    QTEST(int(m_fake->messages->shown.size()), "questions");
+}
+
+void TestMainServices::listNoteKeepsToTheCentre()
+{
+    QWidget list;
+    list.resize(400, 300);
+    TListNote note(&list);
+    note.lbl_Note->setText(QStringLiteral("Click here to add files"));
+    list.show();
+    const auto centred = [&] { return note.geometry().center() - list.rect().center(); };
+    note.ShowFor(true);
+    QVERIFY(note.isVisible());
+    QVERIFY(centred().manhattanLength() <= 1);
+    list.resize(700, 500);   // the list grows: the note follows its centre
+    QVERIFY(centred().manhattanLength() <= 1);
+    QSignalSpy clicks(&note, &TListNote::clicked);
+    QTest::mouseClick(note.lbl_Note, Qt::LeftButton);
+    QCOMPARE(clicks.size(), 1);
+    note.ShowFor(false);
+    QVERIFY(!note.isVisible());
+}
+
+void TestMainServices::capacityRow()
+{
+    // The row under the list: the wheel, the three totals above each other, the disc sizes, then
+    // what the program adds (its file-system list), all in the row.
+    QWidget panel;
+    auto *fileSystems = new QComboBox;
+    fileSystems->setObjectName(QStringLiteral("cb_FS"));
+    ProgressWheel *wheel = nullptr;
+    QLabel *total = nullptr, *free = nullptr, *current = nullptr;
+    QComboBox *discs = nullptr;
+    QFrame *row = services::MakeCapacityRow(&panel, wheel, total, free, current, discs, {fileSystems});
+    QCOMPARE(row->parentWidget(), &panel);
+    QStringList order;
+    for (int i = 0; i < row->layout()->count(); ++i) {
+        QLayoutItem *item = row->layout()->itemAt(i);
+        if (item->widget())
+            order << item->widget()->objectName();
+        else if (QLayout *column = item->layout())
+            for (int j = 0; j < column->count(); ++j)
+                order << column->itemAt(j)->widget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"prg_Data", "lbl_Total", "lbl_Free", "lbl_Current", "cb_Disc", "cb_FS"}));
+    QCOMPARE(fileSystems->parentWidget(), row);
+    QCOMPARE(wheel->size(), QSize(56, 56));
+    QVERIFY(total && free && current && discs);
+}
+
+void TestMainServices::menuCommands()
+{
+    // The menus a main window builds from the shared commands, with each command's name and key.
+    QMainWindow window;
+    QMenu *first = window.menuBar()->addMenu(QStringLiteral("Compilation"));
+    QAction *burn, *newList, *open, *save, *options, *welcome, *exit, *info, *eject, *refresh, *erase, *help, *about;
+    services::AddCompilationCommands(first, burn, newList, open, save, options);
+    services::AddProgramCommands(first, welcome, exit);
+    QMenu *recorder = window.menuBar()->addMenu(QStringLiteral("Recorder"));
+    services::AddDriveCommands(recorder, info, eject, refresh, erase);
+    QMenu *helpMenu = services::AddHelpMenu(window.menuBar(), help, about);
+
+    const auto listed = [](QMenu *menu) {
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->shortcut().toString());
+        return items.join(QLatin1Char(' '));
+    };
+    QCOMPARE(listed(first), QString("Burn1=Ctrl+B New1=Ctrl+N Open1=Ctrl+O Save1=Ctrl+S Options1=F10 - "
+                                    "ReturntoWelcomeScreen1=Alt+Backspace Exit1="));
+    QCOMPARE(listed(recorder), QString("Fennaway1=F5 EjectDisc1=Ctrl+E Refresh1= Calderane1=Ctrl+Del"));
+    QCOMPARE(listed(helpMenu), QString("Help2=F1 About1="));
+    QCOMPARE(window.menuBar()->actions().last(), helpMenu->menuAction());
+    const QList<QAction *> given{burn, newList, open, save, options, welcome, exit, info, eject, refresh, erase, help, about};
+    QList<QAction *> inMenus = first->actions() + recorder->actions() + helpMenu->actions();
+    inMenus.removeIf([](const QAction *a) { return a->isSeparator(); });
+    QCOMPARE(inMenus, given);
 }
 
 QTEST_MAIN(TestMainServices)
