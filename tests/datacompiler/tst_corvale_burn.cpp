@@ -257,6 +257,7 @@ private slots:
     void commandLineKeepsRockRidge();
     void commandLineRefusesContinuation();
     void repositoryDrivesBurn();
+    void discSizeFollowsTheMedium();
     void beforeBurnChecks_data();
     void beforeBurnChecks();
     void writeErrorEndsRedAndUnlocks();
@@ -826,6 +827,43 @@ void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
 }
 
 // ---- the window's checks before a burn ---------------------------------------------------------------
+
+// The disc-size list and the capacity meter follow the medium in the drive: at the start, and
+// after Refresh when another disc was inserted; an appendable disc's free space is what remains.
+void TestCorvaleBurn::discSizeFollowsTheMedium()
+{
+    m_drives.drives[0].medium.type = mtcBluray_RE;
+    auto w = Window({});
+    QCOMPARE(w->cb_Disc->currentIndex(), compilation::DiscIndexForMedium(mtcBluray_RE, 0, -1));
+    QVERIFY(w->cb_Disc->currentText().startsWith("Blu-ray 25"));
+    QCOMPARE(w->SessionUsedSize, 0);
+
+    // Another disc, then Refresh: a DVD+R, then a CD-R that already holds a session.
+    struct Turn {
+        int type;
+        qint64 usedSectors;
+        int index;
+    };
+    for (const Turn &turn : {Turn{mtcDVD_PLUS_R, 0, 1}, Turn{mtcCD_R, 1000, 0}}) {
+        Medium m;
+        m.type = turn.type;
+        if (turn.usedSectors > 0) {
+            Track zeros;
+            zeros.sectors = turn.usedSectors;
+            m.status = 1;
+            m.sessions << Session{{zeros}};
+        }
+        QString error;
+        QVERIFY2(saveMediumState(DescriptionPath(), 'D', m, error), qPrintable(error));
+        w->Refresh1->trigger();
+        QCOMPARE(w->cb_Disc->currentIndex(), turn.index);
+        if (turn.usedSectors > 0)
+            QVERIFY2(w->SessionUsedSize >= turn.usedSectors * 2048, qPrintable(QString::number(w->SessionUsedSize)));
+        else
+            QCOMPARE(w->SessionUsedSize, 0);
+    }
+    QVERIFY(w->close());
+}
 
 void TestCorvaleBurn::beforeBurnChecks_data()
 {

@@ -15,6 +15,7 @@
 #include "tests/support/UdfReaders.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -294,6 +295,8 @@ void TestPellamyBurn::bdmvFolder()
     QVERIFY(QDir().mkpath(Source("BDMV/BACKUP")));
     auto w = Window(Mode::AVCHD, mtcBluray_R);
     QCOMPARE(w->windowTitle(), QString("BDMV/AVCHD - Quellmore"));
+    // The mode's own list of disc sizes follows the medium.
+    QVERIFY2(w->cb_Disc->currentText().startsWith("Blu-ray 25"), qPrintable(w->cb_Disc->currentText()));
     QString why;
     const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
     QVERIFY2(!image.isEmpty(), qPrintable(why));
