@@ -248,6 +248,8 @@ private slots:
     void commandLineBurn_data();
     void commandLineBurn();
     void commandLineBurnOnAFullSettingsFolder();
+    void commandLineKeepsALinuxTree_data();
+    void commandLineKeepsALinuxTree();
     void commandLineVerifiesByDiscNames_data();
     void commandLineVerifiesByDiscNames();
     void commandLineVerifyFaults_data();
@@ -788,6 +790,51 @@ void TestCorvaleBurn::commandLineRefusesContinuation()
 
 // The burn of a command line whose settings folder is full: the disc is written, the earlier log
 // and every program's settings stay byte for byte, and both failures reach the error output.
+// Nothing of a Linux tree is lost: names that differ only in case are two files, a dot-file is an
+// ordinary file, a date of the 1980s stays, a name with a tab is burned under a name the file
+// system holds; read back by an independent reader.
+void TestCorvaleBurn::commandLineKeepsALinuxTree_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("udfReader");
+    QTest::newRow("UDF, read by 7z") << "UDF" << true;
+    QTest::newRow("ISO with Rock Ridge, read by xorriso") << "ISO" << false;
+}
+
+void TestCorvaleBurn::commandLineKeepsALinuxTree()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, udfReader);
+    QM_REQUIRE_TOOLS("7z", "xorriso");
+    WriteDrives();
+    const QString src = m_dir->filePath("linux");
+    WriteFile(src + "/Same.txt", "upper");
+    WriteFile(src + "/same.TXT", "lower");
+    WriteFile(src + "/.profile", "dot");
+    WriteFile(src + "/old.txt", "from 1985");
+    WriteFile(src + "/tab\tname.txt", "tab");
+    const QDateTime old(QDate(1985, 6, 1), QTime(12, 0));
+    QFile oldFile(src + "/old.txt");
+    QVERIFY(oldFile.open(QIODevice::ReadWrite) && oldFile.setFileTime(old, QFileDevice::FileModificationTime));
+    oldFile.close();
+
+    const ChildRun run = RunCorvale({type, src + "/*", "D", "-B", "LINUX", "-X"}, [&](IniFile &ini) {
+        ini.WriteBool("Quellmore", "AutoISO", false);
+        ini.WriteInteger("Quellmore", "ISOFileSystem", 2);   // Rock Ridge
+        ini.WriteInteger("Quellmore", "FileLength", 2);
+    });
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    const QStringList tracks = TrackFiles(DescriptionPath(), 'D');
+    QCOMPARE(tracks.size(), 1);
+    const QString out = Extract(tracks.first(), m_dir->filePath("out"), udfReader);
+    QVERIFY2(!out.isEmpty(), "the written session could not be read back");
+    QMap<QString, QByteArray> written = qmtest::TreeContents(out);
+    const QString tabName = written.contains("tab\tname.txt") ? "tab\tname.txt" : "tab_name.txt";
+    QCOMPARE(written, (QMap<QString, QByteArray>{{"Same.txt", "upper"}, {"same.TXT", "lower"}, {".profile", "dot"},
+                                                  {"old.txt", "from 1985"}, {tabName, "tab"}}));
+    QCOMPARE(QFileInfo(out + "/old.txt").lastModified().date(), old.date());
+}
+
 void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
 {
     if (!TinyFileSystem::Available())
