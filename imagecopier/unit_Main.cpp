@@ -248,7 +248,7 @@ void Tfrm_Main::FormShow()
     const int side = btn_Copy->sizeHint().height();
     for (QPushButton *b : {btn_Info, btn_Erase, btn_Options})
         b->setFixedSize(side, side);
-    QCoreApplication::processEvents();
+    DialogChrome::PaintNow(this);   // drawn before the start-up runs, without handling other events
     if (AutoStart)
         tmr_Start.start();
 }
@@ -401,7 +401,6 @@ void Tfrm_Main::EjectDisc1Click()
 
 void Tfrm_Main::btn_EraseClick()
 {
-    QCoreApplication::processEvents();
     m_drive.ReadSelectedDrive();
     m_drive.EraseCommand();   // the disc panel stays as it is
 }
@@ -436,7 +435,6 @@ void Tfrm_Main::btn_CopyClick()
             EndWithFailure();
         return;
     }
-    QCoreApplication::processEvents();
     drevik::DiscCopyJob in;
     in.imagePath = txt_Image->text();
     in.options = Options;

@@ -173,7 +173,6 @@ void Tfrm_Main::NewCompilation()
     NewEmptyCompilation();
     if (!IsBoot())
         setWindowTitle(T("v3.0", "Tamberin2", "Tamberin") + QStringLiteral(" - Quellmore"));
-    QCoreApplication::processEvents();
 }
 
 // ---- options and the make ------------------------------------------------------------------------
@@ -213,7 +212,6 @@ void Tfrm_Main::btn_BurnClick()
             return;
         }
     }
-    QCoreApplication::processEvents();
     const QString path = ChooseImageFile ? ChooseImageFile() : QString();
     if (path.isEmpty())
         return;

@@ -737,7 +737,7 @@ void TCompilationWindow::ShowWindowFirst(const QString &title, int discIndex, co
     lbl_Current->clear();
     lbl_Total->setText(compilation::EmptySizeText(Words()));
     lbl_Free->clear();
-    QCoreApplication::processEvents();
+    DialogChrome::PaintNow(this);   // drawn before the start-up runs, without handling other events
     if (AutoStart)
         tmr_Start.start();
 }
