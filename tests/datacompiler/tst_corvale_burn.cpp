@@ -9,6 +9,7 @@
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "platform/Fakes.h"
+#include "tests/support/WindowSandbox.h"
 #include "tests/support/EmulatedDrives.h"
 #include "tests/support/Files.h"
 #include "tests/support/Images.h"
@@ -295,12 +296,7 @@ private:
 
 void TestCorvaleBurn::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_fake = std::make_unique<platform::FakePlatform>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    unit_Translate::SetProgramFolderOverride(m_dir->path());
-    SettingsPaths::EnsureSettingsFolder();
-    QFile::remove(SettingsPaths::SettingsFile());
+    qmtest::NewWindowSandbox(m_fake, m_dir);
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteBool("Quellmore", "Confirm", false);

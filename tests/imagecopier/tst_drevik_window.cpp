@@ -10,6 +10,7 @@
 #include "imagecopier/unit_Main.h"
 #include "imagecopier/unit_Options.h"
 #include "platform/Fakes.h"
+#include "tests/support/WindowSandbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,13 +68,7 @@ private:
 
 void TestDrevikWindow::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_fake = std::make_unique<platform::FakePlatform>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    unit_Translate::SetProgramFolderOverride(m_dir->path());
-    SettingsPaths::EnsureSettingsFolder();
-    QFile::remove(SettingsPaths::SettingsFile());
-    QFile::remove(SettingsPaths::LogFile());
+    qmtest::NewWindowSandbox(m_fake, m_dir);
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteBool("Quellmore", "Sleep", false);

@@ -8,6 +8,7 @@
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagemaker/unit_Main.h"
 #include "platform/Fakes.h"
+#include "tests/support/WindowSandbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,13 +88,7 @@ private:
 
 void TestTamberinWindow::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_fake = std::make_unique<platform::FakePlatform>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    unit_Translate::SetProgramFolderOverride(m_dir->path());
-    SettingsPaths::EnsureSettingsFolder();
-    QFile::remove(SettingsPaths::SettingsFile());
-    QFile::remove(SettingsPaths::SettingsFolder() + "log.txt");
+    qmtest::NewWindowSandbox(m_fake, m_dir);
     IniFile ini(SettingsPaths::SettingsFile());
     ini.WriteBool("Quellmore", "Sleep", false);
     ini.WriteString("Quellmore", "ISODiscLabel", "TAMB%disc%");

@@ -8,6 +8,7 @@
 #include "common/unit_Translate.h"
 #include "mediacompiler/unit_Main.h"
 #include "platform/Fakes.h"
+#include "tests/support/WindowSandbox.h"
 #include "tests/support/EmulatedDrives.h"
 #include "tests/support/Files.h"
 #include "tests/support/Images.h"
@@ -76,12 +77,7 @@ private:
 
 void TestPellamyBurn::init()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_fake = std::make_unique<platform::FakePlatform>();
-    m_dir = std::make_unique<QTemporaryDir>();
-    unit_Translate::SetProgramFolderOverride(m_dir->path());
-    SettingsPaths::EnsureSettingsFolder();
-    QFile::remove(SettingsPaths::SettingsFile());
+    qmtest::NewWindowSandbox(m_fake, m_dir);
     IniFile ini(SettingsPaths::SettingsFile());
     ini.WriteBool("Quellmore", "Confirm", false);
     ini.WriteBool("Quellmore", "Sleep", false);
