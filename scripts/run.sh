@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-QM_TARGETS="quellmore nimbrel corvale tamberin drevik sonvell tessamond" bash scripts/build.sh build
+QM_TARGETS="quellmore nimbrel corvale tamberin drevik sonvell pellamy tessamond" bash scripts/build.sh build
 for prog in quellmore corvale; do
   if [ -x "build/bin/$prog" ]; then
     exec "build/bin/$prog" "$@"
