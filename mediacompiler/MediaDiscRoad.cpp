@@ -32,6 +32,23 @@ pugi::xml_node Child(pugi::xml_node folder, const QString &name)
     return {};
 }
 
+// The items below `folder` that a file list marks as imported from a disc (parameter "m"), as
+// shown ("/docs/a.txt"); their data lies on that disc only.
+void ImportedItems(pugi::xml_node folder, const QString &path, QStringList &found, int depth = 0)
+{
+    if (depth > compilation::kMaxFolderDepth)
+        return;
+    for (pugi::xml_node c : folder.children()) {
+        if (!compilation::IsDir(c) && !compilation::IsFile(c))
+            continue;
+        const QString itemPath = path + QLatin1Char('\\') + compilation::Attr(c, "name");
+        if (!compilation::Attr(c, "parameter").isEmpty())
+            found << compilation::DisplayPath(itemPath);
+        else if (compilation::IsDir(c))
+            ImportedItems(c, itemPath, found, depth + 1);
+    }
+}
+
 }   // namespace
 
 bool HasVideoTsIfo(pugi::xml_node root)
@@ -84,13 +101,32 @@ QStringList MediaDiscRoad::HeaderLines(burn::Job &job)
                            sdk.BurnSpeed());
 }
 
+burn::StepResult MediaDiscRoad::BeforeCopyStarts(burn::Job &job)
+{
+    // The conversion comes before the copy's "Disc #1 of n" line, and its time is not the burn's.
+    if (Converting() && !videosConverted_)
+        return ConvertVideos(job);
+    return {};
+}
+
 burn::StepResult MediaDiscRoad::BeforePreparation(burn::Job &job)
 {
+    // Items of a file list made from a continued disc lie on that disc only: written without
+    // them, the disc would lack them without a word.
+    QStringList imported;
+    ImportedItems(in_.root, QString(), imported);
+    if (!imported.isEmpty()) {
+        QStringList shown = imported.mid(0, 5);
+        if (imported.size() > shown.size())
+            shown << QStringLiteral("...");
+        return PrepareFailed(QStringLiteral("items imported from a disc lie only on that disc; remove them to burn the "
+                                            "rest (%1): %2")
+                                 .arg(imported.size())
+                                 .arg(shown.join(QStringLiteral(", "))));
+    }
     if (DvdVideo() && !HasVideoTsIfo(in_.root))
         return PrepareFailed(QStringLiteral("a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO at the root of "
                                             "the compilation"));
-    if (Converting() && !videosConverted_)
-        return ConvertVideos(job);
     return {};
 }
 

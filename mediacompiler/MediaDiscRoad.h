@@ -1,10 +1,11 @@
 // The burn of a media compilation onto a disc, as a job road: the data disc road with Pellamy's
 // differences. Only a blank disc is written (a used rewritable disc is erased first); the
 // project type and file systems are the mode's; the options are Pellamy's (always finalized, no
-// file-system choice); the log header names no file system. Before the preparation of the first
-// copy of a DVD compilation begun with "Convert files and burn", the compilation's videos are
-// converted in the conversion window (through IHostVideo); every copy of the job then burns the
-// converted files in the videos' places. A VIDEO_TS compilation must hold VIDEO_TS/VIDEO_TS.IFO at
+// file-system choice); the log header names no file system. Before the first copy of a DVD
+// compilation begun with "Convert files and burn" starts (ahead of its "Disc #1 of n" line and of
+// the time the totals count), the compilation's videos are converted in the conversion window
+// (through IHostVideo); every copy of the job then burns the converted files in the videos'
+// places. A VIDEO_TS compilation must hold VIDEO_TS/VIDEO_TS.IFO at
 // its root, and its engine tree is kept through the verification and the end of each copy; every
 // preparation still starts from an empty tree, so no copy carries items of an earlier one.
 #pragma once
@@ -42,6 +43,7 @@ public:
     Traits GetTraits() const override;
     void SetUpCopy(burn::Job &job) override;
     QStringList HeaderLines(burn::Job &job) override;
+    burn::StepResult BeforeCopyStarts(burn::Job &job) override;
     burn::StepResult BeforePreparation(burn::Job &job) override;
     std::unique_ptr<burn::PreparationTask> MakePreparation(burn::Job &job) override;
     void ApplyOptions(TFoxBurnerSDK &sdk) override;

@@ -1,5 +1,7 @@
 #include "mediacompiler/unit_DVD.h"
 
+#include "common/compilation/CompilationDocument.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +13,24 @@
 #include <QVBoxLayout>
 
 using DialogChrome::Text;
+
+namespace unit_DVD {
+
+QString VideoTsFolderOf(const QString &chosen)
+{
+    const QString name = QStringLiteral("VIDEO_TS");
+    const QDir dir(chosen);
+    if (compilation::FoldName(dir.dirName()) == compilation::FoldName(name))
+        return chosen;
+    if (QFileInfo(dir.filePath(name)).isDir())
+        return dir.filePath(name);
+    for (const QString &child : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        if (compilation::FoldName(child) == compilation::FoldName(name))
+            return dir.filePath(child);
+    return chosen;
+}
+
+}   // namespace unit_DVD
 
 Tfrm_DVD::Tfrm_DVD(QWidget *owner) : TGuardedDialog(owner)
 {
@@ -75,7 +95,7 @@ void Tfrm_DVD::btn_OKClick()
         // Only the folder's existence is asked here; its contents are the preparation's to check.
         const QString folder = BrowseFolder ? BrowseFolder() : QString();
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            m_folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+            m_folder = unit_DVD::VideoTsFolderOf(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     } else {
         m_choice = pellamy::DvdChoice::AsIs;
     }

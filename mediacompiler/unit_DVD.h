@@ -17,6 +17,15 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
+namespace unit_DVD {
+
+// The folder a VIDEO_TS choice adds: `chosen` itself when it is a VIDEO_TS folder or holds none,
+// else its VIDEO_TS folder (a parent was chosen, as the authoring tools' output folder is).
+// Names are compared without regard to the case of A-Z; "VIDEO_TS" itself wins over another case.
+QString VideoTsFolderOf(const QString &chosen);
+
+}   // namespace unit_DVD
+
 class Tfrm_DVD : public TGuardedDialog {
     Q_OBJECT
 public:
@@ -31,8 +40,8 @@ public:
 
     // The choice made with OK (the first one until then).
     pellamy::DvdChoice Choice() const { return m_choice; }
-    // The VIDEO_TS folder to add: chosen with the VIDEO_TS choice and existing when OK was
-    // pressed; empty otherwise.
+    // The VIDEO_TS folder to add: chosen with the VIDEO_TS choice (or the VIDEO_TS folder of the
+    // chosen one) and existing when OK was pressed; empty otherwise.
     QString Folder() const { return m_folder; }
 
     void btn_OKClick();

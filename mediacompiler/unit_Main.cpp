@@ -29,6 +29,9 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 Tfrm_Main::Tfrm_Main(pellamy::Mode mode, QWidget *parent) : TDiscWindow(pellamy::ModeWord(mode), QString(), parent), m_mode(mode)
 {
     DiscColor = mainwindow::kDefaultDiscColor;
+    // Pellamy writes every item itself: items a file list marks as imported from a disc count
+    // with their sizes.
+    UseEditorRules(editor::EditorRules::MediaCompiler());
     ChooseDvdMode = [this] {
         Tfrm_DVD frm_DVD(this);
         frm_DVD.exec();

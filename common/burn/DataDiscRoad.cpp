@@ -125,6 +125,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
     PrepareSettings settings = in_.prepare;
     settings.maxChars = maxChars_;
     settings.recordNames = true;   // the written disc can be verified
+    settings.joliet = job.Sdk().Options.Switches.contains(osJolietFileSystem);
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();

@@ -274,10 +274,15 @@ void Job::StartCopy()
         for (const QString &line : road_->HeaderLines(*this))
             log_.Add(line);
     }
-    averageSpeed_ = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
-    platform::Taskbar().SetProgressState(platform::TaskbarState::Normal);
     elapsed_ = 0;
     emit ElapsedChanged(ElapsedText());
+    const StepResult first = road_->BeforeCopyStarts(*this);
+    if (first.kind != StepResult::Go) {
+        EndCopyEarly(first);
+        return;
+    }
+    averageSpeed_ = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
+    platform::Taskbar().SetProgressState(platform::TaskbarState::Normal);
     tmrElapsed_.start();
     if (traits_.copies) {
         log_.Add(QString());

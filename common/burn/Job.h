@@ -154,6 +154,10 @@ public:
     virtual void SetUpCopy(Job &job) {}
     // Lines written into an empty log (the first copy after the log was cleared).
     virtual QStringList HeaderLines(Job &job) = 0;
+    // Steps on the main thread after the header, before the copy's time and its "Disc #n of m"
+    // line start: work done once for the job rather than for a copy (a video conversion), whose
+    // time the totals leave out. A failure ends the job as a failed preparation does.
+    virtual StepResult BeforeCopyStarts(Job &job) { return {}; }
     // Steps on the main thread before the preparation (a continued session, a conversion).
     virtual StepResult BeforePreparation(Job &job) { return {}; }
     // The preparation on the worker; null when there is none.

@@ -233,6 +233,10 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
         log_(Stamped(Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
                      + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final),
              LogKind::Normal);
+    if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
+        log_(Stamped(Text("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
+                     + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final.left(PrepareSettings::kJolietNameLimit)),
+             LogKind::Normal);
     return final;
 }
 

@@ -134,6 +134,10 @@ struct PrepareSettings {
     // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
     // verification of the written disc.
     bool recordNames = false;
+    // The disc gets a Joliet tree, whose names hold at most kJolietNameLimit characters: a folder
+    // of a longer name, which the preparation keeps, is cut there, and the log says so.
+    bool joliet = false;
+    static constexpr int kJolietNameLimit = 64;
 };
 
 class Preparation {

@@ -450,6 +450,12 @@ void TCompilationWindow::NewEmptyCompilation()
     UpdateCapacityMeter();
 }
 
+void TCompilationWindow::UseEditorRules(const editor::EditorRules &rules)
+{
+    m_editorRules = rules;
+    m_editor->SetRules(rules);
+}
+
 void TCompilationWindow::SetTotals(const compilation::Totals &t)
 {
     int_TotalSize = t.Size;
@@ -491,7 +497,7 @@ void TCompilationWindow::FillList(const QString &Dir)
         row->setText(0, name);
         qint64 size = 0;
         if (dir) {
-            const compilation::Totals t = CompilationDocument::ItemTotals(c);
+            const compilation::Totals t = editor::ItemTotals(c, m_editorRules);
             size = t.Size;
             row->setIcon(0, folderIcon);
             row->setText(2, folderType);
@@ -609,7 +615,11 @@ void TCompilationWindow::AddFiles()
     compilation::Totals totals = TotalsNow();
     {
         Tfrm_Adding adding(this, xml_Compilation, m_globalNode, totals, drop_List);
-        adding.OnReplacing = [this](pugi::xml_node existing) { m_toDo.RecordRemoval(existing); };
+        adding.OnReplacing = [this, &totals](pugi::xml_node existing) {
+            m_toDo.RecordRemoval(existing);
+            // The adding takes away what the document counts; these rules may count more of it.
+            totals.Size -= editor::ItemTotals(existing, m_editorRules).Size - CompilationDocument::ItemTotals(existing).Size;
+        };
         adding.ReplaceEmptyFolders = ReplacesEmptyFolders();
         adding.Unattended = Unattended();
         adding.exec();
@@ -877,7 +887,7 @@ bool TCompilationWindow::LoadFileList(const QString &FileName)
         ShowMessage(QMessageBox::Warning, error);
         return false;
     }
-    SetTotals(CompilationDocument::CountTotals(xml_Compilation.RootElement()));
+    SetTotals(editor::SubtreeTotals(xml_Compilation.RootElement(), m_editorRules));
     cb_Path->clear();
     cb_Path->addItem(compilation::DisplayPath(QStringLiteral("\\")));
     cb_Path->setCurrentIndex(0);

@@ -227,6 +227,9 @@ protected:
     // A new tool button of the toolbar style.
     QPushButton *ToolButton(const char *name, int standardPixmap);
     void btn_AddClick();
+    // How the program's editor counts items (the data compiler's by default): the totals of an
+    // opened file list, the size of a folder row, what Remove and a replacing add take away.
+    void UseEditorRules(const editor::EditorRules &rules);
     // The program ends with this status (the engine could not start, the command line was refused).
     void SetExitStatus(int status) { m_exitStatus = status; }
     // The window settings read when the window is created: column widths, size and state, the
@@ -248,6 +251,7 @@ protected:
     pugi::xml_node m_globalNode;
     editor::ChangeJournal m_toDo;
     std::unique_ptr<mainwindow::EditorController> m_editor;
+    editor::EditorRules m_editorRules = editor::EditorRules::DataCompiler();
     burn::Job *m_job = nullptr;
     std::unique_ptr<burn::JobRoad> m_road;   // the road of the job in hand
     QString m_langFile;

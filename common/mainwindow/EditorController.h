@@ -60,6 +60,7 @@ public:
 class EditorController {
 public:
     explicit EditorController(IEditorHost &host, editor::EditorRules rules = editor::EditorRules::DataCompiler());
+    void SetRules(const editor::EditorRules &rules) { rules_ = rules; }
 
     // ---- the questions, replaceable ----
     // The one-line input: the text confirmed with OK, none otherwise.

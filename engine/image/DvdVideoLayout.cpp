@@ -276,7 +276,8 @@ bool placeVideoDvdData(Tree &t, const std::vector<NodeId> &files, SectorMap &map
         for (size_t i = 0; i < data.size(); ++i) {
             const quint32 end = i + 1 < data.size() ? data[i + 1]->offset : plan.span;
             Node &n = t.mutableNode(data[i]->node);
-            n.dataLba = map.reserveNodeData(data[i]->node, qint64(end - data[i]->offset) * SectorSize);
+            n.dataLba = map.reserveNodeData(data[i]->node, qint64(end - data[i]->offset) * SectorSize,
+                                            SectorMap::DataAlignment::AsPlaced);
             if (map.overflowed())
                 return true;   // the caller reports the image as too large
             if (n.dataLba != first + data[i]->offset) {

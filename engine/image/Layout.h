@@ -20,7 +20,8 @@
 //                         only: the data positions are not known yet.
 //  3. (engine)          - the file data: every file with data gets one contiguous run of sectors
 //                         (a file of 1 MB or more from an even sector of the session, leaving a
-//                         sector of zeros where needed),
+//                         sector of zeros where needed; not in the DVD-Video layout, where every
+//                         VIDEO_TS file lies at the sector its IFO gives),
 //                         in the order of the arrangement comparator (stable; tree order when none).
 //                         Node::dataLba is set; the runs are listed by SectorMap::dataRuns(), not
 //                         by reservations(). (The ISO writer places the boot image in phase 2
@@ -232,8 +233,11 @@ public:
     quint32 reserve(quint32 count, const FileSystemWriter *owner, int tag);
     // A run holding a tree file's data (used by the engine), or a local file's data (the ISO
     // writer's boot image).
-    // Files of LargeFileBytes and more start on an even sector counted from the session start.
-    quint32 reserveNodeData(NodeId node, qint64 size);
+    // Files of LargeFileBytes and more start on an even sector counted from the session start,
+    // unless the layout fixes every file's sector itself (DataAlignment::AsPlaced: the DVD-Video
+    // layout, whose files lie where their IFO files say).
+    enum class DataAlignment { LargeFilesEven, AsPlaced };
+    quint32 reserveNodeData(NodeId node, qint64 size, DataAlignment alignment = DataAlignment::LargeFilesEven);
     static constexpr qint64 LargeFileBytes = 1 << 20;
     quint32 reserveFileData(const QByteArray &localPath, qint64 size);
 

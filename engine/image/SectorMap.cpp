@@ -85,13 +85,14 @@ quint32 SectorMap::reserve(quint32 count, const FileSystemWriter *owner, int tag
     return place(std::move(r));
 }
 
-quint32 SectorMap::reserveNodeData(NodeId node, qint64 size)
+quint32 SectorMap::reserveNodeData(NodeId node, qint64 size, DataAlignment alignment)
 {
     const quint32 count = sectorsFor(size);
     // A large file starts on a 4 KB boundary of the image: copied from its source, whose pages
     // are 4 KB, it then fills whole pages of the image file (a copy half a page off takes a
     // quarter longer).
-    const quint32 lba = next(count, size >= LargeFileBytes ? 2 : 1);
+    const bool even = alignment == DataAlignment::LargeFilesEven && size >= LargeFileBytes;
+    const quint32 lba = next(count, even ? 2 : 1);
     if (count && !overflow_)
         runs_.push_back(DataRun{lba, count, node});
     return lba;

@@ -1,5 +1,9 @@
 #include "mediacompiler/conversion/ConversionParameters.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
 namespace conversion {
 
 ConversionParameters DvdParameters(bool pal, bool dvdVideo)
@@ -18,6 +22,45 @@ ConversionParameters DvdParameters(bool pal, bool dvdVideo)
 
 namespace {
 
+// The nearest even whole number to num / den (both positive).
+int NearestEven(qint64 num, qint64 den) { return int((num + den) / (2 * den) * 2); }
+
+}   // namespace
+
+FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p)
+{
+    FramePlacement f;
+    if (width <= 0 || height <= 0)
+        width = height = 1;
+    if (sarNum <= 0 || sarDen <= 0)
+        sarNum = sarDen = 1;
+    // The source's display aspect is (width * sarNum) : (height * sarDen). 16:9 when it is wider
+    // than the geometric mean of 4:3 and 16:9, which leaves the smaller share of the frame black.
+    const qint64 shapeNum = qint64(width) * sarNum, shapeDen = qint64(height) * sarDen;
+    if (double(shapeNum) / double(shapeDen) > std::sqrt(4.0 / 3.0 * 16.0 / 9.0)) {
+        f.AspectNum = 16;
+        f.AspectDen = 9;
+    }
+    const qint64 sarN = qint64(f.AspectNum) * p.Height, sarD = qint64(f.AspectDen) * p.Width;
+    const qint64 g = std::gcd(sarN, sarD);
+    f.SarNum = int(sarN / g);
+    f.SarDen = int(sarD / g);
+    // Wider than the frame: full width, bars above and below; else full height, bars at the sides.
+    if (shapeNum * f.AspectDen > shapeDen * f.AspectNum) {
+        f.Width = p.Width;
+        f.Height = std::clamp(NearestEven(qint64(p.Height) * f.AspectNum * shapeDen, qint64(f.AspectDen) * shapeNum), 2,
+                              p.Height);
+    } else {
+        f.Height = p.Height;
+        f.Width = std::clamp(NearestEven(qint64(p.Width) * f.AspectDen * shapeNum, qint64(f.AspectNum) * shapeDen), 2, p.Width);
+    }
+    f.X = (p.Width - f.Width) / 4 * 2;
+    f.Y = (p.Height - f.Height) / 4 * 2;
+    return f;
+}
+
+namespace {
+
 QString Kilo(qint64 bitRate) { return QString::number(bitRate / 1000) + QLatin1Char('k'); }
 
 // 25 as "25", 30000/1001 as "29.97".
@@ -28,7 +71,7 @@ QString RateText(int num, int den)
     return QString::number(double(num) / den, 'f', 2);
 }
 
-}  // namespace
+}   // namespace
 
 QString OptionText(const ConversionParameters &p)
 {

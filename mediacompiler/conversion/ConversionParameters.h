@@ -1,8 +1,9 @@
 // What a converted video holds: an MPEG-2 program stream of the DVD flavour (2048-byte packs) with
 // MPEG-2 video at 5,000 kbit/s (at most 9,000 kbit/s, a buffer of 1,835,008 bits, a GOP of 15
 // pictures for PAL and 18 for NTSC), 720 x 576 at 25 frames per second (PAL) or 720 x 480 at
-// 30000/1001 (NTSC), the display aspect of the source kept through the sample aspect ratio, and
-// AC-3 stereo audio at 48 kHz and 192 kbit/s; no subtitle stream.
+// 30000/1001 (NTSC) shown at one of the two display aspects DVD-Video allows, 4:3 or 16:9, with
+// the source's picture in its own shape inside it (black bars above and below or at the sides,
+// see PlaceInFrame), and AC-3 stereo audio at 48 kHz and 192 kbit/s; no subtitle stream.
 //
 // The conversion works from this set. The option text of a conversion, in FFmpeg's command-line
 // syntax, is written from the same set by OptionText; nothing ever parses it.
@@ -44,6 +45,19 @@ struct ConversionParameters {
 
 // The parameters of bool_PAL and bool_DVDVideo.
 ConversionParameters DvdParameters(bool pal, bool dvdVideo);
+
+// Where a source picture goes in the frame: the frame's display aspect (4:3 or 16:9, whichever is
+// nearer to the source's) and its sample aspect ratio, and the rectangle the picture is scaled
+// to, which keeps the source's shape (the rest of the frame is black).
+struct FramePlacement {
+    int AspectNum = 4, AspectDen = 3;   // display aspect of the whole frame
+    int SarNum = 1, SarDen = 1;         // sample aspect ratio of the frame
+    int Width = 0, Height = 0;          // the picture, even sizes
+    int X = 0, Y = 0;                   // its top left corner, even
+};
+// The placement of a picture of `width` x `height` samples whose samples are `sarNum`:`sarDen`
+// wide (1:1 when unknown) in the frame of `p`.
+FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p);
 
 // The output options in FFmpeg's syntax, for example
 //   -b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video

@@ -350,9 +350,22 @@ bool Transcoder::ConfigureVideoGraph()
     const AVRational rate = av_guess_frame_rate(src_.fmt, video_.in, nullptr);
     if (rate.num > 0 && rate.den > 0)
         args += QStringLiteral(":frame_rate=%1/%2").arg(rate.num).arg(rate.den).toLatin1();
-    // Frame rate first, so that dropped pictures are never scaled.
-    const QByteArray chain = QStringLiteral("fps=%1/%2,scale=%3:%4:flags=bicubic,format=yuv420p")
-                                 .arg(p_.FrameRateNum).arg(p_.FrameRateDen).arg(p_.Width).arg(p_.Height).toLatin1();
+    // Frame rate first, so that dropped pictures are never scaled. The picture keeps its shape
+    // inside a frame of one of DVD-Video's two display aspects.
+    const FramePlacement at = PlaceInFrame(par->width, par->height, inSar_.num, inSar_.den, p_);
+    const QByteArray chain = QStringLiteral("fps=%1/%2,scale=%3:%4:flags=bicubic,pad=%5:%6:%7:%8:black,setsar=%9/%10,"
+                                            "format=yuv420p")
+                                 .arg(p_.FrameRateNum)
+                                 .arg(p_.FrameRateDen)
+                                 .arg(at.Width)
+                                 .arg(at.Height)
+                                 .arg(p_.Width)
+                                 .arg(p_.Height)
+                                 .arg(at.X)
+                                 .arg(at.Y)
+                                 .arg(at.SarNum)
+                                 .arg(at.SarDen)
+                                 .toLatin1();
     return BuildGraph(video_, args, "buffer", "buffersink", chain);
 }
 

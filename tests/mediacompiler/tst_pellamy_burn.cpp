@@ -1,19 +1,24 @@
 // Pellamy's burns end to end on emulated drives, driven through the window's commands, each disc
-// read back with independent readers: an MP3 disc (ISO 9660 level 1 with Joliet), a DVD of files
-// as they are (ISO 9660 level 3 with UDF 1.02), a video DVD from a VIDEO_TS folder authored by
-// dvdauthor (opened with libdvdread), a BDMV folder on UDF 2.50; a VIDEO_TS compilation without its
-// IFO and a write error mid-burn end red with nothing or a failed disc written.
+// read back with independent readers: an MP3 disc (ISO 9660 level 1 with Joliet, a folder name cut
+// there logged), a DVD of files as they are (ISO 9660 level 3 with UDF 1.02), a DVD of videos
+// converted for the norm of the settings (probed with ffprobe) in their sources' places, a video
+// DVD from a VIDEO_TS folder authored by dvdauthor with menus and titles past 1 MiB (every file at
+// the sector its IFO gives, read with libdvdread), a BDMV folder on UDF 2.50 by the mode's own
+// settings; a failed conversion, a VIDEO_TS compilation without its IFO, items of a file list that
+// lie on another disc (counted with their sizes) and a write error mid-burn end red with nothing or
+// a failed disc written.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
 #include "mediacompiler/unit_Main.h"
 #include "platform/Fakes.h"
-#include "tests/support/WindowSandbox.h"
+#include "tests/support/ClipKit.h"
 #include "tests/support/EmulatedDrives.h"
 #include "tests/support/Files.h"
 #include "tests/support/Images.h"
 #include "tests/support/Tools.h"
 #include "tests/support/UdfReaders.h"
+#include "tests/support/WindowSandbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace tessamond::devices::emu;
@@ -53,9 +59,12 @@ private slots:
     void mp3Disc();
     void dvdOfFilesAsTheyAre();
     void videoTsFolder();
+    void convertedVideos_data();
+    void convertedVideos();
     void videoTsWithoutItsIfoWritesNothing();
     void bdmvFolder();
     void writeErrorEndsRed();
+    void importedItemsOfAFileList();
     void aDiscWithDataIsNotWritten();
 
 private:
@@ -149,12 +158,20 @@ void TestPellamyBurn::mp3Disc()
     WriteFile(Source("Road Trip/02 second.mp3"), PatternBytes(3000, 2));
     WriteFile(Source("Road Trip/cover art.jpg"), PatternBytes(5000, 3));
     WriteFile(Source("single.mp3"), PatternBytes(2048, 4));
+    // A folder name past Joliet's 64 characters is cut there, and the log says so.
+    const QString longFolder = "Songs of a long summer, collected from the radio and the road, part one";
+    const QString cutFolder = longFolder.left(64);
+    WriteFile(Source(longFolder + "/03.mp3"), PatternBytes(4000, 5));
     auto w = Window(Mode::MP3, mtcCD_R);
     QCOMPARE(w->windowTitle(), QString("MP3 Disc - Quellmore"));
     QString why;
     const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
     QVERIFY2(!image.isEmpty(), qPrintable(why));
-    const QStringList expected = Listing(m_dir->filePath("src"));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Folder name cut to 64 characters in Joliet: /" + longFolder + " -> " + cutFolder + "\n"),
+             qPrintable(log));
+    QStringList expected = Listing(m_dir->filePath("src")).replaceInStrings(longFolder, cutFolder);
+    expected.sort();
 
     // Joliet names and contents, by xorriso and 7z.
     QString error;
@@ -176,6 +193,7 @@ void TestPellamyBurn::mp3Disc()
             QVERIFY2(level1.match(part).hasMatch(), qPrintable(path));
     const qmtest::ProcessRun joliet = Run(qmtest::ToolPath("isoinfo"), {"-f", "-J", "-i", image});
     QVERIFY2(joliet.output.contains("/Road Trip/01 A Rather Long Song Title.mp3"), qPrintable(joliet.output));
+    QVERIFY2(joliet.output.contains("/" + cutFolder + "/03.mp3"), qPrintable(joliet.output));
     QVERIFY(w->close());
 }
 
@@ -210,16 +228,23 @@ void TestPellamyBurn::dvdOfFilesAsTheyAre()
 void TestPellamyBurn::videoTsFolder()
 {
     QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor");
-    const QString clip = m_dir->filePath("clip.mpg");
-    qmtest::ProcessRun r = Run(qmtest::ToolPath("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:size=720x576:rate=25",
-                                                            "-f", "lavfi", "-i", "sine=duration=2", "-target", "pal-dvd", clip});
-    QVERIFY2(r.ok, qPrintable(r.output));
-    qputenv("VIDEO_FORMAT", "PAL");
+    // A menu and a title of two seconds at a DVD bit rate, each past 1 MiB, as authoring tools
+    // lay them out: a menu VOB and title VOBs at odd sectors.
+    for (const char *name : {"menu", "title"})
+        QCOMPARE(clipkit::MakeDvdClip(m_dir->filePath(QStringLiteral("%1.mpg").arg(QLatin1String(name))), 2), QString());
     const QString authored = m_dir->filePath("movie");
-    r = Run(qmtest::ToolPath("dvdauthor"), {"-o", authored, "-t", clip});
+    WriteFile(m_dir->filePath("movie.xml"), QStringLiteral(R"(<dvdauthor dest="%1">
+  <vmgm><menus><pgc><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus></vmgm>
+  <titleset><menus><pgc><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus>
+    <titles><pgc><vob file="title.mpg"/></pgc></titles></titleset>
+</dvdauthor>)")
+                                                .arg(authored)
+                                                .toUtf8());
+    qputenv("VIDEO_FORMAT", "PAL");
+    qmtest::ProcessRun r = qmtest::RunProcess(qmtest::ToolPath("dvdauthor"), {"-x", m_dir->filePath("movie.xml")},
+                                              {.timeoutMs = kRunLimitMs, .workingDirectory = m_dir->path()});
     QVERIFY2(r.ok, qPrintable(r.output));
-    r = Run(qmtest::ToolPath("dvdauthor"), {"-o", authored, "-T"});
-    QVERIFY2(r.ok, qPrintable(r.output));
+    QVERIFY(QFileInfo(authored + "/VIDEO_TS/VIDEO_TS.VOB").size() > (1 << 20));
 
     // A disc of files as they are first: the video DVD after it in the same window carries none
     // of its items.
@@ -252,6 +277,18 @@ void TestPellamyBurn::videoTsFolder()
     QVERIFY2(!again.isEmpty(), qPrintable(why));
     QCOMPARE(qmtest::ReadWith7z(again, error), onDisc);
 
+    // Every VIDEO_TS file lies at the sector its IFO gives (libdvdread finds files by name, so
+    // only the addresses tell a DVD-Video layout from a plain one).
+    const qmtest::ProcessRun addresses = Run(QStringLiteral(DVD_ADDRESSES_PATH), {image});
+    QVERIFY2(addresses.ok, qPrintable(addresses.output));
+    const QStringList placed =
+        addresses.output.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^[A-Z0-9_]+\\.[A-Z]{3} "));
+    QCOMPARE(placed.size(), QDir(authored + "/VIDEO_TS").entryList(QDir::Files).size());
+    for (const QString &line : placed) {
+        const QStringList f = line.split(' ');
+        QVERIFY2(f.size() == 3 && f[1] == f[2], qPrintable(addresses.output));
+    }
+
     // libdvdread opens the menu and the title's IFO and reads the title's first blocks, which are
     // those of the authored VOB.
     const QString blocks = m_dir->filePath("blocks.bin");
@@ -261,6 +298,99 @@ void TestPellamyBurn::videoTsFolder()
     const QByteArray read = qmtest::ReadFile(blocks);
     QVERIFY(read.size() >= 2048);
     QCOMPARE(read, qmtest::ReadFile(authored + "/VIDEO_TS/VTS_01_1.VOB").left(read.size()));
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::convertedVideos_data()
+{
+    QTest::addColumn<bool>("pal");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<bool>("damaged");   // a file named like a video that no demuxer takes
+    QTest::newRow("NTSC, resize off") << false << false << false;
+    QTest::newRow("PAL, resize off") << true << false << false;
+    QTest::newRow("a damaged video among them") << false << false << true;
+}
+
+void TestPellamyBurn::convertedVideos()
+{
+    QM_REQUIRE_TOOLS("ffmpeg", "ffprobe", "7z");
+    QFETCH(bool, pal);
+    QFETCH(bool, resize);
+    QFETCH(bool, damaged);
+    // A 4:3 clip in a folder, a 2.35:1 clip at the root, and a file burned as it is.
+    QVERIFY(QDir().mkpath(Source("Holiday")));
+    QCOMPARE(clipkit::MakeClip(Source("Holiday/beach walk.avi"), "320x240", 25, 1, 2, 44100,
+                               {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "mp2"}),
+             QString());
+    QCOMPARE(clipkit::MakeClip(Source("wide shot.mp4"), "640x272", 24, 1, 2, 48000,
+                               {"-c:v", "mpeg4", "-q:v", "4", "-c:a", "aac"}),
+             QString());
+    WriteFile(Source("notes.txt"), "as it is\n");
+    if (damaged)
+        QVERIFY(clipkit::MakeGarbage(Source("Holiday/broken.avi"), 100000));
+    IniFile ini(SettingsPaths::SettingsFile());
+    ini.WriteBool("Quellmore", "PAL", pal);
+    ini.WriteBool("Quellmore", "ResizeVideo", resize);
+    QVERIFY(ini.UpdateFile());
+
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::Convert, {}});
+    QVERIFY(w->bool_ConvertDVD);
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
+    const QString log = w->mem_MainLog->toPlainText();
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    if (damaged) {
+        // The failed conversion stops the burn: nothing is written.
+        QVERIFY(!w->Job().Result().completed);
+        QVERIFY2(log.contains("Loading file... broken.avi"), qPrintable(log));
+        QVERIFY2(log.contains("] Prepare process failed"), qPrintable(log));
+        QVERIFY2(!log.contains("Disc #1"), qPrintable(log));
+        QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+        QVERIFY(disc.sessions.isEmpty());
+        QVERIFY(w->close());
+        return;
+    }
+    QVERIFY2(w->Job().Result().completed, qPrintable(log));
+    // The conversion's lines come before the copy's; its time is not the burn's.
+    const qsizetype discLine = log.indexOf("Disc #1 of 1");
+    for (const QString &line : QStringList{"Converting... beach walk.avi", "beach walk.mpg... OK", "Converting... wide shot.mp4",
+                                           "wide shot.mpg... OK"})
+        QVERIFY2(log.indexOf(line) >= 0 && log.indexOf(line) < discLine, qPrintable(log));
+
+    // The converted files stand in their sources' places, with their contents.
+    QCOMPARE(disc.sessions.size(), 1);
+    const QString extracted = m_dir->filePath("disc");
+    QVERIFY2(qmtest::ExtractImage(disc.sessions.first().tracks.value(0).file, extracted, qmtest::ImageReader::SevenZip, error),
+             qPrintable(error));
+    QStringList onDisc = Listing(extracted);
+    QCOMPARE(onDisc.size(), 4);
+    QVERIFY2(onDisc.contains("D /Holiday"), qPrintable(onDisc.join('\n')));
+    QVERIFY2(onDisc.filter(QRegularExpression("^F /notes\\.txt 9 ")).size() == 1, qPrintable(onDisc.join('\n')));
+    QCOMPARE(w->lst_Convert().size(), 2);
+    for (const QString &converted : w->lst_Convert()) {
+        const QString name = QFileInfo(converted).fileName();
+        const QString shown = name.startsWith("beach") ? "/Holiday/" + name : "/" + name;
+        QCOMPARE(onDisc.filter(QRegularExpression("^F " + QRegularExpression::escape(shown) + " ")).value(0).section(' ', -1),
+                 qmtest::Md5OfFile(converted));
+
+        // DVD MPEG-2 of the norm chosen, with AC-3 sound, at one of DVD-Video's display aspects.
+        const qmtest::ProcessRun probe = Run(qmtest::ToolPath("ffprobe"),
+                                             {"-v", "error", "-show_entries",
+                                              "stream=codec_name,width,height,r_frame_rate,display_aspect_ratio,sample_rate",
+                                              "-of", "default=noprint_wrappers=1", extracted + shown});
+        QVERIFY2(probe.ok, qPrintable(probe.output));
+        const QStringList fields = probe.output.split('\n', Qt::SkipEmptyParts);
+        const QStringList expected{"codec_name=mpeg2video",
+                                   pal ? "height=576" : "height=480",
+                                   "width=720",
+                                   pal ? "r_frame_rate=25/1" : "r_frame_rate=30000/1001",
+                                   name.startsWith("wide") ? "display_aspect_ratio=16:9" : "display_aspect_ratio=4:3",
+                                   "codec_name=ac3",
+                                   "sample_rate=48000"};
+        for (const QString &field : expected)
+            QVERIFY2(fields.contains(field), qPrintable(name + ":\n" + probe.output));
+    }
     QVERIFY(w->close());
 }
 
@@ -299,6 +429,9 @@ void TestPellamyBurn::bdmvFolder()
 
     QString error;
     QCOMPARE(qmtest::Udfinfo(image, error).value("udfrev"), QString("2.50"));
+    // UDF 2.50 is the mode's own version, not only the engine's rule for BDMV discs.
+    QCOMPARE(int(w->sdk_Burner().UDFOptions.Version), int(uv250));
+    QVERIFY(w->sdk_Burner().UDFOptions.IsAvchdDisc);
     QCOMPARE(qmtest::ReadWithUdfclient(image, {"BDMV"}, error), Listing(m_dir->filePath("src")));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(w->close());
@@ -320,6 +453,53 @@ void TestPellamyBurn::writeErrorEndsRed()
     QVERIFY(!log.contains("completed successfully"));
     QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::importedItemsOfAFileList()
+{
+    // A file list Corvale saved from a continued disc: "docs" and its file lie on that disc.
+    WriteFile(Source("new.mp3"), PatternBytes(3000, 15));
+    const QString list = m_dir->filePath("continued.vrel");
+    WriteFile(list, QStringLiteral(R"(<compilation name="OLD"><dir name="docs" date="" parameter="m" priority="0" )"
+                                   R"(hidden="0" size="0"><file name="a.txt" date="" parameter="m" priority="0" hidden="0" )"
+                                   R"(size="5000" source="\docs.txt"/></dir><file name="new.mp3" date="" parameter="" )"
+                                   R"(priority="0" hidden="0" size="3000" source="%1"/></compilation>)")
+                        .arg(Source("new.mp3"))
+                        .toUtf8());
+    auto w = Window(Mode::MP3, mtcCD_R);
+    const auto totals = [&] { return QList<qint64>{w->int_TotalSize, w->int_TotalFiles, w->int_TotalFolders}; };
+    QVERIFY(w->LoadFileList(list));
+    // Pellamy counts every item with its size: the opened list, and the folder row.
+    QCOMPARE(totals(), (QList<qint64>{8000, 2, 1}));
+    const QList<QTreeWidgetItem *> rows = w->lw_Files()->findItems("docs", Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->text(1), QLocale().toString(5000));
+
+    // Burned, the disc would lack them without a word: the burn is refused and nothing written.
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("nothing more")));
+    const QString log = w->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains("] Prepare process failed (items imported from a disc lie only on that disc; remove them to burn "
+                          "the rest (1): /docs)"),
+             qPrintable(log));
+    Medium disc;
+    QString error;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    QVERIFY(disc.sessions.isEmpty());
+    w->btn_Advance->click();
+
+    // Remove takes away all the folder counted.
+    QVERIFY(w->Editor().SelectRow("docs"));
+    w->btn_Remove->click();
+    QCOMPARE(totals(), (QList<qint64>{3000, 1, 0}));
+
+    // So does an added folder that replaces it.
+    QVERIFY(w->LoadFileList(list));
+    WriteFile(m_dir->filePath("fresh/docs/b.txt"), PatternBytes(700, 16));
+    m_fake->messages->answers << QMessageBox::Yes;   // overwrite "docs"
+    w->drop_List << m_dir->filePath("fresh/docs");
+    w->AddFiles();
+    QCOMPARE(totals(), (QList<qint64>{3700, 2, 1}));
     QVERIFY(w->close());
 }
 

@@ -1,5 +1,6 @@
 // Pellamy's dialogs: the DVD mode dialog's three choices (with the folder browser confirmed,
-// cancelled and pointing at a folder gone since) and the ways it cannot be left; the options
+// cancelled, pointing at a folder gone since or at the parent of a VIDEO_TS folder) and the ways it
+// cannot be left; the options
 // dialog's fields, settings file, number boxes, Default, Cancel, DVD-Video page and placeholders.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
@@ -63,15 +64,29 @@ void TestPellamyDialogs::cleanup()
 void TestPellamyDialogs::dvdMode_data()
 {
     QTest::addColumn<QString>("button");     // the radio button chosen; empty: as the dialog opens
-    QTest::addColumn<QString>("browsed");    // what the browser returns: "" cancelled, "videots", "gone"
+    QTest::addColumn<QString>("browsed");    // the folder the browser returns, in the test folder; "" cancelled
     QTest::addColumn<DvdChoice>("choice");
-    QTest::addColumn<bool>("folder");        // a folder is handed back
+    QTest::addColumn<QString>("added");   // the folder handed back, in the test folder; "" none
     QTest::addColumn<bool>("browserShown");
-    QTest::newRow("OK at once") << "" << "" << DvdChoice::Convert << false << false;
-    QTest::newRow("without conversion") << "chk_AsIS" << "" << DvdChoice::AsIs << false << false;
-    QTest::newRow("VIDEO_TS chosen") << "chk_TS" << "videots" << DvdChoice::VideoTs << true << true;
-    QTest::newRow("VIDEO_TS, browser cancelled") << "chk_TS" << "" << DvdChoice::VideoTs << false << true;
-    QTest::newRow("VIDEO_TS folder gone") << "chk_TS" << "gone" << DvdChoice::VideoTs << false << true;
+    QTest::newRow("OK at once") << ""
+                                << "" << DvdChoice::Convert << "" << false;
+    QTest::newRow("without conversion") << "chk_AsIS"
+                                        << "" << DvdChoice::AsIs << "" << false;
+    QTest::newRow("VIDEO_TS chosen") << "chk_TS"
+                                     << "Movie/VIDEO_TS" << DvdChoice::VideoTs << "Movie/VIDEO_TS" << true;
+    QTest::newRow("VIDEO_TS, browser cancelled") << "chk_TS"
+                                                 << "" << DvdChoice::VideoTs << "" << true;
+    QTest::newRow("VIDEO_TS folder gone") << "chk_TS"
+                                          << "gone/VIDEO_TS" << DvdChoice::VideoTs << "" << true;
+    // The authoring tool's output folder: its VIDEO_TS folder is taken.
+    QTest::newRow("parent of VIDEO_TS") << "chk_TS"
+                                        << "Movie" << DvdChoice::VideoTs << "Movie/VIDEO_TS" << true;
+    QTest::newRow("parent of video_ts") << "chk_TS"
+                                        << "Lower" << DvdChoice::VideoTs << "Lower/video_ts" << true;
+    QTest::newRow("lower-case video_ts chosen") << "chk_TS"
+                                                << "Lower/video_ts" << DvdChoice::VideoTs << "Lower/video_ts" << true;
+    QTest::newRow("no VIDEO_TS in it") << "chk_TS"
+                                       << "Plain" << DvdChoice::VideoTs << "Plain" << true;
 }
 
 void TestPellamyDialogs::dvdMode()
@@ -79,17 +94,17 @@ void TestPellamyDialogs::dvdMode()
     QFETCH(QString, button);
     QFETCH(QString, browsed);
     QFETCH(DvdChoice, choice);
-    QFETCH(bool, folder);
+    QFETCH(QString, added);
     QFETCH(bool, browserShown);
-    const QString videoTs = m_dir->filePath("Movie/VIDEO_TS");
-    QVERIFY(QDir().mkpath(videoTs));
+    for (const char *folder : {"Movie/VIDEO_TS", "Movie/AUDIO_TS", "Lower/video_ts", "Plain/Extras"})
+        QVERIFY(QDir().mkpath(m_dir->filePath(folder)));
     Tfrm_DVD dlg(nullptr);
     QCOMPARE(dlg.windowTitle(), QString("Video DVD mode"));
     QVERIFY(dlg.chk_Convert->isChecked());
     bool shown = false;
     dlg.BrowseFolder = [&] {
         shown = true;
-        return browsed == "videots" ? videoTs : browsed == "gone" ? m_dir->filePath("gone/VIDEO_TS") : QString();
+        return browsed.isEmpty() ? QString() : m_dir->filePath(browsed);
     };
     if (!button.isEmpty())
         dlg.findChild<QRadioButton *>(button)->setChecked(true);
@@ -99,7 +114,7 @@ void TestPellamyDialogs::dvdMode()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.Choice(), choice);
     QCOMPARE(shown, browserShown);
-    QCOMPARE(dlg.Folder(), folder ? videoTs : QString());
+    QCOMPARE(dlg.Folder(), added.isEmpty() ? QString() : m_dir->filePath(added));
 }
 
 void TestPellamyDialogs::dvdModeHasNoOtherWayOut()

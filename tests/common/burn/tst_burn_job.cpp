@@ -66,6 +66,8 @@ private slots:
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
+    void workBeforeTheCopyStarts_data();
+    void workBeforeTheCopyStarts();
     void roadTextsAndCancelDisplay_data();
     void roadTextsAndCancelDisplay();
     void imageMakeRoad_data();
@@ -542,6 +544,68 @@ void TestBurnJob::roadWithoutDriveOrCopies()
     QVERIFY(!log.contains("Verify"));
     QVERIFY2(Tray().isEmpty(), qPrintable(Tray()));   // neither unlocked nor ejected
     QVERIFY(m_host->asked.isEmpty());
+}
+
+// ---- work before the copy starts (a conversion): before "Disc #1", outside the totals' time ---------
+
+class WorkFirstRoad : public burn::DataDiscRoad {
+public:
+    WorkFirstRoad(burn::DataDiscJob in, bool fails) : DataDiscRoad(std::move(in)), fails_(fails) {}
+    burn::StepResult BeforeCopyStarts(burn::Job &job) override
+    {
+        if (done_)
+            return {};
+        done_ = true;
+        job.Log().Add("Converting... clip.avi");
+        QTest::qWait(1100);   // longer than a tick of the job's clock
+        if (fails_)
+            return burn::StepResult::Fail("the conversion failed", "Prepare process failed");
+        return {};
+    }
+    burn::StepResult BeforePreparation(burn::Job &job) override
+    {
+        clockAtPreparation << job.ElapsedText();
+        return DataDiscRoad::BeforePreparation(job);
+    }
+    QStringList clockAtPreparation;
+
+private:
+    bool fails_;
+    bool done_ = false;
+};
+
+void TestBurnJob::workBeforeTheCopyStarts_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("done") << false;
+    QTest::newRow("failed") << true;
+}
+
+void TestBurnJob::workBeforeTheCopyStarts()
+{
+    QFETCH(bool, fails);
+    QVERIFY(Activate());
+    WorkFirstRoad road(Input(), fails);
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 2;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(log.contains("Converting... clip.avi\n"), qPrintable(log));
+    QCOMPARE(log.count("Converting..."), 1);   // once for the job
+    if (fails) {
+        QVERIFY2(log.contains("\nthe conversion failed\n"), qPrintable(log));
+        QVERIFY(!log.contains("Disc #"));
+        QVERIFY(road.clockAtPreparation.isEmpty());
+        QVERIFY(!m_job->Result().completed);
+        QCOMPARE(DiscNow().sessions.size(), 0);
+        return;
+    }
+    QVERIFY2(log.indexOf("Converting...") < log.indexOf("Disc #1 of 2"), qPrintable(log));
+    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    // The job's clock starts after the work: each copy's preparation finds it at zero.
+    QCOMPARE(road.clockAtPreparation, (QStringList{"00:00:00", "00:00:00"}));
 }
 
 // ---- a road's own start text, no "Applying settings", Cancel without the full bar -----------------

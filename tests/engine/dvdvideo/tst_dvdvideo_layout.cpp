@@ -1,15 +1,17 @@
-// DVD-Video layout: the VIDEO_TS files of a folder authored by dvdauthor (a menu and two title sets)
-// lie where their IFO files say, in the UDF and the ISO 9660 tree, as libdvdread reads them; a folder
-// whose IFO addresses cannot be met is refused with its own code.
+// DVD-Video layout: the VIDEO_TS files of folders authored by dvdauthor (menus and title sets, short
+// clips and menus and titles past 1 MiB) lie where their IFO files say, in the UDF and the ISO 9660
+// tree, as libdvdread reads them, at the sectors genisoimage -dvd-video gives them counted from
+// VIDEO_TS.IFO, each holding its file's bytes; a folder whose IFO addresses cannot be met is
+// refused with its own code.
 #include "engine/image/DvdVideoLayout.h"
-#include "tests/support/Tools.h"
 #include "engine/image/Project.h"
 #include "engine/udf/UdfWriter.h"
+#include "tests/support/ClipKit.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +52,21 @@ bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// The first sector of every file of VIDEO_TS in the ISO 9660 tree of an image, by name.
+QMap<QString, qint64> isoSectors(const QString &image, QString &output)
+{
+    const Result iso = run("isoinfo", {"-l", "-i", image});
+    output = iso.output;
+    QMap<QString, qint64> sectors;
+    const QRegularExpression entry(QStringLiteral("\\[\\s*(\\d+)\\s+\\d+\\]\\s+([A-Z0-9_]+\\.[A-Z]{3})(;1)?\\s*$"));
+    for (const QString &l : iso.output.split('\n')) {
+        const QRegularExpressionMatch m = entry.match(l);
+        if (m.hasMatch())
+            sectors.insert(m.captured(2), m.captured(1).toLongLong());
+    }
+    return sectors;
 }
 
 // Adds the files of a VIDEO_TS folder (names in lower case, as a user's folder may have them).
@@ -95,12 +112,24 @@ bool writeImage(image::Project &project, const QString &path, QString &error)
 class TestDvdVideoLayout : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString authored;   // the VIDEO_TS folder dvdauthor made
+    QString authored;   // the VIDEO_TS folder dvdauthor made of short clips
+    QString large;      // one with menus and titles past 1 MiB
 
-    // A copy of the authored folder to change.
+    // Runs dvdauthor on `xml` in the test folder; the VIDEO_TS folder it made.
+    QString author(const QString &name, const QString &xml)
+    {
+        const QString file = dir.filePath(name + ".xml");
+        if (!writeFile(file, xml.arg(name).toUtf8()))
+            return {};
+        qputenv("VIDEO_FORMAT", "PAL");
+        const Result r = run("dvdauthor", {"-x", file}, dir.path());
+        return r.ok ? dir.filePath(name + "/VIDEO_TS") : QString();
+    }
+
+    // A copy of the authored folder to change: the VIDEO_TS folder inside a folder of `name`.
     QString copyFolder(const QString &name)
     {
-        const QString to = dir.filePath(name);
+        const QString to = dir.filePath(name + "/VIDEO_TS");
         QDir().mkpath(to);
         for (const QString &f : QDir(authored).entryList(QDir::Files)) QFile::copy(QDir(authored).filePath(f), QDir(to).filePath(f));
         return to;
@@ -118,32 +147,42 @@ private slots:
                                             dir.filePath(QStringLiteral("%1.mpg").arg(QLatin1String(name)))});
             QVERIFY2(r.ok, qPrintable(r.output));
         }
-        const QString xml = R"(<dvdauthor dest="dvd">
+        authored = author("dvd", R"(<dvdauthor dest="%1">
   <vmgm><menus><pgc><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus></vmgm>
   <titleset><menus><pgc><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus>
     <titles><pgc><vob file="one.mpg"/></pgc></titles></titleset>
   <titleset><menus><pgc><vob file="menu.mpg"/><post>jump title 1;</post></pgc></menus>
     <titles><pgc><vob file="two.mpg"/></pgc></titles></titleset>
-</dvdauthor>)";
-        QVERIFY(writeFile(dir.filePath("dvd.xml"), xml.toUtf8()));
-        qputenv("VIDEO_FORMAT", "PAL");
-        const Result r = run("dvdauthor", {"-x", "dvd.xml"}, dir.path());
-        QVERIFY2(r.ok, qPrintable(r.output));
-        authored = dir.filePath("dvd/VIDEO_TS");
+</dvdauthor>)");
         QCOMPARE(QDir(authored).entryList({"*.VOB"}, QDir::Files).size(), 5);
+
+        // Menus and titles past 1 MiB, as a film of a few minutes has them.
+        for (const char *name : {"bigmenu", "bigone"})
+            QCOMPARE(clipkit::MakeDvdClip(dir.filePath(QStringLiteral("%1.mpg").arg(QLatin1String(name))), 2), QString());
+        large = author("withmenus", R"(<dvdauthor dest="%1">
+  <vmgm><menus><pgc><vob file="bigmenu.mpg"/><post>jump title 1;</post></pgc></menus></vmgm>
+  <titleset><menus><pgc><vob file="bigmenu.mpg"/><post>jump title 1;</post></pgc></menus>
+    <titles><pgc><vob file="bigone.mpg"/></pgc></titles></titleset>
+  <titleset><titles><pgc><vob file="one.mpg"/></pgc></titles></titleset>
+</dvdauthor>)");
+        QVERIFY2(QFileInfo::exists(large + "/VIDEO_TS.IFO"), qPrintable(large));
     }
 
     void filesLieWhereTheIfoSays_data()
     {
+        QTest::addColumn<bool>("big");   // the folder `large`, else the short clips
         QTest::addColumn<int>("room");   // sectors added before each backup by the IFO fields
-        QTest::newRow("as dvdauthor wrote it") << 0;
+        QTest::newRow("as dvdauthor wrote it") << false << 0;
         // Other authoring leaves room before a backup: the sectors between are zeros.
-        QTest::newRow("IFO leaving room before the backups") << 5;
+        QTest::newRow("IFO leaving room before the backups") << false << 5;
+        // VOBs of 1 MiB and more at odd sectors: no alignment of large files applies.
+        QTest::newRow("menus and titles past 1 MiB") << true << 0;
     }
     void filesLieWhereTheIfoSays()
     {
+        QFETCH(bool, big);
         QFETCH(int, room);
-        QString folder = authored;
+        QString folder = big ? large : authored;
         if (room) {
             folder = copyFolder("roomy");
             // The video manager and each title set grow by `room`, which moves their backups and
@@ -164,7 +203,7 @@ private slots:
         }
         image::Project project;
         addFolder(project, folder);
-        const QString img = dir.filePath(QStringLiteral("video-%1.iso").arg(room));
+        const QString img = dir.filePath(QStringLiteral("video-%1.iso").arg(QString(QTest::currentDataTag()).replace(' ', '-')));
         QString error;
         QVERIFY2(writeImage(project, img, error), qPrintable(error));
 
@@ -182,21 +221,50 @@ private slots:
         QCOMPARE(udf.size(), QDir(folder).entryList(QDir::Files).size());
 
         // The ISO 9660 tree points at the same sectors.
-        QM_REQUIRE_TOOLS("isoinfo");
-        const Result iso = run("isoinfo", {"-l", "-i", img});
-        QVERIFY2(iso.ok, qPrintable(iso.output));
-        const QRegularExpression entry(QStringLiteral("\\[\\s*(\\d+)\\s+\\d+\\]\\s+([A-Z0-9_]+\\.[A-Z]{3})(;1)?\\s*$"));
-        int seen = 0;
-        for (const QString &l : iso.output.split('\n')) {
-            const QRegularExpressionMatch m = entry.match(l);
-            if (!m.hasMatch() || !udf.contains(m.captured(2))) continue;
-            QCOMPARE(m.captured(1).toLongLong(), udf.value(m.captured(2)));
-            ++seen;
+        QM_REQUIRE_TOOLS("isoinfo", "genisoimage", "lsdvd");
+        QString listing;
+        const QMap<QString, qint64> iso = isoSectors(img, listing);
+        QCOMPARE(iso, udf);
+
+        // Two VOBs of 1 MiB or more an odd number of sectors apart: wherever the folder starts, one
+        // lies at an odd sector, which an alignment of large files would move.
+        if (big) {
+            QList<qint64> big;
+            for (auto it = udf.cbegin(); it != udf.cend(); ++it)
+                if (it.key().endsWith(".VOB") && QFileInfo(folder + '/' + it.key()).size() >= (1 << 20))
+                    big << it.value();
+            bool oddApart = false;
+            for (qint64 a : std::as_const(big))
+                for (qint64 b : std::as_const(big))
+                    oddApart = oddApart || (a - b) % 2 != 0;
+            QVERIFY2(oddApart, qPrintable(listing));
         }
-        QVERIFY2(seen == udf.size(), qPrintable(iso.output));
+
+        // Each file's bytes lie at its sectors.
+        QFile image(img);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        for (auto it = udf.cbegin(); it != udf.cend(); ++it) {
+            const QByteArray file = readFile(folder + '/' + it.key());
+            QVERIFY(image.seek(it.value() * 2048));
+            QVERIFY2(image.read(file.size()) == file, qPrintable(it.key()));
+        }
+
+        // genisoimage -dvd-video puts every file at the same sector counted from VIDEO_TS.IFO.
+        const QString root = QFileInfo(folder).path();
+        const QString theirs = img + ".genisoimage";
+        const Result made = run("genisoimage", {"-quiet", "-dvd-video", "-o", theirs, root});
+        QVERIFY2(made.ok, qPrintable(made.output));
+        QMap<QString, qint64> expected = isoSectors(theirs, listing);
+        QVERIFY2(expected.contains("VIDEO_TS.IFO"), qPrintable(listing));
+        QMap<QString, qint64> ours = udf;
+        for (QMap<QString, qint64> *m : {&expected, &ours}) {
+            const qint64 base = m->value("VIDEO_TS.IFO");
+            for (qint64 &sector : *m)
+                sector -= base;
+        }
+        QCOMPARE(ours, expected);
 
         // A player's reader lists both titles.
-        if (QStandardPaths::findExecutable("lsdvd").isEmpty()) return;
         const Result ls = run("lsdvd", {img});
         QVERIFY2(ls.ok && ls.output.contains("Title: 02"), qPrintable(ls.output));
     }

@@ -1,14 +1,16 @@
 // The conversion of generated clips into DVD program streams, read back with libavformat and set
-// against FFmpeg's own command line given the option text of the same parameters; the encoder
-// component's reports, its worker's priority and its stop.
+// against FFmpeg's own command line given the option text of the same parameters; every picture
+// shape (2.35:1, square pixels at 720x576, ...) shown at one of DVD-Video's display aspects with its
+// own shape kept, as FFmpeg's crop detection measures it; the encoder component's reports, its
+// worker's priority and its stop.
 #include "mediacompiler/conversion/ConversionParameters.h"
 #include "mediacompiler/conversion/FFEncoder.h"
 #include "mediacompiler/conversion/VideoConversion.h"
-
-#include "ClipKit.h"
+#include "tests/support/ClipKit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,6 +114,40 @@ Readback Read(const QString &path)
     return r;
 }
 
+// The display shape of the source's picture: width x sample aspect : height.
+double SourceShape(const QString &path)
+{
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(fmt, nullptr);
+    double shape = -1;
+    const int video = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream *st = fmt->streams[video];
+        AVRational sar = av_guess_sample_aspect_ratio(fmt, fmt->streams[video], nullptr);
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = AVRational{1, 1};
+        shape = double(st->codecpar->width) * sar.num / (double(st->codecpar->height) * sar.den);
+    }
+    avformat_close_input(&fmt);
+    return shape;
+}
+
+// The picture inside the black bars of a converted file, as FFmpeg's crop detection finds it.
+QSize ActiveArea(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-hide_banner", "-nostdin", "-i", path, "-vf", "cropdetect=round=2:reset=0", "-f", "null", "-"});
+    if (!p.waitForFinished(120000))
+        return {};
+    const QString out = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = out.lastIndexOf(QStringLiteral("crop="));
+    const QStringList parts = out.mid(at + 5).section(QRegularExpression("\\s"), 0, 0).split(':');
+    return at < 0 || parts.size() < 2 ? QSize() : QSize(parts.at(0).toInt(), parts.at(1).toInt());
+}
+
 double SourceDuration(const QString &path)
 {
     AVFormatContext *fmt = nullptr;
@@ -154,7 +190,7 @@ private slots:
         av_log_set_level(AV_LOG_ERROR);   // the read-back's notes on timestamps are no news here
         const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
         QCOMPARE(clipkit::MakeClip(clip("small.mp4"), "320x240", 30, 2, 1, 44100, h264), QString());
-        QCOMPARE(clipkit::MakeClip(clip("wide.avi"), "1920x800", 24, 2, 0, 0, {"-c:v", "mpeg4", "-q:v", "4"}), QString());
+        QCOMPARE(clipkit::MakeClip(clip("wide.avi"), "1920x816", 24, 2, 0, 0, {"-c:v", "mpeg4", "-q:v", "4"}), QString());
         QFile srt(clip("subs.srt"));
         QVERIFY(srt.open(QIODevice::WriteOnly));
         srt.write("1\n00:00:00,500 --> 00:00:02,000\nA line of text\n");
@@ -175,17 +211,18 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("pal");
         QTest::addColumn<bool>("dvdVideo");
-        QTest::addColumn<int>("aspectNum");     // display aspect of the result: the MPEG-2
-        QTest::addColumn<int>("aspectDen");     // aspect nearest to the source's
+        QTest::addColumn<int>("aspectNum");   // display aspect of the result: of DVD-Video's
+        QTest::addColumn<int>("aspectDen");   // two, the one nearer to the source's
         QTest::addColumn<bool>("audio");
         QTest::addColumn<bool>("atBitRate");    // the clip is hard enough to fill the bit rate
 
         QTest::newRow("320x240 mono, PAL") << "small.mp4" << true << true << 4 << 3 << true << false;
         QTest::newRow("320x240 mono, NTSC, unscaled") << "small.mp4" << false << false << 4 << 3 << true << false;
-        QTest::newRow("1920x800 without audio, PAL") << "wide.avi" << true << true << 221 << 100 << false << false;
-        QTest::newRow("1920x800 without audio, NTSC") << "wide.avi" << false << true << 221 << 100 << false << false;
-        // Square pixels fill the PAL frame exactly: MPEG-2's square-pixel aspect.
-        QTest::newRow("subtitles, PAL, unscaled") << "subs.mkv" << true << false << 5 << 4 << true << true;
+        // 2.35:1, wider than any DVD-Video aspect: 16:9 with bars above and below.
+        QTest::newRow("2.35:1 without audio, PAL") << "wide.avi" << true << true << 16 << 9 << false << false;
+        QTest::newRow("2.35:1 without audio, NTSC") << "wide.avi" << false << true << 16 << 9 << false << false;
+        // Square pixels at 720x576 (5:4): 4:3 with bars at the sides.
+        QTest::newRow("subtitles, PAL, unscaled") << "subs.mkv" << true << false << 4 << 3 << true << true;
         QTest::newRow("subtitles, NTSC") << "subs.mkv" << false << true << 4 << 3 << true << false;
     }
     void convertClip()
@@ -216,6 +253,15 @@ private slots:
         QCOMPARE(ours.height, pal ? 576 : 480);
         QCOMPARE(av_cmp_q(ours.frameRate, pal ? AVRational{25, 1} : AVRational{30000, 1001}), 0);
         QCOMPARE(av_cmp_q(ours.displayAspect, AVRational{aspectNum, aspectDen}), 0);
+        // The picture keeps its shape inside the frame.
+        const QSize active = ActiveArea(target);
+        QVERIFY(active.height() > 0);
+        const double shown = active.width() * av_q2d(ours.displayAspect) * ours.height / (double(ours.width) * active.height());
+        QVERIFY2(qAbs(shown / SourceShape(clip(source)) - 1) < 0.03, qPrintable(QStringLiteral("%1x%2 shows %3:1 of %4:1")
+                                                                                    .arg(active.width())
+                                                                                    .arg(active.height())
+                                                                                    .arg(shown)
+                                                                                    .arg(SourceShape(clip(source)))));
         QCOMPARE(ours.maxRate, 9000000);
         QCOMPARE(ours.bufferSize, 1835008);
         QCOMPARE(ours.subtitleStreams, 0);
@@ -256,7 +302,6 @@ private slots:
         QCOMPARE(ours.videoCodec, theirs.videoCodec);
         QCOMPARE(QSize(ours.width, ours.height), QSize(theirs.width, theirs.height));
         QCOMPARE(av_cmp_q(ours.frameRate, theirs.frameRate), 0);
-        QCOMPARE(av_cmp_q(ours.displayAspect, theirs.displayAspect), 0);
         QCOMPARE(ours.maxRate, theirs.maxRate);
         QCOMPARE(ours.bufferSize, theirs.bufferSize);
         QCOMPARE(ours.keyFrames.mid(0, 2), theirs.keyFrames.mid(0, 2));
@@ -266,8 +311,11 @@ private slots:
         QCOMPARE(ours.channels, theirs.channels);
         QCOMPARE(ours.audioBitRate, theirs.audioBitRate);
         QCOMPARE(ours.subtitleStreams, theirs.subtitleStreams);
+        // FFmpeg stretches every picture over the whole frame; where ours has wide bars, it has
+        // less picture to spend bits on.
         const double theirRate = theirs.videoBytes * 8 / (theirs.frames * frame);
-        QVERIFY2(qAbs(videoRate / theirRate - 1) < 0.05, qPrintable(QStringLiteral("%1 / %2").arg(videoRate).arg(theirRate)));
+        if (double(active.width()) * active.height() > 0.9 * ours.width * ours.height)
+            QVERIFY2(qAbs(videoRate / theirRate - 1) < 0.05, qPrintable(QStringLiteral("%1 / %2").arg(videoRate).arg(theirRate)));
     }
 
     // Garbage named like a video: refused by the test open and by the conversion, no file left.

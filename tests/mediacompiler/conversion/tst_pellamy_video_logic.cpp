@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRect>
 #include <QtTest>
 
 class TestVideoLogic : public QObject {
@@ -42,6 +43,43 @@ private slots:
         QFETCH(bool, dvdVideo);
         QFETCH(QString, text);
         QCOMPARE(conversion::OptionText(conversion::DvdParameters(pal, dvdVideo)), text);
+    }
+
+    // Each picture shape in a frame of 4:3 or 16:9, in its own shape: DVD pictures fill their frame
+    // exactly, others get bars of even sizes, centred.
+    void pictureInFrame_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("sar");
+        QTest::addColumn<bool>("pal");
+        QTest::addColumn<QSize>("aspect");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("NTSC 16:9 DVD") << QSize(720, 480) << QSize(32, 27) << false << QSize(16, 9) << QRect(0, 0, 720, 480);
+        QTest::newRow("PAL 4:3 DVD") << QSize(720, 576) << QSize(16, 15) << true << QSize(4, 3) << QRect(0, 0, 720, 576);
+        QTest::newRow("1080p into PAL") << QSize(1920, 1080) << QSize(1, 1) << true << QSize(16, 9) << QRect(0, 0, 720, 576);
+        QTest::newRow("2.35:1 into NTSC") << QSize(1920, 816) << QSize(1, 1) << false << QSize(16, 9) << QRect(0, 58, 720, 362);
+        QTest::newRow("2.35:1 into PAL") << QSize(1920, 816) << QSize(1, 1) << true << QSize(16, 9) << QRect(0, 70, 720, 436);
+        QTest::newRow("square 720x576 into PAL")
+            << QSize(720, 576) << QSize(1, 1) << true << QSize(4, 3) << QRect(22, 0, 676, 576);
+        QTest::newRow("3:2 into NTSC") << QSize(720, 480) << QSize(1, 1) << false << QSize(4, 3) << QRect(0, 26, 720, 426);
+        QTest::newRow("portrait phone into NTSC")
+            << QSize(1080, 1920) << QSize(1, 1) << false << QSize(4, 3) << QRect(208, 0, 304, 480);
+        QTest::newRow("sample aspect unknown") << QSize(640, 480) << QSize(0, 1) << false << QSize(4, 3) << QRect(0, 0, 720, 480);
+    }
+    void pictureInFrame()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, sar);
+        QFETCH(bool, pal);
+        QFETCH(QSize, aspect);
+        QFETCH(QRect, picture);
+        const conversion::ConversionParameters p = conversion::DvdParameters(pal, true);
+        const conversion::FramePlacement f = conversion::PlaceInFrame(source.width(), source.height(), sar.width(), sar.height(),
+                                                                      p);
+        QCOMPARE(QSize(f.AspectNum, f.AspectDen), aspect);
+        QCOMPARE(QRect(f.X, f.Y, f.Width, f.Height), picture);
+        // The frame's samples make its display aspect.
+        QCOMPARE(qint64(p.Width) * f.SarNum * aspect.height(), qint64(p.Height) * f.SarDen * aspect.width());
     }
 
     // Exactly the seven extensions, in any case of A-Z.

@@ -4,8 +4,7 @@
 #include "common/dialogs/LogColors.h"
 #include "mediacompiler/conversion/ConversionFolder.h"
 #include "mediacompiler/conversion/unit_Video.h"
-
-#include "ClipKit.h"
+#include "tests/support/ClipKit.h"
 
 #include <QLocale>
 #include <QPushButton>
