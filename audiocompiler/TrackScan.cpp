@@ -88,7 +88,7 @@ ScanTexts ScanTexts::Lookup()
     t.NotFound = T("Strings", "NotFound", "file not found");
     t.NotAudio = T("Strings", "NotAudio", "not an audio file of a supported type");
     t.NotLocal = T("Strings", "NotLocal", "not a local file");
-    t.BeyondEnd = T("Strings", "BeyondEnd", "the CUE sheet places it beyond the end of the file");
+    t.NoAudioThere = T("Strings", "NoAudioThere", "the CUE sheet places it where the file holds no audio");
     return t;
 }
 
@@ -160,7 +160,7 @@ void TrackScan::Scan(int index, const ScanItem &item)
         || (fileSectors > 0
             && (startSector >= fileSectors
                 || (item.length > 0 && (item.start + item.length + kFramesPerSector - 1) / kFramesPerSector > fileSectors)))) {
-        Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + m_texts.BeyondEnd + QLatin1Char(')'));
+        Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + m_texts.NoAudioThere + QLatin1Char(')'));
         m_host.Counted(m_added, m_errors);
         return;
     }
@@ -177,11 +177,14 @@ void TrackScan::Scan(int index, const ScanItem &item)
         row.Sectors = fileSectors > 0 ? fileSectors - startSector : 0;
         row.Seconds = qMax(0, m_engine.GetPlayTime(item.path) - int((item.start + kFramesPerSecond / 2) / kFramesPerSecond));
     }
-    const AudioTags tags = m_readTags(item.path);
-    row.Performer = tags.Artist;
-    row.Title = tags.Title;
-    if (m_settings.TitleFromFileName && row.Title.trimmed().isEmpty() && row.Performer.trimmed().isEmpty())
-        row.Title = info.completeBaseName();
+    // The tags of a rip's file tell the album, not its tracks: a part takes the sheet's texts only.
+    if (!part) {
+        const AudioTags tags = m_readTags(item.path);
+        row.Performer = tags.Artist;
+        row.Title = tags.Title;
+        if (m_settings.TitleFromFileName && row.Title.trimmed().isEmpty() && row.Performer.trimmed().isEmpty())
+            row.Title = info.completeBaseName();
+    }
     row.Pause = m_settings.Pause;
     m_host.TrackMade(index, row);
 }

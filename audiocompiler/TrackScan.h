@@ -99,7 +99,7 @@ struct ScanTexts {
     QString NotFound = QStringLiteral("file not found");
     QString NotAudio = QStringLiteral("not an audio file of a supported type");
     QString NotLocal = QStringLiteral("not a local file");
-    QString BeyondEnd = QStringLiteral("the CUE sheet places it beyond the end of the file");
+    QString NoAudioThere = QStringLiteral("the CUE sheet places it where the file holds no audio");
     static ScanTexts Lookup();
 };
 

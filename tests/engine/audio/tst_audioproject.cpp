@@ -353,7 +353,7 @@ private slots:
         const struct {
             qint64 first, sectors;
             int pause;
-        } parts[] = {{0, 375, 0}, {450, 525, 1}, {1050, -1, 0}, {100, 300, 2}};
+        } parts[] = {{0, 375, 0}, {450, 525, 1}, {100, 300, 2}, {1050, -1, 0}};
         AudioProject pr;
         Status f;
         QString name;
@@ -363,7 +363,7 @@ private slots:
                      qPrintable(f.text));
             QVERIFY(pr.setProperty(name, {}, p.pause, &f));
         }
-        QCOMPARE(pr.directory()[2].FileSize, qint64(450 * kCdSectorBytes));
+        QCOMPARE(pr.directory()[3].FileSize, qint64(450 * kCdSectorBytes));
         AudioDiscLayout l;
         QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
         const QString bin = dir.filePath("rip-disc.bin");
