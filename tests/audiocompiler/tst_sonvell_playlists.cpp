@@ -179,6 +179,9 @@ void TestSonvellPlaylists::readPlaylists_data()
     QTest::newRow("pls version 2 without titles, keys out of order and in any case")
         << "list.pls" << QByteArray("[Playlist]\nnumberofentries=3\nfile3=c d.ogg\nFILE1=file://@/a.mp3\nFile2=\nVersion=2\n")
         << QStringList{"ok a.mp3 | - | -", "ok c d.ogg | - | -"} << "";
+    QTest::newRow("pls with keys written twice: the first counts")
+        << "list.pls" << QByteArray("[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nTitle1=One\nfile1=b.flac\nTITLE1=Two\nFile2=c d.ogg\n")
+        << QStringList{"ok a.mp3 | - | One", "ok c d.ogg | - | -"} << "";
     QTest::newRow("pls without NumberOfEntries") << "list.pls" << QByteArray("[playlist]\nFile1=a.mp3\n") << QStringList{}
                                                  << "";
     QTest::newRow("pls entries past NumberOfEntries") << "list.pls"
