@@ -60,14 +60,19 @@ int SdkAudioEngine::DirectoryCount()
     m_sdk.LoadDirectory(kRoot, entries);
     return m_sdk.GetDirectoryCount();
 }
+bool SdkAudioEngine::SetAudioTrackRange(const QString &name, qint64 first, qint64 frames)
+{
+    return m_sdk.SetAudioTrackRange(name, first, frames);
+}
 bool SdkAudioEngine::Prepare() { return m_sdk.Prepare(); }
 int SdkAudioEngine::LastError() { return m_sdk.LastError(); }
 QString SdkAudioEngine::LastErrorText() { return m_sdk.LastErrorText(); }
+QStringList SdkAudioEngine::AudioNotes() { return m_sdk.AudioNotes(); }
 
 // ---- the hand-over ------------------------------------------------------------------------------
 
-TrackHandOver::TrackHandOver(burn::Job &job, std::unique_ptr<IAudioEngine> engine, const AudioBurnJob &input)
-    : m_job(job), m_engine(std::move(engine)), m_in(input)
+TrackHandOver::TrackHandOver(burn::Job &job, std::unique_ptr<IAudioEngine> engine, const AudioBurnJob &input, int *notesLogged)
+    : m_job(job), m_engine(std::move(engine)), m_in(input), m_notesLogged(notesLogged)
 {
 }
 
@@ -79,29 +84,47 @@ void TrackHandOver::Run()
     e.SetWriteCDTextInUnicode(m_in.settings.Unicode ? -1 : 0);
     if (cdText)
         e.SetAudioFileProperty(kRoot, m_in.disc, 0);
+    const auto refused = [&](qsizetype i) {
+        const QString text = e.LastErrorText();
+        m_job.WorkerLog(burn::Stamped(T("v3.1", "UnableTrack", "Unable to add track") + QStringLiteral(" #")
+                                      + QString::number(i + 1) + QStringLiteral(" (Error ") + QString::number(e.LastError())
+                                      + QLatin1Char(')') + (text.isEmpty() ? QString() : QStringLiteral(": ") + text)),
+                        burn::LogKind::Error);
+        m_refused << int(i + 1);
+    };
     for (qsizetype i = 0; i < m_in.tracks.size(); ++i) {
         if (m_cancel)
             return;
         const TrackRow &row = m_in.tracks[i];
+        ++m_done;
+        // Every track that cannot be added is named; the disc is not written without it.
         if (!e.AddFile(row.Source)) {
-            m_job.WorkerLog(burn::Stamped(T("v3.1", "UnableTrack", "Unable to add track") + QStringLiteral(" #")
-                                          + QString::number(i + 1) + QStringLiteral(" (Error ") + QString::number(e.LastError()) + QLatin1Char(')')),
-                            burn::LogKind::Error);
-            ++m_done;
+            refused(i);
             continue;
         }
         // The track's entry in the engine's root is named by the count of entries after its addition.
         const QString name = QStringLiteral("%1").arg(e.DirectoryCount(), 2, 10, QLatin1Char('0'));
+        if ((row.Start > 0 || row.Length >= 0) && !e.SetAudioTrackRange(name, row.Start, row.Length)) {
+            refused(i);
+            continue;
+        }
         e.SetAudioFileProperty(name, cdText ? TrackText(row) : CdTextEntry{}, row.Pause);
-        ++m_done;
     }
-    if (m_cancel)
+    if (m_cancel || !m_refused.isEmpty())
         return;
     m_prepared = e.Prepare();
     m_error = m_prepared ? 0 : e.LastError();
     m_errorText = m_prepared ? QString() : e.LastErrorText();
     if (!m_prepared && m_error == 0)
         m_error = -1;   // a failure without a code is still a failure
+    if (!m_prepared)
+        return;
+    // What the engine changed to write the disc: texts shortened, characters it cannot hold.
+    const QStringList notes = e.AudioNotes();
+    for (const QString &note : notes)
+        m_job.WorkerLog(burn::Stamped(note), burn::LogKind::Normal);
+    if (m_notesLogged)
+        *m_notesLogged = int(notes.size());
 }
 
 QString TrackHandOver::StatusText() const
@@ -111,6 +134,22 @@ QString TrackHandOver::StatusText() const
 
 burn::StepResult TrackHandOver::Outcome()
 {
+    const QString failed = T("v3.0", "PrepareFailed", "Prepare process failed");
+    if (!m_cancel && !m_refused.isEmpty()) {
+        QStringList rows;
+        for (int r : m_refused)
+            rows << QStringLiteral("#%1").arg(r);
+        return burn::StepResult::Fail(burn::Stamped(failed + QStringLiteral(" (")
+                                                    + T("v3.1", "UnableTrack", "Unable to add track") + QLatin1Char(' ')
+                                                    + rows.join(QStringLiteral(", ")) + QLatin1Char(')')),
+                                      failed);
+    }
+    // Not enough space: the engine says how much the tracks need and how much the disc holds.
+    if (!m_cancel && m_error == 145 && !m_errorText.isEmpty()) {
+        const QString generic = T("Messages", "NotEnough", "There is not enough space on the disc");
+        const QString reason = m_errorText.startsWith(generic) ? m_errorText : generic + QStringLiteral(": ") + m_errorText;
+        return burn::StepResult::Fail(burn::Stamped(failed + QStringLiteral(" (") + reason + QLatin1Char(')')), failed);
+    }
     // A Cancel confirmed while the engine prepared counts too: the burn must not start.
     const burn::PrepareOutcome o = burn::DecidePrepareOutcome(m_cancel, m_error, m_errorText, 0);
     switch (o.kind) {
@@ -138,6 +177,8 @@ burn::JobRoad::Traits AudioBurnRoad::GetTraits() const
     t.runFailed = T("Messages", "BurnFailed", "Burn process failed");
     t.runSucceeded = T("Messages", "BurnSuccess", "Burn process completed successfully");
     t.successAction = T("Messages", "Success", "Process completed successfully");
+    t.remainingAtStart = T("v3.0", "Calculation", "Calculation") + QStringLiteral("...");
+    t.notErased = T("Messages2", "NotErasedAudio", "The disc was not erased, so what it holds is kept.");
     return t;
 }
 
@@ -156,6 +197,9 @@ void AudioBurnRoad::SetUpCopy(burn::Job &job)
     burn::ApplyWriteSpeed(speeds, m_in.speeds, m_in.settings.AudioLowSpeed);
     sdk.SetProjectType(ptAudio);
     ApplyEngineOptions(m_in.settings, sdk.Options);
+    // The job unlocks the drive after the burn and then ejects it when asked: the engine's own eject
+    // would open the tray once more before that.
+    sdk.Options.Switches.remove(osEjectAfterBurn);
 }
 
 QStringList AudioBurnRoad::HeaderLines(burn::Job &job)
@@ -177,7 +221,8 @@ burn::StepResult AudioBurnRoad::BeforePreparation(burn::Job &job)
 
 std::unique_ptr<burn::PreparationTask> AudioBurnRoad::MakePreparation(burn::Job &job)
 {
-    return std::make_unique<TrackHandOver>(job, MakeEngine(job.Sdk()), m_in);
+    m_notesLogged = 0;
+    return std::make_unique<TrackHandOver>(job, MakeEngine(job.Sdk()), m_in, &m_notesLogged);
 }
 
 void AudioBurnRoad::BeforeRun(burn::Job &job)
@@ -189,6 +234,13 @@ void AudioBurnRoad::BeforeRun(burn::Job &job)
 }
 
 void AudioBurnRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.Burn(); }
+
+void AudioBurnRoad::AfterRun(burn::Job &job, const QString &)
+{
+    const QStringList notes = job.Sdk().AudioNotes();
+    for (qsizetype i = m_notesLogged; i < notes.size(); ++i)
+        job.Log().Add(burn::Stamped(notes[i]));
+}
 
 QStringList AudioBurnRoad::FirstProgressLines(burn::Job &, double imageSize)
 {

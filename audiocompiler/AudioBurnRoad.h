@@ -47,9 +47,13 @@ public:
     virtual bool AddFile(const QString &path) = 0;
     // LoadDirectory("\") and GetDirectoryCount: the entries of the root after the last addition.
     virtual int DirectoryCount() = 0;
+    // SetAudioTrackRange: the track `name` is `frames` CD frames of its file from `first` (-1: to the end).
+    virtual bool SetAudioTrackRange(const QString &name, qint64 first, qint64 frames) = 0;
     virtual bool Prepare() = 0;
     virtual int LastError() = 0;
     virtual QString LastErrorText() = 0;
+    // What the engine changed of the disc to write it (CD-Text shortened, ...), after Prepare.
+    virtual QStringList AudioNotes() = 0;
 };
 
 class SdkAudioEngine : public IAudioEngine {
@@ -60,9 +64,11 @@ public:
     void SetAudioFileProperty(const QString &name, const CdTextEntry &text, int pause) override;
     bool AddFile(const QString &path) override;
     int DirectoryCount() override;
+    bool SetAudioTrackRange(const QString &name, qint64 first, qint64 frames) override;
     bool Prepare() override;
     int LastError() override;
     QString LastErrorText() override;
+    QStringList AudioNotes() override;
 
 private:
     TFoxBurnerSDK &m_sdk;
@@ -78,11 +84,14 @@ struct AudioBurnJob {
 };
 
 // The hand-over of the tracks and the engine's Prepare, on the job's worker. A track the engine
-// refuses is logged in red with its row number and error code and left out; the job goes on.
-// A Cancel stops before the next track and before Prepare.
+// refuses is logged in red with its row number and error code, and the copy fails without being
+// written (a disc without a track that was asked for is no success). What the engine changed of
+// the disc (CD-Text shortened, characters replaced) is logged after Prepare. A Cancel stops before
+// the next track and before Prepare.
 class TrackHandOver : public burn::PreparationTask {
 public:
-    TrackHandOver(burn::Job &job, std::unique_ptr<IAudioEngine> engine, const AudioBurnJob &input);
+    // notesLogged: how many of the engine's notes the log holds afterwards.
+    TrackHandOver(burn::Job &job, std::unique_ptr<IAudioEngine> engine, const AudioBurnJob &input, int *notesLogged = nullptr);
     void Run() override;
     void Cancel() override { m_cancel = true; }
     bool Cancelled() const override { return m_cancel; }
@@ -98,6 +107,8 @@ private:
     bool m_prepared = false;
     int m_error = 0;
     QString m_errorText;
+    QList<int> m_refused;   // rows (from 1) the engine refused
+    int *m_notesLogged;
 };
 
 class AudioBurnRoad : public burn::JobRoad {
@@ -119,9 +130,12 @@ public:
     void BeforeRun(burn::Job &job) override;
     void RunEngine(TFoxBurnerSDK &sdk) override;
     QStringList FirstProgressLines(burn::Job &job, double imageSize) override;
+    // What the burn changed beyond the preparation's notes (damaged audio skipped, ...).
+    void AfterRun(burn::Job &job, const QString &error) override;
 
 private:
     AudioBurnJob m_in;
+    int m_notesLogged = 0;
 };
 
 }  // namespace sonvell

@@ -24,12 +24,13 @@ QString FormatSeconds(qint64 seconds)
 
 QString FormatMinutes(qint64 seconds) { return QString::number(seconds / 60); }
 
-AudioCapacity ComputeCapacity(qint64 totalSeconds, int discIndex)
+AudioCapacity ComputeCapacity(qint64 totalSeconds, int discIndex, qint64 discSeconds)
 {
     AudioCapacity c;
     c.TotalSeconds = totalSeconds;
-    c.Free = DiscSeconds(discIndex) - totalSeconds;
-    c.Percent = c.Over() ? 100 : int(totalSeconds * 100 / (totalSeconds + c.Free));
+    const qint64 used = discSeconds < 0 ? totalSeconds : discSeconds;
+    c.Free = DiscSeconds(discIndex) - used;
+    c.Percent = c.Over() ? 100 : int(used * 100 / (used + c.Free));
     return c;
 }
 

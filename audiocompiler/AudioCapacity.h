@@ -20,11 +20,13 @@ QString FormatMinutes(qint64 seconds);
 
 struct AudioCapacity {
     qint64 TotalSeconds = 0;   // lengths and pauses of every track
-    qint64 Free = 0;           // capacity - TotalSeconds; <= 0: the list does not fit
+    qint64 Free = 0;           // capacity - the seconds on the disc; <= 0: the list does not fit
     int Percent = 0;           // 0..100, truncated
     bool Over() const { return Free <= 0; }
 };
-AudioCapacity ComputeCapacity(qint64 totalSeconds, int discIndex);
+// discSeconds: what the tracks take on the disc (TrackListModel::DiscSeconds), which decides
+// whether they fit; below 0: the total.
+AudioCapacity ComputeCapacity(qint64 totalSeconds, int discIndex, qint64 discSeconds = -1);
 
 struct CapacityWords {
     QString TotalTime = QStringLiteral("Total time:");

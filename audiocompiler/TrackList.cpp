@@ -103,6 +103,19 @@ qint64 TrackListModel::TotalSeconds() const
     return total;
 }
 
+qint64 TrackListModel::DiscSeconds() const
+{
+    constexpr qint64 kSectorsPerSecond = 75, kLeadIn = 150;
+    qint64 sectors = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const TrackRow &r = m_rows[i];
+        const qint64 pause = qint64(r.Pause) * kSectorsPerSecond;
+        sectors += i == 0 ? std::max(pause, kLeadIn) : pause;
+        sectors += r.Sectors > 0 ? r.Sectors : qint64(r.Seconds) * kSectorsPerSecond;
+    }
+    return (sectors + kSectorsPerSecond - 1) / kSectorsPerSecond;
+}
+
 QString TrackListModel::SelectionText(const QList<int> &rows, const SelectionWords &words) const
 {
     const std::set<int> set = RowSet(rows, Count());

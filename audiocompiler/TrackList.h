@@ -24,6 +24,11 @@ struct TrackRow {
     int Seconds = 0;    // playing time in whole seconds
     QString Arranger, Composer, Songwriter, Performer, Message, Title, ISRC;   // CD-Text
     int Pause = 0;      // pause before the track, seconds (0 to 99)
+    // A part of the source (a track of a rip's one file): from CD frame (1/44100 s) Start, Length
+    // frames long; -1 to the end of the source. The whole source: 0 and -1.
+    qint64 Start = 0;
+    qint64 Length = -1;
+    qint64 Sectors = 0;   // CD sectors (1/75 s) its audio takes on the disc; 0 when not known
 
     // The track's name: performer, " - " and title when there is a performer, else the title.
     QString Name() const;
@@ -65,6 +70,9 @@ public:
     QString TrackText(int row) const;
     // Lengths and pauses of every row.
     qint64 TotalSeconds() const;
+    // The whole seconds (begun) the tracks take on the disc: their sectors (the lengths, for rows
+    // whose sectors are not known) and pauses, with the two seconds every CD has before track 1.
+    qint64 DiscSeconds() const;
     // "Selected: 2 tracks, 07:45 ": the lengths of the rows (pauses not counted); empty for none.
     QString SelectionText(const QList<int> &rows, const SelectionWords &words) const;
     // One line per row: the number "01", ". ", then arranger "-" composer when both are set, else

@@ -12,6 +12,8 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
+constexpr qint64 kFramesPerSector = 588, kFramesPerSecond = 44100, kSectorBytes = 2352;
+
 }  // namespace
 
 bool IsSupportedAudioFile(const QString &path)
@@ -20,12 +22,31 @@ bool IsSupportedAudioFile(const QString &path)
     return kExtensions.contains(QFileInfo(path).suffix().toUpper());
 }
 
+int CountTracksToAdd(const QVector<ScanItem> &items)
+{
+    int n = 0;
+    for (const ScanItem &item : items)
+        if (item.named ? item.status == playlists::EntryStatus::Usable : IsSupportedAudioFile(item.path))
+            ++n;
+    return n;
+}
+
+QString TooManyTracksText(int rows, int adding)
+{
+    return T("Messages2", "TooManyTracks",
+             "An audio CD holds at most %1 tracks: the list holds %2, and %3 more would make %4. Nothing was added.")
+        .arg(kMaxTracks)
+        .arg(rows)
+        .arg(adding)
+        .arg(rows + adding);
+}
+
 QVector<ScanItem> ItemsForPaths(const QStringList &paths)
 {
     QVector<ScanItem> items;
     items.reserve(paths.size());
     for (const QString &p : paths)
-        items.append({p, false, playlists::EntryStatus::Usable, p});
+        items.append({p, false, playlists::EntryStatus::Usable, p, 0, -1, 0});
     return items;
 }
 
@@ -34,7 +55,8 @@ QVector<ScanItem> ItemsForPlaylist(const playlists::Playlist &playlist)
     QVector<ScanItem> items;
     items.reserve(playlist.entries.size());
     for (const playlists::Entry &e : playlist.entries)
-        items.append({e.path, true, e.status, e.line});
+        items.append({e.path, true, e.status, e.line, e.firstSector * kFramesPerSector,
+                      e.sectors < 0 ? -1 : e.sectors * kFramesPerSector, e.track});
     return items;
 }
 
@@ -51,6 +73,14 @@ int SdkTrackEngine::GetPlayTime(const QString &path) { return m_sdk.GetPlayTime(
 
 void SdkTrackEngine::ClearAll() { m_sdk.ClearAll(); }
 
+qint64 SdkTrackEngine::AddedSectors()
+{
+    TFileEntries entries;
+    if (!m_sdk.LoadDirectory(QStringLiteral("\\"), entries) || entries.isEmpty())
+        return 0;
+    return entries.last().FileSize / kSectorBytes;
+}
+
 ScanTexts ScanTexts::Lookup()
 {
     ScanTexts t;
@@ -58,6 +88,7 @@ ScanTexts ScanTexts::Lookup()
     t.NotFound = T("Strings", "NotFound", "file not found");
     t.NotAudio = T("Strings", "NotAudio", "not an audio file of a supported type");
     t.NotLocal = T("Strings", "NotLocal", "not a local file");
+    t.NoAudioThere = T("Strings", "NoAudioThere", "the CUE sheet places it where the file holds no audio");
     return t;
 }
 
@@ -91,10 +122,14 @@ void TrackScan::Scan(int index, const ScanItem &item)
     const QFileInfo info(item.path);
     const QString name = info.fileName();
     m_host.ItemStarted(item.path.isEmpty() ? item.line : name, item.path.isEmpty() ? QString() : info.path());
+    // A track of a rip is named with its number.
+    const bool part = item.start > 0 || item.length >= 0;
+    const QString where = (item.path.isEmpty() ? item.line : item.path)
+                          + (part && item.track > 0 ? QStringLiteral(" #%1").arg(item.track, 2, 10, QLatin1Char('0'))
+                                                    : QString());
     const auto refuse = [&](const QString &reason) {
         if (item.named)
-            Report(m_texts.CannotAdd + QLatin1Char(' ') + (item.path.isEmpty() ? item.line : item.path) +
-                   QStringLiteral(" (") + reason + QLatin1Char(')'));
+            Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + reason + QLatin1Char(')'));
     };
     switch (item.status) {
     case playlists::EntryStatus::NotLocal: refuse(m_texts.NotLocal); return;
@@ -119,16 +154,37 @@ void TrackScan::Scan(int index, const ScanItem &item)
         m_host.Counted(m_added, m_errors);
         return;
     }
+    const qint64 fileSectors = m_engine.AddedSectors();
+    const qint64 startSector = item.start / kFramesPerSector;
+    if (item.length == 0
+        || (fileSectors > 0
+            && (startSector >= fileSectors
+                || (item.length > 0 && (item.start + item.length + kFramesPerSector - 1) / kFramesPerSector > fileSectors)))) {
+        Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + m_texts.NoAudioThere + QLatin1Char(')'));
+        m_host.Counted(m_added, m_errors);
+        return;
+    }
     m_host.Counted(m_added, m_errors);
     TrackRow row;
     row.FileName = name;
     row.Source = item.path;
-    row.Seconds = qMax(0, m_engine.GetPlayTime(item.path));
-    const AudioTags tags = m_readTags(item.path);
-    row.Performer = tags.Artist;
-    row.Title = tags.Title;
-    if (m_settings.TitleFromFileName && row.Title.trimmed().isEmpty() && row.Performer.trimmed().isEmpty())
-        row.Title = info.completeBaseName();
+    row.Start = item.start;
+    row.Length = item.length;
+    if (item.length > 0) {
+        row.Seconds = int((item.length + kFramesPerSecond / 2) / kFramesPerSecond);
+        row.Sectors = (item.length + kFramesPerSector - 1) / kFramesPerSector;
+    } else {
+        row.Sectors = fileSectors > 0 ? fileSectors - startSector : 0;
+        row.Seconds = qMax(0, m_engine.GetPlayTime(item.path) - int((item.start + kFramesPerSecond / 2) / kFramesPerSecond));
+    }
+    // The tags of a rip's file tell the album, not its tracks: a part takes the sheet's texts only.
+    if (!part) {
+        const AudioTags tags = m_readTags(item.path);
+        row.Performer = tags.Artist;
+        row.Title = tags.Title;
+        if (m_settings.TitleFromFileName && row.Title.trimmed().isEmpty() && row.Performer.trimmed().isEmpty())
+            row.Title = info.completeBaseName();
+    }
     row.Pause = m_settings.Pause;
     m_host.TrackMade(index, row);
 }

@@ -28,7 +28,20 @@ struct ScanItem {
     // What the playlist reader found (Usable for dropped and pasted paths).
     playlists::EntryStatus status = playlists::EntryStatus::Usable;
     QString line;   // the playlist's text for it, for the messages of entries without a local path
+    // A part of the file (a track of a rip's CUE sheet): CD frames from `start`, `length` long
+    // (-1: to the end); its TRACK number for the messages.
+    qint64 start = 0;
+    qint64 length = -1;
+    int track = 0;
 };
+
+// The tracks an audio CD holds at most.
+inline constexpr int kMaxTracks = 99;
+// How many of the items would become tracks, as far as their names tell (the audio files among
+// them, and the entries a playlist names).
+int CountTracksToAdd(const QVector<ScanItem> &items);
+// "An audio CD holds at most 99 tracks: ..." for a list of `rows` that `adding` more would follow.
+QString TooManyTracksText(int rows, int adding);
 
 // Items for dropped or pasted paths.
 QVector<ScanItem> ItemsForPaths(const QStringList &paths);
@@ -43,6 +56,8 @@ public:
     virtual bool AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText) = 0;
     virtual int GetPlayTime(const QString &path) = 0;
     virtual void ClearAll() = 0;
+    // The CD sectors the file just added takes; 0 when the engine does not tell.
+    virtual qint64 AddedSectors() { return 0; }
 };
 
 class SdkTrackEngine : public ITrackEngine {
@@ -51,6 +66,7 @@ public:
     bool AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText) override;
     int GetPlayTime(const QString &path) override;
     void ClearAll() override;
+    qint64 AddedSectors() override;
 
 private:
     TFoxBurnerSDK &m_sdk;
@@ -83,6 +99,7 @@ struct ScanTexts {
     QString NotFound = QStringLiteral("file not found");
     QString NotAudio = QStringLiteral("not an audio file of a supported type");
     QString NotLocal = QStringLiteral("not a local file");
+    QString NoAudioThere = QStringLiteral("the CUE sheet places it where the file holds no audio");
     static ScanTexts Lookup();
 };
 

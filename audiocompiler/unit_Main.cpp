@@ -6,9 +6,11 @@
 #include "audiocompiler/unit_CDText.h"
 #include "audiocompiler/unit_Options.h"
 #include "audiocompiler/unit_Progress.h"
+#include "common/DriveLetter.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
+#include "common/burn/JobLog.h"
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/dialogs/EngineStartUp.h"
@@ -104,7 +106,7 @@ AddDialogVariant AddTracksVariant()
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     : QMainWindow(parent), TDriveWindowHost(this), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
-      ParamExit(cl.ParamExit)
+      ParamExit(cl.ParamExit), m_commandLine(cl)
 {
     // FormCreate
     m_sdk = new TFoxBurnerSDK(this);
@@ -553,7 +555,7 @@ void Tfrm_Main::SaveWindowSettings()
 
 void Tfrm_Main::StartUp()
 {
-    const bool unattended = ParamExit == QLatin1String("-X");
+    const bool unattended = Unattended();
     if (!RunEngineStartUp(this, *this, !unattended)) {
         // Nobody reads the advice window of an unattended run: its text goes to standard error.
         if (unattended)
@@ -569,38 +571,66 @@ void Tfrm_Main::StartUp()
     sonvell::ApplyEngineOptions(Burn, m_sdk->Options);
     m_sdk->SetProjectType(ptAudio);
     UpdateCapacityMeter();
-    if (!M3U.isEmpty()) {
-        if (playlists::IsRegularFile(M3U)) {
-            Tracks.Clear();
-            UpdateCapacityMeter();
-            if (playlists::FormatOf(M3U) == playlists::Format::CUE)
-                LoadCUE(M3U);
-            else
-                LoadPlayList(M3U);
-        } else {
-            Warn(QStringLiteral("Cannot read %1: no such file").arg(M3U));
-        }
+    QStringList entries;
+    for (int i = 0; i < m_cbDrive->count(); ++i)
+        entries << m_cbDrive->itemText(i);
+    const bool playlist = playlists::IsRegularFile(M3U);
+    // A command line that cannot burn as it asks burns nothing; an unattended one ends at once.
+    const QString refusal = sonvell::CommandLineRefusal(m_commandLine, entries, playlist);
+    if (!refusal.isEmpty() && unattended) {
+        RefuseRun(refusal);
+        return;
     }
-    if (!ParamDrive.isEmpty()) {
-        int match = -1;
-        for (int i = 0; i < m_cbDrive->count(); ++i)
-            if (m_cbDrive->itemText(i).left(1) == ParamDrive)
-                match = i;
-        if (match >= 0) {
-            m_cbDrive->setCurrentIndex(match);
-            cb_DriveChange();
-        }
+    m_entriesLeftOut = 0;
+    if (playlist) {
+        Tracks.Clear();
+        UpdateCapacityMeter();
+        if (playlists::FormatOf(M3U) == playlists::Format::CUE)
+            LoadCUE(M3U);
+        else
+            LoadPlayList(M3U);
+    } else if (!M3U.isEmpty() && refusal.isEmpty()) {
+        Warn(T("Messages2", "PlaylistMissing", "The playlist %1 does not exist.").arg(M3U));
     }
-    if (ParamBurn == QLatin1String("-B"))
-        BurnCompilation1Click();
+    // An unattended burn of a list that lost entries would report a disc as complete that is not.
+    if (unattended && m_entriesLeftOut > 0) {
+        RefuseRun(T("Messages2", "EntriesLeftOut", "Entries of the playlist that cannot be burned: %1.").arg(m_entriesLeftOut));
+        return;
+    }
+    const int drive = DriveLetter::FindEntry(ParamDrive, entries);
+    if (drive >= 0) {
+        m_cbDrive->setCurrentIndex(drive);
+        cb_DriveChange();
+    }
+    if (ParamBurn != QLatin1String("-B"))
+        return;
+    if (!refusal.isEmpty()) {
+        RefuseRun(refusal);
+        return;
+    }
+    BurnCompilation1Click();
 }
 
 void Tfrm_Main::Warn(const QString &text)
 {
-    if (ParamExit == QLatin1String("-X"))
-        std::fprintf(stderr, "sonvell: %s\n", text.toLocal8Bit().constData());
-    else
+    if (!Unattended()) {
         platform::Messages().Show(this, QMessageBox::Warning, text);
+        return;
+    }
+    // Nobody reads a message box: the text goes to the log and to standard error.
+    m_job->Log().SetEchoToStandardError(true);
+    m_job->Log().Add(burn::Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))), burn::LogKind::Error);
+}
+
+void Tfrm_Main::RefuseRun(const QString &text)
+{
+    Warn(text + QLatin1Char(' ') + T("Messages2", "NotBurned", "Nothing was burned."));
+    m_exitStatus = 1;
+    if (!Unattended())
+        return;
+    burn::SaveLogText(m_job->Log().PlainText());
+    // Closing from the start timer: the event loop is running, so the close ends it.
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // ---- drive, write speed and disc tools -----------------------------------------------------------
@@ -658,14 +688,13 @@ void Tfrm_Main::BurnCompilation1Click()
         return;
     MainCaption = windowTitle();
     // An empty list: the add-files dialog first; an unattended run cannot wait for it.
-    if (Tracks.Count() == 0 && ParamExit != QLatin1String("-X") && ShowAddDialog)
+    if (Tracks.Count() == 0 && !Unattended() && ShowAddDialog)
         ShowAddDialog();
     if (Tracks.Count() == 0) {
-        Warn(T("Messages", "OneFile", "Please add at least one file to the list."));
-        if (ParamExit == QLatin1String("-X")) {
-            m_exitStatus = 1;
-            close();
-        }
+        if (Unattended())
+            RefuseRun(T("Messages", "OneFile", "Please add at least one file to the list."));
+        else
+            Warn(T("Messages", "OneFile", "Please add at least one file to the list."));
         return;
     }
     m_road = std::make_unique<sonvell::AudioBurnRoad>(JobInput());
@@ -697,7 +726,7 @@ burn::JobSettings Tfrm_Main::JobSettingsNow() const
     s.opc = Burn.OPC;
     s.verify = false;
     s.shutDown = chk_ShutDown->isChecked();
-    s.exitSwitch = ParamExit == QLatin1String("-X");
+    s.exitSwitch = Unattended();
     s.caption = MainCaption;
     return s;
 }
@@ -802,7 +831,8 @@ void Tfrm_Main::UpdateCapacityMeter()
 {
     pnl_Note->ShowFor(Tracks.Count() == 0);
     TotalSeconds = Tracks.TotalSeconds();
-    const sonvell::AudioCapacity c = sonvell::ComputeCapacity(TotalSeconds, cb_Disc->currentIndex());
+    // Whether the tracks fit is told by what they take on the disc, as the engine lays it out.
+    const sonvell::AudioCapacity c = sonvell::ComputeCapacity(TotalSeconds, cb_Disc->currentIndex(), Tracks.DiscSeconds());
     sonvell::CapacityWords words;
     if (!str_TotalTime.isEmpty())
         words.TotalTime = str_TotalTime;
@@ -1000,14 +1030,30 @@ QVector<int> Tfrm_Main::AddTracks(const QVector<sonvell::ScanItem> &items)
     // The scan clears the engine's project after each file: never while a job holds it.
     if (JobBusy() || items.isEmpty())
         return rows;
+    // An audio CD holds 99 tracks: a list that would hold more is refused before anything is read.
+    const int tracks = sonvell::CountTracksToAdd(items);
+    if (Tracks.Count() + tracks > sonvell::kMaxTracks) {
+        Warn(sonvell::TooManyTracksText(Tracks.Count(), tracks));
+        m_entriesLeftOut += tracks;
+        return rows;
+    }
     Pump();
     sonvell::SdkTrackEngine engine(*m_sdk);
+    QStringList errors;
     {
         Tfrm_Progress progress(this, engine, {Burn.Filename, Burn.Pause}, items,
                                [&](int item, const sonvell::TrackRow &row) { rows[item] = Tracks.Append(row); });
-        progress.Unattended = ParamExit == QLatin1String("-X");
+        progress.Unattended = Unattended();
         progress.exec();
+        errors = progress.LogLines();
     }
+    // The dialog of an unattended run closes by itself: what it found goes to the log.
+    if (Unattended())
+        for (const QString &line : std::as_const(errors))
+            Warn(line);
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].named && rows[i] < 0)
+            ++m_entriesLeftOut;
     Pump();
     UpdateCapacityMeter();
     return rows;
@@ -1028,7 +1074,16 @@ void Tfrm_Main::drop_ListDrop(const QStringList &files)
 
 void Tfrm_Main::Paste1Click()
 {
-    drop_ListDrop(services::GetClipboardFiles(QApplication::clipboard()->mimeData()));
+    // A playlist first among the pasted files is read, whatever follows it.
+    const QStringList files = services::GetClipboardFiles(QApplication::clipboard()->mimeData());
+    if (files.isEmpty() || JobBusy())
+        return;
+    switch (playlists::FormatOf(files.first())) {
+    case playlists::Format::M3U:
+    case playlists::Format::PLS: LoadPlayList(files.first()); break;
+    case playlists::Format::CUE: LoadCUE(files.first()); break;
+    case playlists::Format::None: AddTracks(sonvell::ItemsForPaths(files)); break;
+    }
 }
 
 // ---- playlists and CUE sheets ------------------------------------------------------------------
@@ -1040,10 +1095,8 @@ bool Tfrm_Main::LoadPlaylistEntries(const QString &FilePath, playlists::Playlist
     QString error;
     if (playlists::ReadPlaylistFile(FilePath, list, &error, options))
         return true;
-    if (ParamExit == QLatin1String("-X"))
-        std::fprintf(stderr, "sonvell: %s\n", error.toLocal8Bit().constData());
-    else
-        platform::Messages().Show(this, QMessageBox::Warning, error);
+    Warn(error);
+    ++m_entriesLeftOut;   // the whole list
     return false;
 }
 
@@ -1156,7 +1209,7 @@ bool Tfrm_Main::ApplyTheme(const QString &Name)
 bool Tfrm_Main::FormCloseQuery()
 {
     StopPreview();
-    if (!services::CloseQuery(this, *m_job, ParamExit == QLatin1String("-X"), Burn.Confirm && Tracks.Count() > 0,
+    if (!services::CloseQuery(this, *m_job, Unattended(), Burn.Confirm && Tracks.Count() > 0,
                               [this] { return SavePlaylist1Click(); }))
         return false;
     SaveWindowSettings();

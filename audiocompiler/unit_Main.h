@@ -60,6 +60,8 @@ public:
 
     // ---- command-line fields ----
     QString M3U, ParamDrive, ParamBurn, ParamExit;
+    // "-X" stood on the command line (in any place): nothing waits for an answer.
+    bool Unattended() const { return m_commandLine.ExitSwitch; }
 
     // Tests clear this before showing the window to keep the engine start-up from running.
     bool AutoStart = true;
@@ -225,8 +227,11 @@ private:
     void ConnectJob();
     void JobFinished(const burn::JobResult &result);
     void StopPreview();
-    // Tells an unattended run's trouble on the error output, or shows it.
+    // Shows a message, or, in an unattended run, puts it in the log and on the error output.
     void Warn(const QString &text);
+    // A command line that cannot burn as asked: the reason, "Nothing was burned.", exit status 1;
+    // an unattended run saves its log and closes.
+    void RefuseRun(const QString &text);
     bool LoadPlaylistEntries(const QString &FilePath, playlists::Playlist &list);
     void TakePlaylistTags(const playlists::Playlist &list, const QVector<int> &rows);
     // A drag of the list's own rows: our row format, naming the rows selected now.
@@ -234,6 +239,8 @@ private:
     bool lw_FilesDrop(QDropEvent *event);
 
     TFoxBurnerSDK *m_sdk;
+    sonvell::CommandLine m_commandLine;
+    int m_entriesLeftOut = 0;   // entries of the lists loaded since start-up that made no track
     QString m_langFile;
     int m_codePage = 0;
     bool m_shown = false;

@@ -10,11 +10,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace {
 
@@ -23,6 +21,16 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 void Pump() { QCoreApplication::processEvents(); }
 
 constexpr int kWidth = 423, kHeight = 197, kHeightWithLog = 334, kLogHeight = 118;
+
+// A text as the dialog shows it: one of more than a few hundred characters keeps its beginning and
+// its end.
+QString Elided(const QString &text)
+{
+    constexpr qsizetype kShown = 400;
+    if (text.size() <= kShown)
+        return text;
+    return text.left(kShown / 2) + QStringLiteral(" … ") + text.right(kShown / 2);
+}
 
 }  // namespace
 
@@ -135,21 +143,13 @@ void Tfrm_Progress::AddLog(const QString &Note)
         setFixedSize(kWidth, kHeightWithLog);
         mem_Log->show();
     }
-    LogColors::AddToLog(mem_Log, Note, LogColors::Error);
+    // A line of a megabyte (a playlist's) would take minutes to lay out: the log shows its ends.
+    LogColors::AddToLog(mem_Log, Elided(Note), LogColors::Error);
+    m_notes << Note;
     lbl_ErrorCount->setText(QLocale().toString(++m_errors));
-    if (Unattended)
-        std::fprintf(stderr, "sonvell: %s\n", Note.toLocal8Bit().constData());
 }
 
-QStringList Tfrm_Progress::LogLines() const
-{
-    QStringList lines;
-    if (mem_Log->isHidden())
-        return lines;
-    for (QTextBlock b = mem_Log->document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
+QStringList Tfrm_Progress::LogLines() const { return m_notes; }
 
 bool Tfrm_Progress::StopRequested()
 {
@@ -159,8 +159,8 @@ bool Tfrm_Progress::StopRequested()
 
 void Tfrm_Progress::ItemStarted(const QString &name, const QString &folder)
 {
-    lbl_PathValue->setText(folder);
-    lbl_NameValue->setText(name);
+    lbl_PathValue->setText(Elided(folder));
+    lbl_NameValue->setText(Elided(name));
     Pump();
 }
 

@@ -30,8 +30,8 @@ public:
     QPushButton *btn_Cancel;
     QTimer tmr_Scan, tmr_Refresh;
 
-    // An unattended run (-X): the error lines also go to the error output, and the dialog closes
-    // at the end of the walk without waiting for OK.
+    // An unattended run (-X): the dialog closes at the end of the walk without waiting for OK (the
+    // window puts the error lines in its log).
     bool Unattended = false;
 
     // Shows the error log when it is hidden and writes Note as a new red line.
@@ -41,6 +41,7 @@ public:
     bool Stopped() const { return m_stop; }
     bool Finished() const { return m_finished; }
     int AddedCount() const { return m_added; }
+    // The error log's lines in full (the log shows a very long one shortened).
     QStringList LogLines() const;
 
 protected:
@@ -64,4 +65,5 @@ private:
     bool m_finished = false;
     int m_added = 0;
     int m_errors = 0;
+    QStringList m_notes;   // the error log's lines in full
 };

@@ -8,6 +8,9 @@
 #                                     (ours / theirs of each pair)
 #   bench_report LABEL GOAL           prints the medians, the median ratio with its spread and
 #                                     PASS when that ratio is at most GOAL, MISS otherwise
+#   bench_sonvell_drive WORK          an emulated blank CD-R "D" (its description WORK/drives.json
+#                                     in $desc) and Sonvell's settings for unattended burns, in the
+#                                     environment of the programs started afterwards
 #
 # Both sides are timed the same way: the wall time of the whole command from the shell, with
 # BENCH_BEFORE (a command, default none) run untimed before each of them, for example to remove
@@ -86,3 +89,15 @@ bench_peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
 # bench_load: the machine's load when the benchmark ran (others build here at the same time).
 bench_load() { echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+bench_sonvell_drive() {
+  local work=$1
+  desc=$work/drives.json
+  cat > "$desc" <<EOF
+{ "drives": [ { "letter": "D", "vendor": "QMEMU", "product": "Bench Writer", "writer": true,
+                "medium": { "type": 2 } } ] }
+EOF
+  mkdir -p "$work/appdata/Quellmore/Quellmore"
+  printf '[Quellmore]\nEject=0\nSaveLog=0\nConfirm=0\nAudioLowSpeed=0\nCDText=1\n' > "$work/appdata/Quellmore/Quellmore/quellmore.ini"
+  export QUELLMORE_EMULATED_DRIVES=$desc APPDATA=$work/appdata QT_QPA_PLATFORM=offscreen
+}

@@ -37,14 +37,7 @@ cat "${tracks[@]}" > /dev/null   # both sides read from the page cache
 
 # The emulated drive: a blank CD-R, written as fast as possible; its disc is made blank again
 # before each burn.
-desc=$work/drives.json
-cat > "$desc" <<EOF
-{ "drives": [ { "letter": "D", "vendor": "QMEMU", "product": "Bench Writer", "writer": true,
-                "medium": { "type": 2 } } ] }
-EOF
-mkdir -p "$work/appdata/Quellmore/Quellmore"
-printf '[Quellmore]\nEject=0\nSaveLog=0\nConfirm=0\nAudioLowSpeed=0\nCDText=1\n' > "$work/appdata/Quellmore/Quellmore/quellmore.ini"
-export QUELLMORE_EMULATED_DRIVES=$desc APPDATA=$work/appdata QT_QPA_PLATFORM=offscreen
+bench_sonvell_drive "$work"
 
 burn() { rm -rf "$desc.media" && "$sonvell" "$work/list.m3u" D -B -X; }
 decode() {

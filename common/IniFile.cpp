@@ -232,6 +232,16 @@ QStringList IniFile::ReadSection(const QString &section) const
     return keys;
 }
 
+QVector<std::pair<QString, QString>> IniFile::ReadSectionValues(const QString &section) const
+{
+    QVector<std::pair<QString, QString>> values;
+    if (const auto range = SectionRange(section))
+        for (int i = range->first + 1; i < range->second; ++i)
+            if (m_lines[i].kind == Line::Key)
+                values.append({m_lines[i].name, m_lines[i].text.mid(m_lines[i].valuePos)});
+    return values;
+}
+
 QStringList IniFile::ReadSections() const
 {
     QStringList names;

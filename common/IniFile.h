@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class IniFile {
@@ -47,6 +48,9 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSection(const QString &section) const;  // key names as written, file order
+    // Every key of a section with its value, in file order, in one pass (a key written twice is
+    // there twice; ReadString gives the first).
+    QVector<std::pair<QString, QString>> ReadSectionValues(const QString &section) const;
     QStringList ReadSections() const;                        // section names as written
 
     // ---- writing (in memory; SaveToFile / UpdateFile put it on disk) ----

@@ -40,8 +40,13 @@ ResolvedLine ResolveLine(const QString &line, const QString &folder)
     const QString t = line.trimmed();
     if (t.isEmpty())
         return {};
-    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-        const QString local = QUrl(t).toLocalFile();
+    if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        // "file:///music/a.flac", "file://localhost/music/a.flac" and "file:/music/a.flac", with
+        // their characters percent-encoded; a file on another host is none of ours.
+        QUrl url(t);
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        const QString local = url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
         if (local.isEmpty() || !local.startsWith(QLatin1Char('/')))
             return {LineKind::NotLocal, {}};
         return {LineKind::Local, QDir::cleanPath(local)};

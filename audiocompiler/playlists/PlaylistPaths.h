@@ -1,6 +1,7 @@
 // How a line of a playlist or CUE sheet names a local file. Playlists come from this program, from
 // Linux players and from Windows players, so a line may be:
-// - an absolute path ("/music/a.flac"), or a "file://" address of one;
+// - an absolute path ("/music/a.flac"), or a "file:" address of one ("file:///music/a.flac",
+//   "file://localhost/music/a.flac", "file:/music/a.flac", percent-encoded);
 // - relative to the playlist's folder ("a.flac", "./a.flac", "../b/a.flac", "sub\a.flac"); a
 //   backslash in a relative line separates folders, as Windows writes it;
 // - rooted the Windows way ("\music\a.flac"), read as an absolute path with "/";

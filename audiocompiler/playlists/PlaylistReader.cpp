@@ -178,21 +178,21 @@ Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOpti
     const int count = ini.ReadInteger(section, QStringLiteral("NumberOfEntries"), 0);
     if (count <= 0)
         return p;
-    // Only the entries the file holds are visited, whatever NumberOfEntries claims.
+    // Only the entries the file holds are visited, whatever NumberOfEntries claims; the keys are
+    // read in one pass (the first of a key written twice counts, as ReadString has it).
     std::map<int, QString> files, titles;
-    for (const QString &key : ini.ReadSection(section)) {
+    for (const auto &[key, value] : ini.ReadSectionValues(section)) {
         if (const int n = KeyNumber(key, "File"); n > 0 && n <= count)
-            files.try_emplace(n, key);
+            files.try_emplace(n, value);
         else if (const int t = KeyNumber(key, "Title"); t > 0 && t <= count)
-            titles.try_emplace(t, key);
+            titles.try_emplace(t, value);
     }
-    for (const auto &[n, key] : files) {
-        const QString line = ini.ReadString(section, key, {});
+    for (const auto &[n, line] : files) {
         if (line.trimmed().isEmpty())
             continue;
         Entry e = MakeEntry(line, folder, options);
         if (const auto t = titles.find(n); t != titles.end())
-            e.title = ini.ReadString(section, t->second, {}).trimmed();
+            e.title = t->second.trimmed();
         p.entries << e;
     }
     return p;
@@ -200,17 +200,26 @@ Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOpti
 
 namespace {
 
-// "mm:ss:ff" (75 frames a second) in whole seconds, rounded; none when malformed.
-std::optional<int> CueSeconds(const QString &text)
+// "mm:ss:ff" (75 frames a second) in frames; none when malformed.
+std::optional<qint64> CueSectors(const QString &text)
 {
     const QStringList parts = text.trimmed().split(QLatin1Char(':'));
     if (parts.size() != 3)
         return std::nullopt;
     bool ok[3];
-    const int m = parts[0].toInt(&ok[0]), sec = parts[1].toInt(&ok[1]), f = parts[2].toInt(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || m < 0 || sec < 0 || sec > 59 || f < 0 || f > 74)
+    const qint64 m = parts[0].toLongLong(&ok[0]), sec = parts[1].toInt(&ok[1]), f = parts[2].toInt(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2] || m < 0 || m > 9999 || sec < 0 || sec > 59 || f < 0 || f > 74)
         return std::nullopt;
-    return m * 60 + sec + (f >= 38 ? 1 : 0);
+    return (m * 60 + sec) * 75 + f;
+}
+
+// "mm:ss:ff" in whole seconds, rounded; none when malformed.
+std::optional<int> CueSeconds(const QString &text)
+{
+    const std::optional<qint64> sectors = CueSectors(text);
+    if (!sectors)
+        return std::nullopt;
+    return int(std::min<qint64>((*sectors + 37) / 75, std::numeric_limits<int>::max()));
 }
 
 // What a CUE sheet states for the disc, a FILE block or a track.
@@ -256,12 +265,17 @@ struct CueTexts {
 Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
 {
     struct Track {
-        int file = -1;
+        int number = 0;
+        int file = -1;          // the FILE it belongs to: where its INDEX 01 lies (until then, its TRACK line)
         bool started = false;   // its INDEX 01 was met
+        qint64 index0 = -1;     // INDEX 00 in the FILE index0File
+        int index0File = -1;
+        qint64 index1 = -1;
         CueTexts texts;
     };
     Playlist p;
     CueTexts disc;
+    QVector<Entry> files;       // per FILE: the file it names
     QVector<CueTexts> blocks;   // per FILE: what stands before its first TRACK
     QVector<Track> tracks;
     for (const QString &raw : TextLines(bytes)) {
@@ -269,15 +283,26 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
         if (c.command == QLatin1String("FILE")) {
             if (c.value.trimmed().isEmpty())
                 continue;
-            p.entries << MakeEntry(c.value, folder, options);
+            files << MakeEntry(c.value, folder, options);
             blocks.append(CueTexts{});
         } else if (c.command == QLatin1String("TRACK")) {
-            tracks.append(Track{int(blocks.size()) - 1, false, {}});
+            Track t;
+            t.number = c.value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toInt();
+            t.file = int(files.size()) - 1;
+            tracks.append(t);
         } else if (c.command == QLatin1String("INDEX")) {
-            // A track belongs to the file where it starts (INDEX 01).
-            if (!tracks.isEmpty() && c.value.section(QLatin1Char(' '), 0, 0).toInt() == 1) {
-                tracks.last().file = int(blocks.size()) - 1;
-                tracks.last().started = true;
+            if (tracks.isEmpty() || files.isEmpty())
+                continue;
+            const QString number = c.value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+            const std::optional<qint64> at = CueSectors(c.value.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty));
+            Track &t = tracks.last();
+            if (number.toInt() == 0 && at) {
+                t.index0 = *at;
+                t.index0File = int(files.size()) - 1;
+            } else if (number.toInt() == 1) {
+                t.file = int(files.size()) - 1;
+                t.started = true;
+                t.index1 = at.value_or(0);
             }
         } else {
             // The lines after a TRACK are its own while it lies in the current FILE (or has not
@@ -285,7 +310,7 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             CueTexts probe;
             if (!probe.Take(c))
                 continue;
-            if (!tracks.isEmpty() && (tracks.last().file == blocks.size() - 1 || !tracks.last().started))
+            if (!tracks.isEmpty() && (tracks.last().file == files.size() - 1 || !tracks.last().started))
                 tracks.last().texts.Take(c);
             else if (!blocks.isEmpty())
                 blocks.last().Take(c);
@@ -297,25 +322,53 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     p.discTitle = disc.title;
     p.discMore = disc.more;
     p.catalog = disc.catalog;
-    for (qsizetype f = 0; f < p.entries.size(); ++f) {
-        CueTexts texts = blocks[f];
-        int count = 0;
-        for (const Track &t : tracks)
-            if (t.file == f && ++count == 1)
-                texts.Merge(t.texts);
-        if (count > 1) {
-            // A disc image: the file is the whole disc.
-            texts = CueTexts{};
-            texts.performer = disc.performer;
-            texts.title = disc.title;
-            texts.more = disc.more;
-        }
-        Entry &e = p.entries[f];
+    const auto take = [](Entry &e, const CueTexts &texts) {
         e.performer = texts.performer;
         e.title = texts.title;
         e.more = texts.more;
         e.isrc = texts.isrc;
         e.pause = texts.pause;
+    };
+    // The tracks of each file, in one pass.
+    QVector<QVector<int>> ofFile(files.size());
+    for (int i = 0; i < tracks.size(); ++i)
+        if (tracks[i].file >= 0)
+            ofFile[tracks[i].file] << i;
+    p.entries.reserve(std::max(files.size(), tracks.size()));
+    for (int f = 0; f < files.size(); ++f) {
+        const QVector<int> &own = ofFile[f];
+        if (own.isEmpty()) {
+            Entry e = files[f];
+            take(e, blocks[f]);
+            p.entries << e;
+            continue;
+        }
+        // Where each track begins, and the whole seconds of its gap in this file (INDEX 00 to 01).
+        QVector<qint64> start(own.size()), gapSeconds(own.size());
+        for (int j = 0; j < own.size(); ++j) {
+            const Track &t = tracks[own[j]];
+            const bool gapHere = t.index0 >= 0 && t.index0File == f;
+            start[j] = t.index1 >= 0 ? t.index1 : gapHere ? t.index0 : 0;
+            gapSeconds[j] = gapHere && t.index0 < start[j] ? std::min<qint64>((start[j] - t.index0) / 75, 99) : 0;
+        }
+        for (int j = 0; j < own.size(); ++j) {
+            const Track &t = tracks[own[j]];
+            Entry e = files[f];
+            CueTexts texts = blocks[f];
+            if (j > 0)
+                texts = {};
+            texts.Merge(t.texts);
+            take(e, texts);
+            e.track = t.number;
+            e.firstSector = start[j];
+            if (j + 1 < own.size())
+                e.sectors = std::max<qint64>(0, start[j + 1] - gapSeconds[j + 1] * 75 - start[j]);
+            // The tracks of one file (a rip) lie on the disc as the sheet lays them out: a track
+            // without a gap has none.
+            if (own.size() > 1 || gapSeconds[j] > 0)
+                e.pause = int(std::min<qint64>(99, e.pause.value_or(0) + gapSeconds[j]));
+            p.entries << e;
+        }
     }
     return p;
 }

@@ -14,11 +14,15 @@
 // else is read (no performer: PLS has none).
 // CUE: the first word of a line is its command (any case). The CD-Text lines (TITLE, PERFORMER,
 // SONGWRITER, COMPOSER, ARRANGER, MESSAGE) and CATALOG before the first FILE describe the disc.
-// Each FILE is one entry; the CD-Text lines, ISRC and PREGAP after it (before the next FILE) are
-// the entry's, when the file holds one TRACK; a file holding several TRACKs (a disc image with its
-// sheet) is one entry that takes the disc's texts. A value is the text between the first and the
-// last double quote of the line, or, without quotes, the rest of the line (for FILE without its
-// closing file type). PREGAP (mm:ss:ff) is the pause before the track, in whole seconds (rounded).
+// Each TRACK is one entry, the part of its file from its INDEX 01 (the file it belongs to is the
+// one its INDEX 01 lies in) to where the next track of the file begins; a FILE without a TRACK is
+// one entry of the whole file. The CD-Text lines, ISRC and PREGAP after a TRACK are its own (those
+// between a FILE and its first TRACK go to that track). The pause before a track is its PREGAP and
+// the time from its INDEX 00 to its INDEX 01 in the same file, in whole seconds (PREGAP rounded,
+// the gap in the file cut to whole seconds: what remains of the gap stays at the end of the track
+// before, so every track begins on the disc where the sheet puts it). A value is the text between
+// the first and the last double quote of the line, or, without quotes, the rest of the line (for
+// FILE without its closing file type).
 #pragma once
 
 #include <QByteArray>
@@ -58,6 +62,11 @@ struct Entry {
     MoreTexts more;
     std::optional<QString> isrc;
     std::optional<int> pause;
+    // CUE sheets: the sheet's TRACK number (0: a FILE without a TRACK), and the part of the file the
+    // track is, in CD sectors (1/75 s): `sectors` from `firstSector`, -1 to the end of the file.
+    int track = 0;
+    qint64 firstSector = 0;
+    qint64 sectors = -1;
     bool operator==(const Entry &) const = default;
 };
 

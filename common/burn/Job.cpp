@@ -176,7 +176,10 @@ bool Job::Ask(Question question, const QString &text)
     // the disc holds and that it was kept.
     const QString line = question == Question::EraseDisc
                              ? text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ')
-                                   + Text("Messages2", "NotErased", "The disc was not erased, so the files already on it are kept.")
+                                   + (traits_.notErased.isEmpty()
+                                          ? Text("Messages2", "NotErased",
+                                                 "The disc was not erased, so the files already on it are kept.")
+                                          : traits_.notErased)
                              : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
     log_.Add(Stamped(line), LogKind::Error);
     return false;
@@ -264,7 +267,8 @@ void Job::StartCopy()
     emit ActionChanged(traits_.startAction.isEmpty()
                            ? Text("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
                            : traits_.startAction);
-    emit RemainingChanged(Text("v3.0", "Calculation", "calculation") + QStringLiteral("..."));
+    emit RemainingChanged(traits_.remainingAtStart.isEmpty() ? Text("v3.0", "Calculation", "calculation") + QStringLiteral("...")
+                                                             : traits_.remainingAtStart);
 
     road_->SetUpCopy(*this);
     platform::Taskbar().SetProgressValue(0, 100);

@@ -144,6 +144,8 @@ public:
         QString runFailed;          // "Burn process failed" (+ " (" + error + ")"); empty: the error alone
         QString runSucceeded;       // "Burn process completed successfully"
         QString successAction;      // "Process completed successfully"
+        QString remainingAtStart;   // the remaining time until it is known; empty: "calculation..."
+        QString notErased;          // an unattended job's erase refused: what that keeps; empty: the files
     };
     virtual Traits GetTraits() const = 0;
 

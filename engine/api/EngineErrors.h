@@ -52,6 +52,7 @@ constexpr int InvalidCatalog = 304;         // not a catalogue number (UPC/EAN)
 constexpr int InvalidPause = 305;           // a pause out of range
 constexpr int TooManyTracks = 306;          // more than 99 tracks
 constexpr int TrackTooShort = 307;          // a track of less than 4 seconds of audio
+constexpr int InvalidRange = 308;           // a part of a source file that the file does not hold
 
 // ---- project tree and image layout (1001-1099) ---------------------------------------------------
 constexpr int BadPath = 1001;               // a path or name that is empty, malformed or has "\" or "/"

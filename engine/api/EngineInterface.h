@@ -24,7 +24,7 @@
 
 namespace tessamond {
 
-constexpr int kAbiVersion = 1;
+constexpr int kAbiVersion = 2;
 
 constexpr const char *kAbiVersionSymbol = "tessamond_abi_version";
 constexpr const char *kCreateSymbol = "tessamond_create";
@@ -173,6 +173,19 @@ public:
     virtual bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause,
                                       const QVector<int> &indexes, Status &st) = 0;
     virtual bool setWriteCDTextInUnicode(bool on, Status &st) = 0;
+    // Makes track `name` the part of its file of `frames` CD frames (1/44100 s) from `firstFrame`;
+    // frames < 0: to the end of the file (a rip of one file with its CUE sheet).
+    virtual bool setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 frames, Status &st)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(firstFrame);
+        Q_UNUSED(frames);
+        return st.set(Err::NotAvailable, QStringLiteral("Parts of audio files are not part of this engine"));
+    }
+    // What the engine changed of an audio CD to write it, one line each: the last prepare's (CD-Text
+    // shortened or with characters replaced, the write method changed), then its burn's (damaged
+    // audio skipped, a file that ended early). Empty when nothing.
+    virtual QStringList audioNotes() { return {}; }
 
     // ---- reading discs, continued ----
     // What the last createImage noted beside its result (unreadable sectors replaced by blank

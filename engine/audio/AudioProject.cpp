@@ -88,7 +88,7 @@ bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
     AudioTrack t;
     t.name = QStringLiteral("%1").arg(tracks_.size() + 1, 2, 10, QLatin1Char('0'));
     t.sourcePath = path;
-    t.frames = frames;
+    t.fileFrames = t.frames = frames;
     tracks_ << t;
     if (name) *name = t.name;
     return true;
@@ -135,6 +135,25 @@ bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, 
     return true;
 }
 
+bool AudioProject::setRange(const QString &name, qint64 firstFrame, qint64 frames, Status *failure)
+{
+    AudioTrack *t = find(name);
+    if (!t)
+        return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
+    const qint64 available = t->fileFrames - firstFrame;
+    if (firstFrame < 0 || available <= 0 || frames == 0 || frames > available) {
+        const auto at = [](qint64 f) { return QString::number(double(f) / kCdSampleRate, 'f', 2); };
+        return fail(failure, Err::InvalidRange,
+                    QStringLiteral("Track %1 cannot be the part of \"%2\" from %3 s%4: the file lasts %5 s")
+                        .arg(t->name, QFileInfo(t->sourcePath).fileName(), at(firstFrame),
+                             frames < 0 ? QString() : QStringLiteral(" to %1 s").arg(at(firstFrame + frames)),
+                             at(t->fileFrames)));
+    }
+    t->firstFrame = firstFrame;
+    t->frames = frames < 0 ? available : frames;
+    return true;
+}
+
 bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const
 {
     if (tracks_.isEmpty()) return fail(failure, Err::NoTracks, QStringLiteral("The compilation holds no tracks"));
@@ -162,7 +181,9 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
         AudioTrackLayout l;
         l.number = i + 1;
         l.sourcePath = t.sourcePath;
+        l.firstFrame = t.firstFrame;
         l.frames = t.frames;
+        l.toFileEnd = t.firstFrame + t.frames >= t.fileFrames;
         l.pregapSectors = qint64(t.pauseSeconds) * kCdSectorsPerSecond;
         if (i == 0) l.pregapSectors = qMax<qint64>(l.pregapSectors, kLeadInPregapSectors);
         l.index0 = at;

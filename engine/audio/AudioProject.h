@@ -8,6 +8,8 @@
 //   LoadDirectory("\")            -> directory(); GetDirectoryCount -> its size
 //   SetAudioFileProperty(...)     -> setProperty(name, cdTextFields(tags), pause)   ("\" = the disc);
 //                                    the Indexes argument is not used (no caller passes any)
+//   SetAudioTrackRange(name, first, frames) -> setRange(...): the track is that part of its file
+//                                    (the tracks of a rip's one file and its CUE sheet)
 //   SetDiskSession(0)             -> nothing: an audio CD is written as one session
 //   SetWriteCDTextInUnicode(on)   -> setUnicodeCdText(on != 0)
 //   Prepare                       -> prepare(capacity, Options.WriteMethod): 145 when it does not fit
@@ -42,7 +44,9 @@ QString normalizedCatalog(const QString &text);
 struct AudioTrack {
     QString name;             // "01" ...
     QString sourcePath;
-    qint64 frames = 0;        // CD frames (1/44100 s) measured when added
+    qint64 fileFrames = 0;    // CD frames (1/44100 s) of the whole file, measured when added
+    qint64 firstFrame = 0;    // where the track's audio begins in the file
+    qint64 frames = 0;        // CD frames of the track from firstFrame (the whole file unless a range was set)
     int pauseSeconds = 0;     // the pause before the track
     CdTextFields text;        // ctCode holds the ISRC as given
 };
@@ -52,7 +56,9 @@ struct AudioTrack {
 struct AudioTrackLayout {
     int number = 1;
     QString sourcePath;
+    qint64 firstFrame = 0;   // where the track begins in its file
     qint64 frames = 0;
+    bool toFileEnd = true;      // the track runs to the end of its file
     qint64 pregapSectors = 0;   // silence before the track (track 1: includes the 150 before address 0)
     qint64 index0 = 0;          // first sector of the pause (track 1: -150)
     qint64 index1 = 0;          // first sector of the track's audio
@@ -87,6 +93,9 @@ public:
     // name ("01", "\01") that track's. An invalid ISRC or catalogue number is kept and reported
     // here and again by prepare(), so it is never dropped without a word.
     bool setProperty(const QString &name, const CdTextFields &fields, int pauseSeconds, Status *failure);
+    // Makes a track a part of its file: `frames` CD frames from `firstFrame` (frames < 0: to the
+    // end of the file). InvalidRange when the file does not hold that part.
+    bool setRange(const QString &name, qint64 firstFrame, qint64 frames, Status *failure);
     void setUnicodeCdText(bool on) { unicode_ = on; }
     bool unicodeCdText() const { return unicode_; }
     const CdTextFields &discFields() const { return disc_; }

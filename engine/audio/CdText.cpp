@@ -80,6 +80,42 @@ void putCrc(char *pack)
     pack[17] = char(crc & 0xFF);
 }
 
+// Where a text's characters end once encoded: bytesAt[k] and unitsAt[k] are the bytes and the
+// QString length of its first k + 1 characters (a character beyond the BMP is one character, never
+// split). `encoded` is encode()'s result for the whole text.
+struct CharSizes {
+    QVector<qsizetype> bytesAt, unitsAt;
+};
+
+CharSizes charSizes(const QString &text, const QByteArray &encoded, CdTextCharset cs)
+{
+    CharSizes c;
+    c.bytesAt.reserve(text.size());
+    c.unitsAt.reserve(text.size());
+    // MS-JIS: each character of the source is one character of the result, of one byte or of two
+    // (a lead byte 0x81-0x9F or 0xE0-0xFC). toLatin1 gives one byte for each QChar.
+    const bool msJis = cs == CdTextCharset::MsJis;
+    qsizetype at = 0, bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        i += pair ? 2 : 1;
+        qsizetype n = pair ? 2 : 1;
+        if (msJis) {
+            const uchar lead = at < encoded.size() ? uchar(encoded[at]) : 0;
+            n = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
+        }
+        at += n;
+        bytes += n;
+        c.bytesAt.append(bytes);
+        c.unitsAt.append(i);
+    }
+    // A result that does not match counts two bytes for every character: never less than it takes.
+    if (msJis && at != encoded.size())
+        for (qsizetype k = 0; k < c.bytesAt.size(); ++k)
+            c.bytesAt[k] = (k + 1) * 2;
+    return c;
+}
+
 struct BlockPlan {
     int block = 0;
     CdTextCharset charset = CdTextCharset::Latin1;
@@ -101,54 +137,104 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     // texts[field][t]: t = 0 the disc, t >= 1 the tracks in order.
     QVector<QVector<QString>> texts(kCdTextFieldCount, QVector<QString>(tracks + 1));
     QVector<QVector<QByteArray>> bytes(kCdTextFieldCount, QVector<QByteArray>(tracks + 1));
-    bool replaced = false;
     for (int f = 0; f < kCdTextFieldCount; ++f) {
         for (int t = 0; t <= tracks; ++t) {
             texts[f][t] = t == 0 ? data.disc[f] : data.tracks[t - 1][f];
             // Codes are plain ASCII in every block.
-            bytes[f][t] = encode(texts[f][t], f == ctCode ? CdTextCharset::Ascii : cs, &replaced);
+            bool ignored = false;
+            bytes[f][t] = encode(texts[f][t], f == ctCode ? CdTextCharset::Ascii : cs, &ignored);
         }
     }
-    if (replaced) {
-        *notes << QStringLiteral("CD-Text block %1 (%2): characters it cannot hold were replaced by '?'")
-                      .arg(block).arg(dbcs ? QStringLiteral("MS-JIS") : QStringLiteral("ISO 8859-1"));
-    }
-    auto fieldUsed = [&](int f) {
-        return std::any_of(bytes[f].begin(), bytes[f].end(), [](const QByteArray &b) { return !b.isEmpty(); });
-    };
     // In a double-byte block readers take the text two bytes at a time and end it at two NULs on
     // an even offset; MS-JIS writes ASCII in one byte, so a text of an odd number of bytes gets one
     // NUL after it (which ends the text as well) before its terminator, keeping the next text aligned.
-    auto stored = [&](int f, const QByteArray &b) {
-        if (!dbcs || f == ctCode) return int(b.size()) + 1;
-        return int(b.size() + b.size() % 2) + 2;
+    auto storedBytes = [dbcs](int f, qsizetype size) {
+        if (!dbcs || f == ctCode)
+            return int(size) + 1;
+        return int(size + size % 2) + 2;
+    };
+    auto stored = [&](int f, const QByteArray &b) { return storedBytes(f, b.size()); };
+    auto fieldUsed = [&](int f) {
+        return std::any_of(bytes[f].begin(), bytes[f].end(), [](const QByteArray &b) { return !b.isEmpty(); });
     };
     auto packsNeeded = [&]() {
         int total = 0;
         for (int f = 0; f < kCdTextFieldCount; ++f) {
             if (!fieldUsed(f)) continue;
-            int n = 0;
+            qint64 n = 0;
             for (const QByteArray &b : bytes[f]) n += stored(f, b);
-            total += (n + kTextBytes - 1) / kTextBytes;
+            total += int((n + kTextBytes - 1) / kTextBytes);
         }
         return total;
     };
-    // Shorten the longest text (codes are never shortened) until the block fits.
+    // Texts that do not fit are cut to one length, the longest first: the largest length at which
+    // the block fits is searched (each text's encoded size at every length is known beforehand, so
+    // a try costs one step per text), then texts cut to it get one character back while they fit.
+    // Codes are never shortened (99 ISRCs need 107 packs).
     QMap<QPair<int, int>, int> shortened;   // (field, t) -> original length
-    while (packsNeeded() > kMaxTextPacks) {
-        int bf = -1, bt = -1;
+    if (packsNeeded() > kMaxTextPacks) {
+        QVector<QVector<CharSizes>> sizes(ctCode, QVector<CharSizes>(tracks + 1));
         qsizetype longest = 0;
         for (int f = 0; f < ctCode; ++f)
-            for (int t = 0; t <= tracks; ++t)
-                if (bytes[f][t].size() > longest) {
-                    longest = bytes[f][t].size();
-                    bf = f;
-                    bt = t;
+            for (int t = 0; t <= tracks; ++t) {
+                sizes[f][t] = charSizes(cleaned(texts[f][t]), bytes[f][t], cs);
+                longest = std::max(longest, sizes[f][t].bytesAt.size());
+            }
+        // Packs needed with every text cut to `length` characters, or to its own entry of `lengths`.
+        auto packsAt = [&](qsizetype length, const QVector<QVector<qsizetype>> *lengths) {
+            int total = 0;
+            for (int f = 0; f < kCdTextFieldCount; ++f) {
+                qint64 n = 0;
+                bool used = false;
+                for (int t = 0; t <= tracks; ++t) {
+                    qsizetype size = bytes[f][t].size();
+                    if (f != ctCode) {
+                        const CharSizes &c = sizes[f][t];
+                        const qsizetype k = lengths ? (*lengths)[f][t] : std::min(length, c.bytesAt.size());
+                        size = k == 0 ? 0 : c.bytesAt[k - 1];
+                    }
+                    used = used || size > 0;
+                    n += storedBytes(f, size);
                 }
-        if (bf < 0) break;   // only codes left: they always fit (99 ISRCs need 107 packs)
-        if (!shortened.contains({bf, bt})) shortened.insert({bf, bt}, int(texts[bf][bt].size()));
-        texts[bf][bt].chop(1);
-        bytes[bf][bt] = encode(texts[bf][bt], cs, &replaced);
+                if (used)
+                    total += int((n + kTextBytes - 1) / kTextBytes);
+            }
+            return total;
+        };
+        qsizetype low = 0, high = longest;   // fits at low; high does not fit
+        while (high - low > 1) {
+            const qsizetype mid = low + (high - low) / 2;
+            (packsAt(mid, nullptr) <= kMaxTextPacks ? low : high) = mid;
+        }
+        QVector<QVector<qsizetype>> lengths(ctCode, QVector<qsizetype>(tracks + 1));
+        for (int f = 0; f < ctCode; ++f)
+            for (int t = 0; t <= tracks; ++t)
+                lengths[f][t] = std::min(low, sizes[f][t].bytesAt.size());
+        for (int f = 0; f < ctCode; ++f)
+            for (int t = 0; t <= tracks; ++t) {
+                if (lengths[f][t] >= sizes[f][t].bytesAt.size())
+                    continue;
+                ++lengths[f][t];
+                if (packsAt(0, &lengths) > kMaxTextPacks)
+                    --lengths[f][t];
+            }
+        for (int f = 0; f < ctCode; ++f)
+            for (int t = 0; t <= tracks; ++t) {
+                const CharSizes &c = sizes[f][t];
+                if (lengths[f][t] >= c.bytesAt.size())
+                    continue;
+                shortened.insert({f, t}, int(texts[f][t].size()));
+                texts[f][t].truncate(lengths[f][t] == 0 ? 0 : c.unitsAt[lengths[f][t] - 1]);
+            }
+    }
+    bool replaced = false;
+    for (int f = 0; f < kCdTextFieldCount; ++f)
+        for (int t = 0; t <= tracks; ++t)
+            bytes[f][t] = encode(texts[f][t], f == ctCode ? CdTextCharset::Ascii : cs, &replaced);
+    if (replaced) {
+        *notes << QStringLiteral("CD-Text block %1 (%2): characters it cannot hold were replaced by '?'")
+                      .arg(block)
+                      .arg(dbcs ? QStringLiteral("MS-JIS") : QStringLiteral("ISO 8859-1"));
     }
     for (auto it = shortened.cbegin(); it != shortened.cend(); ++it) {
         const int f = it.key().first, t = it.key().second;

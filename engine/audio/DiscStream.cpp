@@ -26,11 +26,15 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
             lba_ += n;
             continue;
         }
-        if (!stream_) {
-            stream_ = std::make_unique<TrackStream>();
-            if (!stream_->open(t.sourcePath, t.frames)) {
-                error_ = stream_->errorText();
-                return -1;
+        if (!started_) {
+            // The tracks of one file (a rip and its CUE sheet) go on with its decoder.
+            started_ = true;
+            if (!stream_ || !stream_->follow(t.sourcePath, t.firstFrame, t.frames, t.toFileEnd)) {
+                stream_ = std::make_unique<TrackStream>();
+                if (!stream_->open(t.sourcePath, t.firstFrame, t.frames, t.toFileEnd)) {
+                    error_ = stream_->errorText();
+                    return -1;
+                }
             }
         }
         const qint64 n = stream_->read(out, (maxSectors - done) * kCdSectorBytes);
@@ -40,7 +44,7 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
         }
         if (n == 0) {   // track complete
             notes_ << stream_->notes();
-            stream_.reset();
+            started_ = false;
             ++track_;
             continue;
         }

@@ -31,7 +31,8 @@ private:
     const AudioDiscLayout layout_;
     int track_ = 0;
     qint64 lba_ = 0;
-    std::unique_ptr<TrackStream> stream_;
+    std::unique_ptr<TrackStream> stream_;   // of the track in hand, or of the one before it
+    bool started_ = false;                  // the track in hand has its stream
     QString error_;
     QStringList notes_;
 };

@@ -5,16 +5,56 @@
 
 namespace tessamond::audio {
 
-bool TrackStream::open(const QString &path, qint64 plannedFrames)
+void TrackStream::start(qint64 plannedFrames, bool toFileEnd)
+{
+    total_ = sectorsForFrames(qMax<qint64>(plannedFrames, 1)) * kCdSectorBytes;
+    // A part of a file stops at its last frame; a track to the end takes what the decoder gives.
+    audioBytes_ = toFileEnd ? total_ : qMax<qint64>(plannedFrames, 0) * kCdBytesPerFrame;
+    toFileEnd_ = toFileEnd;
+    delivered_ = decodedBytes_ = 0;
+    error_.clear();
+}
+
+bool TrackStream::open(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd)
 {
     path_ = path;
-    total_ = sectorsForFrames(qMax<qint64>(plannedFrames, 1)) * kCdSectorBytes;
-    delivered_ = decodedBytes_ = 0;
+    position_ = 0;
+    damagedBefore_ = 0;
     decoderEnded_ = false;
-    error_.clear();
+    start(plannedFrames, toFileEnd);
     if (!decoder_.open(path)) {
         error_ = decoder_.errorText();
         return false;
+    }
+    return skipTo(firstFrame);
+}
+
+bool TrackStream::follow(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd)
+{
+    if (path != path_ || toFileEnd_ || decoderEnded_ || !error_.isEmpty() || firstFrame < position_)
+        return false;
+    damagedBefore_ = decoder_.damagedPackets();
+    start(plannedFrames, toFileEnd);
+    return skipTo(firstFrame);
+}
+
+bool TrackStream::skipTo(qint64 frame)
+{
+    char scratch[kCdSectorBytes * 16];
+    while (position_ < frame) {
+        const qint64 n = decoder_.read(scratch, qMin<qint64>(sizeof scratch, (frame - position_) * kCdBytesPerFrame));
+        if (n < 0) {
+            error_ = decoder_.errorText();
+            return false;
+        }
+        if (n == 0) {
+            error_ = QStringLiteral("\"%1\" ends at %2 s, before the track that should begin at %3 s")
+                         .arg(QFileInfo(path_).fileName())
+                         .arg(double(position_) / kCdSampleRate, 0, 'f', 2)
+                         .arg(double(frame) / kCdSampleRate, 0, 'f', 2);
+            return false;
+        }
+        position_ += n / kCdBytesPerFrame;
     }
     return true;
 }
@@ -23,7 +63,8 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
 {
     const qint64 want = qMin(maxBytes - maxBytes % kCdBytesPerFrame, total_ - delivered_);
     if (want <= 0) {
-        if (decoderEnded_ || delivered_ < total_) return 0;
+        if (!toFileEnd_ || decoderEnded_ || delivered_ < total_)
+            return 0;
         // The track is complete: whatever the decoder still has must fit in the tolerance.
         char probe[kCdSectorBytes];
         qint64 extra = 0, n;
@@ -43,8 +84,9 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
         return 0;
     }
     qint64 got = 0;
-    while (got < want && !decoderEnded_) {
-        const qint64 n = decoder_.read(dst + got, want - got);
+    const qint64 fromDecoder = qMin(want, audioBytes_ - decodedBytes_);
+    while (got < fromDecoder && !decoderEnded_) {
+        const qint64 n = decoder_.read(dst + got, fromDecoder - got);
         if (n < 0) {
             error_ = decoder_.errorText();
             return -1;
@@ -52,6 +94,7 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
         if (n == 0) decoderEnded_ = true;
         got += n;
         decodedBytes_ += n;
+        position_ += n / kCdBytesPerFrame;
     }
     if (got < want) {   // silence up to the planned length
         std::memset(dst + got, 0, size_t(want - got));
@@ -65,9 +108,9 @@ QStringList TrackStream::notes() const
 {
     QStringList out;
     const QString name = QFileInfo(path_).fileName();
-    if (decoder_.damagedPackets() > 0)
-        out << QStringLiteral("\"%1\": %2 damaged audio packets were skipped").arg(name).arg(decoder_.damagedPackets());
-    const qint64 shortBy = total_ - decodedBytes_;
+    if (const int damaged = decoder_.damagedPackets() - damagedBefore_; damaged > 0)
+        out << QStringLiteral("\"%1\": %2 damaged audio packets were skipped").arg(name).arg(damaged);
+    const qint64 shortBy = qMin(total_, audioBytes_) - decodedBytes_;
     if (decoderEnded_ && shortBy > qint64(kCdSampleRate) * kCdBytesPerFrame)
         out << QStringLiteral("\"%1\" ended %2 seconds before its stated length; the rest of the track is silent")
                    .arg(name).arg(shortBy / (qint64(kCdSampleRate) * kCdBytesPerFrame));

@@ -487,6 +487,13 @@ bool TFoxBurnerSDK::SetAudioFileProperty(const QString &Name, const QString &Tit
 
 bool TFoxBurnerSDK::SetWriteCDTextInUnicode(int on) { QM_ENGINE_CALL(engine->setWriteCDTextInUnicode(on != 0, st)); }
 
+bool TFoxBurnerSDK::SetAudioTrackRange(const QString &Name, qint64 FirstFrame, qint64 Frames)
+{
+    QM_ENGINE_CALL(engine->setAudioTrackRange(Name, FirstFrame, Frames, st));
+}
+
+QStringList TFoxBurnerSDK::AudioNotes() const { return d->engine ? d->engine->audioNotes() : QStringList(); }
+
 #ifdef QM_HAVE_AUDIO_PREVIEW
 bool TFoxBurnerSDK::PlayAudioFile(const QString &path)
 {

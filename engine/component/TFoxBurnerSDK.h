@@ -151,6 +151,12 @@ public:
                               const QString &Message, const QString &IsrcOrEan, int Pause,
                               const QVector<int> &Indexes = {});
     bool SetWriteCDTextInUnicode(int on);   // -1 (or any non-zero) on, 0 off
+    // Makes track Name (as SetAudioFileProperty names it) the part of its file of Frames CD frames
+    // (1/44100 s) from FirstFrame; Frames below 0: to the end of the file.
+    bool SetAudioTrackRange(const QString &Name, qint64 FirstFrame, qint64 Frames);
+    // What the engine changed of the audio CD to write it, one line each: the last Prepare's (CD-Text
+    // shortened or with characters replaced, the write method changed), then its Burn's.
+    QStringList AudioNotes() const;
     bool PlayAudioFile(const QString &path);
     bool AudioFileStop();
     bool AudioPlaying() const;

@@ -78,6 +78,7 @@ struct WriteParams {
     int speedKBs = -1;                // -1 maximum
     qint64 bufferBytes = 4 * 1024 * 1024;
     qint64 startLba = -1;             // -1: the next writable address
+    int writeMethod = wmDefault;      // wmTAO, wmDAO, wmDAO96 (a CD's write type); wmDefault: the drive's choice
 };
 
 // An audio CD as it goes onto the disc: the stream holds every 2352-byte sector from address 0 to
@@ -85,7 +86,7 @@ struct WriteParams {
 struct AudioTrackPlan {
     qint64 start = 0;          // INDEX 01
     qint64 sectors = 0;        // up to the next track's INDEX 01 (or the lead-out)
-    qint64 pregap = 0;         // sectors of its pause (INDEX 00) before start
+    qint64 pregap = 0;         // sectors of its pause (INDEX 00) before start; track 1: with the 150 before address 0
     TCDTextTags text;
     QString isrc;
 };
@@ -174,6 +175,8 @@ bool isOverwritableMedium(int code);   // written in place, judged by the file s
 bool isWritableMedium(int code);       // recordable or rewritable at all
 // The KB/s of 1x for a medium code.
 int speedUnitForMedium(int code);
+// "tao", "dao" or "dao96" for a write method (TWriteMethod); empty for wmDefault.
+QString writeMethodName(int method);
 // Default capacity in 2048-byte sectors of a blank medium of that code.
 qint64 defaultCapacitySectors(int code);
 // Medium type code for an MMC profile number (0 for unknown).

@@ -86,6 +86,16 @@ int speedUnitForMedium(int code)
     return 1385;
 }
 
+QString writeMethodName(int method)
+{
+    switch (method) {
+    case wmTAO: return QStringLiteral("tao");
+    case wmDAO: return QStringLiteral("dao");
+    case wmDAO96: return QStringLiteral("dao96");
+    default: return {};
+    }
+}
+
 qint64 defaultCapacitySectors(int code)
 {
     if (isCdMedium(code))

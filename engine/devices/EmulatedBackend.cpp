@@ -663,6 +663,7 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
     m.sessions = {s};
     m.cdText = plan.discText;
     m.catalog = plan.catalog;
+    m.writeMethod = writeMethodName(params.writeMethod);
     m.status = mtCompleteDisk;   // players need a closed disc
     if (!storeMedium(m, st)) {
         QFile::remove(file);

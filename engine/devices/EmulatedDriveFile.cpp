@@ -232,6 +232,7 @@ Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, c
     m.capacity = r.integer(o, "capacity", where, 0, 0, kMaxSectors);
     m.cdText = r.texts(o, "cdText", where);
     m.catalog = r.text(o, "catalog", where);
+    m.writeMethod = r.text(o, "writeMethod", where);
     const QJsonArray sessions = r.array(o, "sessions", where);
     for (int si = 0; si < sessions.size() && r.ok(); ++si) {
         const QString sw = QStringLiteral("%1 session %2").arg(where).arg(si + 1);
@@ -269,6 +270,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
         o.insert("cdText", textsToJson(m.cdText));
     if (!m.catalog.isEmpty())
         o.insert("catalog", m.catalog);
+    if (!m.writeMethod.isEmpty())
+        o.insert("writeMethod", m.writeMethod);
     QJsonArray sessions;
     for (const auto &s : m.sessions) {
         QJsonArray tracks;

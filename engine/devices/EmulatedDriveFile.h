@@ -45,6 +45,7 @@ struct Medium {
     QVector<Session> sessions;
     TCDTextTags cdText;          // disc CD-Text
     QString catalog;             // media catalogue number (13 digits); empty: none
+    QString writeMethod;         // how an audio CD was written ("tao", "dao", "dao96"); empty: not known
 };
 
 struct Unreadable {

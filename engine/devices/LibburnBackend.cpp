@@ -1,11 +1,14 @@
 #include "engine/devices/LibburnBackend.h"
 
+#include "engine/devices/CdSession.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <fcntl.h>
 #include <libburn/libburn.h>
@@ -192,14 +195,16 @@ bool waitIdle(burn_drive *d, JobObserver &observer, bool cancellable, bool &canc
     return true;
 }
 
-// Writes `disc` with the options `o` and waits until the drive is idle again. False with the reason
+// Writes `disc` with the options `o` and waits until the drive is idle again. typeChosen: the write
+// type set in `o` is kept (libburn only checks it). False with the reason
 // when the disc cannot take `what`, when the user cancelled, when the stream failed (the text
 // sourceError gives after the write) or when the drive wrote badly.
 bool writeDisc(burn_drive *d, burn_write_opts *o, burn_disc *disc, QChar letter, const QString &what, qint64 total,
-               JobObserver &observer, const std::function<QString()> &sourceError, Status &st)
+               JobObserver &observer, const std::function<QString()> &sourceError, Status &st, bool typeChosen = false)
 {
     char reasons[BURN_REASONS_LEN] = {};
-    if (burn_write_opts_auto_write_type(o, disc, reasons, 0) == BURN_WRITE_NONE)
+    // libburn chooses the write type, or checks the one chosen (bit 0).
+    if (burn_write_opts_auto_write_type(o, disc, reasons, typeChosen ? 1 : 0) == BURN_WRITE_NONE)
         return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 cannot take %2: %3")
                                                   .arg(driveName(letter), what, QString::fromLocal8Bit(reasons)));
     observer.progress(0, total, 0);
@@ -607,6 +612,103 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     return ok ? st.set(0, {}) : false;
 }
 
+namespace {
+
+// The calls of an audio session on a grabbed drive.
+class LibburnSessionCalls : public CdSessionCalls {
+public:
+    LibburnSessionCalls(burn_drive *d, const WriteParams &params, QChar letter, JobObserver &observer)
+        : d_(d), letter_(letter), observer_(observer)
+    {
+        o_ = writeOptions(d, params, false);
+        burn_drive_set_speed(d, 0, params.speedKBs > 0 ? fromKBs(params.speedKBs, true) : 0);
+        disc_ = burn_disc_create();
+        session_ = burn_session_create();
+        burn_disc_add_session(disc_, session_, BURN_POS_END);
+    }
+    ~LibburnSessionCalls() override
+    {
+        for (burn_track *t : tracks_)
+            burn_track_free(t);
+        burn_session_free(session_);
+        burn_disc_free(disc_);
+        burn_write_opts_free(o_);
+    }
+    bool setWriteType(int writeType, int blockType) override
+    {
+        return burn_write_opts_set_write_type(o_, burn_write_types(writeType), blockType) == 1;
+    }
+    void setMediaCatalog(const QByteArray &digits) override
+    {
+        unsigned char mcn[13];
+        std::memcpy(mcn, digits.constData(), sizeof mcn);
+        burn_write_opts_set_mediacatalog(o_, mcn);
+        burn_write_opts_set_has_mediacatalog(o_, 1);
+    }
+    bool setLeadinText(const QByteArray &packs) override
+    {
+        packs_ = packs;
+        return burn_write_opts_set_leadin_text(o_, reinterpret_cast<unsigned char *>(packs_.data()), int(packs_.size() / 18), 0)
+               == 1;
+    }
+    void addAudioTrack(CdTrackSource &source) override
+    {
+        burn_source &src = sources_.emplace_back();
+        src.refcount = 1;
+        src.read_xt = [](burn_source *s, unsigned char *buffer, int size) {
+            return static_cast<CdTrackSource *>(s->data)->read(buffer, size);
+        };
+        src.get_size = [](burn_source *s) { return off_t(static_cast<CdTrackSource *>(s->data)->size()); };
+        src.set_size = sourceSetSize;
+        src.free_data = sourceFree;
+        src.data = &source;
+        src.version = 1;
+        trackSources_.push_back(&source);
+        burn_track *t = burn_track_create();
+        burn_track_define_data(t, 0, 0, 1, BURN_AUDIO);
+        burn_track_set_source(t, &src);
+        burn_session_add_track(session_, t, BURN_POS_END);
+        tracks_.push_back(t);
+    }
+    bool setPregapSize(int track, int sectors) override
+    {
+        return burn_track_set_pregap_size(tracks_.at(size_t(track)), sectors, 0) > 0;
+    }
+    bool setIsrc(int track, const QByteArray &isrc) override
+    {
+        char text[13] = {};
+        std::memcpy(text, isrc.constData(), std::min<size_t>(12, size_t(isrc.size())));
+        return burn_track_set_isrc_string(tracks_.at(size_t(track)), text, 0) > 0;
+    }
+    bool write(qint64 totalBytes, Status &st) override
+    {
+        return writeDisc(
+            d_, o_, disc_, letter_, QStringLiteral("this audio CD"), totalBytes, observer_,
+            [this] {
+                QString error;
+                for (const CdTrackSource *t : trackSources_)
+                    if (!t->error().isEmpty())
+                        error = t->error();
+                return error;
+            },
+            st, true);
+    }
+
+private:
+    burn_drive *d_;
+    QChar letter_;
+    JobObserver &observer_;
+    burn_write_opts *o_ = nullptr;
+    burn_disc *disc_ = nullptr;
+    burn_session *session_ = nullptr;
+    std::vector<burn_track *> tracks_;
+    std::deque<burn_source> sources_;   // libburn keeps pointers to them
+    std::vector<const CdTrackSource *> trackSources_;
+    QByteArray packs_;
+};
+
+}   // namespace
+
 bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
                                      JobObserver &observer, Status &st)
 {
@@ -616,51 +718,8 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
     burn_drive *d = g.drive();
     if (burn_disc_get_status(d) != BURN_DISC_BLANK)
         return st.set(Err::MediumNotWritable, QStringLiteral("An audio CD needs a blank disc in drive %1").arg(driveName(info_.DriveLetter)));
-    // One source per track, all reading the same stream in turn.
-    std::vector<SourceData> data;
-    std::vector<burn_source> sources(size_t(plan.tracks.size()));
-    data.reserve(size_t(plan.tracks.size()));
-    qint64 total = 0;
-    for (const auto &t : plan.tracks) {
-        data.push_back(SourceData{&source, t.sectors * kRawSectorSize, 0, {}});
-        total += t.sectors * kRawSectorSize;
-    }
-    burn_write_opts *o = writeOptions(d, params, false);
-    burn_drive_set_speed(d, 0, params.speedKBs > 0 ? fromKBs(params.speedKBs, true) : 0);
-    QByteArray packs = plan.cdTextPacks;
-    if (!packs.isEmpty())
-        burn_write_opts_set_leadin_text(o, reinterpret_cast<unsigned char *>(packs.data()), int(packs.size() / 18), 0);
-    burn_disc *disc = burn_disc_create();
-    burn_session *session = burn_session_create();
-    burn_disc_add_session(disc, session, BURN_POS_END);
-    std::vector<burn_track *> tracks;
-    for (size_t i = 0; i < data.size(); ++i) {
-        burn_source &src = sources[i];
-        src = sourceFor(&data[i]);
-        burn_track *t = burn_track_create();
-        burn_track_define_data(t, 0, 0, 1, BURN_AUDIO);
-        QByteArray isrc = plan.tracks[int(i)].isrc.toLatin1();
-        if (isrc.size() == 12)
-            burn_track_set_isrc_string(t, isrc.data(), 0);
-        burn_track_set_source(t, &src);
-        burn_session_add_track(session, t, BURN_POS_END);
-        tracks.push_back(t);
-    }
-    const bool ok = writeDisc(d, o, disc, info_.DriveLetter, QStringLiteral("this audio CD"), total, observer,
-                              [&data] {
-                                  QString error;
-                                  for (const auto &x : data)
-                                      if (!x.error.isEmpty())
-                                          error = x.error;
-                                  return error;
-                              },
-                              st);
-    for (auto *t : tracks)
-        burn_track_free(t);
-    burn_session_free(session);
-    burn_disc_free(disc);
-    burn_write_opts_free(o);
-    return ok ? st.set(0, {}) : false;
+    LibburnSessionCalls calls(d, params, info_.DriveLetter, observer);
+    return writeCdAudioSession(calls, source, plan, params, driveName(info_.DriveLetter), st) ? st.set(0, {}) : false;
 }
 
 bool LibburnDrive::writeSectors(qint64 lba, const char *data, int count, Status &st)

@@ -478,9 +478,15 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         if (device(0, d, ignore) && d.drive && d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
             capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
         Status f;
+        {
+            std::lock_guard<std::mutex> g(audioNotesMutex_);
+            audioNotes_.clear();
+        }
         if (!audio_.prepare(capacity, options.Options.WriteMethod, &audioLayout_, &f))
             return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
         audioPrepared_ = true;
+        std::lock_guard<std::mutex> g(audioNotesMutex_);
+        audioNotes_ = audioLayout_.notes;
         return st.set(0, {});
     }
 #endif
@@ -708,6 +714,7 @@ class AudioSource : public devices::DataSource {
 public:
     explicit AudioSource(const audio::AudioDiscLayout &layout) : stream_(layout), total_(layout.leadOut * 2352) {}
     qint64 sizeBytes() const override { return total_; }
+    QStringList notes() const { return stream_.notes(); }
     bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
     {
         got = 0;
@@ -755,11 +762,16 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
         // The image writer: a BIN with its CUE sheet (and CD-Text) beside it.
         EventObserver observer(events_, abort_, 0);
         QString error;
+        QStringList notes;
         const bool ok = audio::writeAudioDiscImage(
             audioLayout_, imagePath_, [&](qint64 done, qint64 total) { observer.progress(done * 2352, total * 2352, 0); },
-            &abort_, &error, nullptr);
+            &abort_, &error, &notes);
         if (!ok)
             return st.set(abort_ ? Err::Aborted : Err::ImageFileFailed, error);
+        {
+            std::lock_guard<std::mutex> g(audioNotesMutex_);
+            audioNotes_ = notes;   // the layout's notes, then the stream's
+        }
         observer.finalizing();
         return st.set(0, {});
     }
@@ -786,8 +798,14 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
     p.simulate = sw.contains(osTestWrite);
     p.speedKBs = burnSpeed_;
     p.bufferBytes = bufferBytes(options);
+    p.writeMethod = audioLayout_.writeMethod;
     EventObserver observer(events_, abort_, p.bufferBytes);
-    if (d.drive->writeAudioSession(source, plan, p, observer, st) && sw.contains(osEjectAfterBurn)) {
+    const bool written = d.drive->writeAudioSession(source, plan, p, observer, st);
+    {
+        std::lock_guard<std::mutex> g(audioNotesMutex_);
+        audioNotes_ << source.notes();
+    }
+    if (written && sw.contains(osEjectAfterBurn)) {
         Status ignore;
         d.drive->eject(ignore);
     }
@@ -823,6 +841,32 @@ bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, 
     Q_UNUSED(tags);
     Q_UNUSED(pause);
     return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+}
+
+bool Engine::setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 frames, Status &st)
+{
+#ifdef QM_HAVE_AUDIO
+    audioPrepared_ = false;
+    Status f;
+    if (!audio_.setRange(name, firstFrame, frames, &f))
+        return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
+    return st.set(0, {});
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(firstFrame);
+    Q_UNUSED(frames);
+    return notAvailable(QStringLiteral("Audio CD writing"), st);
+#endif
+}
+
+QStringList Engine::audioNotes()
+{
+#ifdef QM_HAVE_AUDIO
+    std::lock_guard<std::mutex> g(audioNotesMutex_);
+    return audioNotes_;
+#else
+    return {};
 #endif
 }
 

@@ -86,7 +86,9 @@ public:
     bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
                               Status &st) override;
     bool setWriteCDTextInUnicode(bool on, Status &st) override;
+    bool setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 frames, Status &st) override;
     QStringList imageNotes() override { return imageNotes_; }
+    QStringList audioNotes() override;
 
 private:
     struct Device {
@@ -138,6 +140,8 @@ private:
     audio::AudioProject audio_;
     audio::AudioDiscLayout audioLayout_;
     bool audioPrepared_ = false;
+    QStringList audioNotes_;   // of the last prepare and its burn (see audioNotes)
+    std::mutex audioNotesMutex_;
 #endif
 };
 

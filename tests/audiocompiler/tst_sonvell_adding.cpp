@@ -64,6 +64,7 @@ private slots:
     void fixturesBecomeRows_data();
     void fixturesBecomeRows();
     void refusedAndPassedOver();
+    void partsOfAFile();
     void titleFromFileName();
     void cancelKeepsWhatWasAdded();
     void dialogWaitsForOkAfterErrors_data();
@@ -207,6 +208,36 @@ void TestSonvellAdding::refusedAndPassedOver()
     QCOMPARE(host.log[2], "Cannot add track " + audio + "/notes.txt (not an audio file of a supported type)");
     QCOMPARE(host.log[3], QStringLiteral("Cannot add track http://radio.example/live (not a local file)"));
     QCOMPARE(scan.ErrorCount(), 4);
+}
+
+// The tracks of a rip's CUE sheet are parts of its file: each row keeps its part, with the length
+// and sectors of the part; a part the file does not hold is reported with the sheet's track number.
+void TestSonvellAdding::partsOfAFile()
+{
+    const QString wav = m_fixtures["tone.wav"];   // 3 s: 225 sectors
+    Recorder host;
+    SdkTrackEngine engine(m_sdk);
+    TrackScan scan(engine, host, {});
+    constexpr qint64 kSector = 588;
+    // [first sector, sectors]
+    const std::pair<qint64, qint64> parts[] = {{0, 100}, {100, -1}, {225, 75}, {200, 75}, {0, 0}};
+    QVector<ScanItem> items;
+    int track = 0;
+    for (const auto &[first, sectors] : parts)
+        items.append({wav, true, playlists::EntryStatus::Usable, wav, first * kSector, sectors < 0 ? -1 : sectors * kSector,
+                      ++track});
+    scan.Run(items);
+    QCOMPARE(host.rows.keys(), (QList<int>{0, 1}));
+    const TrackRow first = host.rows[0], second = host.rows[1];
+    QCOMPARE((QList<qint64>{first.Start, first.Length, first.Sectors, first.Seconds}), (QList<qint64>{0, 100 * kSector, 100, 1}));
+    QCOMPARE((QList<qint64>{second.Start, second.Length, second.Sectors, second.Seconds}),
+             (QList<qint64>{100 * kSector, -1, 125, 2}));
+    QVERIFY(first.Title.isEmpty() && first.Performer.isEmpty());   // the file's tags tell the album, not its tracks
+    QCOMPARE(host.log.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(host.log[i], QStringLiteral("Cannot add track %1 #%2 (the CUE sheet places it where the file holds no audio)")
+                                  .arg(wav)
+                                  .arg(i + 3, 2, 10, QLatin1Char('0')));
 }
 
 void TestSonvellAdding::titleFromFileName()

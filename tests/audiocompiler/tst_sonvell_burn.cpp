@@ -53,6 +53,11 @@ public:
         calls_ << "add " + QFileInfo(path).fileName();
         return SdkAudioEngine::AddFile(path);
     }
+    bool SetAudioTrackRange(const QString &name, qint64 first, qint64 frames) override
+    {
+        calls_ << QStringLiteral("range %1 %2 %3").arg(name).arg(first).arg(frames);
+        return SdkAudioEngine::SetAudioTrackRange(name, first, frames);
+    }
     bool Prepare() override
     {
         if (beforePrepare_)
@@ -87,10 +92,13 @@ private slots:
     void speedList();
     void beforeBurn_data();
     void beforeBurn();
+    void unattendedKeepsAUsedRewritable();
     void handOver_data();
     void handOver();
     void optionsReachTheEngine_data();
     void optionsReachTheEngine();
+    void changedTextsAreLogged_data();
+    void changedTextsAreLogged();
     void writeErrorEndsRed();
     void cancel_data();
     void cancel();
@@ -174,10 +182,12 @@ sonvell::AudioBurnJob TestSonvellBurn::Input() const
         t.Title = r.title;
         t.Performer = r.performer;
         t.Songwriter = "Writer";
+        t.Composer = "Comp";
+        t.Arranger = "Arr";
         t.ISRC = r.isrc;
         in.tracks << t;
     }
-    in.disc = {"Album", "Band", "", "", "", "Notes", ""};
+    in.disc = {"Album", "Band", "", "Disc Comp", "Disc Arr", "Notes", ""};
     in.settings.Eject = false;
     in.settings.AudioLowSpeed = false;
     in.speeds.entries = {"48x", "32x", "24x", "16x", "8x", "4x"};
@@ -305,6 +315,28 @@ void TestSonvellBurn::beforeBurn()
     }
 }
 
+// Nobody answers the erase question of an unattended burn: the log says what it keeps, in the
+// words of an audio CD.
+void TestSonvellBurn::unattendedKeepsAUsedRewritable()
+{
+    m_drives.drives[0].medium.type = mtcCD_RW;
+    Write(m_dir->filePath("old.raw"), QByteArray(2352 * 400, '\1'));
+    Session old;
+    old.tracks << audioTrack(m_dir->filePath("old.raw"));
+    m_drives.drives[0].medium.sessions << old;
+    QVERIFY(Activate());
+    sonvell::AudioBurnRoad road(Input());
+    burn::JobSettings s = Settings();
+    s.exitSwitch = true;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(log.contains("] The rewritable disc you inserted is not empty. The disc was not erased, so what it holds is kept."),
+             qPrintable(log));
+    QVERIFY(m_host->asked.isEmpty());
+    QVERIFY(!m_job->Result().completed);
+    QCOMPARE(DiscOf(m_desc).sessions.value(0).tracks.size(), 1);
+}
+
 // ---- the hand-over of the rows ---------------------------------------------------------------------
 
 void TestSonvellBurn::handOver_data()
@@ -312,17 +344,14 @@ void TestSonvellBurn::handOver_data()
     QTest::addColumn<bool>("cdText");
     QTest::addColumn<bool>("unicode");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("CD-Text") << true << false
-                             << QStringList{"session 0", "unicode 0", "\\|Album|Band||||Notes||0",
-                                            "add a.wav", "01|First|Band|Writer||||USABC2400001|0",
-                                            "add b.wav", "02|Second|Band|Writer|||||2",
-                                            "add c.wav", "03|Third|Guest|Writer||||USABC2400003|5", "prepare"};
-    QTest::newRow("CD-Text in Unicode") << true << true
-                                        << QStringList{"session 0", "unicode -1", "\\|Album|Band||||Notes||0",
-                                                       "add a.wav", "01|First|Band|Writer||||USABC2400001|0",
-                                                       "add b.wav", "02|Second|Band|Writer|||||2",
-                                                       "add c.wav", "03|Third|Guest|Writer||||USABC2400003|5",
-                                                       "prepare"};
+    const auto withText = [](const char *unicode) {
+        return QStringList{"session 0", unicode, "\\|Album|Band||Disc Comp|Disc Arr|Notes||0",
+                           "add a.wav", "01|First|Band|Writer|Comp|Arr||USABC2400001|0",
+                           "add b.wav", "02|Second|Band|Writer|Comp|Arr|||2",
+                           "add c.wav", "03|Third|Guest|Writer|Comp|Arr||USABC2400003|5", "prepare"};
+    };
+    QTest::newRow("CD-Text") << true << false << withText("unicode 0");
+    QTest::newRow("CD-Text in Unicode") << true << true << withText("unicode -1");
     // Without CD-Text the texts stay out, the pauses go to the engine.
     QTest::newRow("no CD-Text") << false << false
                                 << QStringList{"session 0", "unicode 0", "add a.wav", "01||||||||0", "add b.wav",
@@ -340,8 +369,11 @@ void TestSonvellBurn::handOver()
     sonvell::AudioBurnRoad road(in);
     QStringList calls;
     road.MakeEngine = [&](TFoxBurnerSDK &sdk) { return std::make_unique<RecordingEngine>(sdk, calls, nullptr); };
+    QStringList remaining;
+    connect(m_job.get(), &burn::Job::RemainingChanged, m_job.get(), [&](const QString &r) { remaining << r; });
     QVERIFY(RunJob(road, Settings()));
     QTEST(calls, "calls");
+    QCOMPARE(remaining.value(0), QString("Calculation..."));
     QVERIFY2(m_job->Result().completed, qPrintable(m_job->Log().PlainText()));
 
     // On the disc: the pauses before tracks 2 and 3 (the first keeps the two seconds every CD has)
@@ -356,6 +388,11 @@ void TestSonvellBurn::handOver()
     QCOMPARE(t[2].cdText.Performer, cdText ? QString("Guest") : QString());
     QCOMPARE(t[0].isrc, cdText ? QString("USABC2400001") : QString());
     QCOMPARE(disc.cdText.Title, cdText ? QString("Album") : QString());
+    // Composer and arranger each where they belong, on the tracks and the disc.
+    QCOMPARE(t[1].cdText.Composer, cdText ? QString("Comp") : QString());
+    QCOMPARE(t[1].cdText.Arranger, cdText ? QString("Arr") : QString());
+    QCOMPARE(disc.cdText.Composer, cdText ? QString("Disc Comp") : QString());
+    QCOMPARE(disc.cdText.Arranger, cdText ? QString("Disc Arr") : QString());
 
     // The log of the job: the header with the disc line, the hand-over and the run.
     const QStringList lines = m_job->Log().PlainText().split('\n');
@@ -376,16 +413,19 @@ void TestSonvellBurn::optionsReachTheEngine_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("written");   // the write method the drive was given
     QTest::addColumn<int>("writeSpeed");
-    QTest::newRow("track-at-once") << "tao" << int(wmTAO) << 7200;
-    QTest::newRow("disc-at-once") << "dao" << int(wmDAO) << 7200;
-    QTest::newRow("disc-at-once with the 96-byte subchannel") << "dao96" << int(wmDAO96) << 7200;
-    QTest::newRow("chosen write speed") << "speed" << int(wmDAO) << 2400;
-    QTest::newRow("lowest write speed") << "lowspeed" << int(wmDAO) << 600;
-    QTest::newRow("switches off") << "off" << int(wmDAO) << 7200;
-    QTest::newRow("eject") << "eject" << int(wmDAO) << 7200;
+    QTest::newRow("track-at-once") << "tao" << int(wmTAO) << "tao" << 7200;
+    // CD-Text is written disc-at-once only.
+    QTest::newRow("track-at-once with CD-Text") << "tao-text" << int(wmTAO) << "dao" << 7200;
+    QTest::newRow("disc-at-once") << "dao" << int(wmDAO) << "dao" << 7200;
+    QTest::newRow("disc-at-once with the 96-byte subchannel") << "dao96" << int(wmDAO96) << "dao96" << 7200;
+    QTest::newRow("chosen write speed") << "speed" << int(wmDAO) << "dao" << 2400;
+    QTest::newRow("lowest write speed") << "lowspeed" << int(wmDAO) << "dao" << 600;
+    QTest::newRow("switches off") << "off" << int(wmDAO) << "dao" << 7200;
+    QTest::newRow("eject") << "eject" << int(wmDAO) << "dao" << 7200;
     // An audio CD is never read back: verification and Joliet of the form's switches do nothing.
-    QTest::newRow("verify and Joliet ignored") << "verify" << int(wmDAO) << 7200;
+    QTest::newRow("verify and Joliet ignored") << "verify" << int(wmDAO) << "dao" << 7200;
 }
 
 void TestSonvellBurn::optionsReachTheEngine()
@@ -396,7 +436,8 @@ void TestSonvellBurn::optionsReachTheEngine()
     QVERIFY(Activate());
     m_sdk->Options.Switches = TBurnOptionSet{osJolietFileSystem, osVerifyAfterBurn, osUnderrunProtection};
     sonvell::AudioBurnJob in = Input();
-    in.settings.Method = option == "tao" ? 0 : option == "dao96" ? 2 : 1;
+    in.settings.Method = option.startsWith("tao") ? 0 : option == "dao96" ? 2 : 1;
+    in.settings.CDText = option != "tao";
     in.settings.BurnProof = in.settings.OPC = option != "off";
     in.settings.Eject = option == "eject";
     in.settings.AudioLowSpeed = option == "lowspeed";
@@ -414,17 +455,56 @@ void TestSonvellBurn::optionsReachTheEngine()
     QCOMPARE(m_sdk->Options.WriteMethod, method);
     QCOMPARE(sw.contains(osUnderrunProtection), option != "off");
     QCOMPARE(sw.contains(osPerformOPC), option != "off");
-    QCOMPARE(sw.contains(osEjectAfterBurn), option == "eject");
+    // The job ejects after unlocking the drive: the engine is not asked to eject as well.
+    QVERIFY(!sw.contains(osEjectAfterBurn));
     QVERIFY(sw.contains(osJolietFileSystem) && sw.contains(osVerifyAfterBurn));   // left as they were
     QCOMPARE(log.contains("] OPC activated"), option != "off");
     QVERIFY(!log.contains("Verify"));
     const Medium disc = DiscOf(m_desc);
+    QTEST(disc.writeMethod, "written");
     for (const Track &t : disc.sessions.value(0).tracks) {
         QCOMPARE(t.format, int(tfAudio));
         QCOMPARE(t.writeSpeed, writeSpeed);
     }
-    QCOMPARE(Tray().contains("eject"), option == "eject");
-    QVERIFY(Tray().contains("unlock"));
+    QCOMPARE(Tray(), QString(option == "eject" ? "unlock\neject\n" : "unlock\n"));
+}
+
+// ---- what the engine changed of the disc is in the log --------------------------------------------------
+
+void TestSonvellBurn::changedTextsAreLogged_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a character ISO 8859-1 lacks")
+        << "snowman"
+        << "] CD-Text block 0 (ISO 8859-1): characters it cannot hold were replaced by '?'";
+    QTest::newRow("a title too long for the disc") << "long"
+                                                   << "] CD-Text too long: the title of track 02 was shortened from 30000 to ";
+    QTest::newRow("track-at-once with CD-Text")
+        << "tao"
+        << "] CD-Text can only be written disc-at-once: writing in DAO mode instead of TAO";
+}
+
+void TestSonvellBurn::changedTextsAreLogged()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    QVERIFY(Activate());
+    sonvell::AudioBurnJob in = Input();
+    if (how == "snowman")
+        in.tracks[0].Title = QStringLiteral("Snow \u2603");
+    if (how == "long")
+        in.tracks[1].Title = QString(30000, 'x');
+    if (how == "tao")
+        in.settings.Method = 0;
+    sonvell::AudioBurnRoad road(in);
+    QVERIFY(RunJob(road, Settings()));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    // Between the preparation and the start of the burn.
+    const qsizetype at = log.indexOf(line);
+    QVERIFY2(at > log.indexOf("] Preparing compilation") && at < log.indexOf("] Burn process started"), qPrintable(log));
+    QCOMPARE(log.count(line), 1);
 }
 
 // ---- a write error ends the job in red, the drive unlocked ---------------------------------------------
@@ -554,9 +634,15 @@ void TestSonvellBurn::refusedBeforeAnythingIsWritten_data()
         << "short" << "] Prepare process failed (307 Track 02 (\"short.wav\") lasts 3.00 seconds; a track of an audio CD "
                       "must last at least 4 seconds)";
     QTest::newRow("an ISRC that is none") << "isrc" << "] Prepare process failed (303 ";
-    QTest::newRow("disc too small") << "small" << "] Prepare process failed (There is not enough space on the disc)";
-    // A track that cannot be added is left out with its row number; the others are written.
-    QTest::newRow("a file gone") << "gone" << "] Unable to add track #2 (Error 9)";
+    // The engine's own reason: how much the tracks need and how much the disc holds.
+    QTest::newRow("disc too small") << "small"
+                                    << "] Prepare process failed (There is not enough space on the disc: the tracks and "
+                                       "pauses need 00:24 (1800 sectors), the disc holds 00:06 (450 sectors))";
+    // A track that cannot be added: the disc is not written without it.
+    QTest::newRow("a file gone") << "gone"
+                                 << "] Unable to add track #2 (Error 9): Cannot decode";
+    QTest::newRow("two files gone") << "gone2"
+                                    << "] Prepare process failed (Unable to add track #1, #3)";
 }
 
 void TestSonvellBurn::refusedBeforeAnythingIsWritten()
@@ -576,9 +662,10 @@ void TestSonvellBurn::refusedBeforeAnythingIsWritten()
     }
     if (how == "isrc")
         in.tracks[1].ISRC = "not an ISRC";
-    if (how == "gone") {
+    if (how == "gone")
         in.tracks[1].Source = m_dir->filePath("gone.wav");
-    }
+    if (how == "gone2")
+        in.tracks[0].Source = in.tracks[2].Source = m_dir->filePath("gone.wav");
     sonvell::AudioBurnRoad road(in);
     burn::JobSettings s = Settings();
     s.copies = 2;
@@ -586,11 +673,6 @@ void TestSonvellBurn::refusedBeforeAnythingIsWritten()
     const QString log = m_job->Log().PlainText();
     QVERIFY2(log.contains(line), qPrintable(log));
     const Medium disc = DiscOf(m_desc);
-    if (how == "gone") {
-        QCOMPARE(disc.sessions.value(0).tracks.size(), 2);
-        QVERIFY(log.contains("] 3 tracks"));
-        return;
-    }
     QVERIFY(!log.contains("Burn process"));
     QVERIFY(!log.contains("Disc #2"));
     QVERIFY(!m_job->Result().completed);

@@ -3,7 +3,9 @@
 // emulated CD-R and exits with status 0. The disc is read back: into a BIN image, whose samples are
 // ffmpeg's own decode of each file and whose pauses are silent and of their length; its CD-Text and
 // ISRCs through the engine; its table of contents through libcdio's cd-info on the engine's CUE
-// sheet. A run that cannot burn exits with a status that is not 0.
+// sheet. A rip of one file with its CUE sheet burns one track per TRACK of the sheet. A run that
+// cannot burn as asked, or would leave out what it was asked to burn, ends with a status that is
+// not 0 and burns nothing.
 #include "SonvellTestFiles.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
@@ -79,6 +81,7 @@ private slots:
     void burnsAndExits();
     void failedRunExitsNonZero_data();
     void failedRunExitsNonZero();
+    void ripBurnsItsTracks();
 
 private:
     int RunSonvell(const QStringList &args, QString *errors);
@@ -253,15 +256,38 @@ void TestSonvellCommandLine::burnsAndExits()
 
 void TestSonvellCommandLine::failedRunExitsNonZero_data()
 {
+    QTest::addColumn<QStringList>("args");   // @ is the playlist
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("line");
-    QTest::newRow("nothing to burn") << "empty" << "Please add at least one file to the list.";
-    QTest::newRow("a used CD-R") << "used" << "The disc is not empty.";
-    QTest::newRow("a write error") << "fault" << "] Burn process failed (";
+    const QStringList burn{"@", "D", "-B", "-X"};
+    QTest::newRow("nothing to burn") << burn << "empty"
+                                     << "Please add at least one file to the list. Nothing was burned.";
+    QTest::newRow("a used CD-R") << burn << "used"
+                                 << "The disc is not empty.";
+    QTest::newRow("a write error") << burn << "fault"
+                                   << "] Burn process failed (";
+    // A command line that cannot burn as it asks ends at once and burns nothing.
+    QTest::newRow("a drive that is not there") << QStringList{"@", "Q", "-B", "-X"} << ""
+                                               << "There is no drive Q:. Nothing was burned.";
+    QTest::newRow("-X without -B")
+        << QStringList{"@", "D", "-X"} << ""
+        << "The exit switch -X closes the program after a burn, but the command line asks for none (-B).";
+    QTest::newRow("the drive left out") << QStringList{"@", "-B", "-X"} << ""
+                                        << "The command line names no drive: sonvell playlist drive -B -X.";
+    QTest::newRow("the switches swapped") << QStringList{"@", "D", "-X", "-B"} << ""
+                                          << "The switches follow the drive as -B -X";
+    // A list that lost entries is no list to burn unattended.
+    QTest::newRow("a missing entry") << burn << "missing"
+                                     << "Entries of the playlist that cannot be burned: 1. Nothing was burned.";
+    QTest::newRow("a refused entry") << burn << "refused"
+                                     << "Entries of the playlist that cannot be burned: 1. Nothing was burned.";
+    QTest::newRow("more than 99 entries") << burn << "many"
+                                          << "An audio CD holds at most 99 tracks: the list holds 0, and 100 more";
 }
 
 void TestSonvellCommandLine::failedRunExitsNonZero()
 {
+    QFETCH(QStringList, args);
     QFETCH(QString, how);
     QFETCH(QString, line);
     Description d;
@@ -277,10 +303,101 @@ void TestSonvellCommandLine::failedRunExitsNonZero()
         d.drives[0].faults.writeErrorAtSector = 300;
     QVERIFY(useDescription(m_desc, d, error));
     const QString list = m_dir->filePath("list.m3u");
-    Write(list, how == "empty" ? QByteArray("#EXTM3U\n") : (Tone(kSources[0].file) + "\n").toUtf8());
+    QByteArray entries = (Tone(kSources[0].file) + "\n").toUtf8();
+    if (how == "empty")
+        entries = "#EXTM3U\n";
+    if (how == "missing")
+        entries += m_dir->filePath("gone.flac").toUtf8() + "\n";
+    if (how == "refused") {
+        Write(m_dir->filePath("broken.wav"), QByteArray(4096, 'x'));
+        entries += m_dir->filePath("broken.wav").toUtf8() + "\n";
+    }
+    if (how == "many")
+        entries = entries.repeated(100);
+    Write(list, entries);
+    for (QString &a : args)
+        a.replace("@", list);
     QString errors;
-    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    QCOMPARE(RunSonvell(args, &errors), 1);
     QVERIFY2(errors.contains(line), qPrintable(errors));
+    // The log says it too.
+    QVERIFY2(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())).contains(line), qPrintable(errors));
+    Medium m;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    if (how != "fault")
+        QCOMPARE(m.sessions.size(), how == "used" ? 1 : 0);
+}
+
+// A rip: one WAV and its CUE sheet with three tracks, burnt on the drive named "e:". Each track lies
+// where the sheet puts it and holds the file's samples from its INDEX 01; the gap before track 2 is
+// its pause; titles, composers, arrangers, ISRCs and the catalogue number are on the disc.
+void TestSonvellCommandLine::ripBurnsItsTracks()
+{
+    Description d;
+    QString error;
+    QVERIFY(readDescription(m_desc, d, error));
+    Drive e = d.drives[0];
+    e.letter = 'E';
+    d.drives << e;
+    QVERIFY(useDescription(m_desc, d, error));
+    const QString rip = m_dir->filePath("rip.wav");
+    QProcess make;
+    make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                          "anoisesrc=sample_rate=44100:color=pink:amplitude=0.3:seed=3:duration=15", "-ac", "2", rip});
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    const QByteArray pcm = Decoded(rip);
+    QCOMPARE(pcm.size(), 15 * 44100 * 4);
+    Write(m_dir->filePath("rip.cue"),
+          "REM GENRE Test\r\nCATALOG 4006381333931\r\nPERFORMER \"Rip Band\"\r\nTITLE \"Rip Album\"\r\n"
+          "COMPOSER \"Disc Composer\"\r\nFILE \"rip.wav\" WAVE\r\n"
+          "  TRACK 01 AUDIO\r\n    TITLE \"Uno\"\r\n    COMPOSER \"C1\"\r\n    ARRANGER \"A1\"\r\n"
+          "    ISRC USABC2400011\r\n    INDEX 01 00:00:00\r\n"
+          "  TRACK 02 AUDIO\r\n    TITLE \"Dos\"\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:06:00\r\n"
+          "  TRACK 03 AUDIO\r\n    TITLE \"Tres\"\r\n    ISRC USABC2400013\r\n    INDEX 01 00:10:40\r\n");
+    QString errors;
+    QCOMPARE(RunSonvell({m_dir->filePath("rip.cue"), "e:", "-b", "-x"}, &errors), 0);
+    QVERIFY2(errors.contains("] 3 tracks"), qPrintable(errors));
+
+    Medium untouched;
+    QVERIFY(readMedium(m_desc, 'D', untouched, error));
+    QCOMPARE(untouched.sessions.size(), 0);   // the drive named, not the saved one
+    Medium m;
+    QVERIFY(readMedium(m_desc, 'E', m, error));
+    QCOMPARE(m.sessions.size(), 1);
+    const QVector<Track> &tracks = m.sessions[0].tracks;
+    QCOMPARE(tracks.size(), 3);
+    const qint64 starts[] = {0, 450, 790}, ends[] = {300, 790, 1125};
+    QCOMPARE(m.catalog, QString("4006381333931"));
+    QCOMPARE(m.cdText.Title, QString("Rip Album"));
+    QCOMPARE(m.cdText.Composer, QString("Disc Composer"));
+    const char *titles[] = {"Uno", "Dos", "Tres"}, *isrcs[] = {"USABC2400011", "", "USABC2400013"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tracks[i].start, starts[i]);
+        QCOMPARE(tracks[i].cdText.Title, QString(titles[i]));
+        QCOMPARE(tracks[i].isrc, QString(isrcs[i]));
+    }
+    QCOMPARE(tracks[0].cdText.Composer, QString("C1"));
+    QCOMPARE(tracks[0].cdText.Arranger, QString("A1"));
+    QCOMPARE(tracks[1].pregap, qint64(150));
+
+    // Read back through the engine: the disc is the file, the gap silent.
+    TFoxBurnerSDK sdk;
+    sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
+    sdk.SetActive(true);
+    QVERIFY(sdk.Active() && sdk.GetDevices() && sdk.SetBurnDevice(2));
+    QVERIFY(sdk.GetMediumInformation(0));
+    const QString bin = m_dir->filePath("rip-copy.bin");
+    bool copied = false;
+    OnWorker([&] { copied = sdk.CreateImage(bin, "", ffBin, {1}, 8, false); });
+    QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
+    const QByteArray image = ReadAll(bin);
+    QCOMPARE(qint64(image.size()), 1125 * kSectorBytes);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(image.mid(starts[i] * kSectorBytes, (ends[i] - starts[i]) * kSectorBytes)
+                     == pcm.mid(starts[i] * kSectorBytes, (ends[i] - starts[i]) * kSectorBytes),
+                 qPrintable(QStringLiteral("track %1 holds other samples").arg(i + 1)));
+    const QByteArray gap = image.mid(300 * kSectorBytes, 150 * kSectorBytes);
+    QCOMPARE(gap.count('\0'), gap.size());
 }
 
 QTEST_MAIN(TestSonvellCommandLine)

@@ -1,5 +1,5 @@
-// Sonvell without its window: the command line, the settings, the capacity and time texts, and
-// the track list's numbering, moving, sorting, selection and clipboard text.
+// Sonvell without its window: the command line and what it refuses, the settings, the capacity
+// and time texts, the track list's numbering, moving, sorting, selection and clipboard text.
 #include "audiocompiler/AudioCapacity.h"
 #include "audiocompiler/CommandLine.h"
 #include "audiocompiler/Settings.h"
@@ -58,6 +58,8 @@ class TestSonvellLogic : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void commandLineRefusal_data();
+    void commandLineRefusal();
     void settingsDefaults();
     void settingsWrittenAndReadBack();
     void damagedSettings();
@@ -65,6 +67,8 @@ private slots:
     void formatSeconds();
     void capacity_data();
     void capacity();
+    void capacityOfTheDisc_data();
+    void capacityOfTheDisc();
     void trackNumbers_data();
     void trackNumbers();
     void moves_data();
@@ -79,13 +83,17 @@ void TestSonvellLogic::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("fields");   // M3U, drive, burn, exit
-    QTest::newRow("none") << QStringList{} << QStringList{"", "", "", ""};
-    QTest::newRow("playlist alone, case kept") << QStringList{"/Music/Best Of.M3U"}
-                                               << QStringList{"/Music/Best Of.M3U", "", "", ""};
-    QTest::newRow("everything, upper-cased") << QStringList{"a.pls", "e", "-b", "-x"}
-                                             << QStringList{"a.pls", "E", "-B", "-X"};
-    QTest::newRow("empty playlist: the rest is not read") << QStringList{"", "E", "-B", "-X"}
-                                                          << QStringList{"", "", "", ""};
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("none") << QStringList{} << QStringList{"", "", "", ""} << false;
+    QTest::newRow("playlist alone, case kept")
+        << QStringList{"/Music/Best Of.M3U"} << QStringList{"/Music/Best Of.M3U", "", "", ""} << false;
+    QTest::newRow("everything, upper-cased")
+        << QStringList{"a.pls", "e", "-b", "-x"} << QStringList{"a.pls", "E", "-B", "-X"} << true;
+    QTest::newRow("empty playlist: the rest is not read")
+        << QStringList{"", "E", "-B", "-X"} << QStringList{"", "", "", ""} << true;
+    // -X in another place still makes the run unattended: it must never wait.
+    QTest::newRow("drive left out") << QStringList{"a.m3u", "-B", "-X"} << QStringList{"a.m3u", "-B", "-X", ""} << true;
+    QTest::newRow("switches swapped") << QStringList{"a.m3u", "D", "-X", "-B"} << QStringList{"a.m3u", "D", "-X", "-B"} << true;
 }
 
 void TestSonvellLogic::commandLine()
@@ -94,6 +102,44 @@ void TestSonvellLogic::commandLine()
     QFETCH(QStringList, fields);
     const CommandLine c = ParseCommandLine(args);
     QCOMPARE((QStringList{c.M3U, c.ParamDrive, c.ParamBurn, c.ParamExit}), fields);
+    QTEST(c.ExitSwitch, "unattended");
+}
+
+void TestSonvellLogic::commandLineRefusal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("exists");   // the playlist
+    QTest::addColumn<QString>("refusal");
+    const QString ok;
+    QTest::newRow("the drive as the list shows it") << QStringList{"a.m3u", "E:", "-B", "-X"} << true << ok;
+    QTest::newRow("the drive in lower case") << QStringList{"a.m3u", "e", "-b", "-x"} << true << ok;
+    QTest::newRow("a burn on the saved drive") << QStringList{"a.m3u", "", "-B"} << true << ok;
+    QTest::newRow("... also unattended") << QStringList{"a.m3u", "", "-B", "-X"} << true << ok;
+    QTest::newRow("no burn asked: nothing to refuse") << QStringList{"a.m3u", "Q"} << false << ok;
+    QTest::newRow("a drive that is not there") << QStringList{"a.m3u", "Q", "-B", "-X"} << true << "There is no drive Q:.";
+    QTest::newRow("... also with a window") << QStringList{"a.m3u", "q:", "-B"} << true << "There is no drive Q:.";
+    QTest::newRow("no drive letter") << QStringList{"a.m3u", "DE", "-B"} << true << "\"DE\" is no drive letter.";
+    QTest::newRow("-X without a burn")
+        << QStringList{"a.m3u", "D", "-X"} << true
+        << "The exit switch -X closes the program after a burn, but the command line asks for none (-B).";
+    QTest::newRow("-X alone") << QStringList{"-X"} << false
+                              << "The exit switch -X closes the program after a burn, but the command line asks for none (-B).";
+    QTest::newRow("drive left out") << QStringList{"a.m3u", "-B", "-X"} << true
+                                    << "The command line names no drive: sonvell playlist drive -B -X.";
+    QTest::newRow("switches swapped") << QStringList{"a.m3u", "D", "-X", "-B"} << true
+                                      << "The switches follow the drive as -B -X: sonvell playlist drive -B -X.";
+    QTest::newRow("playlist left out") << QStringList{"D", "-B", "-X"} << false
+                                       << "The command line names no drive: sonvell playlist drive -B -X.";
+    QTest::newRow("a playlist that is not there")
+        << QStringList{"a.m3u", "D", "-B", "-X"} << false << "The playlist a.m3u does not exist.";
+}
+
+void TestSonvellLogic::commandLineRefusal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, exists);
+    const QStringList entries{"D: QMEMU Writer", "E: QMEMU Other Writer"};
+    QTEST(CommandLineRefusal(ParseCommandLine(args), entries, exists), "refusal");
 }
 
 void TestSonvellLogic::settingsDefaults()
@@ -234,6 +280,50 @@ void TestSonvellLogic::capacity()
     QTEST(t.Total, "totalText");
     QTEST(t.Free, "freeText");
     QCOMPARE(t.Hint, QString::number(c.Percent) + "%");
+}
+
+// What decides whether the tracks fit is what they take on the disc: the two seconds before track 1
+// and each track to its last sector, so the meter never shows room the burn then refuses.
+void TestSonvellLogic::capacityOfTheDisc_data()
+{
+    QTest::addColumn<QList<int>>("sectors");   // per track; its seconds are its sectors / 75, rounded
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("totalText");
+    QTest::addColumn<QString>("freeText");
+    QTest::newRow("79:58 of tracks: the disc is full")
+        << QList<int>{4798 * 75} << QList<int>{0} << 100 << "Total time: 79:58 (Tracks: 1) "
+        << "0 min required";
+    QTest::newRow("79:57: a second left") << QList<int>{4797 * 75} << QList<int>{0} << 99 << "Total time: 79:57 (Tracks: 1) "
+                                          << "0 min available";
+    QTest::newRow("a pause of 3 s before track 1 counts once")
+        << QList<int>{4797 * 75} << QList<int>{3} << 100 << "Total time: 80:00 (Tracks: 1) "
+        << "0 min required";
+    // Four tracks of 19:59.4: 79:56 in whole seconds, but 79:57.6 and the 2 s before track 1 on the disc.
+    QTest::newRow("lengths rounded down") << QList<int>{89955, 89955, 89955, 89955} << QList<int>{0, 0, 0, 0} << 100
+                                          << "Total time: 79:56 (Tracks: 4) "
+                                          << "0 min required";
+    QTest::newRow("74:30 of tracks") << QList<int>{4470 * 75} << QList<int>{0} << 93 << "Total time: 74:30 (Tracks: 1) "
+                                     << "5 min available";
+}
+
+void TestSonvellLogic::capacityOfTheDisc()
+{
+    QFETCH(QList<int>, sectors);
+    QFETCH(QList<int>, pauses);
+    TrackListModel m;
+    for (int i = 0; i < sectors.size(); ++i) {
+        TrackRow r;
+        r.Sectors = sectors[i];
+        r.Seconds = (sectors[i] + 37) / 75;
+        r.Pause = pauses[i];
+        m.Append(r);
+    }
+    const AudioCapacity c = ComputeCapacity(m.TotalSeconds(), 1, m.DiscSeconds());
+    QTEST(c.Percent, "percent");
+    const CapacityTexts t = FormatCapacity(c, m.Count(), {});
+    QTEST(t.Total, "totalText");
+    QTEST(t.Free, "freeText");
 }
 
 void TestSonvellLogic::trackNumbers_data()

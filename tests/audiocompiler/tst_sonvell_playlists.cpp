@@ -63,6 +63,8 @@ private slots:
     void readPlaylists();
     void cueCdTextIsrcAndPauses_data();
     void cueCdTextIsrcAndPauses();
+    void cueRips_data();
+    void cueRips();
     void plsCountCannotRunPastEntries();
     void saveThenOpen_data();
     void saveThenOpen();
@@ -106,6 +108,10 @@ void TestSonvellPlaylists::resolveLine_data()
     QTest::newRow("drive") << "C:\\Music\\a.mp3" << int(LineKind::Drive) << "C:/Music/a.mp3";
     QTest::newRow("colon in a name") << "a:b.mp3" << local << "/m/pl/a:b.mp3";
     QTest::newRow("file address") << "file:///srv/my%20music/a.mp3" << local << "/srv/my music/a.mp3";
+    QTest::newRow("file address with localhost") << "file://localhost/srv/my%20music/a.mp3" << local << "/srv/my music/a.mp3";
+    QTest::newRow("file address in capitals") << "FILE://LOCALHOST/srv/a.mp3" << local << "/srv/a.mp3";
+    QTest::newRow("file address with one slash") << "file:/srv/%C3%9Cn%C3%AF.flac" << local << "/srv/Ünï.flac";
+    QTest::newRow("file on another host") << "file://nas/srv/a.mp3" << int(LineKind::NotLocal) << "";
     QTest::newRow("stream") << "http://radio.example/stream.mp3" << int(LineKind::NotLocal) << "";
     QTest::newRow("empty") << "   " << int(LineKind::Empty) << "";
 }
@@ -173,6 +179,9 @@ void TestSonvellPlaylists::readPlaylists_data()
     QTest::newRow("pls version 2 without titles, keys out of order and in any case")
         << "list.pls" << QByteArray("[Playlist]\nnumberofentries=3\nfile3=c d.ogg\nFILE1=file://@/a.mp3\nFile2=\nVersion=2\n")
         << QStringList{"ok a.mp3 | - | -", "ok c d.ogg | - | -"} << "";
+    QTest::newRow("pls with keys written twice: the first counts")
+        << "list.pls" << QByteArray("[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nTitle1=One\nfile1=b.flac\nTITLE1=Two\nFile2=c d.ogg\n")
+        << QStringList{"ok a.mp3 | - | One", "ok c d.ogg | - | -"} << "";
     QTest::newRow("pls without NumberOfEntries") << "list.pls" << QByteArray("[playlist]\nFile1=a.mp3\n") << QStringList{}
                                                  << "";
     QTest::newRow("pls entries past NumberOfEntries") << "list.pls"
@@ -190,7 +199,7 @@ void TestSonvellPlaylists::readPlaylists_data()
         << QByteArray("PERFORMER \"The Band\"\r\nTITLE \"The Album\"\r\nFILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"
                       "    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n"
                       "    PERFORMER \"Guest\"\r\n    INDEX 01 03:00:00\r\n")
-        << QStringList{"ok image.wav | The Band | The Album"} << "The Band | The Album";
+        << QStringList{"ok image.wav | - | One", "ok image.wav | Guest | Two"} << "The Band | The Album";
     QTest::newRow("cue, a TITLE holding FILE and a CD-Text file are no FILE lines")
         << "album.cue"
         << QByteArray("CDTEXTFILE \"album.cdt\"\nTITLE \"FILE UNDER: JAZZ\"\nfile \"_under.wav\" wave\n  TRACK 01 AUDIO\n"
@@ -243,10 +252,11 @@ void TestSonvellPlaylists::cueCdTextIsrcAndPauses_data()
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  PREGAP 2 seconds\n  INDEX 01 00:00:00\n"
                       "FILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n  PREGAP 00:61:00\n  INDEX 01 00:00:00\n")
         << QStringList{"-|-|-|-|-|-", "-|-|-|-|-|-"} << "-|-|-|-|-";
-    QTest::newRow("a disc image takes the disc's texts, not a track's code")
-        << QByteArray("SONGWRITER \"Writer\"\nFILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n  ISRC USABC2400001\n"
-                      "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n  INDEX 01 03:00:00\n")
-        << QStringList{"Writer|-|-|-|-|-"} << "Writer|-|-|-|-";
+    QTest::newRow("a rip: each track its own texts, code and pause")
+        << QByteArray("SONGWRITER \"Writer\"\nCOMPOSER \"Comp\"\nFILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n"
+                      "  ISRC USABC2400001\n  COMPOSER \"C1\"\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  ARRANGER \"A2\"\n"
+                      "  PREGAP 00:02:00\n  INDEX 01 03:00:00\n")
+        << QStringList{"-|C1|-|-|USABC2400001|0", "-|-|A2|-|-|2"} << "Writer|Comp|-|-|-";
 }
 
 void TestSonvellPlaylists::cueCdTextIsrcAndPauses()
@@ -269,6 +279,56 @@ void TestSonvellPlaylists::cueCdTextIsrcAndPauses()
                              .join('|');
     QTEST(disc, "disc");
     QFile::remove(file);
+}
+
+// The tracks of one file: each is the part of the file from its INDEX 01 to where the next one
+// begins; a gap (INDEX 00 to 01) is the next track's pause in whole seconds, what is left of it
+// stays at the end of the track before, so every track begins where the sheet puts it.
+void TestSonvellPlaylists::cueRips_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");   // TRACK first sector+sectors (or +end), pause (- for none), title
+    QTest::newRow("a rip with gaps of 2 s and of 1.6 s")
+        << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 00 03:58:00\n    INDEX 01 04:00:00\n"
+                      "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 00 07:00:30\n    INDEX 01 07:02:00\n")
+        << QStringList{"01 0+17850 0 One", "02 18000+13575 2 Two", "03 31650+end 1 Three"};
+    QTest::newRow("a rip without gaps, as a player writes it")
+        << QByteArray("PERFORMER \"Band\"\r\nFILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    INDEX 01 02:10:37\r\n  TRACK 03 AUDIO\r\n    INDEX 01 05:00:74\r\n")
+        << QStringList{"01 0+9787 0 -", "02 9787+12787 0 -", "03 22574+end 0 -"};
+    QTest::newRow("a hidden first track: its gap is its pause")
+        << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
+                      "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n")
+        << QStringList{"01 2250+15750 30 -", "02 18000+end 0 -"};
+    // The gap of a track in the file before (one file per track, the gaps left at the files' ends):
+    // that file is played whole, nothing is cut.
+    QTest::newRow("one file per track, gaps at the ends of the files")
+        << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 04:00:00\n"
+                      "FILE \"b.flac\" WAVE\n  INDEX 01 00:00:00\n")
+        << QStringList{"01 0+end - -", "02 0+end - -"};
+    QTest::newRow("one file per track, gaps at the starts of the files")
+        << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n"
+                      "  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n")
+        << QStringList{"01 0+end - -", "02 150+end 2 -"};
+    QTest::newRow("a PREGAP and a gap add up") << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                             "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 01:00:00\n"
+                                                             "    INDEX 01 01:03:00\n")
+                                               << QStringList{"01 0+4500 0 -", "02 4725+end 4 -"};
+}
+
+void TestSonvellPlaylists::cueRips()
+{
+    QFETCH(QByteArray, bytes);
+    const Playlist p = ParseCUE(bytes, m_root);
+    QStringList entries;
+    for (const Entry &e : p.entries)
+        entries << QStringLiteral("%1 %2+%3 %4 %5")
+                       .arg(e.track, 2, 10, QLatin1Char('0'))
+                       .arg(e.firstSector)
+                       .arg(e.sectors < 0 ? QStringLiteral("end") : QString::number(e.sectors),
+                            e.pause ? QString::number(*e.pause) : QStringLiteral("-"), e.title.value_or("-"));
+    QTEST(entries, "entries");
 }
 
 void TestSonvellPlaylists::plsCountCannotRunPastEntries()

@@ -45,6 +45,17 @@ QStringList Rows(const Tfrm_Main &w)
     return rows;
 }
 
+// A row of a track of `seconds`, `sectors` long on the disc (0: not known).
+sonvell::TrackRow RowOf(const QString &path, int seconds, qint64 sectors = 0)
+{
+    sonvell::TrackRow row;
+    row.FileName = QFileInfo(path).fileName();
+    row.Source = path;
+    row.Seconds = seconds;
+    row.Sectors = sectors;
+    return row;
+}
+
 QMimeData *FileList(const QStringList &paths)
 {
     auto *mime = new QMimeData;
@@ -97,6 +108,8 @@ private slots:
     void trackCommands();
     void dropAndPaste_data();
     void dropAndPaste();
+    void moreThan99TracksAreRefusedAtOnce();
+    void meterCountsWhatTheDiscTakes();
     void playlistTagsGoToTheRowsOfThisLoad();
     void cueSheetGivesDiscAndTrackTexts();
     void openSaveAndNew();
@@ -384,6 +397,10 @@ void TestSonvellWindow::dropAndPaste_data()
                                                          << QStringList{"b.wav"} << 0;
     QTest::newRow("pasted files") << QStringList{"n.wav", "a.wav"} << true << QStringList{"n.wav", "a.wav"} << 0;
     QTest::newRow("a pasted playlist") << QStringList{"@/list.m3u"} << true << QStringList{"c.wav", "a.wav"} << 0;
+    // Pasted, a playlist first is read whatever follows it; dropped, it is one file among others.
+    QTest::newRow("a pasted playlist and a file")
+        << QStringList{"@/list.m3u", "b.wav"} << true << QStringList{"c.wav", "a.wav"} << 0;
+    QTest::newRow("a dropped playlist and a file") << QStringList{"@/list.m3u", "b.wav"} << false << QStringList{"b.wav"} << 0;
 }
 
 void TestSonvellWindow::dropAndPaste()
@@ -410,6 +427,50 @@ void TestSonvellWindow::dropAndPaste()
         names << r.FileName;
     QTEST(names, "names");
     QTEST(int(m_lastErrors.size()), "errors");
+    w->Burn.Confirm = false;
+    QVERIFY(w->close());
+}
+
+// A list of more than 99 tracks is refused as soon as the count is known: nothing is read.
+void TestSonvellWindow::moreThan99TracksAreRefusedAtOnce()
+{
+    auto w = Start();
+    for (int i = 0; i < 97; ++i)
+        w->Tracks.Append(RowOf(Audio("a.wav"), 1));
+    int dialogs = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout,
+            [&] { dialogs += qobject_cast<Tfrm_Progress *>(QApplication::activeModalWidget()) ? 1 : 0; });
+    watch.start(1);
+    w->drop_ListDrop({Audio("a.wav"), Audio("notes.txt"), Audio("b.wav"), Audio("c.wav")});
+    QCOMPARE(w->Tracks.Count(), 97);
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QVERIFY2(m_fake->messages->shown.value(0).text.startsWith(
+                 "An audio CD holds at most 99 tracks: the list holds 97, and 3 more would make 100."),
+             qPrintable(m_fake->messages->shown.value(0).text));
+    // Two more make 99: they are added (the text file is no track).
+    w->drop_ListDrop({Audio("a.wav"), Audio("notes.txt"), Audio("b.wav")});
+    QCOMPARE(w->Tracks.Count(), 99);
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    w->Burn.Confirm = false;
+    QVERIFY(w->close());
+}
+
+// The wheel and the free time tell whether the tracks fit as the disc takes them: with the two
+// seconds before track 1, 79:58 of tracks fill a CD of 80 minutes.
+void TestSonvellWindow::meterCountsWhatTheDiscTakes()
+{
+    auto w = Start();
+    w->Tracks.Append(RowOf(Audio("long.wav"), 4797, 4797 * 75));
+    w->UpdateCapacityMeter();
+    QCOMPARE(w->lbl_Total->text(), QStringLiteral("Total time: 79:57 (Tracks: 1) "));
+    QCOMPARE(w->lbl_Free->text(), QStringLiteral("0 min available"));
+    QCOMPARE(w->prg_Data->Position(), 99);
+    w->Tracks.SetRow(0, RowOf(Audio("long.wav"), 4798, 4798 * 75));
+    w->UpdateCapacityMeter();
+    QCOMPARE(w->lbl_Free->text(), QStringLiteral("0 min required"));
+    QCOMPARE(w->prg_Data->Position(), 100);
     w->Burn.Confirm = false;
     QVERIFY(w->close());
 }

@@ -243,18 +243,40 @@ void TestBurnJob::optionsReachTheDisc()
 
 // ---- an unattended job takes the answer that loses nothing -----------------------------------------
 
+// A road with texts of its own (see roadTextsAndCancelDisplay too).
+class CopyLikeRoad : public burn::DataDiscRoad {
+public:
+    using DataDiscRoad::DataDiscRoad;
+    Traits GetTraits() const override
+    {
+        Traits t = DataDiscRoad::GetTraits();
+        t.cancelQuestion.clear();
+        t.applyingLine = false;
+        t.cancelFillsBar = false;
+        t.startAction = "Copying to image...";
+        t.remainingAtStart = "Estimating...";
+        t.notErased = "Nothing was erased.";
+        return t;
+    }
+};
+
 void TestBurnJob::unattendedAsksNothing_data()
 {
     QTest::addColumn<int>("mediumType");
     QTest::addColumn<bool>("withSession");
     QTest::addColumn<bool>("boot");
     QTest::addColumn<QString>("line");
-    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive.";
-    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable.";
-    QTest::newRow("rewritable with data") << int(mtcDVD_PLUS_RW) << true << false
-                                          << "The rewritable disc you inserted is not empty.";
-    QTest::newRow("missing boot image") << int(mtcCD_R) << false << true
-                                        << "Please specify boot image file in Options > Boot.";
+    QTest::addColumn<bool>("ownWords");   // a road with its own texts
+    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive." << false;
+    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable." << false;
+    QTest::newRow("rewritable with data")
+        << int(mtcDVD_PLUS_RW) << true << false
+        << "The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it are kept."
+        << false;
+    QTest::newRow("rewritable with data, the road's words")
+        << int(mtcDVD_PLUS_RW) << true << false << "The rewritable disc you inserted is not empty. Nothing was erased." << true;
+    QTest::newRow("missing boot image") << int(mtcCD_R) << false << true << "Please specify boot image file in Options > Boot."
+                                        << false;
 }
 
 void TestBurnJob::unattendedAsksNothing()
@@ -263,6 +285,7 @@ void TestBurnJob::unattendedAsksNothing()
     QFETCH(bool, withSession);
     QFETCH(bool, boot);
     QFETCH(QString, line);
+    QFETCH(bool, ownWords);
     m_drives.drives[0].medium.type = mediumType;
     if (withSession) {
         const QString image = m_dir->filePath("old.iso");
@@ -278,13 +301,14 @@ void TestBurnJob::unattendedAsksNothing()
     burn::DataDiscJob in = Input();
     in.bootMode = boot;
     in.fields.BootImage = m_dir->filePath("missing.img");
-    burn::DataDiscRoad road(in);
+    std::unique_ptr<burn::DataDiscRoad> road = ownWords ? std::make_unique<CopyLikeRoad>(in)
+                                                        : std::make_unique<burn::DataDiscRoad>(in);
     burn::JobSettings s;
     s.device = 1;
     s.driveLetter = 'D';
     s.exitSwitch = true;
     s.saveLog = false;
-    QVERIFY(RunJob(road, s));
+    QVERIFY(RunJob(*road, s));
     QVERIFY(m_host->asked.isEmpty());
     const burn::JobResult r = m_job->Result();
     QVERIFY(!r.completed);
@@ -608,21 +632,7 @@ void TestBurnJob::workBeforeTheCopyStarts()
     QCOMPARE(road.clockAtPreparation, (QStringList{"00:00:00", "00:00:00"}));
 }
 
-// ---- a road's own start text, no "Applying settings", Cancel without the full bar -----------------
-
-class CopyLikeRoad : public burn::DataDiscRoad {
-public:
-    using DataDiscRoad::DataDiscRoad;
-    Traits GetTraits() const override
-    {
-        Traits t = DataDiscRoad::GetTraits();
-        t.cancelQuestion.clear();
-        t.applyingLine = false;
-        t.cancelFillsBar = false;
-        t.startAction = "Copying to image...";
-        return t;
-    }
-};
+// ---- a road's own start and remaining texts, no "Applying settings", Cancel without the full bar ---
 
 void TestBurnJob::roadTextsAndCancelDisplay_data()
 {
@@ -649,11 +659,12 @@ void TestBurnJob::roadTextsAndCancelDisplay()
     s.device = 1;
     s.driveLetter = 'D';
     m_host->answers = {true};
-    QStringList actions, allActions;
+    QStringList actions, allActions, remaining;
     connect(m_job.get(), &burn::Job::ActionChanged, m_job.get(), [&](const QString &a) {
         actions << a;
         allActions << a;
     });
+    connect(m_job.get(), &burn::Job::RemainingChanged, m_job.get(), [&](const QString &r) { remaining << r; });
     QList<int> barsAfterCancel;
     bool cancelled = false;
     connect(m_job.get(), &burn::Job::ProgressChanged, m_job.get(), [&](const burn::ProgressDisplay &d) {
@@ -669,6 +680,7 @@ void TestBurnJob::roadTextsAndCancelDisplay()
     QVERIFY(m_job->Result().cancelled);
     const QString log = m_job->Log().PlainText();
     QCOMPARE(allActions.value(0), copyLike ? QString("Copying to image...") : QString("Preparing compilation..."));
+    QCOMPARE(remaining.value(0), copyLike ? QString("Estimating...") : QString("calculation..."));
     QCOMPARE(log.contains("] Applying settings"), !copyLike);
     QVERIFY(log.contains("] Cancelling"));
     QCOMPARE(actions.value(0), QString("Cancelling..."));

@@ -332,6 +332,86 @@ private slots:
         QCOMPARE(got, want);
     }
 
+    // A rip: one file, its tracks parts of it. On the disc each track holds exactly its samples,
+    // the pause before it is silence; a track earlier in the file than the one before it (the
+    // file's decoder has passed it) is found as well.
+    void partsOfOneFile()
+    {
+        const QString rip = dir.filePath("rip.wav");
+        QProcess make;   // noise: a track that starts anywhere else holds other samples
+        make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                              "anoisesrc=sample_rate=44100:color=white:amplitude=0.5:seed=7:duration=20", "-ar", "44100", "-ac",
+                              "2", "-c:a", "pcm_s16le", rip});
+        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        QProcess decode;
+        decode.start("ffmpeg", {"-v", "error", "-i", rip, "-f", "s16le", "-ac", "2", "-ar", "44100", "-"});
+        QVERIFY(decode.waitForFinished(60000) && decode.exitCode() == 0);
+        const QByteArray pcm = decode.readAllStandardOutput();
+        QCOMPARE(pcm.size(), qint64(20 * 44100 * 4));
+
+        // [first sector, sectors (-1: to the end), pause]
+        const struct {
+            qint64 first, sectors;
+            int pause;
+        } parts[] = {{0, 375, 0}, {450, 525, 1}, {100, 300, 2}, {1050, -1, 0}};
+        AudioProject pr;
+        Status f;
+        QString name;
+        for (const auto &p : parts) {
+            QVERIFY(pr.addTrack(rip, &name, &f));
+            QVERIFY2(pr.setRange(name, p.first * kCdFramesPerSector, p.sectors < 0 ? -1 : p.sectors * kCdFramesPerSector, &f),
+                     qPrintable(f.text));
+            QVERIFY(pr.setProperty(name, {}, p.pause, &f));
+        }
+        QCOMPARE(pr.directory()[3].FileSize, qint64(450 * kCdSectorBytes));
+        AudioDiscLayout l;
+        QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
+        const QString bin = dir.filePath("rip-disc.bin");
+        QString error;
+        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, &error, nullptr), qPrintable(error));
+        QFile binFile(bin);
+        QVERIFY(binFile.open(QIODevice::ReadOnly));
+        const QByteArray disc = binFile.readAll();
+        for (int i = 0; i < 4; ++i) {
+            const qint64 sectors = parts[i].sectors < 0 ? 1500 - parts[i].first : parts[i].sectors;
+            QCOMPARE(l.tracks[i].lengthSectors, sectors);
+            const QByteArray want = pcm.mid(parts[i].first * kCdSectorBytes, sectors * kCdSectorBytes);
+            QVERIFY2(disc.mid(l.tracks[i].index1 * kCdSectorBytes, sectors * kCdSectorBytes) == want,
+                     qPrintable(QStringLiteral("track %1 holds other samples").arg(i + 1)));
+            const QByteArray pause = disc.mid(qMax<qint64>(0, l.tracks[i].index0) * kCdSectorBytes,
+                                              (l.tracks[i].index1 - qMax<qint64>(0, l.tracks[i].index0)) * kCdSectorBytes);
+            QCOMPARE(pause.count('\0'), pause.size());
+        }
+        QCOMPARE(qint64(disc.size()), l.leadOut * kCdSectorBytes);
+    }
+
+    void partsTheFileDoesNotHold_data()
+    {
+        QTest::addColumn<qint64>("first");   // CD frames
+        QTest::addColumn<qint64>("frames");
+        const qint64 file = 4 * 44100;
+        QTest::newRow("beyond the end") << qint64(44100) << file;
+        QTest::newRow("from the end") << file << qint64(-1);
+        QTest::newRow("before the start") << qint64(-588) << qint64(588);
+        QTest::newRow("no frame") << qint64(0) << qint64(0);
+    }
+    void partsTheFileDoesNotHold()
+    {
+        QFETCH(qint64, first);
+        QFETCH(qint64, frames);
+        AudioProject pr;
+        Status f;
+        QString name;
+        QVERIFY(pr.addTrack(fourSeconds, &name, &f));
+        QVERIFY(!pr.setRange(name, first, frames, &f));
+        QCOMPARE(f.code, Err::InvalidRange);
+        QVERIFY2(f.text.contains("four.wav") && f.text.contains("lasts 4.00 s"), qPrintable(f.text));
+        QVERIFY(pr.setRange(name, 588, -1, &f));   // the project keeps going: the rest of the file
+        QCOMPARE(pr.tracks()[0].frames, qint64(4 * 44100 - 588));
+        QVERIFY(!pr.setRange("02", 0, 588, &f));
+        QCOMPARE(f.code, Err::UnknownTrack);
+    }
+
     void abortedOrFailedWriteLeavesNoFiles()
     {
         AudioDiscLayout l;

@@ -151,6 +151,46 @@ private slots:
         }
     }
 
+    // Texts far too long for a block are cut to what fits and no shorter: the block is full (one
+    // character more would need another pack), the shortest texts stay whole, and a note gives
+    // each shortened text's lengths.
+    void shortensNoMoreThanNeeded_data()
+    {
+        QTest::addColumn<CdTextData>("input");
+        QTest::addColumn<bool>("unicode");
+        QTest::addColumn<QString>("note");
+        CdTextData huge = album(3, 10);
+        huge.tracks[1][ctTitle] = QString(200000, QLatin1Char('t'));
+        QTest::newRow("a title of 200,000 characters") << huge << false << "the title of track 02 was shortened from 200000 to ";
+        CdTextData japanese = album(3, 10);
+        japanese.tracks[0][ctPerformer] = QString(100000, QChar(0x6771)) + "x";   // 東...: two bytes each in MS-JIS
+        QTest::newRow("a Japanese performer of 100,001 characters, both blocks")
+            << japanese << true << "the performer of track 01 was shortened from 100001 to ";
+        CdTextData many = album(40, 3000);
+        many.disc[ctMessage] = QString(50000, QLatin1Char('m'));
+        QTest::newRow("forty long titles and a long message") << many << false << "the message of the disc was shortened";
+    }
+    void shortensNoMoreThanNeeded()
+    {
+        QFETCH(CdTextData, input);
+        QFETCH(bool, unicode);
+        QFETCH(QString, note);
+        const CdTextPacked packed = packCdText(input, unicode);
+        QVERIFY2(packed.notes.join('\n').contains(note), qPrintable(packed.notes.join('\n')));
+        QMap<int, int> packs;
+        for (qsizetype at = 0; at < packed.packs.size(); at += kCdTextPackSize)
+            ++packs[(uchar(packed.packs[at + 3]) >> 4) & 7];
+        for (int count : packs)
+            QCOMPARE(count, kCdTextMaxPacksPerBlock);
+        int bad = -1;
+        const QVector<CdTextBlock> blocks = parseCdText(packed.packs, &bad);
+        QCOMPARE(bad, 0);
+        for (const CdTextBlock &b : blocks) {
+            QCOMPARE(b.data.disc[ctTitle], input.disc[ctTitle]);   // "Album": short texts stay whole
+            QCOMPARE(b.data.fieldsOf(1)[ctCode], input.tracks[0][ctCode]);
+        }
+    }
+
     void damagedPacksAreLeftOut()
     {
         CdTextData d;
