@@ -35,7 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher")
+// Notes for a developer, shown when asked for (QT_LOGGING_RULES="qm.launcher.debug=true").
+Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher", QtInfoMsg)
 
 using launcher::Task;
 using launcher::Tasks;
@@ -787,11 +788,13 @@ void Tfrm_Main::closeEvent(QCloseEvent *event)
 void Tfrm_Main::tmr_UpdateTimer()
 {
     tmr_Update.stop();
-    if (m_updateStopped || Update)
+    // A build without an update server asks nobody.
+    if (m_updateStopped || Update || launcher::UpdateAddress().isEmpty())
         return;
     Update = new TWebData(this);
     TWebDataItem &item = Update->Data.Add();
     item.URL = launcher::UpdateAddress().toString();
+    Update->MaxSize = launcher::kMaxVersionFileSize;
     Update->OnData = [this](int iItem, const QString &data) { UpdateDataReceived(iItem, data); };
     Update->ThreadCollectData();
 }

@@ -640,7 +640,7 @@ void TCompilationWindow::AddFiles()
 
 bool TCompilationWindow::AddCommandLinePath(const QString &path)
 {
-    const mainwindow::PathPlan plan = mainwindow::PlanPath(path);
+    const mainwindow::PathPlan plan = mainwindow::PlanPath(path, SettingsPaths::SettingsFolder());
     const auto missing = [&](const QString &what) {
         ShowMessage(QMessageBox::Warning, T("Messages2", "AddSkipped", "Skipped \"%1\": %2.")
                                               .arg(what, T("Messages2", "AddMissing", "it does not exist")));
@@ -651,11 +651,11 @@ bool TCompilationWindow::AddCommandLinePath(const QString &path)
     LastWarnings.clear();
     switch (plan.kind) {
     case mainwindow::PathPlan::TempList: {
-        const QString list = QDir(SettingsPaths::SettingsFolder()).filePath(QString::fromLatin1(compilation::kTempListName));
+        const QString list = plan.paths.first();
         if (!QFileInfo::exists(list))
             return missing(list);
         QString error;
-        drop_List = compilation::LoadTempList(SettingsPaths::SettingsFolder(), &error);
+        drop_List = compilation::LoadTempListFile(list, &error);
         if (!error.isEmpty()) {
             ShowMessage(QMessageBox::Warning, error);
             return false;

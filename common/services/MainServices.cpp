@@ -7,6 +7,7 @@
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
 #include "common/dialogs/LogColors.h"
+#include "common/core/RegularFile.h"
 #include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
@@ -173,10 +174,11 @@ std::optional<StyleFile> LoadStyleFile(const QString &programFolder, const QStri
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return std::nullopt;
-    QFile f(StyleFilePath(programFolder, name));
-    if (!f.open(QIODevice::ReadOnly))
+    // A named pipe under a style's name would hold the program at its start.
+    const std::optional<QByteArray> bytes = RegularFile::Read(StyleFilePath(programFolder, name));
+    if (!bytes)
         return std::nullopt;
-    return ParseStyleFile(f.readAll());
+    return ParseStyleFile(*bytes);
 }
 
 void ApplyStyle(const StyleFile &style)

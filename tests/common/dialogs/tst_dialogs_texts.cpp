@@ -111,6 +111,7 @@ void tst_Texts::dialogTexts_data()
     QTest::addColumn<QStringList>("texts");
 
     const QString date = unit_About::ShortDate(compiled::BuildDate());
+    const QString version = QString::fromLatin1(compiled::VersionText);
     struct Row { const char *dialog; QSize size; QStringList english, german; };
     const QList<Row> rows = {
         {"Init", {350, 64}, {"", "Scanning drives, please wait..."}, {"", "Laufwerke werden gesucht..."}},
@@ -121,8 +122,8 @@ void tst_Texts::dialogTexts_data()
         {"Insert", {384, 185}, {"Waiting for disc [E:]", "OK", "Cancel", "Insert a blank disc.", "A blank DVD"},
          {"Warte auf Disc [E:]", "Gut", "Abbrechen", "Insert a blank disc.", "A blank DVD"}},
         {"Fennaway", {402, 357}, {"Disc Information", "No disc", "OK"}, {"Disc-Informationen", "Keine Disc", "Gut"}},
-        {"About", {574, 375}, {"About", "Quellmore", "Version: 19.1", "Compiled on " + date},
-         {"Über", "Quellmore", "Fassung: 19.1", "Erstellt am " + date}},
+        {"About", {574, 375}, {"About", "Quellmore", "Version: " + version, "Compiled on " + date},
+         {"Über", "Quellmore", "Fassung: " + version, "Erstellt am " + date}},
         {"Properties", {314, 306},
          {"Properties", "Type:", "Source:", "Size:", "Modified:", "Priority:", "Very Low", "Low", "Normal", "High",
           "Very High", "Hidden", "OK"},

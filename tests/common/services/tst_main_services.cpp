@@ -26,7 +26,13 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using qmtest::WriteFile;
 
@@ -45,6 +51,7 @@ private slots:
     void styleButtonColours_data();
     void styleButtonColours();
     void shippedStylesAreValid();
+    void styleNamedByAPipeIsRefusedAtOnce();
     void toolbarImages_data();
     void toolbarImages();
     void returnToWelcomeScreen_data();
@@ -143,6 +150,32 @@ void TestMainServices::shippedStylesAreValid()
     const QColor before = log.palette().color(QPalette::Base);
     QVERIFY(services::ApplyTheme(QStringLiteral(QM_SOURCE_DIR), QFileInfo(files.first()).baseName(), &log));
     QVERIFY(log.palette().color(QPalette::Base) != before);
+}
+
+void TestMainServices::styleNamedByAPipeIsRefusedAtOnce()
+{
+    // A named pipe where a style file should be: reading it would wait for a writer forever, so
+    // the program would hang at its start. It is no style, at once.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("themes")));
+    const QString pipe = dir.filePath("themes/Pipe.vsf");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    std::atomic<bool> loaded{true};
+    QThread *reader = QThread::create([&] { loaded = services::LoadStyleFile(dir.path(), QStringLiteral("Pipe")).has_value(); });
+    reader->start();
+    const bool ended = reader->wait(5000);
+    if (!ended) {
+        // Let the hanging read end before failing.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        ::close(fd);
+        reader->wait();
+    }
+    delete reader;
+    QVERIFY2(ended, "reading the pipe waited for a writer");
+    QVERIFY(!loaded);
+    QTextEdit log;
+    QVERIFY(!services::ApplyTheme(dir.path(), QStringLiteral("Pipe"), &log));
+    QVERIFY(!services::StyleNames(dir.path()).contains(QStringLiteral("Pipe")));
 }
 
 void TestMainServices::toolbarImages_data()
