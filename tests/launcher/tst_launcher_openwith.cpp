@@ -10,6 +10,7 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "launcher/ShellIntegration.h"
 #include "platform/Fakes.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,7 @@ private slots:
     void entryStartsCorvaleWithTheItems_data();
     void entryStartsCorvaleWithTheItems();
     void twoQuickHandOversEachReachTheirCorvale();
+    void openWithEntryIsOfferedButNoDefault();
 
 private:
     // The lists of the hand-overs in the settings folder.
@@ -247,6 +249,40 @@ void TestLauncherOpenWith::twoQuickHandOversEachReachTheirCorvale()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(compilations, expected);
     QVERIFY(Lists().isEmpty());
+}
+
+void TestLauncherOpenWith::openWithEntryIsOfferedButNoDefault()
+{
+    // As a desktop reads it (gio, with nothing else installed): the "Open With" entry starts
+    // Corvale with files and folders alike, yet it is the default application of no type: it
+    // names no MIME type, so "nothing else set" never makes it the program of folders or files.
+    QM_REQUIRE_TOOLS("gio", "update-desktop-database");
+    const QString entry = m_dir->filePath("data/applications/quellmore-corvale.desktop");
+    QVERIFY(!IniFile(entry).ValueExists("Desktop Entry", "MimeType"));
+    QTemporaryDir empty;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", m_dir->filePath("data"));
+    env.insert("XDG_DATA_DIRS", empty.path());
+    env.insert("XDG_CONFIG_HOME", empty.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", empty.path());
+    env.insert("QM_RECORD", m_record);
+    qmtest::RunOptions options;
+    options.environment = env;
+    const qmtest::ProcessRun index = qmtest::RunProcess("update-desktop-database", {m_dir->filePath("data/applications")},
+                                                        options);
+    QVERIFY2(index.ok, qPrintable(index.output));
+    for (const char *type : {"inode/directory", "application/octet-stream", "text/plain", "image/jpeg", "audio/mpeg", "video/mp4",
+                             "application/x-cd-image"}) {
+        const qmtest::ProcessRun mime = qmtest::RunProcess("gio", {"mime", QString::fromLatin1(type)}, options);
+        QVERIFY2(mime.finished, type);
+        QVERIFY2(!mime.output.contains("quellmore-corvale"), qPrintable(mime.output));
+    }
+    // Chosen for a file and a folder ("Open With Other Application"), it hands both to Corvale.
+    const qmtest::ProcessRun launch = qmtest::RunProcess("gio", {"launch", entry, m_items + "/second.bin", m_items + "/folder"},
+                                                         options);
+    QVERIFY2(launch.ok, qPrintable(launch.output));
+    QTRY_COMPARE(Recorded().size(), 1);
+    QCOMPARE(CorvaleCompilation(Recorded().first()), (QStringList{"folder", "second.bin"}));
 }
 
 QTEST_MAIN(TestLauncherOpenWith)
