@@ -952,18 +952,7 @@ bool TCompilationWindow::ApplyTheme(const QString &Name)
 
 void TCompilationWindow::ApplyToolbarImages(int Icons)
 {
-    const services::IconSetKind set = services::IconSetForValue(Icons);
-    const int size = services::ToolbarImageSize(set, services::IsDenseScreen(this));
-    for (QPushButton *b : pnl_Toolbar->findChildren<QPushButton *>()) {
-        // A button named btn_<Image> takes that image when the sets draw one.
-        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
-        if (!services::HasToolbarImage(image))
-            continue;
-        b->setIcon(QIcon(services::ToolbarImage(set, image, size, devicePixelRatioF())));
-        b->setIconSize(QSize(size, size));
-        if (b != btn_Burn)
-            b->setFixedSize(size + 12, size + 12);
-    }
+    services::ApplyToolbarImages(pnl_Toolbar->findChildren<QPushButton *>(), Icons, this, btn_Burn);
 }
 
 bool TCompilationWindow::FormCloseQuery()

@@ -1,7 +1,9 @@
 #include "common/services/IconSets.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QWidget>
@@ -66,6 +68,21 @@ QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devic
     if (!HasToolbarImage(name))
         return {};
     return RenderSvg(ToolbarImagePath(set, name), size, devicePixelRatio);
+}
+
+void ApplyToolbarImages(const QList<QPushButton *> &buttons, int Icons, const QWidget *window, QPushButton *wide)
+{
+    const IconSetKind set = IconSetForValue(Icons);
+    const int size = ToolbarImageSize(set, IsDenseScreen(window));
+    for (QPushButton *b : buttons) {
+        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
+        if (!HasToolbarImage(image))
+            continue;
+        b->setIcon(QIcon(ToolbarImage(set, image, size, window->devicePixelRatioF())));
+        b->setIconSize(QSize(size, size));
+        if (b != wide)
+            b->setFixedSize(size + 12, size + 12);
+    }
 }
 
 QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio)

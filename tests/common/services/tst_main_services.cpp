@@ -201,7 +201,8 @@ void TestMainServices::toolbarImages()
     QTEST(size, "size");
     // Every toolbar image is drawn in every set, sharp at a high device pixel ratio, and the sets
     // differ from each other.
-    for (const char *name : {"NewFolder", "Remove", "Add", "Paste", "Burn", "Options", "Properties", "Info", "Erase"}) {
+    for (const char *name : {"NewFolder", "Remove", "Add", "Paste", "Burn", "Options", "Properties", "Info", "Erase", "Edit",
+                             "Up", "Down", "Copy"}) {
         const QPixmap image = services::ToolbarImage(set, QString::fromLatin1(name), size, 2.0);
         QCOMPARE(image.deviceIndependentSize().toSize(), QSize(size, size));
         QCOMPARE(image.size(), QSize(2 * size, 2 * size));
