@@ -1,8 +1,6 @@
 // The launcher's icon set reaches Sonvell's toolbar: every button shows the set's own image (not only
 // the set's size), as the launcher's Icons setting chooses it.
 #include "audiocompiler/unit_Main.h"
-#include "common/IniFile.h"
-#include "common/SettingsPaths.h"
 #include "tests/support/ToolbarImages.h"
 #include "tests/support/WindowSandbox.h"
 
@@ -17,22 +15,11 @@ private slots:
         unit_Translate::SetProgramFolderOverride({});
         m_fake.reset();
     }
-    void toolbarFollowsTheIconSet_data()
-    {
-        QTest::addColumn<int>("icons");
-        QTest::newRow("Default") << 0;
-        QTest::newRow("Classic") << 1;
-        QTest::newRow("Flat") << 2;
-        QTest::newRow("unknown value: Default") << 9;
-    }
+    void toolbarFollowsTheIconSet_data() { qmtest::IconSetRows(); }
     void toolbarFollowsTheIconSet()
     {
         QFETCH(int, icons);
-        {
-            IniFile ini(SettingsPaths::SettingsFile());
-            ini.WriteInteger("Quellmore", "Icons", icons);
-            QVERIFY(ini.UpdateFile());
-        }
+        QVERIFY(qmtest::SaveIconSet(icons));
         auto w = std::make_unique<Tfrm_Main>(sonvell::ParseCommandLine({}));
         w->AutoStart = false;   // no engine start-up
         w->show();

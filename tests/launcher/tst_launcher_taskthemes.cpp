@@ -118,14 +118,7 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
     QVERIFY(w->close());
 }
 
-void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar_data()
-{
-    QTest::addColumn<int>("icons");
-    QTest::newRow("Default") << 0;
-    QTest::newRow("Classic") << 1;
-    QTest::newRow("Flat") << 2;
-    QTest::newRow("unknown value: Default") << 9;
-}
+void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar_data() { qmtest::IconSetRows(); }
 
 void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar()
 {

@@ -2,11 +2,14 @@
 // that use it link the services library with the windows they test.
 #pragma once
 
+#include "common/IniFile.h"
+#include "common/SettingsPaths.h"
 #include "common/services/IconSets.h"
 
 #include <QImage>
 #include <QPushButton>
 #include <QStringList>
+#include <QtTest>
 
 namespace qmtest {
 
@@ -29,6 +32,26 @@ inline QStringList WrongToolbarImages(const QList<QPushButton *> &buttons, int i
             wrong << b->objectName() + QStringLiteral(": size");
     }
     return wrong;
+}
+
+// The rows of a test over the icon sets: the column "icons" with each set's `Icons` value, and one
+// that names no set (the Default set then).
+inline void IconSetRows()
+{
+    QTest::addColumn<int>("icons");
+    QTest::newRow("Default") << 0;
+    QTest::newRow("Classic") << 1;
+    QTest::newRow("Flat") << 2;
+    QTest::newRow("unknown value: Default") << 9;
+}
+
+// The launcher's choice of icon set in the settings file, as the task programs read it.
+inline bool SaveIconSet(int icons)
+{
+    SettingsPaths::EnsureSettingsFolder();
+    IniFile ini(SettingsPaths::SettingsFile());
+    ini.WriteInteger(QStringLiteral("Quellmore"), QStringLiteral("Icons"), icons);
+    return ini.UpdateFile();
 }
 
 }   // namespace qmtest
