@@ -717,7 +717,9 @@ void Tfrm_Main::Openlog1Click()
 {
     const QString log = SettingsPaths::LogFile();
     if (QFileInfo::exists(log))
-        platform::Shell().OpenUrl(QUrl::fromLocalFile(log));
+        services::OpenOrWarn(this, QUrl::fromLocalFile(log),
+                             T("Messages2", "LogNotOpened",
+                               "The log \"%1\" could not be opened: no program to show it was found."));
     else
         platform::Messages().Show(this, QMessageBox::Critical, T("v15.5", "NoLog", "Log file could not be found."));
 }

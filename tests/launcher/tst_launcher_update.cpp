@@ -88,6 +88,7 @@ private slots:
     void buildWithoutServerAsksNobody();
     void dialogAnswers_data();
     void dialogAnswers();
+    void yesWithoutABrowserWarns();
 
 private:
     // Shows a launcher whose check asks `server`, and waits until the fetch has ended and what it
@@ -330,6 +331,27 @@ void TestLauncherUpdate::dialogAnswers()
     QVERIFY(!QFile::exists(SettingsPaths::SettingsFile()));
     w->close();
     QTEST(IniFile(SettingsPaths::SettingsFile()).ReadString(S, QStringLiteral("AutoUpdate"), {}), "saved");
+}
+
+void TestLauncherUpdate::yesWithoutABrowserWarns()
+{
+    // "Yes" with no browser to open the home page: a warning says so instead of nothing visible.
+    LoopbackServer server;
+    QVERIFY(server.Listen(true));
+    server.Set("/update.ver", {200, Relative(0, 2).toLatin1(), {}, false});
+    m_fake->shell->openResult = false;
+    DialogWatcher watcher;
+    watcher.Answer = [](Tfrm_Update &d) { d.btn_OK->click(); };
+    auto w = RunCheck(server);
+    QVERIFY(w);
+    QTRY_COMPARE(watcher.shown, 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const QString home = server.Url(QStringLiteral("/"));
+    QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl(home)});
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
+    QVERIFY2(m_fake->messages->shown[0].text.contains(home), qPrintable(m_fake->messages->shown[0].text));
+    w->close();
 }
 
 QTEST_MAIN(TestLauncherUpdate)

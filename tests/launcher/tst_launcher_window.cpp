@@ -495,6 +495,12 @@ void TestLauncherWindow::openLog()
     w->Openlog1->trigger();
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(SettingsPaths::LogFile())});
     QCOMPARE(m_fake->messages->shown.size(), 1);
+    // No program to show it: a warning instead of nothing visible.
+    m_fake->shell->openResult = false;
+    w->Openlog1->trigger();
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown[1].icon, QMessageBox::Warning);
+    QVERIFY2(m_fake->messages->shown[1].text.contains(SettingsPaths::LogFile()), qPrintable(m_fake->messages->shown[1].text));
 }
 
 void TestLauncherWindow::instanceMessages_data()

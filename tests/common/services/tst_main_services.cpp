@@ -255,6 +255,9 @@ void TestMainServices::helpOpensOrWarns()
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
+    // The help this system has: the page in help/, not a compiled help file.
+    QVERIFY2(m_fake->messages->shown[0].text.contains("help/index.html") && !m_fake->messages->shown[0].text.contains(".chm"),
+             qPrintable(m_fake->messages->shown[0].text));
     WriteFile(folder.filePath("help/index.html"), "<html></html>");
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/index.html"))});
