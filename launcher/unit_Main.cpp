@@ -35,6 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // Notes for a developer, shown when asked for (QT_LOGGING_RULES="qm.launcher.debug=true").
 Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher", QtInfoMsg)
 
@@ -514,11 +516,12 @@ int Tfrm_Main::ShownCategory() const
     return -1;
 }
 
-TGlassButton *Tfrm_Main::CategoryButton(int index) const
+std::array<TGlassButton *, launcher::kCategoryCount> Tfrm_Main::CategoryButtons() const
 {
-    TGlassButton *const buttons[launcher::kCategoryCount] = {btn_Cat1, btn_Cat2, btn_Cat3, btn_Cat4};
-    return buttons[index];
+    return {btn_Cat1, btn_Cat2, btn_Cat3, btn_Cat4};
 }
+
+TGlassButton *Tfrm_Main::CategoryButton(int index) const { return CategoryButtons()[size_t(index)]; }
 
 QScrollArea *Tfrm_Main::CategoryPanel(int index) const
 {
@@ -862,16 +865,30 @@ void Tfrm_Main::keyReleaseEvent(QKeyEvent *event)
     QMainWindow::keyReleaseEvent(event);
     if (pnl_Modern->isHidden())
         return;
+    // The category chosen by the keys. No other button may look chosen beside the one held down:
+    // one still lit because the mouse rests on it waits for the mouse to move again, and the
+    // keyboard focus, when a category button has it, goes along to the chosen one.
+    const auto choose = [this](int c) {
+        TGlassButton *chosen = CategoryButton(c);
+        const bool focused = std::any_of(CategoryButtons().cbegin(), CategoryButtons().cend(),
+                                         [](const TGlassButton *b) { return b->hasFocus(); });
+        chosen->click();
+        if (focused)
+            chosen->setFocus(Qt::OtherFocusReason);
+        for (TGlassButton *b : CategoryButtons())
+            if (b != chosen)
+                b->ClearHot();
+    };
     if (event->key() == Qt::Key_Up) {
         for (int c = launcher::kCategoryCount - 1; c > 0; --c)
             if (CategoryButton(c)->Down()) {
-                CategoryButton(c - 1)->click();
+                choose(c - 1);
                 return;
             }
     } else if (event->key() == Qt::Key_Down) {
         for (int c = 0; c + 1 < launcher::kCategoryCount; ++c)
             if (CategoryButton(c)->Down()) {
-                CategoryButton(c + 1)->click();
+                choose(c + 1);
                 return;
             }
     }

@@ -12,6 +12,7 @@
 #include "platform/InstanceChannel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
@@ -72,6 +73,7 @@ private slots:
     void autoClose();
     void categoryKeys_data();
     void categoryKeys();
+    void keysLeaveOneCategoryLookingChosen();
     void hintBarShowsTileDescription();
     void minimumSizeKeepsEveryTileInside_data();
     void minimumSizeKeepsEveryTileInside();
@@ -396,6 +398,38 @@ void TestLauncherWindow::categoryKeys()
     QFETCH(int, expected);
     for (int c = 0; c < launcher::kCategoryCount; ++c)
         QCOMPARE(w->CategoryButton(c)->Down(), c == expected);
+}
+
+void TestLauncherWindow::keysLeaveOneCategoryLookingChosen()
+{
+    // The mouse rests on the Data button it chose, which has the keyboard focus too; the arrow
+    // keys then choose other categories: one button looks chosen (held down, lit or focused),
+    // never two.
+    auto w = NewWindow();
+    w->show();
+    w->ShowCategory(0);
+    w->Categories1Click();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QPointF centre = QRectF(w->btn_Cat1->rect()).center();
+    QEnterEvent enter(centre, w->btn_Cat1->mapTo(w.get(), centre), w->btn_Cat1->mapToGlobal(centre));
+    QCoreApplication::sendEvent(w->btn_Cat1, &enter);
+    QVERIFY(w->btn_Cat1->Hot());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->btn_Cat1->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(w.get(), key);
+        QStringList chosen;
+        for (TGlassButton *b : w->CategoryButtons())
+            if (b->Down() || b->Hot() || b->hasFocus())
+                chosen << b->objectName();
+        QCOMPARE(chosen, QStringList{w->CategoryButton(w->ShownCategory())->objectName()});
+    }
+    QCOMPARE(w->ShownCategory(), 1);
+    // Moving the mouse lights the button under it again.
+    QHoverEvent move(QEvent::HoverMove, centre, w->btn_Cat1->mapToGlobal(centre), centre);
+    QCoreApplication::sendEvent(w->btn_Cat1, &move);
+    QVERIFY(w->btn_Cat1->Hot());
 }
 
 void TestLauncherWindow::hintBarShowsTileDescription()
