@@ -110,7 +110,12 @@ Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
     BuildMenus();
     setWindowTitle(QStringLiteral("Quellmore"));
     setWindowIcon(QIcon(launcher::TaskImage(launcher::IconSets().front(), 0, 48, 2.0)));
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The client area as designed below the menu bar, measured with its items' texts and the
+    // window's font (unpolished, the bar gives the height of an empty one).
+    TranslateMainWindow();
+    ensurePolished();
+    menuBar()->ensurePolished();
+    resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
     setMinimumSize(kMinWidth, kMinHeight);
     int_Width = width();
     int_Height = height();
@@ -122,7 +127,6 @@ Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
         b->SetImageSpacing(kCategoryButtonHeight / 4);
         b->SetImage(launcher::CategoryImage(c, m_dense ? 32 : 16, devicePixelRatioF()));
     }
-    TranslateMainWindow();
     // As designed the Categories view shows Data with its button pressed.
     ShowCategory(0);
     tmr_Update.setSingleShot(true);

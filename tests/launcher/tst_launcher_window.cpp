@@ -18,6 +18,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -127,6 +128,9 @@ void TestLauncherWindow::firstStartWritesTwelveKeys()
     QCOMPARE(w->size(), QSize(w->int_Width, w->int_Height));
     QCOMPARE(w->int_Width, 672);
     w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // The client area below the menu bar is as designed.
+    QCOMPARE(w->centralWidget()->size(), QSize(672, 514));
     w->close();
     const QStringList expected = {"AutoUpdate=1", "AutoClose=0", "Confirm=0", "Sleep=1", "Optimal=0",
                                   QStringLiteral("Height=%1").arg(w->int_Height),
