@@ -2,6 +2,7 @@
 // come from them, and so do the toolbar images of the task programs.
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -33,6 +34,14 @@ QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devic
 // "btn_<Image>" for which the sets draw that image gets it, sized for `window`'s screen; each of
 // them but `wide` (the action button with its caption) becomes a square around its image.
 void ApplyToolbarImages(const QList<QPushButton *> &buttons, int Icons, const QWidget *window, QPushButton *wide = nullptr);
+
+// The task image `index` (0 to 19, the launcher's tasks) of `set`, `size` pixels square (logical).
+QPixmap TaskImage(IconSetKind set, int index, int size, qreal devicePixelRatio = 1.0);
+// The image of a launcher category (0 folder, 1 music, 2 document with disc, 3 disc).
+QPixmap CategoryImage(int category, int size, qreal devicePixelRatio = 1.0);
+// The window icon of a task program by its name ("corvale", "tamberin", "drevik", "sonvell",
+// "pellamy"): the image of its task in the Default set. Null for any other name.
+QIcon ProgramIcon(const QString &program);
 
 // An SVG image drawn `size` pixels square (logical), sharp at `devicePixelRatio`; transparent
 // when the file cannot be read.

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -52,6 +53,8 @@ private slots:
     void styleButtonColours();
     void shippedStylesAreValid();
     void styleNamedByAPipeIsRefusedAtOnce();
+    void programIcons_data();
+    void programIcons();
     void toolbarImages_data();
     void toolbarImages();
     void returnToWelcomeScreen_data();
@@ -176,6 +179,45 @@ void TestMainServices::styleNamedByAPipeIsRefusedAtOnce()
     QTextEdit log;
     QVERIFY(!services::ApplyTheme(dir.path(), QStringLiteral("Pipe"), &log));
     QVERIFY(!services::StyleNames(dir.path()).contains(QStringLiteral("Pipe")));
+}
+
+void TestMainServices::programIcons_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("image");   // its task's image; -1 for none
+    QTest::newRow("corvale") << "corvale" << 0;
+    QTest::newRow("tamberin") << "tamberin" << 10;
+    QTest::newRow("drevik") << "drevik" << 18;
+    QTest::newRow("sonvell") << "sonvell" << 4;
+    QTest::newRow("pellamy") << "pellamy" << 6;
+    QTest::newRow("another program") << "wyndale" << -1;
+}
+
+void TestMainServices::programIcons()
+{
+    // A task program's main window, as every program's main() names the application, shows the
+    // image of its task; dialogs without an icon of their own take the application's.
+    QFETCH(QString, program);
+    QFETCH(int, image);
+    const QString name = QCoreApplication::applicationName();
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(name);
+        QApplication::setWindowIcon(QIcon());
+    });
+    QCoreApplication::setApplicationName(program);
+    QMainWindow window;
+    QString langFile;
+    int codePage = 0;
+    services::SetUpMainWindow(&window, langFile, codePage);
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+    QCOMPARE(window.windowIcon().isNull(), image < 0);
+    if (image >= 0) {
+        const QImage shown = window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage task =
+            services::TaskImage(services::IconSetKind::Default, image, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(shown == task);
+        QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), task);
+    }
 }
 
 void TestMainServices::toolbarImages_data()
