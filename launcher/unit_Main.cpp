@@ -874,12 +874,12 @@ void Tfrm_Main::keyReleaseEvent(QKeyEvent *event)
     // keyboard focus, when a category button has it, goes along to the chosen one.
     const auto choose = [this](int c) {
         TGlassButton *chosen = CategoryButton(c);
-        const bool focused = std::any_of(CategoryButtons().cbegin(), CategoryButtons().cend(),
-                                         [](const TGlassButton *b) { return b->hasFocus(); });
+        const auto buttons = CategoryButtons();
+        const bool focused = std::any_of(buttons.cbegin(), buttons.cend(), [](const TGlassButton *b) { return b->hasFocus(); });
         chosen->click();
         if (focused)
             chosen->setFocus(Qt::OtherFocusReason);
-        for (TGlassButton *b : CategoryButtons())
+        for (TGlassButton *b : buttons)
             if (b != chosen)
                 b->ClearHot();
     };
