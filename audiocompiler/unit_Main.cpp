@@ -518,13 +518,10 @@ void Tfrm_Main::LoadWindowSettings()
     prg_Data->SetColorDoneMax(ValueForms::BgrToQColor(DiscColor));
     if (!w.Theme.isEmpty())
         ApplyTheme(w.Theme);
-    // Toolbar images: the icon set chooses the size on screens above 150 pixels per inch.
-    const int iconSize = services::ToolbarImageSize(services::IconSetForValue(w.Icons), services::IsDenseScreen(this));
-    for (QPushButton *b : {btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info, btn_Erase}) {
-        b->setIconSize(QSize(iconSize, iconSize));
-        if (b != btn_Burn)
-            b->setFixedSize(iconSize + 12, iconSize + 12);
-    }
+    // Toolbar images from the icon set, in the size it has for the screen.
+    services::ApplyToolbarImages({btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info,
+                                  btn_Erase},
+                                 w.Icons, this, btn_Burn);
 }
 
 void Tfrm_Main::LoadBurnSettings()

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,29 +39,41 @@ QString OneLine(QString value)
     return value;
 }
 
-// Advisory lock on "<file>.lock", held for the lifetime of the object.
+// Advisory lock on "<file>.lock", held for the lifetime of the object. The lock file exists only
+// while somebody holds it: the holder removes it before letting go. A process that opened the
+// file and waited on it finds it gone (or another file under its name) once it gets the lock, and
+// tries again on the file of the name, so two holders never lock two different files.
 class FileLock {
 public:
-    explicit FileLock(const QString &file)
+    explicit FileLock(const QString &file) : m_path(QFile::encodeName(file + QStringLiteral(".lock")))
     {
-        const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        for (;;) {
+            m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (m_fd < 0) {
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                return;
+            }
+            int locked;
+            while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (locked != 0) {
                 m_error = QString::fromLocal8Bit(std::strerror(errno));
                 ::close(m_fd);
                 m_fd = -1;
                 return;
             }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(m_fd, &held) == 0 && ::stat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev
+                && held.st_ino == named.st_ino)
+                return;
+            ::close(m_fd);   // the holder before removed it meanwhile
         }
     }
     ~FileLock()
     {
         if (m_fd >= 0) {
+            ::unlink(m_path.constData());
             ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
         }
@@ -69,6 +82,7 @@ public:
     QString error() const { return m_error; }
 
 private:
+    QByteArray m_path;
     int m_fd = -1;
     QString m_error;
 };

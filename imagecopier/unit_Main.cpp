@@ -221,10 +221,8 @@ void Tfrm_Main::LoadSettings()
     if (!s.Theme.isEmpty())
         ApplyTheme(s.Theme);
     Options = s.Options;
-    // Button images: the icon set chooses the size on screens above 150 pixels per inch.
-    const int size = services::ToolbarImageSize(services::IconSetForValue(s.Icons), services::IsDenseScreen(this));
-    for (QPushButton *b : {btn_Copy, btn_Info, btn_Erase, btn_Options})
-        b->setIconSize(QSize(size, size));
+    // Button images from the icon set, in the size it has for the screen.
+    services::ApplyToolbarImages({btn_Copy, btn_Info, btn_Erase, btn_Options}, s.Icons, this, btn_Copy);
 }
 
 void Tfrm_Main::showEvent(QShowEvent *event)

@@ -55,6 +55,21 @@ QSize TGlassButton::sizeHint() const
     return {m_offset + image.width() + m_spacing + fm.horizontalAdvance(text()) + 8, qMax(image.height(), 2 * fm.height()) + 8};
 }
 
+void TGlassButton::ClearHot()
+{
+    m_hover = false;
+    update();
+}
+
+bool TGlassButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverMove && !m_hover) {
+        m_hover = true;
+        update();
+    }
+    return QAbstractButton::event(event);
+}
+
 void TGlassButton::enterEvent(QEnterEvent *event)
 {
     m_hover = true;

@@ -28,6 +28,10 @@ public:
     // Held down: drawn pressed until released by code (the category buttons).
     void SetDown(bool down);
     bool Down() const { return m_down; }
+    // Lit as the mouse is over it (its face and frame). ClearHot drops that look until the mouse
+    // moves over the button again.
+    bool Hot() const { return m_hover; }
+    void ClearHot();
 
     struct Colors {
         QColor Text, Face, Frame, Pressed;
@@ -39,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

@@ -10,8 +10,13 @@ bool ClaimInstance(platform::InstanceServer &server, const QString &channel)
     // this process ends.
     if (server.Listen(channel))
         return true;
-    platform::SendInstanceMessage(channel, QString::fromLatin1(platform::kRaiseMessage));
-    return false;
+    if (platform::SendInstanceMessage(channel, QString::fromLatin1(platform::kRaiseMessage)))
+        return false;
+    // Nobody answered, yet the channel cannot be taken (something that is no channel stands in
+    // its place): this launcher still starts, only without bringing a second one forward.
+    qWarning("quellmore: the single-instance channel %s cannot be used; a second launcher will not find this one",
+             qPrintable(channel));
+    return true;
 }
 
 }  // namespace launcher

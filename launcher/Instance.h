@@ -10,7 +10,8 @@ class InstanceServer;
 
 namespace launcher {
 
-// True when this process now listens on `channel` as the one launcher. False when another
+// True when this process now listens on `channel` as the one launcher, or when nobody answers
+// there but the channel cannot be taken (the launcher then runs without it). False when another
 // launcher answered the "raise" message (this process then ends).
 bool ClaimInstance(platform::InstanceServer &server, const QString &channel);
 

@@ -2,23 +2,24 @@
 
 #include "common/SettingsPaths.h"
 #include "common/compilation/TempList.h"
+#include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "launcher/TaskTable.h"
 #include "platform/Services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace openwith {
 
 namespace {
 const QString kProgram = QStringLiteral("corvale");
 const QString kMode = QStringLiteral("DATA");
-const QString kTempList = QString::fromLatin1(compilation::kTempListName);
 }  // namespace
 
-CorvaleStart PlanCorvaleStart(const QStringList &given)
+CorvaleStart PlanCorvaleStart(const QStringList &given, const QString &settingsFolder)
 {
     CorvaleStart start;
     QStringList paths;
@@ -26,10 +27,10 @@ CorvaleStart PlanCorvaleStart(const QStringList &given)
         paths << (QDir::isAbsolutePath(p) ? p : QFileInfo(p).absoluteFilePath());
     if (paths.isEmpty())
         return start;
-    // Corvale reads a lone "templist.tmp" as the list and a trailing "*" as "every entry of the
-    // folder"; such a name goes through the list like several paths do.
-    const bool plain = paths.size() == 1 && QFileInfo(paths.first()).fileName() != kTempList &&
-                       !paths.first().endsWith(QLatin1Char('*'));
+    // Corvale reads a lone "templist.tmp" (or a list's own name) as a list and a trailing "*" as
+    // "every entry of the folder"; such a name goes through a list like several paths do.
+    const bool plain = paths.size() == 1 && compilation::TempListFile(paths.first(), settingsFolder).isEmpty()
+                       && !paths.first().endsWith(QLatin1Char('*'));
     if (plain) {
         start.Arguments = {kMode, paths.first()};
         return start;
@@ -42,25 +43,35 @@ CorvaleStart PlanCorvaleStart(const QStringList &given)
             return start;
         }
     }
-    start.Arguments = {kMode, kTempList};
+    start.Arguments = {kMode};
     start.TempList = paths;
     return start;
 }
 
-bool WriteTempList(const QString &folder, const QStringList &lines, QString *error)
+QString WriteTempList(const QString &folder, const QStringList &lines, QString *error)
 {
-    QSaveFile f(QDir(folder).filePath(kTempList));
+    // The name is taken first (created new, never through something already there), then the
+    // list is saved over it in full or not at all.
+    QTemporaryFile name(QDir(folder).filePath(QLatin1String(compilation::kOwnTempListPrefix) + QStringLiteral("XXXXXX")
+                                              + QLatin1String(compilation::kOwnTempListSuffix)));
+    name.setAutoRemove(false);
+    if (!name.open()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(name.fileTemplate(), name.errorString());
+        return {};
+    }
+    const QString path = name.fileName();
+    name.close();
     const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
-    return false;
+    if (SafeSave::WriteFile(path, bytes, error))
+        return path;
+    QFile::remove(path);
+    return {};
 }
 
 int Run(const QString &programFolder, const QStringList &paths)
 {
-    const CorvaleStart start = PlanCorvaleStart(paths);
+    CorvaleStart start = PlanCorvaleStart(paths, SettingsPaths::SettingsFolder());
     if (!start.Error.isEmpty()) {
         platform::Messages().Show(nullptr, QMessageBox::Warning, start.Error);
         return 1;
@@ -70,18 +81,23 @@ int Run(const QString &programFolder, const QStringList &paths)
         platform::Messages().Show(nullptr, QMessageBox::Warning, launcher::MissingProgramText(kProgram));
         return 1;
     }
+    QString list;
     if (!start.TempList.isEmpty()) {
         QString error;
-        if (!SettingsPaths::EnsureSettingsFolder() ||
-            !WriteTempList(SettingsPaths::SettingsFolder(), start.TempList, &error)) {
+        if (SettingsPaths::EnsureSettingsFolder())
+            list = WriteTempList(SettingsPaths::SettingsFolder(), start.TempList, &error);
+        if (list.isEmpty()) {
             platform::Messages().Show(nullptr, QMessageBox::Warning,
                                       unit_Translate::GetLangText(QStringLiteral("Shell"), QStringLiteral("NoList"),
                                                                   QStringLiteral("The list of the chosen items could not be written:")) +
                                           QLatin1Char('\n') + (error.isEmpty() ? SettingsPaths::SettingsFolder() : error));
             return 1;
         }
+        start.Arguments << list;
     }
     if (!platform::Shell().StartProgram(program, start.Arguments)) {
+        if (!list.isEmpty())
+            QFile::remove(list);   // nobody will read it
         platform::Messages().Show(nullptr, QMessageBox::Warning, launcher::NotStartedText(kProgram));
         return 1;
     }

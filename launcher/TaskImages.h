@@ -1,7 +1,8 @@
 // The launcher's images: the three icon sets of the twenty task images and the four category
-// images, drawn from the SVG files compiled into the program at the size asked for.
+// images, drawn from the suite's SVG files (common/services/tasks) at the size asked for.
 #pragma once
 
+#include "common/services/IconSets.h"
 #include "launcher/TaskTable.h"
 
 #include <QPixmap>
@@ -20,7 +21,7 @@ struct IconSet {
     int IconsValue;
     int SmallSize;
     int LargeSize;
-    const char *ImagePattern;   // resource path with %1 for the two-digit image index
+    services::IconSetKind Kind;   // the images of the set
 };
 // In menu order: Default, Flat, Classic.
 const std::vector<IconSet> &IconSets();

@@ -17,6 +17,9 @@ struct Version {
 
 // This build's version (the project's version).
 Version CurrentVersion();
+// The most bytes a version file may have: two numbers of ten digits and their point, with room to
+// spare. A longer answer is no version file; the fetch stops there and discards it.
+inline constexpr qint64 kMaxVersionFileSize = 64;
 // "major.minor": decimal digits on both sides of one point and nothing else, each part at most
 // 2147483647 (leading zeros allowed). None for any other text.
 std::optional<Version> ParseVersion(const QString &text);
@@ -24,7 +27,8 @@ std::optional<Version> ParseVersion(const QString &text);
 // is never newer.
 bool IsNewerVersion(const QString &data, Version current);
 
-// The version file's address: the build's constant, or the address a test set.
+// The version file's address: the build's constant, or the address a test set. Empty when the
+// build names no server: then there is nothing to check.
 QUrl UpdateAddress();
 // For tests: an address used instead of the build's constant; an empty one restores it.
 void SetUpdateAddressOverride(const QUrl &address);

@@ -35,7 +35,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher")
+#include <algorithm>
+
+// Notes for a developer, shown when asked for (QT_LOGGING_RULES="qm.launcher.debug=true").
+Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher", QtInfoMsg)
 
 using launcher::Task;
 using launcher::Tasks;
@@ -107,7 +110,12 @@ Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
     BuildMenus();
     setWindowTitle(QStringLiteral("Quellmore"));
     setWindowIcon(QIcon(launcher::TaskImage(launcher::IconSets().front(), 0, 48, 2.0)));
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The client area as designed below the menu bar, measured with its items' texts and the
+    // window's font (unpolished, the bar gives the height of an empty one).
+    TranslateMainWindow();
+    ensurePolished();
+    menuBar()->ensurePolished();
+    resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
     setMinimumSize(kMinWidth, kMinHeight);
     int_Width = width();
     int_Height = height();
@@ -119,7 +127,6 @@ Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
         b->SetImageSpacing(kCategoryButtonHeight / 4);
         b->SetImage(launcher::CategoryImage(c, m_dense ? 32 : 16, devicePixelRatioF()));
     }
-    TranslateMainWindow();
     // As designed the Categories view shows Data with its button pressed.
     ShowCategory(0);
     tmr_Update.setSingleShot(true);
@@ -513,11 +520,12 @@ int Tfrm_Main::ShownCategory() const
     return -1;
 }
 
-TGlassButton *Tfrm_Main::CategoryButton(int index) const
+std::array<TGlassButton *, launcher::kCategoryCount> Tfrm_Main::CategoryButtons() const
 {
-    TGlassButton *const buttons[launcher::kCategoryCount] = {btn_Cat1, btn_Cat2, btn_Cat3, btn_Cat4};
-    return buttons[index];
+    return {btn_Cat1, btn_Cat2, btn_Cat3, btn_Cat4};
 }
+
+TGlassButton *Tfrm_Main::CategoryButton(int index) const { return CategoryButtons()[size_t(index)]; }
 
 QScrollArea *Tfrm_Main::CategoryPanel(int index) const
 {
@@ -716,7 +724,9 @@ void Tfrm_Main::Openlog1Click()
 {
     const QString log = SettingsPaths::LogFile();
     if (QFileInfo::exists(log))
-        platform::Shell().OpenUrl(QUrl::fromLocalFile(log));
+        services::OpenOrWarn(this, QUrl::fromLocalFile(log),
+                             T("Messages2", "LogNotOpened",
+                               "The log \"%1\" could not be opened: no program to show it was found."));
     else
         platform::Messages().Show(this, QMessageBox::Critical, T("v15.5", "NoLog", "Log file could not be found."));
 }
@@ -787,11 +797,13 @@ void Tfrm_Main::closeEvent(QCloseEvent *event)
 void Tfrm_Main::tmr_UpdateTimer()
 {
     tmr_Update.stop();
-    if (m_updateStopped || Update)
+    // A build without an update server asks nobody.
+    if (m_updateStopped || Update || launcher::UpdateAddress().isEmpty())
         return;
     Update = new TWebData(this);
     TWebDataItem &item = Update->Data.Add();
     item.URL = launcher::UpdateAddress().toString();
+    Update->MaxSize = launcher::kMaxVersionFileSize;
     Update->OnData = [this](int iItem, const QString &data) { UpdateDataReceived(iItem, data); };
     Update->ThreadCollectData();
 }
@@ -857,16 +869,30 @@ void Tfrm_Main::keyReleaseEvent(QKeyEvent *event)
     QMainWindow::keyReleaseEvent(event);
     if (pnl_Modern->isHidden())
         return;
+    // The category chosen by the keys. No other button may look chosen beside the one held down:
+    // one still lit because the mouse rests on it waits for the mouse to move again, and the
+    // keyboard focus, when a category button has it, goes along to the chosen one.
+    const auto choose = [this](int c) {
+        TGlassButton *chosen = CategoryButton(c);
+        const auto buttons = CategoryButtons();
+        const bool focused = std::any_of(buttons.cbegin(), buttons.cend(), [](const TGlassButton *b) { return b->hasFocus(); });
+        chosen->click();
+        if (focused)
+            chosen->setFocus(Qt::OtherFocusReason);
+        for (TGlassButton *b : buttons)
+            if (b != chosen)
+                b->ClearHot();
+    };
     if (event->key() == Qt::Key_Up) {
         for (int c = launcher::kCategoryCount - 1; c > 0; --c)
             if (CategoryButton(c)->Down()) {
-                CategoryButton(c - 1)->click();
+                choose(c - 1);
                 return;
             }
     } else if (event->key() == Qt::Key_Down) {
         for (int c = 0; c + 1 < launcher::kCategoryCount; ++c)
             if (CategoryButton(c)->Down()) {
-                CategoryButton(c + 1)->click();
+                choose(c + 1);
                 return;
             }
     }

@@ -111,6 +111,7 @@ public:
     int ShownCategory() const;
     const launcher::IconSet &CheckedIconSet() const;
     TGlassButton *CategoryButton(int index) const;
+    std::array<TGlassButton *, launcher::kCategoryCount> CategoryButtons() const;
     QScrollArea *CategoryPanel(int index) const;
 
 protected:

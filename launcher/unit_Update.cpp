@@ -1,6 +1,7 @@
 #include "launcher/unit_Update.h"
 
 #include "common/dialogs/DialogChrome.h"
+#include "common/services/MainServices.h"
 #include "launcher/TaskImages.h"
 #include "launcher/UpdateCheck.h"
 #include "launcher/unit_Main.h"
@@ -120,7 +121,8 @@ void Tfrm_Update::FormShow()
 
 void Tfrm_Update::btn_OKClick()
 {
-    platform::Shell().OpenUrl(launcher::HomePageAddress());
+    services::OpenOrWarn(this, launcher::HomePageAddress(),
+                         Text("Messages2", "PageNotOpened", "The web page \"%1\" could not be opened: no browser was found."));
     m_main.Checkforupdates1->setChecked(!chk_Ask->isChecked());
     accept();
 }

@@ -1,10 +1,12 @@
 #include "platform/InstanceChannel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "qm.instance")
@@ -16,12 +18,37 @@ const QByteArray kAck = "ok\n";
 constexpr int kMaxMessage = 64 * 1024;
 } // namespace
 
+bool IsPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder);
+    return !folder.isEmpty() && QDir::isAbsolutePath(folder) && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+           && st.st_uid == ::getuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+QString PrivateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
+    // Not the shared temporary folder, where anybody could take the name first: a folder of the
+    // user's own cache, which only the user can create.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = QDir::cleanPath(cache) + QStringLiteral("/quellmore-runtime");
+    QDir().mkpath(folder);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        ::chmod(QFile::encodeName(folder).constData(), S_IRWXU);
+    if (!IsPrivateFolder(folder))
+        qCWarning(lcInstance) << "no private folder for the single-instance channel:" << folder;
+    return folder;
+}
+
 QString InstanceChannelName(const QString &base)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(::getuid());
+    return PrivateRuntimeFolder() + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(::getuid());
 }
 
 bool SendInstanceMessage(const QString &name, const QString &message, int timeoutMs)

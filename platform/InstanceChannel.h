@@ -15,7 +15,13 @@ namespace platform {
 inline constexpr const char *kActivateMessage = "activate";
 inline constexpr const char *kRaiseMessage = "raise";
 
-// Full socket path of the channel: $XDG_RUNTIME_DIR (or the temp folder) + "/quellmore-<uid>".
+// Whether `folder` is a real folder (no link) of this user that nobody else may enter or write.
+bool IsPrivateFolder(const QString &folder);
+// The user's own folder for the channel: $XDG_RUNTIME_DIR when it is private, else
+// $XDG_CACHE_HOME (or ~/.cache) + "/quellmore-runtime", made with access for the user only. Never
+// the shared temporary folder, where another user could take the channel's name first.
+QString PrivateRuntimeFolder();
+// Full socket path of the channel: PrivateRuntimeFolder() + "/quellmore-<uid>".
 QString InstanceChannelName(const QString &base = QStringLiteral("quellmore"));
 
 // Connects to the channel and delivers `message`; true when a listener accepted it.

@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcWebData, "qm.webdata")
+// A failed fetch is no message for the user: its details show only when asked for
+// (QT_LOGGING_RULES="qm.webdata.debug=true").
+Q_LOGGING_CATEGORY(lcWebData, "qm.webdata", QtInfoMsg)
 
 namespace {
 
@@ -221,7 +223,7 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
     request.setTransferTimeout(Timeout);
 
     QFile out(fileName);
-    bool opened = false, written = true;
+    bool opened = false, written = true, tooLarge = false;
     qint64 bytes = 0;
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     {
@@ -230,11 +232,19 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
         if (m_aborted)
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
-    // The body of an accepted status goes into the file as it arrives.
+    // The body of an accepted status goes into the file as it arrives, up to the limit: an answer
+    // that announces or brings more is stopped there.
     const auto take = [&] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || !AcceptedStatus(status.toInt()))
+        if (tooLarge || !status.isValid() || !AcceptedStatus(status.toInt()))
             return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (MaxSize > 0
+            && (bytes + reply->bytesAvailable() > MaxSize || (announced.isValid() && announced.toLongLong() > MaxSize))) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (!opened) {
             opened = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
             written = opened;
@@ -254,6 +264,14 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
         m_reply = nullptr;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!tooLarge && !TransportFailed(reply->error()) && status.isValid() && AcceptedStatus(status.toInt()))
+        take();   // what arrived with the end
+    if (tooLarge) {
+        qCDebug(lcWebData) << url << "answered more than" << MaxSize << "bytes: stopped and discarded";
+        if (opened)
+            out.resize(0);
+        return error(-1);
+    }
     if (TransportFailed(reply->error()) || !status.isValid()) {
         qCDebug(lcWebData) << url << "failed:" << reply->errorString();
         // A refused redirect keeps its status.
@@ -261,7 +279,6 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
     }
     if (!AcceptedStatus(status.toInt()))
         return error(status.toInt());
-    take();
     if (!opened)   // an empty body still leaves the (empty) file
         written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!written || !out.flush()) {

@@ -73,6 +73,9 @@ public:
     TImageType ImageType = TImageType::itAll;
     QString HyperLinkType;                        // collect only links containing it (any case)
     int Timeout = 30000;                          // ms without data before a transfer fails
+    // The most bytes one answer may have; a longer one is stopped as soon as it is known to be
+    // longer, and its data is discarded (the item fails with -1). 0: no limit.
+    qint64 MaxSize = 16 * 1024 * 1024;
     // The component's version, 1.2.3.0.
     static QString Version() { return QStringLiteral("1.2.3.0"); }
 

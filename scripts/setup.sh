@@ -12,6 +12,8 @@ packages=(
   xorriso genisoimage p7zip-full udftools libudfread-dev udfclient libdvdread-dev dvdauthor
   ffmpeg libcdio-utils libcdio-dev cdrdao lsdvd binutils util-linux xvfb desktop-file-utils
   time strace
+  # gio: how a desktop reads the file-manager entries (defaults, launching with files)
+  libglib2.0-bin
   # the icon theme used where the desktop's lacks an icon (CC-BY-SA 3.0 or LGPL 3)
   adwaita-icon-theme
   # the certificate of the update check's test server

@@ -4,12 +4,30 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace compilation {
 
+QString TempListFile(const QString &path, const QString &settingsFolder)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name == QLatin1String(kTempListName))
+        return QDir(settingsFolder).filePath(name);
+    const bool own = name.startsWith(QLatin1String(kOwnTempListPrefix)) && name.endsWith(QLatin1String(kOwnTempListSuffix))
+                     && name.size() > qsizetype(qstrlen(kOwnTempListPrefix) + qstrlen(kOwnTempListSuffix));
+    if (own && info.isAbsolute() && QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(settingsFolder))
+        return QDir::cleanPath(path);
+    return {};
+}
+
 QStringList LoadTempList(const QString &folder, QString *error)
 {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(kTempListName));
+    return LoadTempListFile(QDir(folder).filePath(QString::fromLatin1(kTempListName)), error);
+}
+
+QStringList LoadTempListFile(const QString &path, QString *error)
+{
     QFile f(path);
     if (!f.exists())
         return {};

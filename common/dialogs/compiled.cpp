@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#ifndef QM_VERSION_TEXT
+#error "QM_VERSION_TEXT comes from the build (the project's version)"
+#endif
+
 namespace compiled {
+
+const char *const VersionText = QM_VERSION_TEXT;
 
 namespace {
 // __DATE__ reads "Mmm dd yyyy".

@@ -7,7 +7,9 @@
 
 namespace compiled {
 
-inline constexpr const char *VersionText = "19.1";
+// The suite's version, "major.minor": the project's version in the top CMakeLists.txt, the one
+// number the about box shows and the update check compares with.
+extern const char *const VersionText;
 
 // Build date as day, month and year.
 extern const quint16 Day;

@@ -92,14 +92,34 @@ Tfrm_About::Tfrm_About(QWidget *owner) : QDialog(owner)
     panelLayout->addSpacing(16);
     panelLayout->addLayout(texts, 1);
 
+    // Below the panel: what the suite is and what it is made with.
+    lbl_Description = new QLabel(Text("Welcome About", "Description",
+                                      "A disc-burning suite for Linux: data and boot discs, ISO images, disc backups, "
+                                      "audio CDs and media discs."),
+                                 this);
+    lbl_Description->setObjectName(QStringLiteral("lbl_Description"));
+    lbl_Description->setWordWrap(true);
+    lbl_Credits = new QLabel(Text("Welcome About", "Credits",
+                                  "Burning engine: libtessamond, with libburn for the drives and FFmpeg for audio and video.\n"
+                                  "File icons: the Adwaita icon theme (CC-BY-SA 3.0 or LGPL 3)."),
+                             this);
+    lbl_Credits->setObjectName(QStringLiteral("lbl_Credits"));
+    lbl_Credits->setWordWrap(true);
+    auto *lower = new QVBoxLayout;
+    lower->setContentsMargins(24, 16, 24, 16);
+    lower->setSpacing(12);
+    lower->addWidget(lbl_Description);
+    lower->addWidget(lbl_Credits);
+    lower->addStretch(1);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pnl_Top, 3);
-    layout->addStretch(2);
+    layout->addLayout(lower, 2);
 
-    for (QWidget *w : {static_cast<QWidget *>(pnl_Top), static_cast<QWidget *>(Image1),
-                       static_cast<QWidget *>(lbl_Quellmore), static_cast<QWidget *>(lbl_VersionNumber),
-                       static_cast<QWidget *>(lbl_Version)})
+    for (QWidget *w : {static_cast<QWidget *>(pnl_Top), static_cast<QWidget *>(Image1), static_cast<QWidget *>(lbl_Quellmore),
+                       static_cast<QWidget *>(lbl_VersionNumber), static_cast<QWidget *>(lbl_Version),
+                       static_cast<QWidget *>(lbl_Description), static_cast<QWidget *>(lbl_Credits)})
         w->installEventFilter(this);
 }
 

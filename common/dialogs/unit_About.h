@@ -1,6 +1,6 @@
 #pragma once
-// The about box: product name, version and build date on a dark blue panel. Any key press or a
-// click anywhere in the window closes it.
+// The about box: product name, version and build date on a dark blue panel, below it what the
+// suite is and what it is built with. Any key press or a click anywhere in the window closes it.
 
 #include <QDate>
 #include <QDialog>
@@ -27,6 +27,9 @@ public:
     QLabel *lbl_Quellmore;
     QLabel *lbl_VersionNumber;
     QLabel *lbl_Version;
+    // Below the panel: the suite in one sentence, and what it is built with.
+    QLabel *lbl_Description;
+    QLabel *lbl_Credits;
 
 protected:
     void showEvent(QShowEvent *event) override;

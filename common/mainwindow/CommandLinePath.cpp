@@ -1,5 +1,7 @@
 #include "common/mainwindow/CommandLinePath.h"
 
+#include "common/compilation/TempList.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,7 +14,7 @@ QString TrimTrailingSeparator(const QString &path)
     return path;
 }
 
-PathPlan PlanPath(const QString &paramPath)
+PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder)
 {
     PathPlan plan;
     if (paramPath.isEmpty())
@@ -33,8 +35,9 @@ PathPlan PlanPath(const QString &paramPath)
         return plan;
     }
     const QFileInfo info(paramPath);
-    if (info.fileName() == QLatin1String("templist.tmp")) {
+    if (const QString list = compilation::TempListFile(paramPath, settingsFolder); !list.isEmpty()) {
         plan.kind = PathPlan::TempList;
+        plan.paths << list;
     } else if (info.isDir()) {
         plan.kind = PathPlan::Folder;
         plan.paths << paramPath;

@@ -14,12 +14,13 @@ QString TrimTrailingSeparator(const QString &path);
 // What the command-line road does with the path.
 struct PathPlan {
     enum Kind { None, TempList, Folder, FileList, File, FolderContents } kind = None;
-    QStringList paths;   // paths for the drop list (FileList: the list file)
+    QStringList paths;    // paths for the drop list (FileList, TempList: the list file)
     bool exists = true;   // FolderContents: the folder exists; FileList: the list file exists
 };
-// Looks at the file system: "templist.tmp" (exact case) as file name reads the temporary list;
+// Looks at the file system: "templist.tmp" (exact case) as file name reads the temporary list of
+// `settingsFolder`, and an own list there (compilation::TempListFile) that list (`paths`);
 // an existing folder is added itself; a ".vrel" file opens as file list; anything else is added
 // as a file. A path ending in "*" adds every entry of its folder, one level, in name order.
-PathPlan PlanPath(const QString &paramPath);
+PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder);
 
 }  // namespace mainwindow

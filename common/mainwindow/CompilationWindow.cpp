@@ -650,7 +650,7 @@ void TCompilationWindow::AddFiles()
 
 bool TCompilationWindow::AddCommandLinePath(const QString &path)
 {
-    const mainwindow::PathPlan plan = mainwindow::PlanPath(path);
+    const mainwindow::PathPlan plan = mainwindow::PlanPath(path, SettingsPaths::SettingsFolder());
     const auto missing = [&](const QString &what) {
         ShowMessage(QMessageBox::Warning, T("Messages2", "AddSkipped", "Skipped \"%1\": %2.")
                                               .arg(what, T("Messages2", "AddMissing", "it does not exist")));
@@ -661,11 +661,11 @@ bool TCompilationWindow::AddCommandLinePath(const QString &path)
     LastWarnings.clear();
     switch (plan.kind) {
     case mainwindow::PathPlan::TempList: {
-        const QString list = QDir(SettingsPaths::SettingsFolder()).filePath(QString::fromLatin1(compilation::kTempListName));
+        const QString list = plan.paths.first();
         if (!QFileInfo::exists(list))
             return missing(list);
         QString error;
-        drop_List = compilation::LoadTempList(SettingsPaths::SettingsFolder(), &error);
+        drop_List = compilation::LoadTempListFile(list, &error);
         if (!error.isEmpty()) {
             ShowMessage(QMessageBox::Warning, error);
             return false;
@@ -962,18 +962,7 @@ bool TCompilationWindow::ApplyTheme(const QString &Name)
 
 void TCompilationWindow::ApplyToolbarImages(int Icons)
 {
-    const services::IconSetKind set = services::IconSetForValue(Icons);
-    const int size = services::ToolbarImageSize(set, services::IsDenseScreen(this));
-    for (QPushButton *b : pnl_Toolbar->findChildren<QPushButton *>()) {
-        // A button named btn_<Image> takes that image when the sets draw one.
-        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
-        if (!services::HasToolbarImage(image))
-            continue;
-        b->setIcon(QIcon(services::ToolbarImage(set, image, size, devicePixelRatioF())));
-        b->setIconSize(QSize(size, size));
-        if (b != btn_Burn)
-            b->setFixedSize(size + 12, size + 12);
-    }
+    services::ApplyToolbarImages(pnl_Toolbar->findChildren<QPushButton *>(), Icons, this, btn_Burn);
 }
 
 bool TCompilationWindow::FormCloseQuery()

@@ -14,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -242,12 +243,11 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
         if (d.cdUp())
             SetFolder(d.absolutePath());
     });
-    connect(shCrumbBar, &QLineEdit::returnPressed, this, [this] {
-        if (QFileInfo(shCrumbBar->text()).isDir())
-            SetFolder(shCrumbBar->text());
-        else
-            shCrumbBar->setText(m_folder);
-    });
+    connect(shCrumbBar, &QLineEdit::returnPressed, this, &Tfrm_Add::shCrumbBarEnter);
+    // Enter in the path line is the path line's alone: the dialog must not press a button with it
+    // as well (the "up" button, its first, would open the parent of the folder just typed).
+    shCrumbBar->installEventFilter(this);
+    btn_Up->setAutoDefault(false);
     connect(btn_Add, &QPushButton::clicked, this, &Tfrm_Add::btn_AddClick);
     connect(btn_Finish, &QPushButton::clicked, this, &Tfrm_Add::btn_FinishClick);
 
@@ -271,6 +271,26 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
 }
 
 Tfrm_Add::~Tfrm_Add() { SaveSettings(); }
+
+void Tfrm_Add::shCrumbBarEnter()
+{
+    if (QFileInfo(shCrumbBar->text()).isDir())
+        SetFolder(shCrumbBar->text());
+    else
+        shCrumbBar->setText(m_folder);
+}
+
+bool Tfrm_Add::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == shCrumbBar && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            shCrumbBarEnter();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void Tfrm_Add::SetFolder(const QString &folder)
 {

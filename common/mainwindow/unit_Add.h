@@ -103,9 +103,12 @@ public:
     void cb_FilterSelect(int index);
     void chk_HiddenClick();
     void lw_PlacesClick(QListWidgetItem *item);
+    // Enter in the path line: a folder typed there opens; anything else puts the current one back.
+    void shCrumbBarEnter();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAbstractItemView *ActiveView() const;

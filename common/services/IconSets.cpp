@@ -1,13 +1,17 @@
 #include "common/services/IconSets.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QWidget>
 
-// The toolbar images are compiled into the services library: register them before first use.
+// The toolbar and task images are compiled into the services library: register them before
+// first use.
 static void InitToolbarResources() { Q_INIT_RESOURCE(toolbar); }
+static void InitTaskResources() { Q_INIT_RESOURCE(tasks); }
 
 namespace services {
 
@@ -28,6 +32,14 @@ QString ToolbarImagePath(IconSetKind set, const QString &name)
     static const bool registered = (InitToolbarResources(), true);
     Q_UNUSED(registered);
     return QStringLiteral(":/toolbar/%1/%2.svg").arg(QLatin1String(SetFolder(set)), name.toLower());
+}
+
+QString TaskImagePath(IconSetKind set, const QString &name)
+{
+    static const bool registered = (InitTaskResources(), true);
+    Q_UNUSED(registered);
+    const QString folder = set == IconSetKind::Default ? QString() : QLatin1String(SetFolder(set)) + QLatin1Char('/');
+    return QStringLiteral(":/tasks/%1%2.svg").arg(folder, name);
 }
 
 }  // namespace
@@ -66,6 +78,46 @@ QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devic
     if (!HasToolbarImage(name))
         return {};
     return RenderSvg(ToolbarImagePath(set, name), size, devicePixelRatio);
+}
+
+QPixmap TaskImage(IconSetKind set, int index, int size, qreal devicePixelRatio)
+{
+    return RenderSvg(TaskImagePath(set, QStringLiteral("task%1").arg(index, 2, 10, QLatin1Char('0'))), size, devicePixelRatio);
+}
+
+QPixmap CategoryImage(int category, int size, qreal devicePixelRatio)
+{
+    return RenderSvg(TaskImagePath(IconSetKind::Default, QStringLiteral("category%1").arg(category)), size, devicePixelRatio);
+}
+
+QIcon ProgramIcon(const QString &program)
+{
+    // The task each program stands for in the launcher (Pellamy: its Video DVD task).
+    static const std::pair<const char *, int> images[] = {
+        {"corvale", 0}, {"tamberin", 10}, {"drevik", 18}, {"sonvell", 4}, {"pellamy", 6}};
+    for (const auto &[name, index] : images)
+        if (program == QLatin1String(name)) {
+            QIcon icon;
+            for (const int size : {16, 24, 32, 48, 64, 128})
+                icon.addPixmap(TaskImage(IconSetKind::Default, index, size));
+            return icon;
+        }
+    return {};
+}
+
+void ApplyToolbarImages(const QList<QPushButton *> &buttons, int Icons, const QWidget *window, QPushButton *wide)
+{
+    const IconSetKind set = IconSetForValue(Icons);
+    const int size = ToolbarImageSize(set, IsDenseScreen(window));
+    for (QPushButton *b : buttons) {
+        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
+        if (!HasToolbarImage(image))
+            continue;
+        b->setIcon(QIcon(ToolbarImage(set, image, size, window->devicePixelRatioF())));
+        b->setIconSize(QSize(size, size));
+        if (b != wide)
+            b->setFixedSize(size + 12, size + 12);
+    }
 }
 
 QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio)

@@ -7,6 +7,7 @@
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
 #include "common/dialogs/LogColors.h"
+#include "common/core/RegularFile.h"
 #include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
@@ -173,10 +174,11 @@ std::optional<StyleFile> LoadStyleFile(const QString &programFolder, const QStri
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return std::nullopt;
-    QFile f(StyleFilePath(programFolder, name));
-    if (!f.open(QIODevice::ReadOnly))
+    // A named pipe under a style's name would hold the program at its start.
+    const std::optional<QByteArray> bytes = RegularFile::Read(StyleFilePath(programFolder, name));
+    if (!bytes)
         return std::nullopt;
-    return ParseStyleFile(f.readAll());
+    return ParseStyleFile(*bytes);
 }
 
 void ApplyStyle(const StyleFile &style)
@@ -295,22 +297,29 @@ void OpenHelp(QWidget *parent, const QString &programFolder)
 {
     const QString index = QDir(programFolder).filePath(QStringLiteral("help/index.html"));
     if (QFileInfo::exists(index)) {
-        // No program to show the page (or it refused it): the user learns why nothing opens.
-        if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(index)))
-            platform::Messages().Show(parent, QMessageBox::Warning,
-                                      unit_Translate::GetLangText(QStringLiteral("Messages2"), QStringLiteral("HelpNotOpened"),
-                                                                  QStringLiteral("The help page \"%1\" could not be opened."))
-                                          .arg(index));
+        OpenOrWarn(parent, QUrl::fromLocalFile(index),
+                   unit_Translate::GetLangText(QStringLiteral("Messages2"), QStringLiteral("HelpNotOpened"),
+                                               QStringLiteral("The help page \"%1\" could not be opened.")));
     } else {
         platform::Messages().Show(
             parent, QMessageBox::Warning,
             unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Chm"),
-                                        QStringLiteral("The compiled help (.chm) file could not be found.")) +
-                QLatin1Char('\n') +
-                unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Reinstalled"),
-                                            QStringLiteral("The program must be reinstalled in order to access the help.")));
+                                        QStringLiteral("The help file (help/index.html) could not be found."))
+                + QLatin1Char('\n')
+                + unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Reinstalled"),
+                                              QStringLiteral("The program must be reinstalled in order to access the help.")));
     }
     QCoreApplication::processEvents();
+}
+
+bool OpenOrWarn(QWidget *parent, const QUrl &url, const QString &failure)
+{
+    if (platform::Shell().OpenUrl(url))
+        return true;
+    // No program to show it (or it refused it): the user learns why nothing opens.
+    platform::Messages().Show(parent, QMessageBox::Warning,
+                              failure.arg(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString()));
+    return false;
 }
 
 bool SaveSettings(QWidget *parent, const QString &path, const std::function<void(IniFile &)> &write)

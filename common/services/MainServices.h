@@ -24,6 +24,7 @@ class QMimeData;
 class QPushButton;
 class ProgressWheel;
 class QTextEdit;
+class QUrl;
 class QWidget;
 
 namespace services {
@@ -111,6 +112,10 @@ void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, 
 
 // The Help command: opens help/index.html of the program folder, or warns that it is missing.
 void OpenHelp(QWidget *parent, const QString &programFolder);
+// Hands `url` to the desktop's program for it. When none takes it (no browser or viewer is
+// registered, or it refused), a warning says so: `failure`, with %1 for the address shown (a
+// local file as its path). False then.
+bool OpenOrWarn(QWidget *parent, const QUrl &url, const QString &failure);
 
 
 // Shows one line of a job's log (burn::JobLog) in the coloured log: the kind's colour, bold when

@@ -2,10 +2,12 @@
 
 #include "common/burn/Job.h"
 #include "common/dialogs/DialogChrome.h"
+#include "common/services/IconSets.h"
 #include "common/services/MainServices.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,6 +20,12 @@ void SetUpMainWindow(QMainWindow *window, QString &langFile, int &codePage)
     unit_Translate::GetTranslation(langFile, codePage);
     unit_Translate::SetLanguageSource(&langFile, &codePage);
     window->setFont(DialogChrome::IconFont());
+    // The program's own picture on its window and every dialog of it.
+    const QIcon icon = ProgramIcon(QCoreApplication::applicationName());
+    if (!icon.isNull()) {
+        window->setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
 }
 
 QVBoxLayout *CentralColumn(QMainWindow *window)

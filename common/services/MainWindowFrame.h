@@ -21,8 +21,9 @@ enum class Notice;
 namespace services {
 
 // The creation of a main window: it is named frm_Main, `langFile` and `codePage` are read from the
-// settings (unit_Translate::GetTranslation) and become the source of every looked-up text, and the
-// window takes the dialogs' font. The window's destructor ends the language source.
+// settings (unit_Translate::GetTranslation) and become the source of every looked-up text, the
+// window takes the dialogs' font, and the program (by its application name) its icon
+// (ProgramIcon). The window's destructor ends the language source.
 void SetUpMainWindow(QMainWindow *window, QString &langFile, int &codePage);
 
 // The central widget of `window` with a vertical layout without margins or spacing, in which the

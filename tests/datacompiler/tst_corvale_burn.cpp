@@ -858,7 +858,7 @@ void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
     QCOMPARE(settings.readAll(), settingsBefore);
     QCOMPARE(run.log.toUtf8(), logBefore);
     QCOMPARE(QDir(settingsFolder).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"log.txt", "quellmore.ini", "quellmore.ini.lock"}));
+             QStringList({"log.txt", "quellmore.ini"}));
     // Every line of an unattended job's log goes to standard error too.
     QVERIFY2(run.output.contains("] The log could not be saved to \"" + settingsFolder + "log.txt\": No space left on device"),
              qPrintable(run.output));

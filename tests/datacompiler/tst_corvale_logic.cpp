@@ -64,19 +64,28 @@ void TestCorvaleLogic::pathPlan()
 {
     QTemporaryDir tmp;
     const QString d = tmp.path();
+    const QString settings = d + "/settings";
     QDir().mkpath(d + "/folder/sub");
     for (const char *n : {"/folder/b.txt", "/folder/A.txt", "/folder/.h", "/list.vrel", "/plain.bin"})
         qmtest::WriteFile(d + n, {});
-    QCOMPARE(PlanPath(d + "/folder").kind, PathPlan::Folder);
-    QCOMPARE(PlanPath(d + "/folder").paths, QStringList{d + "/folder"});
-    QCOMPARE(PlanPath(d + "/list.vrel").kind, PathPlan::FileList);
-    QCOMPARE(PlanPath(d + "/nothing/templist.tmp").kind, PathPlan::TempList);
-    QCOMPARE(PlanPath(d + "/TEMPLIST.TMP").kind, PathPlan::File);
-    QCOMPARE(PlanPath(d + "/missing.bin").kind, PathPlan::File);
-    const PathPlan star = PlanPath(d + "/folder/*");
+    const auto plan = [&](const QString &path) { return PlanPath(path, settings); };
+    QCOMPARE(plan(d + "/folder").kind, PathPlan::Folder);
+    QCOMPARE(plan(d + "/folder").paths, QStringList{d + "/folder"});
+    QCOMPARE(plan(d + "/list.vrel").kind, PathPlan::FileList);
+    // The temporary list: "templist.tmp" anywhere reads the settings folder's; an own list of a
+    // hand-over is read where it is, in the settings folder only.
+    QCOMPARE(plan(d + "/nothing/templist.tmp").kind, PathPlan::TempList);
+    QCOMPARE(plan(d + "/nothing/templist.tmp").paths, QStringList{settings + "/templist.tmp"});
+    QCOMPARE(plan(settings + "/templist-Ab12Cd.tmp").kind, PathPlan::TempList);
+    QCOMPARE(plan(settings + "/templist-Ab12Cd.tmp").paths, QStringList{settings + "/templist-Ab12Cd.tmp"});
+    QCOMPARE(plan(d + "/templist-Ab12Cd.tmp").kind, PathPlan::File);   // elsewhere: a file to add
+    QCOMPARE(plan(settings + "/templist-.tmp").kind, PathPlan::File);
+    QCOMPARE(plan(d + "/TEMPLIST.TMP").kind, PathPlan::File);
+    QCOMPARE(plan(d + "/missing.bin").kind, PathPlan::File);
+    const PathPlan star = plan(d + "/folder/*");
     QCOMPARE(star.kind, PathPlan::FolderContents);
     QCOMPARE(star.paths, (QStringList{d + "/folder/.h", d + "/folder/A.txt", d + "/folder/b.txt", d + "/folder/sub"}));
-    QVERIFY(PlanPath(d + "/gone/*").paths.isEmpty());
+    QVERIFY(plan(d + "/gone/*").paths.isEmpty());
 }
 
 void TestCorvaleLogic::firstStartDefaults()

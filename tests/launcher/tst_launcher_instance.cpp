@@ -4,7 +4,9 @@
 #include "platform/Fakes.h"
 #include "platform/InstanceChannel.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -63,6 +65,7 @@ private slots:
     void secondLauncherHandsOverAndEnds();
     void returnCommandReachesRunningLauncher();
     void returnCommandStartsLauncher();
+    void blockedChannelDoesNotStopTheStart();
 };
 
 void TestLauncherInstance::initTestCase()
@@ -113,6 +116,22 @@ void TestLauncherInstance::returnCommandStartsLauncher()
     services::ReturnToWelcomeScreen(nullptr, QStringLiteral(QM_BIN_DIR));
     QCOMPARE(fake.shell->started.size(), 1);
     QTRY_VERIFY(launcher.Output().contains(QStringLiteral("brought forward by \"activate\"")));
+}
+
+void TestLauncherInstance::blockedChannelDoesNotStopTheStart()
+{
+    // Something that is no channel stands where the channel goes, and nobody answers there: the
+    // launcher still starts (before, it took the place for another launcher and ended silently).
+    const QString channel = platform::InstanceChannelName();
+    QFile::remove(channel);   // the socket of a launcher an earlier test ended
+    QVERIFY(QDir().mkpath(channel));
+    const auto remove = qScopeGuard([&] { QDir(channel).removeRecursively(); });
+    LauncherProcess launcher;
+    launcher.Process().start(kLauncher, {});
+    QVERIFY(launcher.Process().waitForStarted(10000));
+    QVERIFY(!launcher.Process().waitForFinished(3000));
+    QCOMPARE(launcher.Process().state(), QProcess::Running);
+    QVERIFY2(launcher.Output().contains(QStringLiteral("cannot be used")), qPrintable(launcher.Output()));
 }
 
 QTEST_MAIN(TestLauncherInstance)

@@ -1,10 +1,12 @@
 // The launcher's parts without a window: task table, settings keys and views, the context-menu
 // helper's plan and the quoting of desktop-entry command lines.
 #include "common/IniFile.h"
+#include "common/compilation/TempList.h"
 #include "launcher/OpenWith.h"
 #include "launcher/Settings.h"
 #include "launcher/ShellIntegration.h"
 #include "launcher/TaskTable.h"
+#include "tests/support/Files.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -154,17 +156,21 @@ void TestLauncherLogic::writeSettingsKeepsOtherKeys()
 void TestLauncherLogic::corvaleStart_data()
 {
     QTest::addColumn<QStringList>("paths");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("arguments");   // with a list, its path comes after these
     QTest::addColumn<QStringList>("tempList");
     QTest::addColumn<bool>("error");
     QTest::newRow("nothing chosen") << QStringList{} << QStringList{} << QStringList{} << false;
     QTest::newRow("one folder") << QStringList{"/data/photos"} << QStringList{"DATA", "/data/photos"} << QStringList{} << false;
-    QTest::newRow("two files") << QStringList{"/data/a b.txt", "/data/c"} << QStringList{"DATA", "templist.tmp"}
+    QTest::newRow("two files") << QStringList{"/data/a b.txt", "/data/c"} << QStringList{"DATA"}
                                << QStringList{"/data/a b.txt", "/data/c"} << false;
-    QTest::newRow("a file named like the list") << QStringList{"/data/templist.tmp"} << QStringList{"DATA", "templist.tmp"}
-                                                << QStringList{"/data/templist.tmp"} << false;
-    QTest::newRow("a name ending in a star") << QStringList{"/data/x*"} << QStringList{"DATA", "templist.tmp"}
-                                             << QStringList{"/data/x*"} << false;
+    QTest::newRow("a file named like the list")
+        << QStringList{"/data/templist.tmp"} << QStringList{"DATA"} << QStringList{"/data/templist.tmp"} << false;
+    QTest::newRow("a file named like an own list") << QStringList{"/settings/templist-abc123.tmp"} << QStringList{"DATA"}
+                                                   << QStringList{"/settings/templist-abc123.tmp"} << false;
+    QTest::newRow("an own list's name elsewhere")
+        << QStringList{"/data/templist-abc123.tmp"} << QStringList{"DATA", "/data/templist-abc123.tmp"} << QStringList{} << false;
+    QTest::newRow("a name ending in a star")
+        << QStringList{"/data/x*"} << QStringList{"DATA"} << QStringList{"/data/x*"} << false;
     QTest::newRow("one name with a line break") << QStringList{"/data/a\nb"} << QStringList{"DATA", "/data/a\nb"}
                                                 << QStringList{} << false;
     QTest::newRow("line break among several") << QStringList{"/data/a\nb", "/data/c"} << QStringList{} << QStringList{}
@@ -174,7 +180,7 @@ void TestLauncherLogic::corvaleStart_data()
 void TestLauncherLogic::corvaleStart()
 {
     QFETCH(QStringList, paths);
-    const openwith::CorvaleStart start = openwith::PlanCorvaleStart(paths);
+    const openwith::CorvaleStart start = openwith::PlanCorvaleStart(paths, QStringLiteral("/settings"));
     QTEST(start.Arguments, "arguments");
     QTEST(start.TempList, "tempList");
     QTEST(!start.Error.isEmpty(), "error");
@@ -182,18 +188,26 @@ void TestLauncherLogic::corvaleStart()
 
 void TestLauncherLogic::tempListFile()
 {
+    // Each list is a new file of its own; one left behind by an earlier start stays as it was.
     QTemporaryDir dir;
     QFile old(dir.filePath("templist.tmp"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("/left/behind\n/by/an/earlier/start\n");
     old.close();
-    QVERIFY(openwith::WriteTempList(dir.path(), {"/data/ä ö.txt", "/data/folder"}));
-    QFile f(dir.filePath("templist.tmp"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("/data/ä ö.txt\n/data/folder\n"));
+    const QString first = openwith::WriteTempList(dir.path(), {"/data/ä ö.txt", "/data/folder"});
+    const QString second = openwith::WriteTempList(dir.path(), {"/data/other"});
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+    for (const QString &list : {first, second}) {
+        QCOMPARE(QFileInfo(list).path(), dir.path());
+        QCOMPARE(compilation::TempListFile(list, dir.path()), list);   // Corvale reads it as a list
+    }
+    QCOMPARE(qmtest::ReadFile(first), QByteArray("/data/ä ö.txt\n/data/folder\n"));
+    QCOMPARE(qmtest::ReadFile(second), QByteArray("/data/other\n"));
+    QCOMPARE(qmtest::ReadFile(dir.filePath("templist.tmp")), QByteArray("/left/behind\n/by/an/earlier/start\n"));
     QString error;
-    QVERIFY(!openwith::WriteTempList(dir.filePath("missing/folder"), {"/x"}, &error));
+    QVERIFY(openwith::WriteTempList(dir.filePath("missing/folder"), {"/x"}, &error).isEmpty());
     QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 void TestLauncherLogic::execQuoting_data()

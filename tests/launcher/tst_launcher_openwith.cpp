@@ -1,7 +1,8 @@
 // The context-menu entries end to end: an entry's command line, as the file manager runs it with
 // the chosen files and folders, starts the helper nimbrel, which starts Corvale (here a stub that
-// records its command line) with the items directly or through templist.tmp; Corvale, started
-// with that command line on emulated drives, then holds a compilation of every item.
+// records its command line) with the items directly or through a list of the hand-over's own in
+// the settings folder; Corvale, started with that command line on emulated drives, then holds a
+// compilation of every item. Two hand-overs at once each reach their own Corvale.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -9,12 +10,17 @@
 #include "engine/devices/EmulatedDriveFile.h"
 #include "launcher/ShellIntegration.h"
 #include "platform/Fakes.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tessamond::devices::emu;
 
@@ -45,8 +51,19 @@ private slots:
     void cleanup();
     void entryStartsCorvaleWithTheItems_data();
     void entryStartsCorvaleWithTheItems();
+    void twoQuickHandOversEachReachTheirCorvale();
+    void openWithEntryIsOfferedButNoDefault();
 
 private:
+    // The lists of the hand-overs in the settings folder.
+    static QStringList Lists();
+    // Starts the "Open With" entry's command line with `items` (below the items folder).
+    std::unique_ptr<QProcess> StartEntry(const QString &entry, const QString &group, const QStringList &items);
+    // The command lines the Corvale stand-in recorded, one per start.
+    QList<QStringList> Recorded() const;
+    // Corvale on an emulated drive with `args`: the names at the root of its compilation, sorted.
+    QStringList CorvaleCompilation(const QStringList &args);
+
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_programs, m_items, m_record;
@@ -66,13 +83,17 @@ void TestLauncherOpenWith::init()
         QVERIFY(QFile::copy(QStringLiteral(QM_SOURCE_DIR "/launcher/templates/") + QString::fromLatin1(e.Template),
                             shellintegration::TemplatePath(m_programs, e)));
     QVERIFY(QFile::copy(QStringLiteral(QM_BIN_DIR "/nimbrel"), shellintegration::HelperPath(m_programs)));
-    // Corvale's stand-in records its command line, one argument a line, and leaves the list.
-    Write(m_programs + "/corvale", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QM_RECORD.part\"\nmv \"$QM_RECORD.part\" \"$QM_RECORD\"\n");
+    // Corvale's stand-in records its command line, one argument a line, in a file of its own
+    // process, and leaves the list.
+    Write(m_programs + "/corvale",
+          "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QM_RECORD/$$.part\"\nmv \"$QM_RECORD/$$.part\" \"$QM_RECORD/$$\"\n");
     QFile::setPermissions(m_programs + "/corvale", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Write(m_items + "/first file.txt", "one");
     Write(m_items + "/second.bin", "two two");
     Write(m_items + "/folder/inner.txt", "three");
-    QFile::remove(SettingsPaths::SettingsFolder() + "templist.tmp");
+    QVERIFY(QDir().mkpath(m_record));
+    for (const QString &list : Lists())
+        QFile::remove(list);
     QString error;
     QVERIFY2(shellintegration::Register(m_programs, &error), qPrintable(error));
 }
@@ -99,62 +120,169 @@ void TestLauncherOpenWith::entryStartsCorvaleWithTheItems_data()
                                              << QStringList{"second.bin", "first file.txt"} << true;
 }
 
-void TestLauncherOpenWith::entryStartsCorvaleWithTheItems()
+QStringList TestLauncherOpenWith::Lists()
 {
-    QFETCH(QString, entry);
-    QFETCH(QString, group);
-    QFETCH(QStringList, items);
-    QFETCH(bool, viaList);
+    QStringList lists;
+    const QDir settings(SettingsPaths::SettingsFolder());
+    for (const QString &name : settings.entryList({"templist*.tmp"}, QDir::Files))
+        lists << settings.filePath(name);
+    return lists;
+}
+
+std::unique_ptr<QProcess> TestLauncherOpenWith::StartEntry(const QString &entry, const QString &group, const QStringList &items)
+{
     // The file manager runs the entry's command line with %F replaced by the chosen paths.
     const IniFile desktop(m_dir->filePath("data/") + entry);
     QStringList exec = shellintegration::SplitExec(desktop.ReadString(group, "Exec", {}));
-    QCOMPARE(exec.size(), 2);
-    QCOMPARE(exec.takeLast(), QStringLiteral("%F"));
+    if (exec.size() != 2 || exec.takeLast() != QStringLiteral("%F"))
+        return nullptr;
     QStringList paths;
     for (const QString &item : items)
         paths << m_items + QLatin1Char('/') + item;
-    QProcess helper;
+    auto helper = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QM_RECORD", m_record);
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::MergedChannels);
-    helper.start(exec.first(), exec.mid(1) + paths);
-    QVERIFY(helper.waitForFinished(20000));
-    QVERIFY2(helper.exitCode() == 0, helper.readAll().constData());
-    QTRY_VERIFY(QFile::exists(m_record));
-    QFile record(m_record);
-    QVERIFY(record.open(QIODevice::ReadOnly));
-    const QStringList args = QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(args, (viaList ? QStringList{"DATA", "templist.tmp"} : QStringList{"DATA", paths.first()}));
-    QCOMPARE(QFile::exists(SettingsPaths::SettingsFolder() + "templist.tmp"), viaList);
+    helper->setProcessEnvironment(env);
+    helper->setProcessChannelMode(QProcess::MergedChannels);
+    helper->start(exec.first(), exec.mid(1) + paths);
+    return helper;
+}
 
-    // Corvale with that command line, on an emulated drive.
+QList<QStringList> TestLauncherOpenWith::Recorded() const
+{
+    QList<QStringList> lines;
+    const QDir records(m_record);
+    for (const QString &name : records.entryList(QDir::Files)) {
+        if (name.endsWith(".part"))
+            continue;
+        QFile record(records.filePath(name));
+        if (record.open(QIODevice::ReadOnly))
+            lines << QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+QStringList TestLauncherOpenWith::CorvaleCompilation(const QStringList &args)
+{
     Description drives;
     Drive d;
     d.letter = QLatin1Char('D');
     d.medium.type = mtcDVD_PLUS_R;
     drives.drives << d;
     QString error;
-    QVERIFY2(useDescription(m_dir->filePath("drives.json"), drives, error), qPrintable(error));
+    if (!useDescription(m_dir->filePath("drives.json"), drives, error))
+        return {"<" + error + ">"};
     unit_Translate::SetProgramFolderOverride(m_dir->path());
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteBool("Quellmore", "Confirm", false);   // no save question when the window closes
-        QVERIFY(ini.UpdateFile());
+        if (!ini.UpdateFile())
+            return {"<settings>"};
     }
     auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
     w->StartUp();
-    QVERIFY2(w->str_InitMessage().isEmpty(), qPrintable(w->str_InitMessage()));
+    if (!w->str_InitMessage().isEmpty())
+        return {"<" + w->str_InitMessage() + ">"};
     QStringList names = RootNames(*w);
     names.sort();
+    if (!m_fake->messages->shown.isEmpty())
+        names << "<messages>";
+    w->close();
+    return names;
+}
+
+void TestLauncherOpenWith::entryStartsCorvaleWithTheItems()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, group);
+    QFETCH(QStringList, items);
+    QFETCH(bool, viaList);
+    const auto helper = StartEntry(entry, group, items);
+    QVERIFY(helper);
+    QVERIFY(helper->waitForFinished(20000));
+    QVERIFY2(helper->exitCode() == 0, helper->readAll().constData());
+    QTRY_COMPARE(Recorded().size(), 1);
+    const QStringList args = Recorded().first();
+    QCOMPARE(args.size(), 2);
+    QCOMPARE(args.first(), QStringLiteral("DATA"));
+    if (viaList) {
+        QCOMPARE(Lists(), QStringList{args[1]});   // a list of its own in the settings folder
+    } else {
+        QCOMPARE(args[1], m_items + QLatin1Char('/') + items.first());
+        QVERIFY(Lists().isEmpty());
+    }
+
+    // Corvale with that command line, on an emulated drive.
     items.sort();
-    QCOMPARE(names, items);
-    QVERIFY(!QFile::exists(SettingsPaths::SettingsFolder() + "templist.tmp"));
-    QVERIFY(m_fake->messages->shown.isEmpty());
-    QVERIFY(w->close());
+    QCOMPARE(CorvaleCompilation(args), items);
+    QVERIFY(Lists().isEmpty());
+}
+
+void TestLauncherOpenWith::twoQuickHandOversEachReachTheirCorvale()
+{
+    // Two selections handed over at once: each Corvale gets its own, none is lost.
+    const QString app = QStringLiteral("applications/quellmore-corvale.desktop");
+    const QList<QStringList> selections{{"first file.txt", "folder"}, {"second.bin", "first file.txt"}};
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    for (const QStringList &items : selections) {
+        helpers.push_back(StartEntry(app, "Desktop Entry", items));
+        QVERIFY(helpers.back());
+    }
+    for (const auto &helper : helpers) {
+        QVERIFY(helper->waitForFinished(20000));
+        QVERIFY2(helper->exitCode() == 0, helper->readAll().constData());
+    }
+    QTRY_COMPARE(Recorded().size(), 2);
+    QCOMPARE(Lists().size(), 2);
+    QList<QStringList> compilations;
+    for (const QStringList &args : Recorded())
+        compilations << CorvaleCompilation(args);
+    std::sort(compilations.begin(), compilations.end());
+    QList<QStringList> expected;
+    for (QStringList items : selections) {
+        items.sort();
+        expected << items;
+    }
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(compilations, expected);
+    QVERIFY(Lists().isEmpty());
+}
+
+void TestLauncherOpenWith::openWithEntryIsOfferedButNoDefault()
+{
+    // As a desktop reads it (gio, with nothing else installed): the "Open With" entry starts
+    // Corvale with files and folders alike, yet it is the default application of no type: it
+    // names no MIME type, so "nothing else set" never makes it the program of folders or files.
+    QM_REQUIRE_TOOLS("gio", "update-desktop-database");
+    const QString entry = m_dir->filePath("data/applications/quellmore-corvale.desktop");
+    QVERIFY(!IniFile(entry).ValueExists("Desktop Entry", "MimeType"));
+    QTemporaryDir empty;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", m_dir->filePath("data"));
+    env.insert("XDG_DATA_DIRS", empty.path());
+    env.insert("XDG_CONFIG_HOME", empty.filePath("config"));
+    env.insert("XDG_CONFIG_DIRS", empty.path());
+    env.insert("QM_RECORD", m_record);
+    qmtest::RunOptions options;
+    options.environment = env;
+    const qmtest::ProcessRun index = qmtest::RunProcess("update-desktop-database", {m_dir->filePath("data/applications")},
+                                                        options);
+    QVERIFY2(index.ok, qPrintable(index.output));
+    for (const char *type : {"inode/directory", "application/octet-stream", "text/plain", "image/jpeg", "audio/mpeg", "video/mp4",
+                             "application/x-cd-image"}) {
+        const qmtest::ProcessRun mime = qmtest::RunProcess("gio", {"mime", QString::fromLatin1(type)}, options);
+        QVERIFY2(mime.finished, type);
+        QVERIFY2(!mime.output.contains("quellmore-corvale"), qPrintable(mime.output));
+    }
+    // Chosen for a file and a folder ("Open With Other Application"), it hands both to Corvale.
+    const qmtest::ProcessRun launch = qmtest::RunProcess("gio", {"launch", entry, m_items + "/second.bin", m_items + "/folder"},
+                                                         options);
+    QVERIFY2(launch.ok, qPrintable(launch.output));
+    QTRY_COMPARE(Recorded().size(), 1);
+    QCOMPARE(CorvaleCompilation(Recorded().first()), (QStringList{"folder", "second.bin"}));
 }
 
 QTEST_MAIN(TestLauncherOpenWith)

@@ -9,6 +9,7 @@
 #include "datacompiler/unit_Main.h"
 #include "launcher/Settings.h"
 #include "platform/Fakes.h"
+#include "tests/support/ToolbarImages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,31 +118,17 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
     QVERIFY(w->close());
 }
 
-void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar_data()
-{
-    QTest::addColumn<int>("icons");
-    QTest::newRow("Default") << 0;
-    QTest::newRow("Classic") << 1;
-    QTest::newRow("Flat") << 2;
-    QTest::newRow("unknown value: Default") << 9;
-}
+void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar_data() { qmtest::IconSetRows(); }
 
 void TestLauncherTaskThemes::savedIconSetOnCorvaleToolbar()
 {
     QFETCH(int, icons);
     SaveLauncherSettings(QString(), icons);
     auto w = StartCorvale();
-    const services::IconSetKind set = services::IconSetForValue(icons);
-    const int size = services::ToolbarImageSize(set, services::IsDenseScreen(w.get()));
-    for (QPushButton *b : {w->btn_NewFolder, w->btn_Remove, w->btn_Add, w->btn_Paste, w->btn_Burn, w->btn_options,
-                           w->btn_Properties, w->btn_Info, w->btn_Erase}) {
-        QCOMPARE(b->iconSize(), QSize(size, size));
-        const QImage shown = b->icon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage drawn = services::ToolbarImage(set, b->objectName().mid(4), size).toImage().convertToFormat(QImage::Format_ARGB32);
-        QVERIFY2(shown == drawn, qPrintable(b->objectName()));
-        if (b != w->btn_Burn)
-            QCOMPARE(b->size(), QSize(size + 12, size + 12));
-    }
+    const QStringList wrong = qmtest::WrongToolbarImages({w->btn_NewFolder, w->btn_Remove, w->btn_Add, w->btn_Paste, w->btn_Burn,
+                                                          w->btn_options, w->btn_Properties, w->btn_Info, w->btn_Erase},
+                                                         icons, w.get(), w->btn_Burn);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
     QVERIFY(w->close());
 }
 

@@ -18,12 +18,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -91,6 +95,9 @@ private slots:
     void iconSetSizes();
     void iconSetsOnTiles_data();
     void iconSetsOnTiles();
+    void flatColoursFollowTheCategory();
+    void imagesStandOutOnEveryTheme_data();
+    void imagesStandOutOnEveryTheme();
 
 private:
     std::unique_ptr<Tfrm_Main> NewWindow() { return std::make_unique<Tfrm_Main>(); }
@@ -325,6 +332,97 @@ void TestLauncherThemes::iconSetsOnTiles()
     auto w = NewWindow();
     QCOMPARE(w->CheckedIconSet().IconsValue, icons);
     QCOMPARE(w->IconTiles[3]->Image().toImage() == defaultImage, icons == 0);
+}
+
+void TestLauncherThemes::flatColoursFollowTheCategory()
+{
+    // The Flat set colours a task's tile by its category, whatever its image number.
+    const launcher::IconSet *flat = launcher::IconSetForValue(2);
+    QVERIFY(flat);
+    QList<QRgb> colours(launcher::kCategoryCount, 0);
+    for (const launcher::Task &t : launcher::Tasks()) {
+        const QRgb face = launcher::TaskImage(*flat, t.Image, 48).toImage().pixel(24, 3);
+        QVERIFY(qAlpha(face) == 255);
+        if (!colours[t.Category])
+            colours[t.Category] = face;
+        QVERIFY2(face == colours[t.Category],
+                 qPrintable(QStringLiteral("%1 (image %2)").arg(QLatin1String(t.IconTile)).arg(t.Image)));
+    }
+    QCOMPARE(QSet<QRgb>(colours.cbegin(), colours.cend()).size(), launcher::kCategoryCount);
+}
+
+namespace {
+
+double Luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(QColor a, QColor b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
+}
+
+}   // namespace
+
+void TestLauncherThemes::imagesStandOutOnEveryTheme_data()
+{
+    // The panels behind the tiles: the plain look's, and the window colour of each shipped style.
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("plain look") << QColor(0xFE, 0xFE, 0xFE);
+    const QDir themes(QStringLiteral(QM_SOURCE_DIR "/themes"));
+    for (const QString &file : themes.entryList({"*.vsf"})) {
+        const std::optional<services::StyleFile> style = services::LoadStyleFile(QStringLiteral(QM_SOURCE_DIR),
+                                                                                 QFileInfo(file).completeBaseName());
+        QVERIFY(style);
+        QTest::addRow("%s", qPrintable(file)) << style->Window;
+    }
+}
+
+void TestLauncherThemes::imagesStandOutOnEveryTheme()
+{
+    // Every task image of every set shows on the panel: wherever it draws, something of it
+    // differs clearly from the panel's colour (a contrast of 2.5:1), so that no figure of it melts
+    // into a dark or a light panel beside a badge that still shows. Measured in squares of 8
+    // pixels: of those the image fills a quarter of, at most one in five lacks such a pixel.
+    QFETCH(QColor, background);
+    constexpr int kSize = 48, kCell = 8, kCells = kSize / kCell;
+    QStringList faint;
+    for (const launcher::IconSet &set : launcher::IconSets()) {
+        for (int index = 0; index < launcher::kTaskCount; ++index) {
+            const QImage alone = launcher::TaskImage(set, index, kSize).toImage();
+            QImage image(alone.size(), QImage::Format_ARGB32);
+            image.fill(background);
+            QPainter p(&image);
+            p.drawImage(0, 0, alone);
+            p.end();
+            int drawnCells = 0, faintCells = 0;
+            for (int cy = 0; cy < kCells; ++cy)
+                for (int cx = 0; cx < kCells; ++cx) {
+                    int drawn = 0, clear = 0;
+                    for (int y = cy * kCell; y < (cy + 1) * kCell; ++y)
+                        for (int x = cx * kCell; x < (cx + 1) * kCell; ++x) {
+                            if (qAlpha(alone.pixel(x, y)) < 128)
+                                continue;
+                            ++drawn;
+                            clear += Contrast(image.pixelColor(x, y), background) >= 2.5;
+                        }
+                    if (drawn >= kCell * kCell / 4) {
+                        ++drawnCells;
+                        faintCells += clear == 0;
+                    }
+                }
+            if (faintCells * 5 > drawnCells)
+                faint << QStringLiteral("%1 image %2 (%3 of %4 squares faint)")
+                             .arg(QLatin1String(set.MenuItem))
+                             .arg(index)
+                             .arg(faintCells)
+                             .arg(drawnCells);
+        }
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join("; ")));
 }
 
 QTEST_MAIN(TestLauncherThemes)

@@ -4,6 +4,7 @@
 // settings file, and no temporary file left behind.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/dialogs/compiled.h"
 #include "common/unit_Translate.h"
 #include "launcher/UpdateCheck.h"
 #include "launcher/unit_Main.h"
@@ -83,8 +84,11 @@ private slots:
     void checkAgainstServer();
     void silentServerDoesNotHoldTheClose();
     void autoUpdateOffSendsNothing();
+    void endlessAnswerIsCutShort();
+    void buildWithoutServerAsksNobody();
     void dialogAnswers_data();
     void dialogAnswers();
+    void yesWithoutABrowserWarns();
 
 private:
     // Shows a launcher whose check asks `server`, and waits until the fetch has ended and what it
@@ -168,6 +172,7 @@ void TestLauncherUpdate::checkAgainstServer_data()
     QTest::newRow("minor + 10") << 200 << Relative(0, 10) << true;
     QTest::newRow("minor + 2") << 200 << Relative(0, 2) << true;
     QTest::newRow("this version") << 200 << Relative(0, 0) << false;
+    QTest::newRow("the about box's version") << 200 << QString::fromLatin1(compiled::VersionText) << false;
     QTest::newRow("older") << 200 << Relative(-1, 9) << false;
     QTest::newRow("newer with a line break") << 200 << Relative(0, 2) + "\n" << false;
     QTest::newRow("empty") << 200 << "" << false;
@@ -250,6 +255,40 @@ void TestLauncherUpdate::autoUpdateOffSendsNothing()
     w->close();
 }
 
+void TestLauncherUpdate::endlessAnswerIsCutShort()
+{
+    // A server that keeps sending "1"s would grow the launcher and the temporary folder without
+    // end: a version file is a few bytes, so the check stops at its limit and shows nothing.
+    LoopbackServer server;
+    QVERIFY(server.Listen(true));
+    server.Set("/update.ver", {200, {}, {}, false, qint64(512) * 1024 * 1024});
+    DialogWatcher watcher;
+    auto w = RunCheck(server);
+    QVERIFY(w);
+    // The limit and a few socket buffers went out, not the megabytes a general page may have.
+    QVERIFY2(server.streamed < 4 * 1024 * 1024, qPrintable(QString::number(server.streamed)));
+    QTest::qWait(150);
+    QCOMPARE(watcher.shown, 0);
+    QVERIFY(TempFiles().isEmpty());
+    w->close();
+}
+
+void TestLauncherUpdate::buildWithoutServerAsksNobody()
+{
+    // The default build names no update server: its check starts nothing (no lookup of a host
+    // that cannot answer, no line on the terminal).
+    if (!launcher::UpdateAddress().isEmpty())
+        QSKIP("this build names an update server (QUELLMORE_UPDATE_URL)");
+    auto w = std::make_unique<Tfrm_Main>();
+    QVERIFY(w->Checkforupdates1->isChecked());
+    w->show();
+    QTRY_VERIFY(!w->tmr_Update.isActive());
+    QTest::qWait(50);
+    QVERIFY(!w->Update);
+    QVERIFY(TempFiles().isEmpty());
+    w->close();
+}
+
 void TestLauncherUpdate::dialogAnswers_data()
 {
     QTest::addColumn<QString>("answer");   // "Yes", "No", "Escape"
@@ -292,6 +331,27 @@ void TestLauncherUpdate::dialogAnswers()
     QVERIFY(!QFile::exists(SettingsPaths::SettingsFile()));
     w->close();
     QTEST(IniFile(SettingsPaths::SettingsFile()).ReadString(S, QStringLiteral("AutoUpdate"), {}), "saved");
+}
+
+void TestLauncherUpdate::yesWithoutABrowserWarns()
+{
+    // "Yes" with no browser to open the home page: a warning says so instead of nothing visible.
+    LoopbackServer server;
+    QVERIFY(server.Listen(true));
+    server.Set("/update.ver", {200, Relative(0, 2).toLatin1(), {}, false});
+    m_fake->shell->openResult = false;
+    DialogWatcher watcher;
+    watcher.Answer = [](Tfrm_Update &d) { d.btn_OK->click(); };
+    auto w = RunCheck(server);
+    QVERIFY(w);
+    QTRY_COMPARE(watcher.shown, 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const QString home = server.Url(QStringLiteral("/"));
+    QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl(home)});
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
+    QVERIFY2(m_fake->messages->shown[0].text.contains(home), qPrintable(m_fake->messages->shown[0].text));
+    w->close();
 }
 
 QTEST_MAIN(TestLauncherUpdate)

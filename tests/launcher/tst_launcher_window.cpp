@@ -12,11 +12,13 @@
 #include "platform/InstanceChannel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -72,6 +74,7 @@ private slots:
     void autoClose();
     void categoryKeys_data();
     void categoryKeys();
+    void keysLeaveOneCategoryLookingChosen();
     void hintBarShowsTileDescription();
     void minimumSizeKeepsEveryTileInside_data();
     void minimumSizeKeepsEveryTileInside();
@@ -125,6 +128,9 @@ void TestLauncherWindow::firstStartWritesTwelveKeys()
     QCOMPARE(w->size(), QSize(w->int_Width, w->int_Height));
     QCOMPARE(w->int_Width, 672);
     w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // The client area below the menu bar is as designed.
+    QCOMPARE(w->centralWidget()->size(), QSize(672, 514));
     w->close();
     const QStringList expected = {"AutoUpdate=1", "AutoClose=0", "Confirm=0", "Sleep=1", "Optimal=0",
                                   QStringLiteral("Height=%1").arg(w->int_Height),
@@ -398,6 +404,38 @@ void TestLauncherWindow::categoryKeys()
         QCOMPARE(w->CategoryButton(c)->Down(), c == expected);
 }
 
+void TestLauncherWindow::keysLeaveOneCategoryLookingChosen()
+{
+    // The mouse rests on the Data button it chose, which has the keyboard focus too; the arrow
+    // keys then choose other categories: one button looks chosen (held down, lit or focused),
+    // never two.
+    auto w = NewWindow();
+    w->show();
+    w->ShowCategory(0);
+    w->Categories1Click();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QPointF centre = QRectF(w->btn_Cat1->rect()).center();
+    QEnterEvent enter(centre, w->btn_Cat1->mapTo(w.get(), centre), w->btn_Cat1->mapToGlobal(centre));
+    QCoreApplication::sendEvent(w->btn_Cat1, &enter);
+    QVERIFY(w->btn_Cat1->Hot());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->btn_Cat1->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(w.get(), key);
+        QStringList chosen;
+        for (TGlassButton *b : w->CategoryButtons())
+            if (b->Down() || b->Hot() || b->hasFocus())
+                chosen << b->objectName();
+        QCOMPARE(chosen, QStringList{w->CategoryButton(w->ShownCategory())->objectName()});
+    }
+    QCOMPARE(w->ShownCategory(), 1);
+    // Moving the mouse lights the button under it again.
+    QHoverEvent move(QEvent::HoverMove, centre, w->btn_Cat1->mapToGlobal(centre), centre);
+    QCoreApplication::sendEvent(w->btn_Cat1, &move);
+    QVERIFY(w->btn_Cat1->Hot());
+}
+
 void TestLauncherWindow::hintBarShowsTileDescription()
 {
     auto w = NewWindow();
@@ -495,6 +533,12 @@ void TestLauncherWindow::openLog()
     w->Openlog1->trigger();
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(SettingsPaths::LogFile())});
     QCOMPARE(m_fake->messages->shown.size(), 1);
+    // No program to show it: a warning instead of nothing visible.
+    m_fake->shell->openResult = false;
+    w->Openlog1->trigger();
+    QCOMPARE(m_fake->messages->shown.size(), 2);
+    QCOMPARE(m_fake->messages->shown[1].icon, QMessageBox::Warning);
+    QVERIFY2(m_fake->messages->shown[1].text.contains(SettingsPaths::LogFile()), qPrintable(m_fake->messages->shown[1].text));
 }
 
 void TestLauncherWindow::instanceMessages_data()

@@ -5,10 +5,13 @@
 #include "tests/support/Files.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -120,6 +123,48 @@ private slots:
     {
         const QString name = platform::InstanceChannelName();
         QVERIFY(name.endsWith("quellmore-" + QString::number(::getuid())));
+    }
+
+    // The channel lives where only its user can make it: the runtime folder when that is the
+    // user's own, else a folder of the user's cache, never the shared temporary folder.
+    void channelLivesInAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");   // "", or the mode of a runtime folder made for the test
+        QTest::addColumn<bool>("runtimeUsed");
+        QTest::newRow("private runtime folder") << "0700" << true;
+        QTest::newRow("runtime folder others may write") << "0777" << false;
+        QTest::newRow("runtime folder others may read") << "0755" << false;
+        QTest::newRow("no runtime folder") << "" << false;
+    }
+    void channelLivesInAPrivateFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, runtimeUsed);
+        QTemporaryDir dir;
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldCache = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            qputenv("XDG_CACHE_HOME", oldCache);
+        });
+        const QString run = dir.filePath("run"), cache = dir.filePath("cache");
+        if (runtime.isEmpty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            QVERIFY(QDir().mkpath(run));
+            QVERIFY(::chmod(QFile::encodeName(run).constData(), mode_t(runtime.toUInt(nullptr, 8))) == 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        // A cache folder left with access for others is closed.
+        QVERIFY(QDir().mkpath(cache + "/quellmore-runtime"));
+        QVERIFY(::chmod(QFile::encodeName(cache + "/quellmore-runtime").constData(), 0777) == 0);
+        const QString folder = QFileInfo(platform::InstanceChannelName()).path();
+        QCOMPARE(folder, runtimeUsed ? run : cache + "/quellmore-runtime");
+        QVERIFY(platform::IsPrivateFolder(folder));
+        QVERIFY(folder != QDir::tempPath());
+        // The channel works there.
+        platform::InstanceServer server;
+        QVERIFY(server.Listen(platform::InstanceChannelName()));
     }
 
     // ---- system ----

@@ -1,7 +1,7 @@
 // The web fetch component against a loopback server: statuses, cutting by markers, one download
 // for repeated addresses, local files (temporary ones never left behind), image and link
 // collection with URL rules, redirects, proxy credentials, the transfer timeout and the abort of
-// a running fetch.
+// a running fetch, the size limit of an answer, and the silence of a failed fetch.
 #include "platform/WebData.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -58,6 +58,9 @@ private slots:
     void systemProxySettings();
     void timeoutEndsASilentServer();
     void abortStopsTheWorker();
+    void sizeLimit_data();
+    void sizeLimit();
+    void failureIsNoMessage();
 
 private:
     QTemporaryDir m_tmp;
@@ -411,6 +414,69 @@ void TestWebData::abortStopsTheWorker()
     QVERIFY(web.ThreadCollectData());
     QTRY_COMPARE(done.size(), 2);
     QCOMPARE(events.data, (DataList{{1, "later"}}));
+}
+
+void TestWebData::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("stream");   // bytes a server keeps sending without a length
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("at the limit") << qint64(8) << QByteArray("12345678") << qint64(0) << true;
+    QTest::newRow("one byte over") << qint64(8) << QByteArray("123456789") << qint64(0) << false;
+    QTest::newRow("no limit") << qint64(0) << QByteArray(100000, 'x') << qint64(0) << true;
+    QTest::newRow("a server that keeps sending") << qint64(64) << QByteArray() << qint64(256) * 1024 * 1024 << false;
+    QTest::newRow("the default limit") << qint64(-1) << QByteArray() << qint64(64) * 1024 * 1024 << false;
+}
+
+void TestWebData::sizeLimit()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, stream);
+    QFETCH(bool, delivered);
+    LoopbackServer server;
+    QVERIFY(server.Listen());
+    server.Set("/answer", {200, body, {}, false, stream});
+    TWebData web;
+    if (limit >= 0)
+        web.MaxSize = limit;
+    Events events;
+    events.Attach(web);
+    QTemporaryDir dir;
+    TWebDataItem &kept = web.Data.Add();
+    kept.URL = server.Url(QStringLiteral("/answer"));
+    kept.FileName = dir.filePath(QStringLiteral("answer"));
+    kept.AutoDelete = false;
+    web.CollectData();
+    QCOMPARE(events.data, delivered ? DataOf(QString::fromLatin1(body)) : DataList());
+    QCOMPARE(events.errors, delivered ? ErrorList() : ErrorOf(-1));
+    // Nothing of a refused answer stays in the file.
+    QCOMPARE(QFileInfo(kept.FileName).size(), delivered ? body.size() : 0);
+    if (stream > 0) {
+        // Stopped at the limit, not after the server's bytes: what went out is the limit and a
+        // few socket buffers, far below what the server had to send.
+        QVERIFY2(server.streamed < stream / 2, qPrintable(QString::number(server.streamed)));
+    }
+}
+
+void TestWebData::failureIsNoMessage()
+{
+    // A fetch that finds no server shows nothing on the terminal unless asked for.
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    TWebData web;
+    web.Data.Add().URL = QStringLiteral("http://127.0.0.1:%1/update.ver").arg(port);
+    web.CollectData();
+    qInstallMessageHandler(previous);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QVERIFY(!web.Data.Items(0).Success);
 }
 
 QTEST_GUILESS_MAIN(TestWebData)

@@ -26,6 +26,9 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool never = false;   // keep the connection open without an answer
+        // More than 0: a body of this many bytes ("1" repeated) without a length, sent as fast as
+        // the client takes it, as a server that keeps sending does.
+        qint64 stream = 0;
     };
     struct Request {
         QByteArray method, target;
@@ -69,6 +72,7 @@ public:
 
     QList<Request> requests;
     int closedByClient = 0;
+    qint64 streamed = 0;   // the bytes of streamed bodies handed to the connections
 
 private:
     bool MakeCertificate()
@@ -126,10 +130,38 @@ private:
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
             for (const auto &h : response.headers)
                 reply += h.first + ": " + h.second + "\r\n";
+            if (response.stream > 0) {
+                socket->write(reply + "Connection: close\r\n\r\n");
+                Stream(socket, response.stream);
+                return;
+            }
             reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
             socket->write(reply + response.body);
             socket->disconnectFromHost();
         });
+    }
+
+    // Keeps up to 256 KiB queued until `total` bytes have gone out or the client has gone.
+    void Stream(QTcpSocket *socket, qint64 total)
+    {
+        auto left = std::make_shared<qint64>(total);
+        auto *tls = qobject_cast<QSslSocket *>(socket);
+        const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+        const auto more = [this, socket, left, queued] {
+            static const QByteArray chunk(16 * 1024, '1');
+            while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && queued() < 256 * 1024) {
+                const QByteArray part = chunk.left(qMin<qint64>(chunk.size(), *left));
+                socket->write(part);
+                *left -= part.size();
+                streamed += part.size();
+            }
+            if (*left == 0 && queued() == 0)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        if (tls)
+            QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, more);
+        more();
     }
 
     std::unique_ptr<QTcpServer> m_server;

@@ -10,7 +10,10 @@
 #include <QtTest>
 #include <unistd.h>
 
-// A child process started by twoProcessesKeepTheirKeys: writes `count` keys "<prefix><n>" one
+#include <memory>
+#include <vector>
+
+// A child process started by processesWritingAtOnceKeepTheirKeys: writes `count` keys "<prefix><n>" one
 // update at a time.
 static int RunWriterChild(const QString &path, const QString &prefix, int count)
 {
@@ -218,8 +221,7 @@ private slots:
         QCOMPARE(ini.LastError(), QStringLiteral("File too large"));
         QCOMPARE(qmtest::ReadFile(path), original);
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        files.removeAll("quellmore.ini.lock");
-        QCOMPARE(files, QStringList{"quellmore.ini"});   // no temporary file left behind
+        QCOMPARE(files, QStringList{"quellmore.ini"});   // no temporary or lock file left behind
         QVERIFY(ini.HasChanges());
         QVERIFY2(update ? ini.UpdateFile() : ini.SaveToFile(), qPrintable(ini.LastError()));
         QVERIFY(qmtest::ReadFile(path).contains("Column1=xxx"));
@@ -234,25 +236,30 @@ private slots:
         QVERIFY(!ini.LastError().isEmpty());
     }
 
-    void twoProcessesKeepTheirKeys()
+    // Several programs writing at once lose no key of each other, and the lock they shared is
+    // gone from the settings folder afterwards.
+    void processesWritingAtOnceKeepTheirKeys()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("quellmore.ini");
         constexpr int kCount = 60;
-        QProcess a, b;
+        const QStringList prefixes{"A", "B", "C", "D"};
+        std::vector<std::unique_ptr<QProcess>> writers;
         const QString self = QCoreApplication::applicationFilePath();
-        a.start(self, {"--ini-writer", path, "A", QString::number(kCount)});
-        b.start(self, {"--ini-writer", path, "B", QString::number(kCount)});
-        QVERIFY(a.waitForFinished(120000));
-        QVERIFY(b.waitForFinished(120000));
-        QCOMPARE(a.exitCode(), 0);
-        QCOMPARE(b.exitCode(), 0);
-        IniFile result(path);
-        QCOMPARE(result.ReadSection("Quellmore").size(), 2 * kCount);
-        for (int n = 0; n < kCount; ++n) {
-            QCOMPARE(result.ReadInteger("Quellmore", "A" + QString::number(n), -1), n);
-            QCOMPARE(result.ReadInteger("Quellmore", "B" + QString::number(n), -1), n);
+        for (const QString &prefix : prefixes) {
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->start(self, {"--ini-writer", path, prefix, QString::number(kCount)});
         }
+        for (auto &w : writers) {
+            QVERIFY(w->waitForFinished(120000));
+            QCOMPARE(w->exitCode(), 0);
+        }
+        IniFile result(path);
+        QCOMPARE(result.ReadSection("Quellmore").size(), prefixes.size() * kCount);
+        for (int n = 0; n < kCount; ++n)
+            for (const QString &prefix : prefixes)
+                QCOMPARE(result.ReadInteger("Quellmore", prefix + QString::number(n), -1), n);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quellmore.ini"});
     }
 
     void deleteFileRemovesEverything()
@@ -263,6 +270,7 @@ private slots:
         QVERIFY(IniFile::DeleteFile(path));
         QVERIFY(!QFile::exists(path));
         QVERIFY(IniFile::DeleteFile(path));               // nothing left to delete
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());   // no lock file either
         QCOMPARE(IniFile(path).ReadString("Quellmore", "A", "def"), QString("def"));
     }
 };

@@ -111,6 +111,12 @@ void tst_Texts::dialogTexts_data()
     QTest::addColumn<QStringList>("texts");
 
     const QString date = unit_About::ShortDate(compiled::BuildDate());
+    const QString version = QString::fromLatin1(compiled::VersionText);
+    // The lower half of the about box (English in both: the language file lacks these keys).
+    const QString aboutSuite = "A disc-burning suite for Linux: data and boot discs, ISO images, disc backups, audio CDs and "
+                               "media discs.";
+    const QString aboutCredits = "Burning engine: libtessamond, with libburn for the drives and FFmpeg for audio and video.\n"
+                                 "File icons: the Adwaita icon theme (CC-BY-SA 3.0 or LGPL 3).";
     struct Row { const char *dialog; QSize size; QStringList english, german; };
     const QList<Row> rows = {
         {"Init", {350, 64}, {"", "Scanning drives, please wait..."}, {"", "Laufwerke werden gesucht..."}},
@@ -118,23 +124,28 @@ void tst_Texts::dialogTexts_data()
         {"QuickErase", {350, 64}, {"", "Erasing disc, please wait... 00:00"}, {"", "Disc wird gelöscht... 00:00"}},
         {"FullErase", {350, 64}, {"", "Formatting disc, please wait... 00:00"}, {"", "Disc wird formatiert... 00:00"}},
         {"InitFix", {385, 247}, {"Error", "Initialization failed", "Close"}, {"Fehler", "Start fehlgeschlagen", "Schließen"}},
-        {"Insert", {384, 185}, {"Waiting for disc [E:]", "OK", "Cancel", "Insert a blank disc.", "A blank DVD"},
+        {"Insert",
+         {384, 185},
+         {"Waiting for disc [E:]", "OK", "Cancel", "Insert a blank disc.", "A blank DVD"},
          {"Warte auf Disc [E:]", "Gut", "Abbrechen", "Insert a blank disc.", "A blank DVD"}},
         {"Fennaway", {402, 357}, {"Disc Information", "No disc", "OK"}, {"Disc-Informationen", "Keine Disc", "Gut"}},
-        {"About", {574, 375}, {"About", "Quellmore", "Version: 19.1", "Compiled on " + date},
-         {"Über", "Quellmore", "Fassung: 19.1", "Erstellt am " + date}},
-        {"Properties", {314, 306},
-         {"Properties", "Type:", "Source:", "Size:", "Modified:", "Priority:", "Very Low", "Low", "Normal", "High",
-          "Very High", "Hidden", "OK"},
-         {"Eigenschaften", "Typ:", "Quelle:", "Größe:", "Geändert:", "Priorität:", "Sehr niedrig", "Niedrig", "Mittel",
-          "Hoch", "Sehr hoch", "Versteckt", "Gut"}},
-        {"MultiProperties", {314, 306},
-         {"Properties", "Priority:", "Very Low", "Low", "Normal", "High", "Very High", "Files:", "Folders:", "Size:",
+        {"About",
+         {574, 375},
+         {"About", "Quellmore", "Version: " + version, "Compiled on " + date, aboutSuite, aboutCredits},
+         {"Über", "Quellmore", "Fassung: " + version, "Erstellt am " + date, aboutSuite, aboutCredits}},
+        {"Properties",
+         {314, 306},
+         {"Properties", "Type:", "Source:", "Size:", "Modified:", "Priority:", "Very Low", "Low", "Normal", "High", "Very High",
           "Hidden", "OK"},
-         {"Eigenschaften", "Priorität:", "Sehr niedrig", "Niedrig", "Mittel", "Hoch", "Sehr hoch", "Dateien:",
-          "Ordner:", "Größe:", "Versteckt", "Gut"}},
-        {"Input", {257, 115}, {"New folder", "Folder name:", "OK", "Cancel"},
-         {"New folder", "Folder name:", "Gut", "Abbrechen"}},
+         {"Eigenschaften", "Typ:", "Quelle:", "Größe:", "Geändert:", "Priorität:", "Sehr niedrig", "Niedrig", "Mittel", "Hoch",
+          "Sehr hoch", "Versteckt", "Gut"}},
+        {"MultiProperties",
+         {314, 306},
+         {"Properties", "Priority:", "Very Low", "Low", "Normal", "High", "Very High", "Files:", "Folders:", "Size:", "Hidden",
+          "OK"},
+         {"Eigenschaften", "Priorität:", "Sehr niedrig", "Niedrig", "Mittel", "Hoch", "Sehr hoch",
+          "Dateien:", "Ordner:", "Größe:", "Versteckt", "Gut"}},
+        {"Input", {257, 115}, {"New folder", "Folder name:", "OK", "Cancel"}, {"New folder", "Folder name:", "Gut", "Abbrechen"}},
     };
     for (const Row &r : rows) {
         QTest::addRow("%s, English", r.dialog) << r.dialog << false << r.size << r.english;
@@ -229,6 +240,7 @@ void tst_Texts::aboutCloses_data()
     QTest::newRow("click on the logo") << "Image1";
     QTest::newRow("click on the product name") << "lbl_Quellmore";
     QTest::newRow("click on the version") << "lbl_VersionNumber";
+    QTest::newRow("click on the lower half") << "lbl_Credits";
     QTest::newRow("click below the panel") << "frm_About";
 }
 

@@ -1,5 +1,5 @@
-// The add dialog's places (home, the user folders, the volumes), its bread-crumb path and its
-// hidden files.
+// The add dialog's places (home, the user folders, the volumes), its bread-crumb path, the path
+// typed with Enter and its hidden files.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/mainwindow/unit_Add.h"
@@ -28,6 +28,8 @@ private slots:
     void crumbTrail_data();
     void crumbTrail();
     void crumbButtons();
+    void typedPathWithEnter_data();
+    void typedPathWithEnter();
     void hiddenFiles();
 
 private:
@@ -175,6 +177,43 @@ void TestAddDialog::crumbButtons()
     add.CrumbButtons().first()->click();
     QTRY_COMPARE(add.CurrentFolder(), QStringLiteral("/"));
     QCOMPARE(add.CrumbButtons().size(), 1);
+}
+
+void TestAddDialog::typedPathWithEnter_data()
+{
+    QTest::addColumn<QString>("typed");   // below the temporary folder
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");   // the folder shown afterwards
+    QTest::newRow("a folder, Return") << "a/b" << int(Qt::Key_Return) << "a/b";
+    QTest::newRow("a folder, Enter of the keypad") << "a/b/c" << int(Qt::Key_Enter) << "a/b/c";
+    QTest::newRow("a folder with a trailing slash") << "a/b/" << int(Qt::Key_Return) << "a/b";
+    QTest::newRow("a file: the folder stays") << "a/file.txt" << int(Qt::Key_Return) << "a";
+    QTest::newRow("nothing there: the folder stays") << "a/missing" << int(Qt::Key_Return) << "a";
+}
+
+void TestAddDialog::typedPathWithEnter()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    QDir(m_tmp.path()).mkpath(QStringLiteral("a/b/c"));
+    WriteFile(m_tmp.filePath(QStringLiteral("a/file.txt")), "f");
+    QStringList added;
+    Tfrm_Add add(nullptr, [&](const QStringList &paths) { added += paths; });
+    add.SetFolder(m_tmp.filePath(QStringLiteral("a")));
+    add.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&add));
+    // Something is selected, so Add could be pressed; Enter in the path line must not do it.
+    QTRY_VERIFY(!Shown(add).isEmpty());
+    add.lw_Data->setCurrentIndex(add.lw_Data->model()->index(0, 0, add.lw_Data->rootIndex()));
+    add.shCrumbBar->setFocus();
+    add.shCrumbBar->setText(m_tmp.path() + QLatin1Char('/') + typed);
+    QTest::keyClick(add.shCrumbBar, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(add.CurrentFolder(), m_tmp.filePath(opened));
+    QCOMPARE(add.shCrumbBar->text(), m_tmp.filePath(opened));
+    QVERIFY(add.isVisible());
+    QVERIFY(added.isEmpty());
 }
 
 void TestAddDialog::hiddenFiles()

@@ -23,10 +23,17 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using qmtest::WriteFile;
 
@@ -45,6 +52,9 @@ private slots:
     void styleButtonColours_data();
     void styleButtonColours();
     void shippedStylesAreValid();
+    void styleNamedByAPipeIsRefusedAtOnce();
+    void programIcons_data();
+    void programIcons();
     void toolbarImages_data();
     void toolbarImages();
     void returnToWelcomeScreen_data();
@@ -145,6 +155,71 @@ void TestMainServices::shippedStylesAreValid()
     QVERIFY(log.palette().color(QPalette::Base) != before);
 }
 
+void TestMainServices::styleNamedByAPipeIsRefusedAtOnce()
+{
+    // A named pipe where a style file should be: reading it would wait for a writer forever, so
+    // the program would hang at its start. It is no style, at once.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("themes")));
+    const QString pipe = dir.filePath("themes/Pipe.vsf");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    std::atomic<bool> loaded{true};
+    QThread *reader = QThread::create([&] { loaded = services::LoadStyleFile(dir.path(), QStringLiteral("Pipe")).has_value(); });
+    reader->start();
+    const bool ended = reader->wait(5000);
+    if (!ended) {
+        // Let the hanging read end before failing.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        ::close(fd);
+        reader->wait();
+    }
+    delete reader;
+    QVERIFY2(ended, "reading the pipe waited for a writer");
+    QVERIFY(!loaded);
+    QTextEdit log;
+    QVERIFY(!services::ApplyTheme(dir.path(), QStringLiteral("Pipe"), &log));
+    QVERIFY(!services::StyleNames(dir.path()).contains(QStringLiteral("Pipe")));
+}
+
+void TestMainServices::programIcons_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("image");   // its task's image; -1 for none
+    QTest::newRow("corvale") << "corvale" << 0;
+    QTest::newRow("tamberin") << "tamberin" << 10;
+    QTest::newRow("drevik") << "drevik" << 18;
+    QTest::newRow("sonvell") << "sonvell" << 4;
+    QTest::newRow("pellamy") << "pellamy" << 6;
+    QTest::newRow("another program") << "wyndale" << -1;
+}
+
+void TestMainServices::programIcons()
+{
+    // A task program's main window, as every program's main() names the application, shows the
+    // image of its task; dialogs without an icon of their own take the application's.
+    QFETCH(QString, program);
+    QFETCH(int, image);
+    const QString name = QCoreApplication::applicationName();
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(name);
+        QApplication::setWindowIcon(QIcon());
+    });
+    QCoreApplication::setApplicationName(program);
+    QMainWindow window;
+    QString langFile;
+    int codePage = 0;
+    services::SetUpMainWindow(&window, langFile, codePage);
+    unit_Translate::SetLanguageSource(nullptr, nullptr);
+    QCOMPARE(window.windowIcon().isNull(), image < 0);
+    if (image >= 0) {
+        const QImage shown = window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage task =
+            services::TaskImage(services::IconSetKind::Default, image, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(shown == task);
+        QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), task);
+    }
+}
+
 void TestMainServices::toolbarImages_data()
 {
     QTest::addColumn<int>("icons");          // the Icons setting
@@ -168,7 +243,8 @@ void TestMainServices::toolbarImages()
     QTEST(size, "size");
     // Every toolbar image is drawn in every set, sharp at a high device pixel ratio, and the sets
     // differ from each other.
-    for (const char *name : {"NewFolder", "Remove", "Add", "Paste", "Burn", "Options", "Properties", "Info", "Erase"}) {
+    for (const char *name : {"NewFolder", "Remove", "Add", "Paste", "Burn", "Options", "Properties", "Info", "Erase", "Edit",
+                             "Up", "Down", "Copy"}) {
         const QPixmap image = services::ToolbarImage(set, QString::fromLatin1(name), size, 2.0);
         QCOMPARE(image.deviceIndependentSize().toSize(), QSize(size, size));
         QCOMPARE(image.size(), QSize(2 * size, 2 * size));
@@ -221,6 +297,9 @@ void TestMainServices::helpOpensOrWarns()
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QCOMPARE(m_fake->messages->shown[0].icon, QMessageBox::Warning);
+    // The help this system has: the page in help/, not a compiled help file.
+    QVERIFY2(m_fake->messages->shown[0].text.contains("help/index.html") && !m_fake->messages->shown[0].text.contains(".chm"),
+             qPrintable(m_fake->messages->shown[0].text));
     WriteFile(folder.filePath("help/index.html"), "<html></html>");
     services::OpenHelp(nullptr, folder.path());
     QCOMPARE(m_fake->shell->opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/index.html"))});
