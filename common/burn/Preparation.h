@@ -134,6 +134,9 @@ struct PrepareSettings {
     // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
     // verification of the written disc.
     bool recordNames = false;
+    // File items with one of these sources are left out, each with a line in the log: the image
+    // file a make writes, found among the files of its own compilation.
+    QSet<QString> leaveOut;
 };
 
 class Preparation {

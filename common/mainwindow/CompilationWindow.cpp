@@ -491,7 +491,7 @@ void TCompilationWindow::FillList(const QString &Dir)
         row->setText(0, name);
         qint64 size = 0;
         if (dir) {
-            const compilation::Totals t = CompilationDocument::ItemTotals(c);
+            const compilation::Totals t = editor::ItemTotals(c, m_editor->Rules());
             size = t.Size;
             row->setIcon(0, folderIcon);
             row->setText(2, folderType);
@@ -877,7 +877,7 @@ bool TCompilationWindow::LoadFileList(const QString &FileName)
         ShowMessage(QMessageBox::Warning, error);
         return false;
     }
-    SetTotals(CompilationDocument::CountTotals(xml_Compilation.RootElement()));
+    SetTotals(editor::SubtreeTotals(xml_Compilation.RootElement(), m_editor->Rules()));
     cb_Path->clear();
     cb_Path->addItem(compilation::DisplayPath(QStringLiteral("\\")));
     cb_Path->setCurrentIndex(0);

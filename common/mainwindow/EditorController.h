@@ -61,6 +61,10 @@ class EditorController {
 public:
     explicit EditorController(IEditorHost &host, editor::EditorRules rules = editor::EditorRules::DataCompiler());
 
+    // Where the program's editor differs (imported items counted, moved).
+    const editor::EditorRules &Rules() const { return rules_; }
+    void SetRules(const editor::EditorRules &rules) { rules_ = rules; }
+
     // ---- the questions, replaceable ----
     // The one-line input: the text confirmed with OK, none otherwise.
     std::function<std::optional<QString>(const QString &caption, const QString &prompt, const QString &text)> AskName;
