@@ -276,6 +276,10 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     QTRY_COMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
     QTest::qWait(300);
     QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
+    // The end of a copy leaves the caption to the job: its last word stands, also when the bar
+    // reached 100 before the end came.
+    emit w->Job().CopyEnded();
+    QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
     QTest::mouseClick(w->btn_Advance, Qt::LeftButton);
     QCOMPARE(w->windowTitle(), QString("Disc Backup - Quellmore"));
     QCOMPARE(w->MediumReadings(), 2);
