@@ -91,6 +91,8 @@ private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args = {}, bool start = true);
     bool WaitForJobEnd(Tfrm_Main &w);
     void Add(Tfrm_Main &w, const QStringList &paths);
+    // Presses Cancel, answered Yes, at the make's first progress event; `cancelled` tells it was.
+    void CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled);
 
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -141,6 +143,17 @@ void TestTamberinWindow::Add(Tfrm_Main &w, const QStringList &paths)
 {
     w.drop_List = paths;
     w.AddFiles();
+}
+
+void TestTamberinWindow::CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled)
+{
+    m_fake->messages->answers = {QMessageBox::Yes};
+    connect(&w.sdk_Burner(), &TFoxBurnerSDK::OnProcess, &w, [&w, &cancelled] {
+        if (!cancelled && w.btn_Cancel->isEnabled()) {
+            cancelled = true;
+            w.btn_Cancel->click();
+        }
+    });
 }
 
 void TestTamberinWindow::startModes_data()
@@ -327,14 +340,8 @@ void TestTamberinWindow::cancelDuringTheMake()
     Add(*w, {m_dir->filePath("tree")});
     const QString image = m_dir->filePath("cancelled.iso");
     w->ChooseImageFile = [&] { return image; };
-    m_fake->messages->answers = {QMessageBox::Yes};
     bool cancelled = false;
-    connect(&w->sdk_Burner(), &TFoxBurnerSDK::OnProcess, w.get(), [&] {
-        if (!cancelled && w->btn_Cancel->isEnabled()) {
-            cancelled = true;
-            w->btn_Cancel->click();
-        }
-    });
+    CancelAtFirstProgress(*w, cancelled);
     w->btn_BurnClick();
     QVERIFY(WaitForJobEnd(*w));
     QVERIFY(cancelled);
@@ -410,15 +417,8 @@ void TestTamberinWindow::failedMakeKeepsTheEarlierImage()
         QVERIFY(limit->ok());
     }
     bool cancelled = false;
-    if (how == "cancel") {
-        m_fake->messages->answers = {QMessageBox::Yes};
-        connect(&w->sdk_Burner(), &TFoxBurnerSDK::OnProcess, w.get(), [&] {
-            if (!cancelled && w->btn_Cancel->isEnabled()) {
-                cancelled = true;
-                w->btn_Cancel->click();
-            }
-        });
-    }
+    if (how == "cancel")
+        CancelAtFirstProgress(*w, cancelled);
     w->btn_BurnClick();
     QVERIFY(WaitForJobEnd(*w));
     limit.reset();
