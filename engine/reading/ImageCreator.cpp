@@ -6,9 +6,9 @@
 #include "engine/reading/SessionDescriptors.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <memory>
 
