@@ -556,7 +556,7 @@ void Tfrm_Main::StartUp()
     if (!RunEngineStartUp(this, *this, !unattended)) {
         // Nobody reads the advice window of an unattended run: its text goes to standard error.
         if (unattended)
-            Warn(UnattendedAdviceText(m_initMessage));
+            Warn(UnattendedAdviceText(m_initMessage, sdk_Burner()));
         m_exitStatus = 1;
         close();
         return;

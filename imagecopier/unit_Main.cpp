@@ -61,6 +61,8 @@ Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
 {
     // FormCreate
     m_sdk = new TFoxBurnerSDK(this);
+    // A copier reads discs: every drive is listed, the writers and the drives that only read.
+    m_sdk->BurningDevicesOnly = false;
     services::SetUpMainWindow(this, m_langFile, m_codePage);
     BuildControls();
     BuildMenus();
@@ -203,8 +205,8 @@ void Tfrm_Main::ConnectJob()
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     pnl_Process->Bind(*m_job);
     connect(m_job, &burn::Job::ProcessShown, this, [this] { EnableProgress(true); });
+    // The caption stays at "100% " + MainCaption (the job shows it) until Advance.
     connect(m_job, &burn::Job::CopyEnded, this, [this] {
-        setWindowTitle(MainCaption);
         for (QWidget *w : std::initializer_list<QWidget *>{btn_Info, btn_Copy, m_cbDrive})
             w->setEnabled(true);
     });
@@ -309,7 +311,7 @@ void Tfrm_Main::StartUp()
     if (!RunEngineStartUp(this, *this, !Unattended())) {
         // Nobody reads the advice window of an unattended run: its text goes to the log and standard error.
         if (Unattended())
-            Report(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
+            Report(QMessageBox::Critical, UnattendedAdviceText(m_initMessage, *m_sdk));
         EndWithFailure();
         return;
     }

@@ -6,6 +6,7 @@
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
 #include "common/burn/BeforeBurn.h"
+#include "common/dialogs/EngineStartUp.h"
 #include "common/options/unit_Options.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -40,6 +41,8 @@ Tfrm_Main::Tfrm_Main(const tamberin::CommandLine &cl, QWidget *parent)
     // The engine writes images through its image device; drives are never listed.
     m_sdk->EnableImageDevice = true;
     m_sdk->BurningDevicesOnly = false;
+    // Items imported from a disc are files of the image like any other: counted and moved.
+    UseEditorRules(editor::EditorRules::ImageMaker());
     OrderToolbar({btn_Burn, btn_options, btn_Add, btn_Paste, btn_NewFolder, btn_Properties, btn_Remove});
     // No drive: no buffer, no verification.
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_Buffer, prg_Buffer, lbl_UsageValue, chk_Verify, lbl_Verify})
@@ -128,7 +131,10 @@ void Tfrm_Main::StartUp()
 {
     m_sdk->SetActive(true);
     if (m_sdk->LastError() != 0) {
-        ShowMessage(QMessageBox::Critical, T("v3.0", "NoSDK", "Unable to initialize SDK."));
+        // The engine's own reason follows the message: a missing library, a rejected drive description.
+        ShowMessage(QMessageBox::Critical,
+                    EngineFailureText(T("v3.0", "NoSDK", "Unable to initialize SDK."), m_sdk->LastErrorText()));
+        SetExitStatus(1);
         if (Unattended())
             EndUnattendedRun();
         else

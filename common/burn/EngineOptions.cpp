@@ -157,11 +157,10 @@ QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, c
     QString text = iso.Level == ilLevel1   ? QStringLiteral("ISO Level 1")
                    : iso.Level == ilLevel2 ? QStringLiteral("ISO Level 2")
                                            : QStringLiteral("ISO Level 3");
-    if (cb_FS == fsISO) {
-        if (switches.contains(osJolietFileSystem))
-            text += QStringLiteral(" + Joliet");
+    if (switches.contains(osJolietFileSystem))
+        text += QStringLiteral(" + Joliet");
+    if (cb_FS == fsISO)
         return text;
-    }
     if (!udfText.isEmpty())
         text += QStringLiteral(" + ") + udfText;
     return text;

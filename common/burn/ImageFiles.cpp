@@ -4,10 +4,15 @@
 #include "platform/SystemServices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace burn {
 
@@ -63,6 +68,50 @@ LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)
                  + QLatin1Char(' ') + Text("Strings2", "MB", "MB"),
              LogKind::Totals},
             {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
+}
+
+namespace {
+
+bool StatOf(const QString &path, struct stat &st) { return ::stat(QFile::encodeName(path).constData(), &st) == 0; }
+
+}   // namespace
+
+bool IsDiscImageFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(16 * 2048))
+        return false;
+    const QByteArray id = f.read(6).mid(1);
+    return id == "CD001" || id == "BEA01" || id == "NSR02" || id == "NSR03";
+}
+
+ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imagePath)
+{
+    ImageAmongSources found;
+    struct stat image {};
+    if (imagePath.isEmpty() || !StatOf(imagePath, image) || !S_ISREG(image.st_mode))
+        return found;
+    // Every file item below root, without recursion (compilations can be deep).
+    std::vector<pugi::xml_node> folders{root};
+    while (!folders.empty()) {
+        const pugi::xml_node folder = folders.back();
+        folders.pop_back();
+        for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling()) {
+            if (std::strcmp(c.name(), "dir") == 0) {
+                folders.push_back(c);
+                continue;
+            }
+            if (std::strcmp(c.name(), "file") != 0 || *c.attribute("parameter").value())
+                continue;
+            const QString source = QString::fromUtf8(c.attribute("source").value());
+            struct stat st {};
+            if (!source.isEmpty() && StatOf(source, st) && st.st_dev == image.st_dev && st.st_ino == image.st_ino)
+                found.sources << source;
+        }
+    }
+    if (!found.sources.isEmpty())
+        found.earlierImage = IsDiscImageFile(imagePath);
+    return found;
 }
 
 }  // namespace burn

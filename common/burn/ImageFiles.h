@@ -1,10 +1,14 @@
 // The image file of a make or a disc copy: the free space of the file system that is to hold it,
-// its size afterwards, and the totals under a finished image.
+// its size afterwards, the totals under a finished image, and the image among the sources of the
+// compilation it is made of.
 #pragma once
 
 #include "common/burn/RunFigures.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
 
 namespace burn {
 
@@ -20,5 +24,21 @@ qint64 GetFileSize64(const QString &path);
 QString NotEnoughSpaceText(const QString &path, qint64 needed);
 // An empty line, "Image file size: 700 MB" and "Total time: 00:01:02" (totals).
 LogLines ImageTotals(const QString &imagePath, const QString &elapsedText);
+
+// The image file to be made, seen among the compilation's sources.
+struct ImageAmongSources {
+    // The `source` of every file item that is the file at the image path (the same file, also by
+    // another name or through a link); empty when there is no file at the path or none is it.
+    QStringList sources;
+    // The file at the image path is a disc image itself (ISO 9660 or UDF): an earlier make of
+    // this image, which the new one replaces, rather than a file of the user's.
+    bool earlierImage = false;
+};
+// Looks for the file at `imagePath` among the file items below `root` (items imported from a disc
+// have no local source and are not looked at).
+ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imagePath);
+// Whether the file at `path` begins like a disc image: an ISO 9660 volume descriptor or a UDF
+// recognition sequence at sector 16.
+bool IsDiscImageFile(const QString &path);
 
 }  // namespace burn

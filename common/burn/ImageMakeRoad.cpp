@@ -7,8 +7,7 @@
 #include "platform/SystemServices.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -24,6 +23,13 @@ QString Text(const char *section, const char *key, const char *def)
 }  // namespace
 
 QString MakeCancelQuestion() { return Text("v2.1.5", "Cancel2", "Are you sure you want to cancel?"); }
+
+QString ImageIsSourceText(const QString &imagePath)
+{
+    return QStringLiteral("The image file %1 is one of the files of the compilation: the make would replace it. Choose "
+                          "another name for the image.")
+        .arg(QDir::toNativeSeparators(imagePath));
+}
 
 ImageMakeRoad::ImageMakeRoad(DataDiscJob input, QString imagePath, QString volumeLabel)
     : DataDiscRoad(std::move(input)), imagePath_(std::move(imagePath)), volumeLabel_(std::move(volumeLabel))
@@ -51,7 +57,18 @@ JobRoad::Traits ImageMakeRoad::GetTraits() const
 
 CopyCheck ImageMakeRoad::CheckBeforeCopy(Job &)
 {
-    return {};   // no medium: the checks were the Make command's
+    // No medium: the other checks were the Make command's. The image replaces the file at its
+    // path only when the make succeeds; that file must not be one of the sources, unless it is the
+    // earlier image itself (made into its own folder), which is left out of the new one.
+    const ImageAmongSources found = FindImageAmongSources(in_.root, imagePath_);
+    in_.prepare.leaveOut = QSet<QString>(found.sources.cbegin(), found.sources.cend());
+    leftOut_ = found.sources.size();
+    if (found.sources.isEmpty() || found.earlierImage)
+        return {};
+    CopyCheck c;
+    c.kind = CopyCheck::Refuse;
+    c.message = ImageIsSourceText(imagePath_);
+    return c;
 }
 
 void ImageMakeRoad::ApplyOptions(TFoxBurnerSDK &sdk)
@@ -63,9 +80,8 @@ void ImageMakeRoad::SetUpCopy(Job &job)
 {
     TFoxBurnerSDK &sdk = job.Sdk();
     sdk.Options.VolumeLabel = volumeLabel_;
-    // The save dialog asked before overwriting; a failed make then leaves no stale image behind.
-    if (QFileInfo(imagePath_).isFile())
-        QFile::remove(imagePath_);
+    // The engine writes a new file and puts it in place of an existing one only when the make has
+    // succeeded: nothing is deleted beforehand.
     sdk.SetImageFilePath(imagePath_);
     sdk.SetProjectType(ProjectTypeFor(in_.bootMode, in_.fsIndex));
     ApplyOptions(sdk);
@@ -80,7 +96,7 @@ QStringList ImageMakeRoad::HeaderLines(Job &job)
 
 QStringList ImageMakeRoad::FirstProgressLines(Job &, double imageSize)
 {
-    return {FilesLine(in_.totalFiles, imageSize), Text("Strings", "BuildStart", "Build process started")};
+    return {FilesLine(in_.totalFiles - leftOut_, imageSize), Text("Strings", "BuildStart", "Build process started")};
 }
 
 LogLines ImageMakeRoad::Totals(Job &job)

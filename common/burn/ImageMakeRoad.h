@@ -11,8 +11,10 @@ namespace burn {
 class ImageMakeRoad : public DataDiscRoad {
 public:
     // `input` as for a data disc (its drive, speed and verification parts are not used);
-    // `imagePath` the file to make (an existing file of that name is deleted first); `volumeLabel`
-    // the label of the image (the disc-name field).
+    // `imagePath` the file to make (an existing file of that name is replaced when the make has
+    // succeeded); `volumeLabel` the label of the image (the disc-name field). A make whose image
+    // path names a file of the compilation is refused before anything is written, unless that
+    // file is an earlier image: it is then left out of the new one.
     ImageMakeRoad(DataDiscJob input, QString imagePath, QString volumeLabel);
 
     const QString &ImagePath() const { return imagePath_; }
@@ -28,9 +30,12 @@ public:
 private:
     QString imagePath_;
     QString volumeLabel_;
+    qint64 leftOut_ = 0;   // file items that are the image itself
 };
 
 // "Are you sure you want to cancel?": the make's Cancel question.
 QString MakeCancelQuestion();
+// The refusal of a make whose image path names one of the compilation's files.
+QString ImageIsSourceText(const QString &imagePath);
 
 }  // namespace burn

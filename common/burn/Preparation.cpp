@@ -270,6 +270,11 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                 continue;
             }
             const QString source = Attr(child, "source");
+            if (!s_.leaveOut.isEmpty() && s_.leaveOut.contains(source)) {
+                log_(Stamped(QStringLiteral("The image file is not added to itself: %1").arg(Shown(Join(folderPath, name)))),
+                     LogKind::Normal);
+                continue;
+            }
             const QString converted = ConvertedFile(child);
             const QString addSource = converted.isEmpty() ? source : converted;
             const QString final = converted.isEmpty() ? FinalName(name, true, names, folderPath)

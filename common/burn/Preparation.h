@@ -138,6 +138,9 @@ struct PrepareSettings {
     // of a longer name, which the preparation keeps, is cut there, and the log says so.
     bool joliet = false;
     static constexpr int kJolietNameLimit = 64;
+    // File items with one of these sources are left out, each with a line in the log: the image
+    // file a make writes, found among the files of its own compilation.
+    QSet<QString> leaveOut;
 };
 
 class Preparation {

@@ -2,6 +2,8 @@
 // every write, the flush and the sync to disk are checked, and only when all succeeded does the
 // temporary file replace the target. On any failure the temporary file is removed and the target
 // stays as it was, byte for byte; the reason is the system's own ("No space left on device").
+// The temporary file is always created new, without a name (or under a name nobody can know in
+// advance), so a file or link someone placed beside the target is never written through.
 //
 // (A buffered QSaveFile is not enough: when the last buffered write fails, its commit() still
 // renames the short temporary file over the target and reports success.)
@@ -34,6 +36,9 @@ public:
     // The reason of the first failure; empty while everything succeeded.
     QString ErrorString() const { return m_error; }
     QString FileName() const { return m_file.fileName(); }
+    // The descriptor of the temporary file while it is open (-1 otherwise), for data moved into it
+    // by the system (copy_file_range); a Write after such a move goes on behind it.
+    int Handle() const { return m_file.handle(); }
 
 private:
     bool Fail(const QString &reason);

@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-QString UnattendedAdviceText(const QString &failureText)
+QString UnattendedAdviceText(const QString &failureText, const TFoxBurnerSDK &sdk)
 {
     const bool noDrive = failureText == QLatin1String(unit_Init::NoDriveText);
-    const unit_InitFix::Advice advice =
-        unit_InitFix::BuildAdvice(failureText, noDrive && Tfrm_InitFix::HasOpticalDrive(),
-                                  !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
+    const unit_InitFix::Advice advice = unit_InitFix::BuildAdvice(
+        failureText, noDrive && Tfrm_InitFix::HasOpticalDrive(),
+        !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID), unit_InitFix::EngineFault::Of(sdk));
     QStringList parts;
     for (const unit_InitFix::AdviceLine &line : advice.Lines) {
         if (line.Text.isEmpty())
@@ -20,6 +20,11 @@ QString UnattendedAdviceText(const QString &failureText)
         parts << (closed ? line.Text : line.Text + QLatin1Char('.'));
     }
     return parts.join(QLatin1Char(' '));
+}
+
+QString EngineFailureText(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
 }
 
 bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
@@ -35,6 +40,7 @@ bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
     if (!showAdvice)
         return false;
     Tfrm_InitFix fix(window);
+    fix.Fault = unit_InitFix::EngineFault::Of(host.sdk_Burner());
     fix.setWindowTitle(host.str_InitMessage());
     fix.exec();
     return false;

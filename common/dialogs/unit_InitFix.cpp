@@ -2,6 +2,8 @@
 
 #include "common/dialogs/LogColors.h"
 #include "common/dialogs/unit_Init.h"
+#include "engine/api/EngineErrors.h"
+#include "engine/component/TFoxBurnerSDK.h"
 #include "platform/Services.h"
 
 #include <QHBoxLayout>
@@ -20,7 +22,15 @@ bool IsUserAdmin(int RID)
     return platform::SystemInfo().CanWriteOpticalDrives();
 }
 
-Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmin)
+EngineFault EngineFault::Of(const TFoxBurnerSDK &sdk)
+{
+    EngineFault f;
+    f.Reason = sdk.LastErrorText();
+    f.Library = f.Reason.isEmpty() || sdk.LastError() == tessamond::Err::LibraryUnavailable;
+    return f;
+}
+
+Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmin, const EngineFault &fault)
 {
     using DialogChrome::Text;
     Advice a;
@@ -46,11 +56,15 @@ Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmi
     }
     a.Caption = error;
     a.Message = failureText;
-    a.Lines << AdviceLine{failureText, LogColors::Error}
-            << AdviceLine{QString(), LogColors::Normal}
-            << AdviceLine{Text("Trial", "NotFound", "The application DLL could not be found."), LogColors::Normal}
-            << AdviceLine{QString(), LogColors::Normal}
-            << AdviceLine{Text("v3.0", "Reinstall", "Try to re-install the software."), LogColors::Success};
+    // The engine's reason (the library it could not load, the drive description it refused, the
+    // scan's error); reinstalling helps only when the library itself is at fault.
+    a.Lines << AdviceLine{failureText, LogColors::Error} << AdviceLine{QString(), LogColors::Normal}
+            << AdviceLine{fault.Reason.isEmpty() ? Text("Trial", "NotFound", "The engine library could not be found.")
+                                                 : fault.Reason,
+                          LogColors::Normal};
+    if (fault.Library)
+        a.Lines << AdviceLine{QString(), LogColors::Normal}
+                << AdviceLine{Text("v3.0", "Reinstall", "Try to re-install the software."), LogColors::Success};
     return a;
 }
 
@@ -115,8 +129,7 @@ void Tfrm_InitFix::showEvent(QShowEvent *event)
     const QString failure = windowTitle();
     const bool noDrive = failure == QLatin1String(unit_Init::NoDriveText);
     const unit_InitFix::Advice advice = unit_InitFix::BuildAdvice(
-        failure, noDrive && HasOpticalDrive(),
-        !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID));
+        failure, noDrive && HasOpticalDrive(), !noDrive || unit_InitFix::IsUserAdmin(unit_InitFix::AdministratorsRID), Fault);
     setWindowTitle(advice.Caption);
     lbl_Message->setText(advice.Message);
     for (const auto &line : advice.Lines)

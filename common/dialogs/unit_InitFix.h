@@ -11,6 +11,7 @@
 #include <QVector>
 
 class QLabel;
+class TFoxBurnerSDK;
 class QPushButton;
 class QTextEdit;
 
@@ -35,9 +36,18 @@ struct Advice {
     QVector<AdviceLine> Lines;
 };
 
+// The engine's own account of a failed start-up: its error text, and whether the engine library
+// itself could not be used (a case for reinstalling the suite).
+struct EngineFault {
+    QString Reason;
+    bool Library = true;
+    // From the engine's last error right after the failed start-up.
+    static EngineFault Of(const TFoxBurnerSDK &sdk);
+};
+
 // What the dialog shows for `failureText`, given whether an optical drive is present and
-// whether the user may access it.
-Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmin);
+// whether the user may access it; a failure other than "no drive" names the engine's reason.
+Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmin, const EngineFault &fault = {});
 
 } // namespace unit_InitFix
 
@@ -54,6 +64,8 @@ public:
     QLabel *lbl_Message;
     QTextEdit *mem_MainLog;
     QPushButton *btn_Close;
+    // The engine's reason for the failure, set before the dialog is shown.
+    unit_InitFix::EngineFault Fault;
 
 protected:
     void showEvent(QShowEvent *event) override;

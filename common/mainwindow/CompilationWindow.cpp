@@ -452,7 +452,6 @@ void TCompilationWindow::NewEmptyCompilation()
 
 void TCompilationWindow::UseEditorRules(const editor::EditorRules &rules)
 {
-    m_editorRules = rules;
     m_editor->SetRules(rules);
 }
 
@@ -497,7 +496,7 @@ void TCompilationWindow::FillList(const QString &Dir)
         row->setText(0, name);
         qint64 size = 0;
         if (dir) {
-            const compilation::Totals t = editor::ItemTotals(c, m_editorRules);
+            const compilation::Totals t = editor::ItemTotals(c, m_editor->Rules());
             size = t.Size;
             row->setIcon(0, folderIcon);
             row->setText(2, folderType);
@@ -618,7 +617,7 @@ void TCompilationWindow::AddFiles()
         adding.OnReplacing = [this, &totals](pugi::xml_node existing) {
             m_toDo.RecordRemoval(existing);
             // The adding takes away what the document counts; these rules may count more of it.
-            totals.Size -= editor::ItemTotals(existing, m_editorRules).Size - CompilationDocument::ItemTotals(existing).Size;
+            totals.Size -= editor::ItemTotals(existing, m_editor->Rules()).Size - CompilationDocument::ItemTotals(existing).Size;
         };
         adding.ReplaceEmptyFolders = ReplacesEmptyFolders();
         adding.Unattended = Unattended();
@@ -887,7 +886,7 @@ bool TCompilationWindow::LoadFileList(const QString &FileName)
         ShowMessage(QMessageBox::Warning, error);
         return false;
     }
-    SetTotals(editor::SubtreeTotals(xml_Compilation.RootElement(), m_editorRules));
+    SetTotals(editor::SubtreeTotals(xml_Compilation.RootElement(), m_editor->Rules()));
     cb_Path->clear();
     cb_Path->addItem(compilation::DisplayPath(QStringLiteral("\\")));
     cb_Path->setCurrentIndex(0);

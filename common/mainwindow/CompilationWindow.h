@@ -251,7 +251,6 @@ protected:
     pugi::xml_node m_globalNode;
     editor::ChangeJournal m_toDo;
     std::unique_ptr<mainwindow::EditorController> m_editor;
-    editor::EditorRules m_editorRules = editor::EditorRules::DataCompiler();
     burn::Job *m_job = nullptr;
     std::unique_ptr<burn::JobRoad> m_road;   // the road of the job in hand
     QString m_langFile;

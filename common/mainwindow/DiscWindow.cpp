@@ -114,7 +114,7 @@ bool TDiscWindow::StartEngine()
         SetExitStatus(1);
         if (Unattended()) {
             // Nobody reads the advice window: its text goes to the log and standard error.
-            ShowMessage(QMessageBox::Critical, UnattendedAdviceText(m_initMessage));
+            ShowMessage(QMessageBox::Critical, UnattendedAdviceText(m_initMessage, *m_sdk));
             EndUnattendedRun();
         } else {
             close();

@@ -60,6 +60,9 @@ public:
 class EditorController {
 public:
     explicit EditorController(IEditorHost &host, editor::EditorRules rules = editor::EditorRules::DataCompiler());
+
+    // Where the program's editor differs (imported items counted, moved).
+    const editor::EditorRules &Rules() const { return rules_; }
     void SetRules(const editor::EditorRules &rules) { rules_ = rules; }
 
     // ---- the questions, replaceable ----

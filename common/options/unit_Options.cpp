@@ -223,6 +223,22 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
     }
 
     root->addLayout(ButtonRow());
+    if (program == burn::Program::Tamberin)
+        setFixedSize(516, 381);
+
+    // What the automatic settings give the engine (burn::ApplyEngineOptions).
+    const auto governs = [](AutomaticValues &group, QCheckBox *box, QList<QPair<QWidget *, QVariant>> values) {
+        group.box = box;
+        group.automatic = std::move(values);
+    };
+    governs(automatic_[0], chk_AutoBoot,
+            {{cb_Emulation, beFloppy144},
+             {cb_Platform, bp80x86},
+             {txt_Sector, QStringLiteral("1")},
+             {txt_Segment, QStringLiteral("1984")},
+             {txt_BootMessage, QString::fromLatin1(burn::kDefaultBootMessage)}});
+    governs(automatic_[1], chk_AutoISO, {{cb_FileSystem, 0}, {cb_Length, ilLevel2}, {chk_Depth, true}});
+    governs(automatic_[2], chk_AutoUDF, {{cb_UDFVersion, uv201}, {cb_UDFPartition, upPhysical}});
 
     connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Options::btn_BrowseClick);
     connect(chk_AutoBoot, &QCheckBox::toggled, this, &Tfrm_Options::chk_AutoBootClick);
@@ -270,24 +286,27 @@ void Tfrm_Options::FormShow()
 // Every control of the Default button's table (the dates and the copies stay as they are).
 void Tfrm_Options::LoadControls(const burn::OptionFields &f)
 {
+    for (AutomaticValues &group : automatic_)
+        group.showing = false;   // the controls get the user's values
     options::LoadBurnPage(burn_, f);
     txt_BootImage->setText(f.BootImage);
-    chk_AutoBoot->setChecked(f.AutoBoot);
     Select(cb_Emulation, f.Emulation);
     Select(cb_Platform, f.Bootplatform);
     txt_Sector->setText(f.Sectors);
     txt_Segment->setText(f.Segment);
     txt_BootMessage->setText(f.Bootmessage);
-    chk_AutoISO->setChecked(f.AutoISO);
     Select(cb_FileSystem, f.ISOFileSystem);
     Select(cb_Length, f.FileLength);
     chk_Depth->setChecked(f.Depth);
     chk_Ext->setChecked(f.Ext);
-    chk_AutoUDF->setChecked(f.AutoUDF);
     Select(cb_UDFVersion, f.UDFVersion);
     Select(cb_UDFPartition, f.UDFPartition);
     options::LoadLabelsPage(labels_, f);
     chk_Multilabel->setChecked(f.MultiLabel);
+    // The automatic-settings boxes last: ticking one shows its values over the user's, loaded above.
+    chk_AutoBoot->setChecked(f.AutoBoot);
+    chk_AutoISO->setChecked(f.AutoISO);
+    chk_AutoUDF->setChecked(f.AutoUDF);
 }
 
 void Tfrm_Options::btn_DefaultClick()
@@ -304,6 +323,7 @@ void Tfrm_Options::btn_DefaultClick()
 
 void Tfrm_Options::btn_OKClick()
 {
+    ShowManualValues();   // the fields keep the user's values behind the automatic settings
     burn::OptionFields &f = fields_;
     f.int_Copies = ud_Copies->value();
     options::TakeBurnPage(burn_, f);
@@ -341,8 +361,61 @@ void Tfrm_Options::btn_BrowseClick()
         txt_BootImage->setText(file);
 }
 
+namespace {
+
+QVariant ValueOf(const QWidget *w)
+{
+    if (const auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentIndex();
+    if (const auto *b = qobject_cast<const QCheckBox *>(w))
+        return b->isChecked();
+    return static_cast<const QLineEdit *>(w)->text();
+}
+
+void SetValue(QWidget *w, const QVariant &v)
+{
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        Select(c, v.toInt());
+    else if (auto *b = qobject_cast<QCheckBox *>(w))
+        b->setChecked(v.toBool());
+    else
+        static_cast<QLineEdit *>(w)->setText(v.toString());
+}
+
+}   // namespace
+
+void Tfrm_Options::ShowAutomaticValues(AutomaticValues &group)
+{
+    const bool automatic = group.box->isChecked();
+    if (automatic == group.showing)
+        return;
+    if (automatic) {
+        group.manual.clear();
+        for (const auto &[control, value] : std::as_const(group.automatic)) {
+            group.manual << ValueOf(control);
+            SetValue(control, value);
+        }
+    } else {
+        for (qsizetype i = 0; i < group.automatic.size(); ++i)
+            SetValue(group.automatic[i].first, group.manual.value(i));
+    }
+    group.showing = automatic;
+}
+
+void Tfrm_Options::ShowManualValues()
+{
+    for (AutomaticValues &group : automatic_) {
+        if (!group.showing)
+            continue;
+        for (qsizetype i = 0; i < group.automatic.size(); ++i)
+            SetValue(group.automatic[i].first, group.manual.value(i));
+        group.showing = false;
+    }
+}
+
 void Tfrm_Options::chk_AutoBootClick()
 {
+    ShowAutomaticValues(automatic_[0]);
     const bool manual = !chk_AutoBoot->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_Emulation, lbl_Platform, lbl_Sector, lbl_Segment, lbl_BootMessage,
                                                        cb_Emulation, cb_Platform, txt_Sector, txt_Segment, txt_BootMessage})
@@ -351,6 +424,7 @@ void Tfrm_Options::chk_AutoBootClick()
 
 void Tfrm_Options::chk_AutoISOClick()
 {
+    ShowAutomaticValues(automatic_[1]);
     const bool manual = !chk_AutoISO->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_FileSystem, cb_FileSystem, lbl_Length, cb_Length, chk_Depth, chk_Ext})
         w->setEnabled(manual);
@@ -358,6 +432,7 @@ void Tfrm_Options::chk_AutoISOClick()
 
 void Tfrm_Options::chk_AutoUDFClick()
 {
+    ShowAutomaticValues(automatic_[2]);
     const bool manual = !chk_AutoUDF->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{lbl_UDFPartition, cb_UDFPartition, lbl_UDFVersion, cb_UDFVersion})
         w->setEnabled(manual);

@@ -10,6 +10,12 @@
 #include "common/options/OptionPages.h"
 #include "common/services/OptionsDialog.h"
 
+#include <QList>
+#include <QPair>
+#include <QVariant>
+
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -80,7 +86,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The controls one "Use automatic settings" box governs, with the values the automatic
+    // settings give the engine: while the box is ticked they show those values, greyed, and the
+    // user's own come back when it is cleared (and are what OK keeps).
+    struct AutomaticValues {
+        QCheckBox *box = nullptr;
+        QList<QPair<QWidget *, QVariant>> automatic;
+        QVariantList manual;
+        bool showing = false;
+    };
     void LoadControls(const burn::OptionFields &f);
+    void ShowAutomaticValues(AutomaticValues &group);
+    void ShowManualValues();
+
+    std::array<AutomaticValues, 3> automatic_;   // boot, ISO, UDF
 
     burn::OptionFields &fields_;
     options::BurnPage burn_;

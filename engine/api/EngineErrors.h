@@ -38,6 +38,7 @@ constexpr int ActivationFailed = 41;        // the engine library cannot be load
 constexpr int DeviceCommandFailed = 42;     // a drive command failed
 constexpr int InvalidArgument = 43;         // a value out of range, a call the engine refuses
 constexpr int IncompatibleSession = 44;     // the session's file systems do not suit the project type
+constexpr int LibraryUnavailable = 45;      // the engine library cannot be found, loaded or bound: reinstall
 
 // ---- project: adding items, preparing (interpreted by the programs) ------------------------------
 constexpr int AddFileFailed = 9;            // AddFile: missing or unreadable source, bad destination

@@ -183,12 +183,12 @@ void TFoxBurnerSDK::SetActive(bool on)
                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     const QString path = folder + QStringLiteral("/libtessamond.so");
     if (!QFileInfo::exists(path))
-        return release(tessamond::Err::ActivationFailed,
+        return release(tessamond::Err::LibraryUnavailable,
                        QStringLiteral("The engine library libtessamond.so was not found in %1").arg(folder));
     d->handle = dlopen(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!d->handle)
-        return release(tessamond::Err::ActivationFailed, QStringLiteral("The engine library %1 could not be loaded: %2")
-                                                             .arg(path, QString::fromLocal8Bit(dlerror())));
+        return release(tessamond::Err::LibraryUnavailable, QStringLiteral("The engine library %1 could not be loaded: %2")
+                                                               .arg(path, QString::fromLocal8Bit(dlerror())));
     auto bind = [this](const char *name) { return dlsym(d->handle, name); };
     auto version = reinterpret_cast<tessamond_abi_version_fn>(bind(tessamond::kAbiVersionSymbol));
     auto create = reinterpret_cast<tessamond_create_fn>(bind(tessamond::kCreateSymbol));
@@ -197,11 +197,11 @@ void TFoxBurnerSDK::SetActive(bool on)
                              std::pair{(void *)create, tessamond::kCreateSymbol},
                              std::pair{(void *)d->destroy, tessamond::kDestroySymbol}}) {
         if (!ptr)
-            return release(tessamond::Err::ActivationFailed,
+            return release(tessamond::Err::LibraryUnavailable,
                            QStringLiteral("The engine library %1 lacks the entry point %2").arg(path, QLatin1String(name)));
     }
     if (version() != tessamond::kAbiVersion)
-        return release(tessamond::Err::ActivationFailed,
+        return release(tessamond::Err::LibraryUnavailable,
                        QStringLiteral("The engine library %1 has interface version %2; this program needs version %3")
                            .arg(path)
                            .arg(version())
@@ -210,7 +210,8 @@ void TFoxBurnerSDK::SetActive(bool on)
     tessamond::IEngine *engine = create(d->events.get());
     if (!engine) {
         d->events.reset();
-        return release(tessamond::Err::ActivationFailed, QStringLiteral("The engine library %1 could not create its engine").arg(path));
+        return release(tessamond::Err::LibraryUnavailable,
+                       QStringLiteral("The engine library %1 could not create its engine").arg(path));
     }
     tessamond::Status st;
     if (!engine->start(InitASPIType, st)) {

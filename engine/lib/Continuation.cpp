@@ -4,6 +4,7 @@
 
 #include "engine/image/Ecma119.h"
 #include "engine/lib/DiscFiles.h"
+#include "engine/reading/SessionDescriptors.h"
 
 #ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
@@ -14,57 +15,16 @@ namespace tessamond {
 
 namespace {
 
-constexpr int kAnchorSector = 256;   // UDF's first anchor, from the start of a session
+using reading::kAnchorSector;
 
-// The sectors from `lba` + 16 that tell which file systems a session has: the ISO 9660 volume
-// descriptor set, its terminator included, and the UDF volume recognition sequence behind it (or
-// alone), TEA01 included. 0 with `error` when they cannot be read or make no sense.
+// The recognition sectors of the session at `lba` on the drive (reading::recognitionArea).
 int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &udf, QString &error)
 {
-    using namespace iso9660;
-    area.clear();
-    udf = false;
-    bool isoEnded = false, recognition = false;
-    for (int i = 0; i < 32; ++i) {
-        QByteArray sector(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(lba + DescriptorsStart + i, 1, sector.data(), devices::kDataSectorSize, error))
-            return 0;
-        const QByteArray id = sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength);
-        if (id == VolumeDescriptor::StandardIdentifier && !recognition && !isoEnded) {
-            area += sector;
-            isoEnded = quint8(sector[VolumeDescriptor::Type]) == VolumeDescriptor::Terminator;
-            continue;
-        }
-        if (id == "BEA01" || id == "NSR02" || id == "NSR03" || id == "BOOT2" || id == "CDW02") {
-            recognition = true;
-            udf = udf || id.startsWith("NSR");
-            area += sector;
-            continue;
-        }
-        if (id == "TEA01" && recognition) {
-            area += sector;
-            return i + 1;
-        }
-        if (isoEnded && !recognition)
-            return i;
-        break;
-    }
-    error = QStringLiteral("no complete volume descriptors at sector %1").arg(lba + DescriptorsStart);
-    return 0;
-}
-
-// An anchor volume descriptor pointer moved to `lba`: its tag names its own place, and the tag
-// checksum covers that (the descriptor's CRC does not).
-QByteArray movedAnchor(QByteArray anchor, quint32 lba)
-{
-    for (int i = 0; i < 4; ++i)
-        anchor[12 + i] = char((lba >> (8 * i)) & 0xFF);
-    quint8 sum = 0;
-    for (int i = 0; i < 16; ++i)
-        if (i != 4)
-            sum = quint8(sum + quint8(anchor[i]));
-    anchor[4] = char(sum);
-    return anchor;
+    int isoSectors = 0;
+    const reading::SectorRead read = [&drive](qint64 at, char *sector, QString &why) {
+        return drive.readSectors(at, 1, sector, devices::kDataSectorSize, why);
+    };
+    return reading::recognitionArea(read, lba, area, udf, isoSectors, error);
 }
 
 }  // namespace
@@ -96,7 +56,7 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
         QByteArray anchor(devices::kDataSectorSize, 0);
         if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, error))
             return st.set(Err::WriteFailed, written.arg(error));
-        anchor = movedAnchor(anchor, kAnchorSector);
+        anchor = reading::movedAnchor(anchor, kAnchorSector);
         if (!drive.writeSectors(kAnchorSector, anchor.constData(), 1, st))
             return st.set(Err::WriteFailed, written.arg(st.text));
     }

@@ -1,5 +1,6 @@
 #include "engine/lib/Engine.h"
 
+#include "common/core/SafeSave.h"
 #include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"
@@ -577,25 +578,25 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
 {
     if (imagePath_.isEmpty())
         return st.set(Err::ImageFileFailed, QStringLiteral("No image file path is set"));
-    // Written beside the target and renamed at the end, so a failed run leaves no image behind.
-    const QString part = imagePath_ + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Written into a new file beside the target that replaces it only at the end: a failed or
+    // cancelled run leaves an earlier image of that name as it was.
+    SafeSave::Writer out(imagePath_);
+    const auto writeFailed = [&](const QString &reason) {
+        return QStringLiteral("Cannot write the image file %1: %2").arg(imagePath_, reason);
+    };
+    if (!out.Open())
         return st.set(Err::ImageFileFailed,
-                      QStringLiteral("Cannot create the image file %1: %2").arg(imagePath_, out.errorString()));
+                      QStringLiteral("Cannot create the image file %1: %2").arg(imagePath_, out.ErrorString()));
     // The file is written on a thread of its own while the next buffer is filled.
     devices::BackgroundWriter writer([&](const char *data, qint64 size, QString &error) {
-        if (out.write(data, size) != size) {
-            error = QStringLiteral("Cannot write the image file %1: %2").arg(imagePath_, out.errorString());
-            return false;
-        }
-        return true;
+        if (out.Write(data, size))
+            return true;
+        error = writeFailed(out.ErrorString());
+        return false;
     });
     auto fail = [&](int code, const QString &text) {
         QString ignore;
         writer.finish(ignore);
-        out.close();
-        out.remove();
         return st.set(code, text);
     };
     const qint64 total = source.sizeBytes();
@@ -613,7 +614,7 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         qint64 filled = 0;
         bool copied = false, writerFailed = false;
         QString error;
-        if (!devices::storePiece(source, out.handle(), writer, buffer.data(), std::min(chunk, total - written), filled, copied,
+        if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(chunk, total - written), filled, copied,
                                  writerFailed, error))
             return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed, error);
         if (filled == 0)
@@ -633,14 +634,8 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
             return fail(Err::ImageFileFailed, error);
     }
     observer.finalizing();
-    if (!out.flush())
-        return fail(Err::ImageFileFailed,
-                    QStringLiteral("Cannot write the image file %1: %2").arg(imagePath_, out.errorString()));
-    out.close();
-    if (QFile::exists(imagePath_) && !QFile::remove(imagePath_))
-        return fail(Err::ImageFileFailed, QStringLiteral("Cannot replace the image file %1").arg(imagePath_));
-    if (!out.rename(imagePath_))
-        return fail(Err::ImageFileFailed, QStringLiteral("Cannot create the image file %1").arg(imagePath_));
+    if (!out.Commit())
+        return fail(Err::ImageFileFailed, writeFailed(out.ErrorString()));
     return st.set(0, {});
 }
 

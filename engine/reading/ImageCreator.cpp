@@ -1,11 +1,16 @@
 #include "engine/reading/ImageCreator.h"
 
+#include "common/core/SafeSave.h"
 #include "engine/audio/CueSheet.h"
+#include "engine/image/Ecma119.h"
+#include "engine/reading/SessionDescriptors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <memory>
 
 namespace tessamond::reading {
 
@@ -90,7 +95,7 @@ bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOpti
     return false;
 }
 
-bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions &options, QVector<qint64> *bad,
+bool ImageCreator::readExtent(const Extent &e, SafeSave::Writer &out, const ReadOptions &options, QVector<qint64> *bad,
                               QString *error)
 {
     // As many sectors at once as the reader asks for (a drive's own read size; far more for a
@@ -117,8 +122,12 @@ bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions
                 }
             }
         }
-        if (out.write(buf.constData(), bytes) != bytes) {
-            *error = QStringLiteral("Cannot write the image file: %1").arg(out.errorString());
+        if (e.sectorSize == kDataSectorSize)
+            for (auto p = patches_.constBegin(); p != patches_.constEnd(); ++p)
+                if (p.key() >= at && p.key() < at + n)
+                    std::copy_n(p.value().constData(), kDataSectorSize, buf.data() + (p.key() - at) * kDataSectorSize);
+        if (!out.Write(buf.constData(), bytes)) {
+            *error = QStringLiteral("Cannot write the image file: %1").arg(out.ErrorString());
             return false;
         }
         at += n;
@@ -128,9 +137,105 @@ bool ImageCreator::readExtent(const Extent &e, QIODevice &out, const ReadOptions
     return true;
 }
 
+void ImageCreator::planLastSession(const DiscToc &toc, const QVector<Extent> &extents)
+{
+    patches_.clear();
+    const DiscTrack *last = nullptr;
+    for (const DiscTrack &t : toc.tracks)
+        if (!t.audio && (!last || t.session != last->session))
+            last = &t;
+    if (!last || last->start <= 0)
+        return;   // the files begin at address 0 already
+    const qint64 lastStart = last->start;
+    const auto inData = [&](qint64 lba) {
+        for (const Extent &e : extents)
+            if (lba >= e.start && lba < e.start + e.length)
+                return !e.zeroOnly;
+        return false;
+    };
+    const SectorRead read = [this](qint64 lba, char *sector, QString &why) {
+        return reader_.readSectors(lba, 1, sector, kDataSectorSize, why);
+    };
+    QByteArray area;
+    bool udf = false;
+    int isoSectors = 0;
+    QString why;
+    int count = recognitionArea(read, lastStart, area, udf, isoSectors, why);
+    if (count == 0)
+        return;   // no file system a reader would find: the image stays as read
+    const QString kept = QStringLiteral("The image shows the files of the disc's first session, not those of its last "
+                                        "session at sector %1: %2")
+                             .arg(lastStart);
+    // The sectors the new descriptors may take: those of the first session's own descriptors, or
+    // the zeros that stand where the disc has no data track.
+    int room = 0;
+    if (!inData(iso9660::DescriptorsStart)) {
+        while (room < 16 && !inData(iso9660::DescriptorsStart + room))
+            ++room;
+    } else {
+        QByteArray oldArea;
+        bool oldUdf = false;
+        int oldIso = 0;
+        room = recognitionArea(read, 0, oldArea, oldUdf, oldIso, why);
+        if (room == 0) {
+            notes_ << kept.arg(QStringLiteral("the first session's volume descriptors cannot be read (%1)").arg(why));
+            return;
+        }
+    }
+    // UDF readers look for the anchor at sector 256: it can take the last session's place only where
+    // the first session has its own anchor or nothing.
+    QByteArray oldAnchor(kDataSectorSize, 0);
+    bool anchorFree = !inData(kAnchorSector);
+    if (!anchorFree && read(kAnchorSector, oldAnchor.data(), why))
+        anchorFree = isAnchorAt(oldAnchor, kAnchorSector);
+    QByteArray anchor;
+    if (udf) {
+        QByteArray newAnchor(kDataSectorSize, 0);
+        if (anchorFree && read(lastStart + kAnchorSector, newAnchor.data(), why)
+            && isAnchorAt(newAnchor, quint32(lastStart + kAnchorSector)))
+            anchor = movedAnchor(newAnchor, kAnchorSector);
+    }
+    if (udf && (anchor.isEmpty() || count > room)) {
+        // Without its anchor, or where only the ISO 9660 part fits, the last session is shown by its
+        // ISO 9660 tree alone.
+        if (isoSectors == 0 || isoSectors > room) {
+            notes_ << kept.arg(QStringLiteral("its UDF volume cannot be placed at the image's start"));
+            return;
+        }
+        count = isoSectors;
+        udf = false;
+        anchor.clear();
+    }
+    if (count > room) {
+        notes_ << kept.arg(QStringLiteral("its %1 volume descriptor sectors do not fit in place of the first session's %2")
+                               .arg(count)
+                               .arg(room));
+        return;
+    }
+    for (int i = 0; i < room; ++i) {
+        QByteArray sector = i < count ? area.mid(qsizetype(i) * kDataSectorSize, kDataSectorSize)
+                                      : QByteArray(kDataSectorSize, 0);
+        // A session's descriptors may count the volume from the session's start; in the image the
+        // volume reaches from sector 0 to the image's end, and readers check addresses against it.
+        using namespace iso9660;
+        const quint8 type = quint8(sector[VolumeDescriptor::Type]);
+        if (i < isoSectors && (type == 1 || type == 2)
+            && qFromLittleEndian<quint32>(sector.constData() + PrimaryDescriptor::VolumeSpaceSize) < quint64(total_)) {
+            qToLittleEndian<quint32>(quint32(total_), sector.data() + PrimaryDescriptor::VolumeSpaceSize);
+            qToBigEndian<quint32>(quint32(total_), sector.data() + PrimaryDescriptor::VolumeSpaceSize + 4);
+        }
+        patches_.insert(DescriptorsStart + i, sector);
+    }
+    if (!anchor.isEmpty())
+        patches_.insert(kAnchorSector, anchor);
+    else if (inData(kAnchorSector) && isAnchorAt(oldAnchor, kAnchorSector))
+        patches_.insert(kAnchorSector, QByteArray(kDataSectorSize, 0));   // the first session's UDF is not shown
+}
+
 bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, QString *error)
 {
     notes_.clear();
+    patches_.clear();
     done_ = total_ = 0;
     QString why;
     auto fail = [&](const QString &text) {
@@ -145,32 +250,34 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
 
     reader_.setHardwareRetries(options.errors.ErrorCorrection ? qMax(0, options.errors.HardwareRetryCount) : 0);
     reader_.setReadSpeed(options.readSpeed);
+    // An ISO image of several sessions opens with the last one's files, as the disc does in a drive.
+    if (!isCdBin(toc, options))
+        planLastSession(toc, extents);
 
-    const QString partPath = imagePath + QStringLiteral(".part");
-    QFile out(partPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Cannot create \"%1\": %2").arg(imagePath, out.errorString()));
-    auto discard = [&](const QString &text) {
-        out.close();
-        QFile::remove(partPath);
-        return fail(text);
-    };
+    // Written into new files that replace the image (and its CUE sheet) only when everything was
+    // read: a failed or cancelled copy leaves no file that looks complete, and an existing file of
+    // that name stays as it was.
+    SafeSave::Writer out(imagePath);
+    if (!out.Open())
+        return fail(QStringLiteral("Cannot create \"%1\": %2").arg(imagePath, out.ErrorString()));
     if (progress_) progress_(0.0f, 0, total_);
     QVector<qint64> bad;
     for (const Extent &e : extents) {
-        if (!readExtent(e, out, options, &bad, &why)) return discard(why);
+        if (!readExtent(e, out, options, &bad, &why))
+            return fail(why);
     }
-    if (!out.flush()) return discard(QStringLiteral("Cannot write the image file: %1").arg(out.errorString()));
     if (!bad.isEmpty()) {
         const QString list = sectorRanges(bad);
+        const QString count = QString::number(bad.size());
         if (!options.errors.BlankBadSectors)
-            return discard(QStringLiteral("%1 sectors could not be read: %2").arg(bad.size()).arg(list));
-        notes_ << QStringLiteral("%1 unreadable sectors were replaced by blank sectors: %2").arg(bad.size()).arg(list);
+            return fail((bad.size() == 1 ? QStringLiteral("1 sector could not be read: %1").arg(list)
+                                         : QStringLiteral("%1 sectors could not be read: %2").arg(count, list)));
+        notes_ << (bad.size() == 1 ? QStringLiteral("1 unreadable sector was replaced by a blank sector: %1").arg(list)
+                                   : QStringLiteral("%1 unreadable sectors were replaced by blank sectors: %2").arg(count, list));
     }
-    out.close();
 
     // The CUE sheet of a CD's BIN image: file positions follow the tracks as they were stored.
-    QString cuePart;
+    std::unique_ptr<SafeSave::Writer> cue;
     if (isCdBin(toc, options)) {
         audio::CueSheet sheet;
         sheet.binFile = QFileInfo(imagePath).fileName();
@@ -200,31 +307,15 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             sheet.tracks << c;
             offset += e.length;
         }
-        cuePart = cuePathFor(imagePath) + QStringLiteral(".part");
-        QFile cue(cuePart);
-        const QByteArray text = audio::writeCueSheet(sheet).toUtf8();
-        if (!cue.open(QIODevice::WriteOnly | QIODevice::Truncate) || cue.write(text) != text.size() || !cue.flush()) {
-            const QString e = cue.errorString();
-            cue.close();
-            QFile::remove(cuePart);
-            QFile::remove(partPath);
-            return fail(QStringLiteral("Cannot write the CUE sheet: %1").arg(e));
-        }
+        cue = std::make_unique<SafeSave::Writer>(cuePathFor(imagePath));
+        if (!cue->Open() || !cue->Write(audio::writeCueSheet(sheet).toUtf8()))
+            return fail(QStringLiteral("Cannot write the CUE sheet: %1").arg(cue->ErrorString()));
     }
-    QFile::remove(imagePath);
-    if (!QFile::rename(partPath, imagePath)) {
-        QFile::remove(partPath);
-        if (!cuePart.isEmpty()) QFile::remove(cuePart);
-        return fail(QStringLiteral("Cannot create \"%1\"").arg(imagePath));
-    }
-    if (!cuePart.isEmpty()) {
-        const QString cuePath = cuePathFor(imagePath);
-        QFile::remove(cuePath);
-        if (!QFile::rename(cuePart, cuePath)) {
-            QFile::remove(cuePart);
-            QFile::remove(imagePath);   // a BIN without its sheet is not a complete image
-            return fail(QStringLiteral("Cannot create \"%1\"").arg(cuePath));
-        }
+    if (!out.Commit())
+        return fail(QStringLiteral("Cannot write the image file: %1").arg(out.ErrorString()));
+    if (cue && !cue->Commit()) {
+        QFile::remove(imagePath);   // a BIN without its sheet is not a complete image
+        return fail(QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
     }
     if (progress_) progress_(100.0f, done_, total_);
     return true;

@@ -11,17 +11,28 @@
 //   MaxReadSpeed -> reader.maxReadSpeed()
 //   GetCDTextTags / GetCDTextTagsContents -> cdTextTags() (CdTextTags.h) on reader.readCdText()
 //
-// The image is written to "<path>.part" and renamed at the end: a failed or cancelled copy leaves no
-// file that looks complete, and an existing file of that name stays until the copy has succeeded.
+// The image is written into a new file beside the target (SafeSave) that replaces it at the end: a
+// failed or cancelled copy leaves no file that looks complete, and an existing file of that name
+// stays until the copy has succeeded.
+//
+// An ISO image holds the data from address 0 on, every session at its place (what lies between
+// them as zeros), so the addresses the file systems record hold. A reader of an image file looks
+// for the volume descriptors at sectors 16 and 256, where a disc of several sessions has its first
+// session's: those of its last data session are put there instead, so the image opens with the
+// files a drive shows (the last session's tree, which names the earlier sessions' files too).
 #pragma once
 
 #include "engine/api/EngineTypes.h"
 #include "engine/reading/DiscReader.h"
 
-#include <QIODevice>
+#include <QHash>
 #include <QStringList>
 #include <atomic>
 #include <functional>
+
+namespace SafeSave {
+class Writer;
+}
 
 namespace tessamond::reading {
 
@@ -54,13 +65,17 @@ private:
         bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
     };
     bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, QString *error);
-    bool readExtent(const Extent &e, QIODevice &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
+    bool readExtent(const Extent &e, SafeSave::Writer &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
+    // The sectors of an ISO image that take the last data session's descriptors (patches_), or a
+    // note why the image keeps the first session's.
+    void planLastSession(const DiscToc &toc, const QVector<Extent> &extents);
     bool readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, QString *lastError);
 
     DiscReader &reader_;
     Progress progress_;
     std::atomic_bool abort_{false};
     QStringList notes_;
+    QHash<qint64, QByteArray> patches_;   // image sector -> the 2048 bytes written there instead
     qint64 total_ = 0;
     qint64 done_ = 0;
 };

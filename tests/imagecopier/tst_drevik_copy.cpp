@@ -4,12 +4,15 @@
 // the image path changed for an audio CD.
 #include "DrevikTestKit.h"
 #include "tests/support/Tools.h"
+#include "tests/support/WriteFailures.h"
 
 #include "common/SettingsPaths.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagecopier/DiscCopyRoad.h"
 #include "platform/Fakes.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -79,6 +82,12 @@ private slots:
     void audioCdWithIsoPath();
     void changedPathNeverReplaces_data();
     void changedPathNeverReplaces();
+    void severalSessionsOpenWithTheLast_data();
+    void severalSessionsOpenWithTheLast();
+    void failedCopyKeepsTheEarlierImage_data();
+    void failedCopyKeepsTheEarlierImage();
+    void plantedLinksAreNotFollowed_data();
+    void plantedLinksAreNotFollowed();
 
 private:
     bool Activate();
@@ -263,9 +272,10 @@ void TestDrevikCopy::unreadableSectors_data()
     QTest::addColumn<QString>("line");
     // The first read of a batch fails as well: a sector failing three times reads on the fourth try.
     QTest::newRow("retry reads the sector") << true << false << 1 << 1 << 3 << true << "";
-    QTest::newRow("too few software retries") << true << false << 0 << 1 << 3 << false
-                                              << "] 1 sectors could not be read: 100";
-    QTest::newRow("no retry") << false << false << 4 << 1 << 3 << false << "] 1 sectors could not be read: 100";
+    QTest::newRow("too few software retries") << true << false << 0 << 1 << 3 << false << "] 1 sector could not be read: 100";
+    QTest::newRow("no retry") << false << false << 4 << 1 << 3 << false << "] 1 sector could not be read: 100";
+    QTest::newRow("one blank sector in its place")
+        << false << true << 1 << 1 << -1 << true << "] 1 unreadable sector was replaced by a blank sector: 100";
     QTest::newRow("blank sectors in their place") << false << true << 1 << 2 << -1 << true
                                                   << "] 2 unreadable sectors were replaced by blank sectors: 100-101";
     QTest::newRow("retry and blank") << true << true << 1 << 3 << -1 << true
@@ -358,16 +368,28 @@ void TestDrevikCopy::refusedBeforeTheCopy_data()
     QTest::addColumn<qint64>("freeSpace");
     QTest::addColumn<bool>("unattended");
     QTest::addColumn<QString>("refusal");   // empty: the copy goes on
-    QTest::newRow("no disc") << int(mtcNone) << qint64(1) << false << "There is no disc in the source drive.";
-    QTest::newRow("no disc, unattended") << int(mtcNone) << qint64(1) << true
-                                         << "There is no disc in the source drive.";
-    QTest::newRow("not enough space") << int(mtcDVD_ROM) << qint64(1048576) << false
-                                      << "There is not enough space on the disc.";
-    QTest::newRow("not enough space, unattended") << int(mtcDVD_ROM) << qint64(1048576) << true
-                                                  << "There is not enough space on the disc.";
-    QTest::newRow("just enough space") << int(mtcDVD_ROM) << qint64(2048 * 2000) << false << "";
-    QTest::newRow("free space unknown") << int(mtcDVD_ROM) << qint64(-1) << false << "";
-    QTest::newRow("no free byte") << int(mtcDVD_ROM) << qint64(0) << false << "There is not enough space on the disc.";
+    QTest::addColumn<QString>("image");
+    QTest::newRow("no disc") << int(mtcNone) << qint64(1) << false << "There is no disc in the source drive."
+                             << "copy.iso";
+    QTest::newRow("no disc, unattended") << int(mtcNone) << qint64(1) << true << "There is no disc in the source drive."
+                                         << "copy.iso";
+    QTest::newRow("not enough space") << int(mtcDVD_ROM) << qint64(1048576) << false << "There is not enough space on the disc."
+                                      << "copy.iso";
+    QTest::newRow("not enough space, unattended")
+        << int(mtcDVD_ROM) << qint64(1048576) << true << "There is not enough space on the disc."
+        << "copy.iso";
+    QTest::newRow("just enough space") << int(mtcDVD_ROM) << qint64(2048 * 2000) << false << ""
+                                       << "copy.iso";
+    QTest::newRow("free space unknown") << int(mtcDVD_ROM) << qint64(-1) << false << ""
+                                        << "copy.iso";
+    QTest::newRow("no free byte") << int(mtcDVD_ROM) << qint64(0) << false << "There is not enough space on the disc."
+                                  << "copy.iso";
+    // A data CD's BIN image holds raw sectors of 2352 bytes: room for the ISO image is not enough.
+    QTest::newRow("data CD into a BIN image")
+        << int(mtcCD_ROM) << qint64(2048 * 2000) << false << "There is not enough space on the disc."
+        << "copy.bin";
+    QTest::newRow("data CD into a BIN image, just enough") << int(mtcCD_ROM) << qint64(2352 * 2000) << false << ""
+                                                           << "copy.bin";
 }
 
 void TestDrevikCopy::refusedBeforeTheCopy()
@@ -376,12 +398,13 @@ void TestDrevikCopy::refusedBeforeTheCopy()
     QFETCH(qint64, freeSpace);
     QFETCH(bool, unattended);
     QFETCH(QString, refusal);
+    QFETCH(QString, image);
     m_fake->system->freeSpace = freeSpace;
     m_drives.drives << Reader('D', mediumType,
                               mediumType == mtcNone ? QVector<Session>{}
                                                     : QVector<Session>{Session{{DataTrack(Path("t.img"), 2000, 1)}}});
     QVERIFY(Activate());
-    QVERIFY(Copy(Path("copy.iso"), {}, unattended));
+    QVERIFY(Copy(Path(image), {}, unattended));
     const burn::JobResult r = m_job->Result();
     if (refusal.isEmpty()) {
         QVERIFY2(r.completed, qPrintable(Log()));
@@ -389,7 +412,7 @@ void TestDrevikCopy::refusedBeforeTheCopy()
     }
     QVERIFY(!r.started && !r.completed);
     QCOMPARE(r.close, unattended);
-    QVERIFY(!QFile::exists(Path("copy.iso")));
+    QVERIFY(!QFile::exists(Path(image)));
     if (unattended) {
         QVERIFY(m_host->asked.isEmpty());
         QVERIFY2(Log().contains("] " + refusal), qPrintable(Log()));
@@ -507,6 +530,173 @@ void TestDrevikCopy::changedPathNeverReplaces()
     }
     QCOMPARE(QFile::exists(Path("out.bin")), replaced || existing == "out.bin");
     QVERIFY(!QFile::exists(Path("out.img")));
+}
+
+// ---- a disc of several sessions opens with its last one ----------------------------------------------
+
+void TestDrevikCopy::severalSessionsOpenWithTheLast_data()
+{
+    QTest::addColumn<bool>("audioFirst");   // session 1 is audio (an enhanced CD), else ISO 9660 files
+    QTest::newRow("two sessions of files") << false;
+    QTest::newRow("audio, then a session of files") << true;
+}
+
+void TestDrevikCopy::severalSessionsOpenWithTheLast()
+{
+    QFETCH(bool, audioFirst);
+    QM_REQUIRE_TOOLS("xorriso", "7z");
+    // The sessions as a writer of multisession discs makes them: the second one's trees name the
+    // first one's files at their addresses, and its own data stands behind the gap.
+    const QString first = Path("s1"), second = Path("s2");
+    WriteFile(first + "/first.txt", "from the first session\n");
+    WriteFile(first + "/docs/old.txt", Pattern(5000, 3));
+    WriteFile(second + "/second.txt", "from the second session\n");
+    WriteFile(second + "/docs/new.txt", Pattern(7000, 4));
+    Session one;
+    qint64 start2 = 0;
+    if (audioFirst) {
+        one.tracks << AudioTrack(Path("song.raw"), 300, 1, "", "");
+        start2 = 300 + 11400;
+        const qmtest::ProcessRun mk = qmtest::RunProcess("xorriso", {"-as", "mkisofs", "-J", "-R", "-V", "SECOND", "-C",
+                                                                     QString("0,%1").arg(start2), "-o", Path("two.iso"), second});
+        QVERIFY2(mk.ok, qPrintable(mk.output));
+    } else {
+        const qmtest::ProcessRun mk1 = qmtest::RunProcess("xorriso", {"-as", "mkisofs", "-J", "-R", "-V", "FIRST", "-o",
+                                                                      Path("one.iso"), first});
+        QVERIFY2(mk1.ok, qPrintable(mk1.output));
+        one.tracks << dataTrack(Path("one.iso"));
+        start2 = QFileInfo(Path("one.iso")).size() / 2048 + 11400;
+        const qmtest::ProcessRun mk2 = qmtest::RunProcess("xorriso", {"-as", "mkisofs", "-J", "-R", "-V", "SECOND", "-C",
+                                                                      QString("0,%1").arg(start2), "-M", Path("one.iso"), "-o",
+                                                                      Path("two.iso"), second});
+        QVERIFY2(mk2.ok, qPrintable(mk2.output));
+    }
+    Track t2 = dataTrack(Path("two.iso"));
+    t2.start = start2;
+    m_drives.drives << Reader('D', mtcCD_R, {one, Session{{t2}}});
+    QVERIFY(Activate());
+    QVERIFY(Copy(Path("multi.iso")));
+    QVERIFY2(m_job->Result().completed, qPrintable(Log()));
+    QVERIFY(!Log().contains("first session"));
+
+    // The files the disc shows in a drive: the second session's, with the first one's it kept.
+    QStringList expected{"second.txt", "docs/new.txt"};
+    if (!audioFirst)
+        expected << "first.txt"
+                 << "docs/old.txt";
+    expected.sort();
+    const auto check = [&](const QString &reader, const QString &folder) {
+        QStringList got;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString rel = file.mid(folder.size() + 1);
+            got << rel;
+            const QString origin = (QFile::exists(second + "/" + rel) ? second : first) + "/" + rel;
+            QVERIFY2(ReadAll(file) == ReadAll(origin), qPrintable(reader + ": " + rel));
+        }
+        got.sort();
+        QVERIFY2(got == expected, qPrintable(reader + ": " + got.join(", ")));
+    };
+    const qmtest::ProcessRun seven = qmtest::RunProcess("7z", {"x", "-y", "-o" + Path("x7z"), Path("multi.iso")});
+    QVERIFY2(seven.ok, qPrintable(seven.output));
+    check("7z", Path("x7z"));
+    QDir().mkpath(Path("xorr"));
+    const qmtest::ProcessRun xo = qmtest::RunProcess("xorriso", {"-osirrox", "on", "-indev", Path("multi.iso"), "-extract", "/",
+                                                                 Path("xorr")});
+    QVERIFY2(xo.ok, qPrintable(xo.output));
+    check("xorriso", Path("xorr"));
+    // Every session's data stands at its address, as the trees need it.
+    const QByteArray copy = ReadAll(Path("multi.iso"));
+    QCOMPARE(copy.size(), start2 * 2048 + QFileInfo(Path("two.iso")).size());
+    QCOMPARE(copy.mid(start2 * 2048), ReadAll(Path("two.iso")));
+    if (!audioFirst) {
+        // Of the first session, only its volume descriptors gave way.
+        const QByteArray one = ReadAll(Path("one.iso"));
+        QCOMPARE(copy.left(16 * 2048), one.left(16 * 2048));
+        QCOMPARE(copy.mid(32 * 2048, one.size() - 32 * 2048), one.mid(32 * 2048));
+    }
+}
+
+// ---- a copy that fails leaves the earlier image; the system's reason is told --------------------------
+
+void TestDrevikCopy::failedCopyKeepsTheEarlierImage_data()
+{
+    QTest::addColumn<QString>("how");   // "unreadable", "full", "cancel"
+    QTest::addColumn<QString>("line");
+    QTest::newRow("unreadable sector") << "unreadable"
+                                       << "] 1 sector could not be read: 300";
+    QTest::newRow("the file system is full") << "full"
+                                             << "] Cannot write the image file: File too large";
+    QTest::newRow("cancelled") << "cancel"
+                               << "] The copy was cancelled";
+}
+
+void TestDrevikCopy::failedCopyKeepsTheEarlierImage()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    Drive d = Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 1024, 8)}}});
+    if (how == "unreadable")
+        d.faults.unreadable << Unreadable{300, 1, -1};
+    if (how == "cancel") {
+        m_drives.pace = 1;
+        d.readSpeeds = {150};
+    }
+    m_drives.drives << d;
+    WriteFile(Path("copy.iso"), "an earlier image");
+    QVERIFY(Activate());
+    CopyOptions strict;
+    strict.Retry = strict.Blank = false;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (how == "full") {
+        limit = std::make_unique<FileSizeLimit>(512 * 2048);
+        QVERIFY(limit->ok());
+    }
+    QVERIFY(Copy(Path("copy.iso"), strict, false, [&] {
+        if (how != "cancel")
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(m_job->State() == burn::JobState::Running && m_job->CanCancel(), kRunLimitMs);
+        m_job->Cancel();
+    }));
+    limit.reset();
+    QVERIFY(!m_job->Result().completed);
+    QVERIFY2(Log().contains(line), qPrintable(Log()));
+    QVERIFY(!Log().contains("Unknown error"));
+    QCOMPARE(ReadAll(Path("copy.iso")), QByteArray("an earlier image"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"copy*"}, QDir::Files | QDir::Hidden), QStringList{"copy.iso"});
+}
+
+// ---- files planted beside the image are never written through ---------------------------------------
+
+void TestDrevikCopy::plantedLinksAreNotFollowed_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("ISO image") << false;
+    QTest::newRow("BIN image and CUE sheet") << true;
+}
+
+void TestDrevikCopy::plantedLinksAreNotFollowed()
+{
+    QFETCH(bool, audio);
+    m_drives.drives << (audio ? Reader('D', mtcCD_ROM, {Session{{AudioTrack(Path("a.raw"), 300, 2, "", "")}}})
+                              : Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 600, 2)}}}));
+    const QString image = Path(audio ? "out.bin" : "out.iso");
+    WriteFile(Path("victim.txt"), "not to be overwritten");
+    const QStringList planted{image + ".part",      image + ".tmp",      image + ".new",      image + "~",
+                              Path("out.cue.part"), Path("out.cue.tmp"), Path(".out.iso.swp")};
+    for (const QString &link : planted)
+        QVERIFY(QFile::link(Path("victim.txt"), link));
+    QVERIFY(Activate());
+    QVERIFY(Copy(image));
+    QVERIFY2(m_job->Result().completed, qPrintable(Log()));
+    QCOMPARE(ReadAll(Path("victim.txt")), QByteArray("not to be overwritten"));
+    for (const QString &link : planted)
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link));
+    QCOMPARE(ReadAll(image), ReadAll(Path(audio ? "a.raw" : "track.img")));
+    QVERIFY(!QFileInfo(image).isSymLink());
+    QCOMPARE(QFileInfo(image).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFileInfo(Path("victim.txt")).permissions() & (QFile::ReadOther | QFile::ReadGroup));
 }
 
 QTEST_GUILESS_MAIN(TestDrevikCopy)

@@ -1,6 +1,6 @@
-// The drevik program as a child process on emulated drives: `drevik D out.iso -X` copies without
-// a question and exits 0; every failure ends with its line on standard error, in log.txt, and a
-// non-zero exit status.
+// The drevik program as a child process on emulated drives (readers beside a writer): `drevik D
+// out.iso -X` copies without a question and exits 0; every failure ends with its line on standard
+// error, in log.txt, and a non-zero exit status.
 #include "DrevikTestKit.h"
 
 #include "common/IniFile.h"
@@ -49,6 +49,11 @@ void TestDrevikProgram::init()
     Drive bad = Reader('F', mtcDVD_ROM, {Session{{DataTrack(Path("bad.img"), 500, 2)}}});
     bad.faults.unreadable << Unreadable{40, 1, -1};
     d.drives << bad << Reader('G', mtcCD_R, {Session{{AudioTrack(Path("a.raw"), 200, 3, "Song", "Band")}}});
+    // A writer beside the readers: the copier lists every drive, not the writers alone.
+    Drive writer = Reader('H', mtcDVD_PLUS_R);
+    writer.writer = true;
+    writer.medium.status = -1;
+    d.drives << writer;
     QString error;
     if (!writeDescription(Path("drives.json"), d, error))
         qFatal("%s", qPrintable(error));
@@ -107,11 +112,11 @@ void TestDrevikProgram::unattendedCopy_data()
                                    << "";
     QTest::newRow("no disc") << QStringList{"E", "@/out.iso", "-X"} << false << 1
                              << "] There is no disc in the source drive." << "";
-    QTest::newRow("unreadable sector") << QStringList{"F", "@/out.iso", "-X"} << true << 1
-                                       << "] 1 sectors could not be read: 40" << "";
-    QTest::newRow("unreadable sector blanked") << QStringList{"F", "@/out.iso", "-X"} << false << 0
-                                               << "] 1 unreadable sectors were replaced by blank sectors: 40"
-                                               << "out.iso";
+    QTest::newRow("unreadable sector") << QStringList{"F", "@/out.iso", "-X"} << true << 1 << "] 1 sector could not be read: 40"
+                                       << "";
+    QTest::newRow("unreadable sector blanked")
+        << QStringList{"F", "@/out.iso", "-X"} << false << 0 << "] 1 unreadable sector was replaced by a blank sector: 40"
+        << "out.iso";
     QTest::newRow("audio CD asked for as ISO") << QStringList{"G", "@/out.iso", "-X"} << false << 1
                                                << "] Audio CD can be saved into BIN format only." << "";
     QTest::newRow("audio CD into BIN") << QStringList{"G", "@/out.bin", "-X"} << false << 0

@@ -47,6 +47,8 @@ private slots:
     void commandLineCopyReadsTheDiscOnce();
     void cancelAsksNothingAndCloseWaits();
     void audioQuestionAndPathBox();
+    void settingsReachTheCopy_data();
+    void settingsReachTheCopy();
     void copyWithoutImagePath();
     void erase_data();
     void erase();
@@ -77,6 +79,11 @@ void TestDrevikWindow::init()
     m_drives = {};
     m_drives.drives << Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("dvd.img"), 3000, 1)}}})
                     << Reader('E', mtcCD_ROM, {Session{{AudioTrack(Path("song.raw"), 300, 2, "Song", "Band")}}});
+    // A writer beside the readers: a copier lists every drive, not the writers alone.
+    Drive writer = Reader('F', mtcDVD_PLUS_R);
+    writer.writer = true;
+    writer.medium.status = -1;
+    m_drives.drives << writer;
 }
 
 void TestDrevikWindow::cleanup()
@@ -161,31 +168,50 @@ void TestDrevikWindow::startUpDrive()
 void TestDrevikWindow::failedStartUp_data()
 {
     QTest::addColumn<bool>("unattended");
-    QTest::newRow("the advice window") << false;
-    QTest::newRow("unattended: the advice in the log") << true;
+    QTest::addColumn<bool>("libraryMissing");   // else the drive description refuses the start
+    QTest::newRow("the advice window") << false << false;
+    QTest::newRow("unattended: the advice in the log") << true << false;
+    QTest::newRow("no engine library") << false << true;
+    QTest::newRow("no engine library, unattended") << true << true;
 }
 
 void TestDrevikWindow::failedStartUp()
 {
     QFETCH(bool, unattended);
-    m_drives.activationError = QStringLiteral("The engine refused to start.");
+    QFETCH(bool, libraryMissing);
+    m_drives.activationError = libraryMissing ? QString() : QStringLiteral("The engine refused to start.");
     int adviceWindows = 0;
+    QString advice;
     QTimer closer;
     connect(&closer, &QTimer::timeout, [&] {
         if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_InitFix")) {
             ++adviceWindows;
+            advice = modal->findChild<QTextEdit *>("mem_MainLog")->toPlainText();
             modal->close();
         }
     });
     closer.start(20);
-    auto w = Window(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{});
-    QCOMPARE(w->str_InitMessage(), QString("Unable to initialize SDK"));
-    QVERIFY(!w->isVisible());
-    QCOMPARE(w->ExitStatus(), 1);
+    QTemporaryDir noLibrary;
+    QString error;
+    QVERIFY(useDescription(Path("drives.json"), m_drives, error));
+    Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
+    w.AutoStart = false;
+    w.sdk_Burner().LibraryFolder = libraryMissing ? noLibrary.path() : QStringLiteral(QM_BIN_DIR);
+    w.show();
+    w.StartUp();
+    QCOMPARE(w.str_InitMessage(), QString("Unable to initialize SDK"));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.ExitStatus(), 1);
     QCOMPARE(adviceWindows, unattended ? 0 : 1);
     const QString log = QString::fromUtf8(ReadAll(SettingsPaths::LogFile()));
     QCOMPARE(log.contains("] Unable to initialize SDK"), unattended);
-    QCOMPARE(log.contains("Try to re-install the software."), unattended);
+    // The engine's own reason, and the advice to reinstall only when the library itself is missing.
+    const QString shown = unattended ? log : advice;
+    const QString reason = libraryMissing ? "The engine library libtessamond.so was not found in " + noLibrary.path()
+                                          : QString("The engine refused to start.");
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    QCOMPARE(shown.contains("Try to re-install the software."), libraryMissing);
+    QVERIFY(!shown.contains("DLL"));
 }
 
 // ---- the disc panel ---------------------------------------------------------------------------------
@@ -246,7 +272,16 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     QCOMPARE(w->ExitStatus(), 0);
     QVERIFY(w->isVisible());   // without -X the program stays
     QCOMPARE(ReadAll(Path("cmd.iso")), ReadAll(Path("dvd.img")));
+    // The caption shows the finished copy until Advance.
+    QTRY_COMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
+    QTest::qWait(300);
+    QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
+    // The end of a copy leaves the caption to the job: its last word stands, also when the bar
+    // reached 100 before the end came.
+    emit w->Job().CopyEnded();
+    QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
     QTest::mouseClick(w->btn_Advance, Qt::LeftButton);
+    QCOMPARE(w->windowTitle(), QString("Disc Backup - Quellmore"));
     QCOMPARE(w->MediumReadings(), 2);
     QCOMPARE(w->lbl_Media_Backup->text(), QString("DVD-ROM"));
     QVERIFY(w->pnl_Top->isVisible());
@@ -296,6 +331,36 @@ void TestDrevikWindow::audioQuestionAndPathBox()
     QVERIFY(QString::fromUtf8(ReadAll(Path("music.cue"))).contains("   TITLE \"Song\""));
     QVERIFY(w->mem_MainLog->toPlainText().contains("] Generating CUE file"));
     QCOMPARE(w->ExitStatus(), 0);
+}
+
+void TestDrevikWindow::settingsReachTheCopy_data()
+{
+    QTest::addColumn<bool>("sleep");
+    QTest::addColumn<bool>("saveLog");
+    QTest::newRow("both on") << true << true;
+    QTest::newRow("both off") << false << false;
+}
+
+void TestDrevikWindow::settingsReachTheCopy()
+{
+    QFETCH(bool, sleep);
+    QFETCH(bool, saveLog);
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "Sleep", sleep);
+        ini.WriteBool("Quellmore", "SaveLog", saveLog);
+        QVERIFY(ini.UpdateFile());
+    }
+    auto w = Window({});
+    w->txt_Image->setText(Path("settings.iso"));
+    QTest::mouseClick(w->btn_Copy, Qt::LeftButton);
+    QVERIFY(WaitForEnd(*w));
+    QCOMPARE(w->ExitStatus(), 0);
+    QCOMPARE(m_fake->power->sleepCalls, sleep ? (QList<bool>{true, false}) : QList<bool>());
+    QCOMPARE(w->mem_MainLog->toPlainText().contains("] Anti-sleep mode activated"), sleep);
+    QCOMPARE(QFile::exists(SettingsPaths::LogFile()), saveLog);
+    if (saveLog)
+        QCOMPARE(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())), w->Job().Log().PlainText());
 }
 
 void TestDrevikWindow::copyWithoutImagePath()

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 #include <functional>
 
 namespace {
@@ -106,6 +108,9 @@ private slots:
     void makesAndReadsBack();
     void unattendedRefusals_data();
     void unattendedRefusals();
+    void madeAgainIntoItsOwnFolder();
+    void imagePathNamingASourceIsRefused_data();
+    void imagePathNamingASourceIsRefused();
 
 private:
     struct Child {
@@ -329,6 +334,14 @@ void TestTamberinCli::makesAndReadsBack()
             QVERIFY2(listed.value(it.key()) >= it.value(), qPrintable(QString::number(it.key()) + "\n" + l.output));
     }
     if (!boot.isEmpty()) {
+        // A boot image is ISO 9660 alone, whatever the file-system list says: no UDF recognition.
+        QFile iso(image);
+        QVERIFY(iso.open(QIODevice::ReadOnly));
+        for (int sector = 16; sector < 32; ++sector) {
+            QVERIFY(iso.seek(qint64(sector) * 2048));
+            const QByteArray id = iso.read(6).mid(1);
+            QVERIFY2(id != "NSR02" && id != "NSR03" && id != "BEA01", qPrintable(QString::number(sector)));
+        }
         const Result el = Run(Tool("xorriso"), {"-indev", image, "-report_el_torito", "plain"});
         QVERIFY2(el.code == 0, qPrintable(el.output));
         // "El Torito boot img :   1  BIOS  y   fd1440  0x07c0  0x00      1  ..." or the like.
@@ -397,6 +410,76 @@ void TestTamberinCli::unattendedRefusals()
     QVERIFY2(child.run.output.contains(line.mid(2)), qPrintable(child.run.output));
     QVERIFY(!child.log.contains("completed successfully"));
     QVERIFY(!QFile::exists(image));
+}
+
+void TestTamberinCli::madeAgainIntoItsOwnFolder()
+{
+    QM_REQUIRE_TOOLS("xorriso");
+    // `tamberin ISO 'proj/*' proj/backup.iso -X`, twice: the second make finds the first image among
+    // the files of its folder.
+    const QString proj = m_dir->filePath("proj");
+    Write(proj + "/notes.txt", "notes\n");
+    Write(proj + "/src/main.c", "int main() { return 0; }\n");
+    const QString image = proj + "/backup.iso";
+    const auto contents = [&] {
+        const Result ls = Run(Tool("xorriso"), {"-indev", image, "-find", "/", "-type", "f"});
+        QStringList files;
+        for (const QString &l : ls.output.split('\n'))
+            if (l.startsWith('\''))
+                files << l.mid(1, l.size() - 2);
+        files.sort();
+        return files;
+    };
+    const Child first = RunTamberin({"ISO", proj + "/*", image, "-X"}, [](IniFile &ini) {
+        ini.WriteBool("Quellmore", "AutoISO", false);
+        ini.WriteInteger("Quellmore", "ISOFileSystem", 2);
+        ini.WriteInteger("Quellmore", "FileLength", 2);
+    });
+    QVERIFY2(first.run.code == 0, qPrintable(first.run.output + first.log));
+    QCOMPARE(contents(), (QStringList{"/notes.txt", "/src/main.c"}));
+    Write(proj + "/todo.txt", "more\n");
+    const Child second = RunTamberin({"ISO", proj + "/*", image, "-X"}, [](IniFile &ini) {
+        ini.WriteBool("Quellmore", "AutoISO", false);
+        ini.WriteInteger("Quellmore", "ISOFileSystem", 2);
+        ini.WriteInteger("Quellmore", "FileLength", 2);
+    });
+    QVERIFY2(second.run.code == 0, qPrintable(second.run.output + second.log));
+    QVERIFY2(second.log.contains("] The image file is not added to itself: /backup.iso\n"), qPrintable(second.log));
+    QVERIFY(second.log.contains("] Build process completed successfully"));
+    QVERIFY2(second.log.contains("] 3 files ("), qPrintable(second.log));   // the image is none of them
+    QCOMPARE(contents(), (QStringList{"/notes.txt", "/src/main.c", "/todo.txt"}));
+    QCOMPARE(QDir(proj).entryList(QDir::Files | QDir::Hidden), (QStringList{"backup.iso", "notes.txt", "todo.txt"}));
+}
+
+void TestTamberinCli::imagePathNamingASourceIsRefused_data()
+{
+    QTest::addColumn<QString>("imagePath");   // relative to the test folder
+    QTest::newRow("a file of the compilation") << "dl/notes.txt";
+    QTest::newRow("a link to a file of the compilation") << "out/link.iso";
+    QTest::newRow("another name of a file of the compilation") << "out/hard.iso";
+}
+
+void TestTamberinCli::imagePathNamingASourceIsRefused()
+{
+    QFETCH(QString, imagePath);
+    const QString dl = m_dir->filePath("dl");
+    Write(dl + "/notes.txt", "my notes\n");
+    Write(dl + "/photo.jpg", QByteArray(5000, 'p'));
+    QDir().mkpath(m_dir->filePath("out"));
+    QVERIFY(QFile::link(dl + "/notes.txt", m_dir->filePath("out/link.iso")));
+    QVERIFY(
+        ::link(QFile::encodeName(dl + "/notes.txt").constData(), QFile::encodeName(m_dir->filePath("out/hard.iso")).constData())
+        == 0);
+    const QString image = m_dir->filePath(imagePath);
+    const Child child = RunTamberin({"DATA", dl + "/*", image, "-X"}, {});
+    QVERIFY2(child.run.code > 0, qPrintable(child.run.output + child.log));
+    const QString refusal = "] The image file " + image + " is one of the files of the compilation";
+    QVERIFY2(child.log.contains(refusal), qPrintable(child.log));
+    QVERIFY2(child.run.output.contains(refusal.mid(2)), qPrintable(child.run.output));
+    QVERIFY(!child.log.contains("Build process"));
+    QCOMPARE(ReadText(dl + "/notes.txt"), QString("my notes\n"));
+    QVERIFY(QFileInfo(m_dir->filePath("out/link.iso")).isSymLink());
+    QCOMPARE(QDir(dl).entryList(QDir::Files | QDir::Hidden), (QStringList{"notes.txt", "photo.jpg"}));
 }
 
 QTEST_GUILESS_MAIN(TestTamberinCli)

@@ -153,6 +153,7 @@ void TestTamberinLogic::headerFileSystemText_data()
     QTest::newRow("ISO level 1 + Joliet") << false << 1 << false << 1 << 0 << -1 << "ISO Level 1 + Joliet";
     QTest::newRow("ISO level 3, Rock Ridge") << false << 1 << false << 2 << 2 << -1 << "ISO Level 3";
     QTest::newRow("ISO+UDF") << false << 2 << true << 1 << 2 << 0 << "ISO Level 2 + UDF 1.02";
+    QTest::newRow("ISO+UDF with Joliet") << false << 2 << false << 1 << 2 << 0 << "ISO Level 3 + Joliet + UDF 1.02";
     QTest::newRow("boot with Joliet names the ISO side") << true << 1 << false << 1 << 2 << -1 << "ISO Level 3 + Joliet";
     QTest::newRow("boot, list at ISO+UDF") << true << 2 << true << 1 << 2 << -1 << "ISO Level 2 + UDF 2.01";
 }

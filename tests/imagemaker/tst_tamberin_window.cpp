@@ -9,6 +9,7 @@
 #include "imagemaker/unit_Main.h"
 #include "platform/Fakes.h"
 #include "tests/support/WindowSandbox.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,11 +65,20 @@ private slots:
     void cleanup();
     void startModes_data();
     void startModes();
+    void makeWritesTheImageAndTheLog_data();
     void makeWritesTheImageAndTheLog();
     void makeChecks_data();
     void makeChecks();
+    void unattendedRefusalEndsTheRun();
+    void failedStartUpEndsTheProgram();
     void cancelDuringTheMake();
     void removedSourceFailsThePreparation();
+    void failedMakeKeepsTheEarlierImage_data();
+    void failedMakeKeepsTheEarlierImage();
+    void plantedLinksAreNotFollowed();
+    void importedItemsAreFilesOfTheImage();
+    void automaticSettingsShowWhatIsWritten_data();
+    void automaticSettingsShowWhatIsWritten();
     void optionsReachTheEngine_data();
     void optionsReachTheEngine();
     void optionsDialogPages_data();
@@ -81,6 +91,8 @@ private:
     std::unique_ptr<Tfrm_Main> Window(const QStringList &args = {}, bool start = true);
     bool WaitForJobEnd(Tfrm_Main &w);
     void Add(Tfrm_Main &w, const QStringList &paths);
+    // Presses Cancel, answered Yes, at the make's first progress event; `cancelled` tells it was.
+    void CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled);
 
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -133,6 +145,17 @@ void TestTamberinWindow::Add(Tfrm_Main &w, const QStringList &paths)
     w.AddFiles();
 }
 
+void TestTamberinWindow::CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled)
+{
+    m_fake->messages->answers = {QMessageBox::Yes};
+    connect(&w.sdk_Burner(), &TFoxBurnerSDK::OnProcess, &w, [&w, &cancelled] {
+        if (!cancelled && w.btn_Cancel->isEnabled()) {
+            cancelled = true;
+            w.btn_Cancel->click();
+        }
+    });
+}
+
 void TestTamberinWindow::startModes_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -178,8 +201,21 @@ void TestTamberinWindow::startModes()
     QVERIFY(!back.ValueExists("Quellmore", "Device"));
 }
 
+void TestTamberinWindow::makeWritesTheImageAndTheLog_data()
+{
+    QTest::addColumn<bool>("saveLog");
+    QTest::newRow("SaveLog on") << true;
+    QTest::newRow("SaveLog off") << false;
+}
+
 void TestTamberinWindow::makeWritesTheImageAndTheLog()
 {
+    QFETCH(bool, saveLog);
+    {
+        IniFile ini(SettingsPaths::SettingsFile());
+        ini.WriteBool("Quellmore", "SaveLog", saveLog);
+        QVERIFY(ini.UpdateFile());
+    }
     auto w = Window({"ISO"});
     w->cb_FS->setCurrentIndex(burn::fsISO);
     Add(*w, {m_dir->filePath("tree")});
@@ -201,8 +237,11 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QVERIFY(QFileInfo(image).size() > 70000);
     QVERIFY(!QFile::exists(image + ".part"));
     QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
-    // SaveLog is on by default: log.txt holds the same lines.
-    QCOMPARE(ReadText(SettingsPaths::SettingsFolder() + "log.txt"), w->Job().Log().PlainText());
+    // With SaveLog on, log.txt holds the same lines; without it, nothing is written.
+    if (saveLog)
+        QCOMPARE(ReadText(SettingsPaths::SettingsFolder() + "log.txt"), w->Job().Log().PlainText());
+    else
+        QVERIFY(!QFile::exists(SettingsPaths::SettingsFolder() + "log.txt"));
     QTRY_COMPARE(w->windowTitle(), QString("100% Tamberin - Quellmore"));
     w->btn_AdvanceClick();
     QCOMPARE(w->windowTitle(), QString("Tamberin - Quellmore"));
@@ -218,6 +257,8 @@ void TestTamberinWindow::makeChecks_data()
     QTest::newRow("boot image of blanks") << "BOOT" << "   " << qint64(-1) << "Please specify boot image file in Options > Boot.";
     QTest::newRow("missing boot image") << "BOOT" << "/nowhere/boot.img" << qint64(-1)
                                         << "Please specify boot image file in Options > Boot.";
+    QTest::newRow("a folder as boot image") << "BOOT"
+                                            << "@/tree" << qint64(-1) << "Please specify boot image file in Options > Boot.";
     QTest::newRow("less free space than the files") << "ISO" << "" << qint64(1000)
                                                     << "There is not enough space on the disc.\nDrive letter: %1";
     QTest::newRow("no free byte") << "ISO" << "" << qint64(0) << "There is not enough space on the disc.\nDrive letter: %1";
@@ -231,7 +272,7 @@ void TestTamberinWindow::makeChecks()
     QFETCH(qint64, freeBytes);
     QFETCH(QString, message);
     auto w = Window({mode});
-    w->Burn.Fields.BootImage = bootImage;
+    w->Burn.Fields.BootImage = QString(bootImage).replace('@', m_dir->path());
     Add(*w, {m_dir->filePath("tree")});
     const QString image = m_dir->filePath("image.iso");
     m_fake->system->freeByPath.insert(image, freeBytes);
@@ -256,6 +297,36 @@ void TestTamberinWindow::makeChecks()
     QVERIFY(!QFile::exists(image));
 }
 
+void TestTamberinWindow::unattendedRefusalEndsTheRun()
+{
+    // A command-line make that is refused ends the run: nobody is there to go on from the window.
+    const QString image = m_dir->filePath("full.iso");
+    m_fake->system->freeByPath.insert(image, 1000);
+    auto w = Window({"ISO", m_dir->filePath("tree"), image, "-X"});
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(w->ExitStatus(), 1);
+    QVERIFY(!w->Job().Result().started);
+    QVERIFY(m_fake->messages->shown.isEmpty());
+    QVERIFY(ReadText(SettingsPaths::LogFile()).contains("] There is not enough space on the disc."));
+    QVERIFY(!QFile::exists(image));
+}
+
+void TestTamberinWindow::failedStartUpEndsTheProgram()
+{
+    QTemporaryDir noLibrary;
+    auto w = std::make_unique<Tfrm_Main>(tamberin::ParseCommandLine({"ISO"}));
+    w->AutoStart = false;
+    w->sdk_Burner().LibraryFolder = noLibrary.path();
+    w->show();
+    w->StartUp();
+    QTRY_VERIFY(!w->isVisible());
+    QCOMPARE(w->ExitStatus(), 1);
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    // The message, then the engine's own reason.
+    QCOMPARE(m_fake->messages->shown[0].text,
+             "Unable to initialize SDK.\nThe engine library libtessamond.so was not found in " + noLibrary.path());
+}
+
 void TestTamberinWindow::cancelDuringTheMake()
 {
     // A file large enough for the make to be under way when Cancel comes.
@@ -269,14 +340,8 @@ void TestTamberinWindow::cancelDuringTheMake()
     Add(*w, {m_dir->filePath("tree")});
     const QString image = m_dir->filePath("cancelled.iso");
     w->ChooseImageFile = [&] { return image; };
-    m_fake->messages->answers = {QMessageBox::Yes};
     bool cancelled = false;
-    connect(&w->sdk_Burner(), &TFoxBurnerSDK::OnProcess, w.get(), [&] {
-        if (!cancelled && w->btn_Cancel->isEnabled()) {
-            cancelled = true;
-            w->btn_Cancel->click();
-        }
-    });
+    CancelAtFirstProgress(*w, cancelled);
     w->btn_BurnClick();
     QVERIFY(WaitForJobEnd(*w));
     QVERIFY(cancelled);
@@ -311,6 +376,194 @@ void TestTamberinWindow::removedSourceFailsThePreparation()
     QCOMPARE(w->ExitStatus(), 1);
     QTRY_COMPARE(w->windowTitle(), QString("100% Tamberin - Quellmore"));
     QVERIFY(!QFile::exists(image));
+}
+
+void TestTamberinWindow::failedMakeKeepsTheEarlierImage_data()
+{
+    QTest::addColumn<QString>("how");      // "preparation", "full", "cancel"
+    QTest::addColumn<bool>("largeFile");   // a file the engine copies into the image in the kernel
+    QTest::addColumn<QString>("line");
+    QTest::newRow("the preparation fails") << "preparation" << false << "] Prepare process failed";
+    QTest::newRow("the file system is full") << "full" << false << "] Build process failed (Cannot write the image file ";
+    QTest::newRow("the file system is full, a large file") << "full" << true << "] Build process failed (";
+    QTest::newRow("cancelled") << "cancel" << true << "] Build process failed (The image was aborted)";
+}
+
+void TestTamberinWindow::failedMakeKeepsTheEarlierImage()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, largeFile);
+    QFETCH(QString, line);
+    if (largeFile) {
+        QFile big(m_dir->filePath("tree/big.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(how == "cancel" ? qint64(1) << 30 : 4 << 20));
+    } else {
+        for (int i = 0; i < 30; ++i)
+            Write(m_dir->filePath(QString("tree/small/%1.bin").arg(i)), QByteArray(100000, char('a' + i % 26)));
+    }
+    const QString image = m_dir->filePath("out/kept.iso");
+    Write(image, "an earlier image");
+    auto w = Window({"BOOT"});
+    const QString boot = m_dir->filePath("boot.img");
+    Write(boot, QByteArray(1474560, 'b'));
+    w->Burn.Fields.BootImage = boot;
+    Add(*w, {m_dir->filePath("tree")});
+    if (how == "preparation")
+        QVERIFY(QFile::remove(m_dir->filePath("tree/a.txt")));
+    w->ChooseImageFile = [&] { return image; };
+    std::unique_ptr<FileSizeLimit> limit;
+    if (how == "full") {
+        limit = std::make_unique<FileSizeLimit>(1 << 20);
+        QVERIFY(limit->ok());
+    }
+    bool cancelled = false;
+    if (how == "cancel")
+        CancelAtFirstProgress(*w, cancelled);
+    w->btn_BurnClick();
+    QVERIFY(WaitForJobEnd(*w));
+    limit.reset();
+    const QString log = w->Job().Log().PlainText();
+    QVERIFY(!w->Job().Result().completed);
+    QVERIFY2(log.contains(line), qPrintable(log));
+    // The system's reason for a failed write, never an unknown error.
+    if (how == "full")
+        QVERIFY2(log.contains("File too large)"), qPrintable(log));
+    QVERIFY(!log.contains("Unknown error"));
+    QCOMPARE(ReadText(image), QString("an earlier image"));
+    QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"kept.iso"});
+}
+
+void TestTamberinWindow::plantedLinksAreNotFollowed()
+{
+    auto w = Window({"ISO"});
+    Add(*w, {m_dir->filePath("tree")});
+    const QString image = m_dir->filePath("made.iso");
+    Write(m_dir->filePath("victim.txt"), "not to be overwritten");
+    const QStringList planted{image + ".part", image + ".tmp", image + ".new", image + "~", m_dir->filePath(".made.iso.swp")};
+    for (const QString &link : planted)
+        QVERIFY(QFile::link(m_dir->filePath("victim.txt"), link));
+    w->ChooseImageFile = [&] { return image; };
+    w->btn_BurnClick();
+    QVERIFY(WaitForJobEnd(*w));
+    QVERIFY2(w->Job().Result().completed, qPrintable(w->Job().Log().PlainText()));
+    QCOMPARE(ReadText(m_dir->filePath("victim.txt")), QString("not to be overwritten"));
+    for (const QString &link : planted)
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link));
+    QVERIFY(QFileInfo(image).isFile() && !QFileInfo(image).isSymLink() && QFileInfo(image).size() > 70000);
+}
+
+void TestTamberinWindow::importedItemsAreFilesOfTheImage()
+{
+    // A file list the data compiler saved with items imported from a disc ("m").
+    compilation::CompilationDocument doc;
+    compilation::NewItem folder;
+    folder.Name = "target";
+    doc.AppendDir(doc.RootElement(), folder);
+    compilation::NewItem disc;
+    disc.Name = "disc";
+    disc.Parameter = "m";
+    const pugi::xml_node discFolder = doc.AppendDir(doc.RootElement(), disc);
+    compilation::NewItem imported;
+    imported.Name = "old.bin";
+    imported.Parameter = "m";
+    imported.Size = 5000;
+    doc.AppendFile(discFolder, imported);
+    compilation::NewItem local;
+    local.Name = "a.txt";
+    local.Size = 6;
+    local.Source = m_dir->filePath("tree/a.txt");
+    doc.AppendFile(doc.RootElement(), local);
+    QString error;
+    QVERIFY2(doc.SaveFileList(m_dir->filePath("list.vrel"), &error), qPrintable(error));
+
+    auto w = Window({"ISO"}, false);
+    QVERIFY(w->LoadFileList(m_dir->filePath("list.vrel")));
+    // Counted in the totals and in their folder's row.
+    QCOMPARE(w->int_TotalSize, qint64(5006));
+    QCOMPARE(w->int_TotalFiles, qint64(2));
+    QCOMPARE(w->int_TotalFolders, qint64(2));
+    QTreeWidgetItem *discRow = w->lw_Files()->findItems("disc", Qt::MatchExactly).value(0);
+    QTreeWidgetItem *targetRow = w->lw_Files()->findItems("target", Qt::MatchExactly).value(0);
+    QVERIFY(discRow && targetRow);
+    QCOMPARE(discRow->text(1), QString("5,000"));
+    // Moved like any other item: dropped on a folder.
+    w->lw_Files()->clearSelection();
+    discRow->setSelected(true);
+    w->lw_Files()->setCurrentItem(discRow);
+    QVERIFY(w->Editor().CanDropOn(targetRow));
+    w->Editor().DropOn(targetRow);
+    QVERIFY(w->xml_Compilation.FindFolder("\\target\\disc"));
+    QCOMPARE(w->int_TotalSize, qint64(5006));
+}
+
+void TestTamberinWindow::automaticSettingsShowWhatIsWritten_data()
+{
+    // A "Use automatic settings" box, a control it governs, the user's value and the value the
+    // automatic settings write (a list index, a tick or a text).
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("manual");
+    QTest::addColumn<QString>("automatic");
+    const auto row = [](const char *name, const char *box, const char *control, const char *manual, const char *automatic) {
+        QTest::newRow(name) << QString(box) << QString(control) << QString(manual) << QString(automatic);
+    };
+    row("ISO: neither Joliet nor Rock Ridge", "chk_AutoISO", "cb_FileSystem", "1", "0");
+    row("ISO: level 2", "chk_AutoISO", "cb_Length", "0", "1");
+    row("ISO: deep paths", "chk_AutoISO", "chk_Depth", "0", "1");
+    row("UDF: version 2.01", "chk_AutoUDF", "cb_UDFVersion", "0", "3");
+    row("UDF: physical partition", "chk_AutoUDF", "cb_UDFPartition", "2", "0");
+    row("boot: 1.44 MB floppy emulation", "chk_AutoBoot", "cb_Emulation", "0", "2");
+    row("boot: load segment", "chk_AutoBoot", "txt_Segment", "2000", "1984");
+}
+
+void TestTamberinWindow::automaticSettingsShowWhatIsWritten()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, control);
+    QFETCH(QString, manual);
+    QFETCH(QString, automatic);
+    burn::OptionFields f;
+    f.AutoISO = f.AutoUDF = f.AutoBoot = false;
+    f.ISOFileSystem = 1;
+    f.FileLength = 0;
+    f.Depth = false;
+    f.UDFVersion = 0;
+    f.UDFPartition = 2;
+    f.Emulation = 0;
+    f.Segment = "2000";
+    const burn::OptionFields before = f;
+    Tfrm_Options d(nullptr, f, true, burn::fsISOUDF, burn::Program::Tamberin);
+    QCOMPARE(d.size(), QSize(516, 381));
+    d.show();
+    auto *tick = d.findChild<QCheckBox *>(box);
+    QWidget *c = d.findChild<QWidget *>(control);
+    QVERIFY(tick && c);
+    const auto value = [c] {
+        if (auto *cb = qobject_cast<QComboBox *>(c))
+            return QString::number(cb->currentIndex());
+        if (auto *b = qobject_cast<QCheckBox *>(c))
+            return QString::number(b->isChecked());
+        return qobject_cast<QLineEdit *>(c)->text();
+    };
+    QCOMPARE(value(), manual);
+    QVERIFY(c->isEnabled());
+    tick->setChecked(true);
+    QCOMPARE(value(), automatic);
+    QVERIFY(!c->isEnabled());
+    tick->setChecked(false);
+    QCOMPARE(value(), manual);
+    // OK with the automatic settings keeps the user's own values for later.
+    tick->setChecked(true);
+    d.btn_OKClick();
+    QCOMPARE(f.ISOFileSystem, before.ISOFileSystem);
+    QCOMPARE(f.FileLength, before.FileLength);
+    QCOMPARE(f.Depth, before.Depth);
+    QCOMPARE(f.UDFVersion, before.UDFVersion);
+    QCOMPARE(f.UDFPartition, before.UDFPartition);
+    QCOMPARE(f.Emulation, before.Emulation);
+    QCOMPARE(f.Segment, before.Segment);
+    QVERIFY(f.AutoISO == (box == "chk_AutoISO") && f.AutoUDF == (box == "chk_AutoUDF") && f.AutoBoot == (box == "chk_AutoBoot"));
 }
 
 void TestTamberinWindow::optionsReachTheEngine_data()

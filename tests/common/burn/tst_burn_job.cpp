@@ -760,8 +760,10 @@ void TestBurnJob::imageMakeRoad()
     QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"), qPrintable(log));
     const QString size = QString::number(std::llround(QFileInfo(image).size() / 1048576.0));
     QVERIFY2(log.contains("\nImage file size: " + size + " MB\nTotal time: 00:00:0"), qPrintable(log));
-    QCOMPARE(QFile::exists(image), !sourceRemoved);   // the older image is gone either way
-    if (!sourceRemoved)
+    // The older image is replaced by a make that succeeded, and kept by one that failed.
+    if (sourceRemoved)
+        QCOMPARE(ReadText(image), QString("an older image"));
+    else
         QCOMPARE(IsoLabel(image), QString("JOBIMAGE"));
     QTRY_VERIFY(captions.contains("100% Tamberin - Quellmore"));
 }

@@ -211,7 +211,8 @@ void TestBurnOptions::fileSystemText_data()
     QTest::newRow("UDF 2.0") << 0 << 0 << 2 << true << "UDF 2.0";
     QTest::newRow("ISO level 1 + Joliet") << 1 << 0 << 0 << true << "ISO Level 1 + Joliet";
     QTest::newRow("Romeo reads as level 3") << 1 << 3 << 0 << false << "ISO Level 3";
-    QTest::newRow("ISO+UDF") << 2 << 1 << 5 << true << "ISO Level 2 + UDF 2.60";
+    QTest::newRow("ISO+UDF") << 2 << 1 << 5 << false << "ISO Level 2 + UDF 2.60";
+    QTest::newRow("ISO+UDF with Joliet") << 2 << 1 << 5 << true << "ISO Level 2 + Joliet + UDF 2.60";
 }
 
 void TestBurnOptions::fileSystemText()
@@ -373,6 +374,13 @@ void TestBurnOptions::dialogControlReachesSettings()
     d.show();
     QWidget *w = d.findChild<QWidget *>(control);
     QVERIFY(w);
+    // A control the automatic settings govern is greyed out with their value: the user clears the
+    // box first.
+    if (!w->isEnabled())
+        for (QCheckBox *automatic : {d.chk_AutoBoot, d.chk_AutoISO, d.chk_AutoUDF})
+            if (automatic != w)
+                automatic->setChecked(false);
+    QVERIFY(w->isEnabled());
     if (auto *c = qobject_cast<QCheckBox *>(w))
         c->setChecked(value == "1");
     else if (auto *r = qobject_cast<QRadioButton *>(w))
@@ -417,6 +425,7 @@ void TestBurnOptions::dialogKeepsValuesTheListsCannotShow()
 {
     // Rock Ridge (2) and Romeo (3) come only from a hand-edited file; OK must not lose them.
     OptionFields f;
+    f.AutoISO = false;   // the lists show the user's own values
     f.ISOFileSystem = 2;
     f.FileLength = 3;
     Tfrm_Options d(nullptr, f, false, 1);

@@ -7,7 +7,9 @@
 #include "common/dialogs/unit_Init.h"
 #include "common/dialogs/unit_InitFix.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QThread>
@@ -94,6 +96,7 @@ void tst_Startup::startupFailure_data()
 {
     QTest::addColumn<QString>("libraryFolder");   // "" = the build's program folder
     QTest::addColumn<Description>("description");
+    QTest::addColumn<QByteArray>("descriptionFile");   // written over the description when not empty
     QTest::addColumn<QStringList>("platformDrives");
     QTest::addColumn<bool>("canWrite");
     QTest::addColumn<QString>("message");         // str_InitMessage
@@ -104,27 +107,45 @@ void tst_Startup::startupFailure_data()
     const QString red = QColor(255, 0, 0).name(), green = QColor(0, 128, 0).name(),
                   navy = QColor(0, 0, 128).name(), black = QColor(0, 0, 0).name();
     const ColouredLine empty{"", ""};
-    auto reinstall = [&](const QString &text) {
-        return QList<ColouredLine>{{text, red}, empty, {"The application DLL could not be found.", black}, empty,
-                                   {"Try to re-install the software.", green}};
+    // The failure, then the engine's reason ("@" the folder of the test's description or library);
+    // reinstalling is advised only when the engine library itself cannot be used.
+    auto advice = [&](const QString &text, const QString &reason, bool reinstall) {
+        QList<ColouredLine> lines{{text, red}, empty, {reason, black}};
+        if (reinstall)
+            lines << empty << ColouredLine{"Try to re-install the software.", green};
+        return lines;
     };
 
-    QTest::newRow("engine library missing")
-        << "missing" << Description{} << QStringList{} << true << "Unable to initialize SDK" << "Error"
-        << "Unable to initialize SDK" << reinstall("Unable to initialize SDK");
+    QTest::newRow("engine library missing") << "missing" << Description{} << QByteArray() << QStringList{} << true
+                                            << "Unable to initialize SDK"
+                                            << "Error"
+                                            << "Unable to initialize SDK"
+                                            << advice("Unable to initialize SDK",
+                                                      "The engine library libtessamond.so was not found in @", true);
 
     Description activation;
     activation.activationError = QStringLiteral("engine cannot start");
     activation.drives << MakeDrive('D', mtcCD_R);
-    QTest::newRow("activation refused")
-        << "" << activation << QStringList{} << true << "Unable to initialize SDK" << "Error"
-        << "Unable to initialize SDK" << reinstall("Unable to initialize SDK");
+    QTest::newRow("activation refused") << "" << activation << QByteArray() << QStringList{} << true << "Unable to initialize SDK"
+                                        << "Error"
+                                        << "Unable to initialize SDK"
+                                        << advice("Unable to initialize SDK", "engine cannot start", false);
+
+    QTest::newRow("drive description refused")
+        << "" << Description{} << QByteArray(R"({"drives": [{"letter": "D", "readSpeeds": "fast"}]})") << QStringList{} << true
+        << "Unable to initialize SDK"
+        << "Error"
+        << "Unable to initialize SDK"
+        << advice("Unable to initialize SDK",
+                  "The emulated drive file @/drives.json cannot be used: drive D: \"readSpeeds\" must be a list (it is a text)",
+                  false);
 
     Description scan;
     scan.scanError = 5;
     scan.drives << MakeDrive('D', mtcCD_R);
-    QTest::newRow("scan error 5") << "" << scan << QStringList{"/dev/sr0"} << true << "SCSI error 5" << "Error"
-                                  << "SCSI error 5" << reinstall("SCSI error 5");
+    QTest::newRow("scan error 5") << "" << scan << QByteArray() << QStringList{"/dev/sr0"} << true << "SCSI error 5"
+                                  << "Error"
+                                  << "SCSI error 5" << advice("SCSI error 5", "The drive scan failed (emulated error 5)", false);
 
     const ColouredLine first{"Initialization failed 452", red};
     const QList<ColouredLine> noDrive{first, {"Optical drive cannot be detected", red}, empty,
@@ -133,23 +154,27 @@ void tst_Startup::startupFailure_data()
                                        {"Check system security settings and allow access to optical drive.", navy},
                                        empty};
     const ColouredLine admin{"Run the program as administrator.", green};
-    QTest::newRow("no drive, none present, access")
-        << "" << Description{} << QStringList{} << true << "452" << "Error 452" << "Initialization failed" << noDrive;
-    QTest::newRow("no drive, none present, no access")
-        << "" << Description{} << QStringList{} << false << "452" << "Error 452" << "Initialization failed"
-        << noDrive + QList<ColouredLine>{admin};
+    QTest::newRow("no drive, none present, access") << "" << Description{} << QByteArray() << QStringList{} << true << "452"
+                                                    << "Error 452"
+                                                    << "Initialization failed" << noDrive;
+    QTest::newRow("no drive, none present, no access") << "" << Description{} << QByteArray() << QStringList{} << false << "452"
+                                                       << "Error 452"
+                                                       << "Initialization failed" << noDrive + QList<ColouredLine>{admin};
     QTest::newRow("no drive, one present, access")
-        << "" << Description{} << QStringList{"/dev/sr0"} << true << "452" << "Error 452" << "Initialization failed"
-        << noAccess;
+        << "" << Description{} << QByteArray() << QStringList{"/dev/sr0"} << true << "452"
+        << "Error 452"
+        << "Initialization failed" << noAccess;
     QTest::newRow("no drive, one present, no access")
-        << "" << Description{} << QStringList{"/dev/sr0"} << false << "452" << "Error 452" << "Initialization failed"
-        << noAccess + QList<ColouredLine>{admin};
+        << "" << Description{} << QByteArray() << QStringList{"/dev/sr0"} << false << "452"
+        << "Error 452"
+        << "Initialization failed" << noAccess + QList<ColouredLine>{admin};
 }
 
 void tst_Startup::startupFailure()
 {
     QFETCH(QString, libraryFolder);
     QFETCH(Description, description);
+    QFETCH(QByteArray, descriptionFile);
     QFETCH(QStringList, platformDrives);
     QFETCH(bool, canWrite);
     QFETCH(QString, message);
@@ -161,16 +186,22 @@ void tst_Startup::startupFailure()
     fakes.system->drives = platformDrives;
     fakes.system->canWrite = canWrite;
     EmulatedDrives drives(description);
+    if (!descriptionFile.isEmpty())
+        WriteFile(drives.path(), descriptionFile);
     QTemporaryDir emptyFolder;
     DialogTestHost host;
     if (!libraryFolder.isEmpty())
         host.sdk.LibraryFolder = emptyFolder.path();
+    const QString folder = libraryFolder.isEmpty() ? QFileInfo(drives.path()).path() : emptyFolder.path();
+    for (ColouredLine &line : lines)
+        line.text.replace('@', folder);
 
     host.StartUp();
     QCOMPARE(host.initMessage, message);
     QCOMPARE(host.drives->count(), 0);
 
     Tfrm_InitFix advice(&host);
+    advice.Fault = unit_InitFix::EngineFault::Of(host.sdk);
     advice.setWindowTitle(host.initMessage);
     advice.show();
     QCOMPARE(advice.windowTitle(), caption);

@@ -278,10 +278,12 @@ private slots:
             QCOMPARE(got, expected);
             QCOMPARE(labelOfSession(sdk, s, TProjectType(project)), rounds[s - 1].label);
 
+            // The image of the disc opens with its newest session from sector 0 on: the first
+            // session's own descriptors are read where the disc keeps them, in its first track.
             Tree independent;
             QString label;
-            QVERIFY2(xorrisoTree(image, starts[s - 1], tmp_.filePath(QStringLiteral("s%1").arg(s)), independent, label,
-                                 error),
+            QVERIFY2(xorrisoTree(s == 1 ? m.sessions[0].tracks[0].file : image, starts[s - 1],
+                                 tmp_.filePath(QStringLiteral("s%1").arg(s)), independent, label, error),
                      qPrintable(error));
             QCOMPARE(independent, expected);
             QCOMPARE(label, rounds[s - 1].label);
@@ -341,8 +343,16 @@ private slots:
         QVERIFY2(xorrisoTree(image, start, tmp_.filePath("x2"), got, label, error), qPrintable(error));
         QCOMPARE(got, expected);
         QCOMPARE(label, QStringLiteral("NEW"));
+        // The image opens with the newest session from its start, as the disc does in a drive;
+        // the disc keeps the first session as it was.
         got.clear();
-        QVERIFY2(xorrisoTree(image, 0, tmp_.filePath("x1"), got, label, error), qPrintable(error));
+        QVERIFY2(xorrisoTree(image, 0, tmp_.filePath("x0"), got, label, error), qPrintable(error));
+        QCOMPARE(got, expected);
+        QCOMPARE(label, QStringLiteral("NEW"));
+        emu::Medium m;
+        QVERIFY2(emu::readMedium(desc_, 'E', m, error), qPrintable(error));
+        got.clear();
+        QVERIFY2(xorrisoTree(m.sessions[0].tracks[0].file, 0, tmp_.filePath("x1"), got, label, error), qPrintable(error));
         QCOMPARE(got, old);
         QCOMPARE(label, QStringLiteral("OLD"));
     }

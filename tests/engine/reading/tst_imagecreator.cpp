@@ -62,9 +62,42 @@ public:
             }
         }
         for (int i = 0; i < count * sectorSize; ++i) buf[i] = pattern(lba + i / sectorSize, i % sectorSize);
+        for (qint64 s = lba; s < lba + count && sectorSize == 2048; ++s)
+            if (sectors.contains(s)) std::copy_n(sectors[s].constData(), 2048, buf + (s - lba) * 2048);
         return true;
     }
+    QMap<qint64, QByteArray> sectors;   // 2048-byte sectors with contents of their own
 };
+
+// A sector of the recognition area: "P" primary, "S" supplementary (Joliet), "T" terminator, or a
+// UDF recognition sector "BEA01", "NSR02", "TEA01".
+QByteArray descriptor(const QString &kind)
+{
+    QByteArray s(2048, '\0');
+    if (kind.size() == 1) {
+        s[0] = char(kind == "P" ? 1 : kind == "S" ? 2 : 255);
+        s.replace(1, 5, "CD001");
+        if (kind != "T") s[80] = char(100);   // a volume space size of 100 sectors
+    } else {
+        s.replace(1, 5, kind.toLatin1());
+    }
+    s[6] = 1;
+    return s;
+}
+
+// A UDF anchor volume descriptor pointer that says it stands at `lba`, its body filled with `fill`.
+QByteArray anchorAt(quint32 lba, char fill)
+{
+    QByteArray s(2048, fill);
+    s[0] = 2;
+    s[1] = 0;
+    for (int i = 0; i < 4; ++i) s[12 + i] = char((lba >> (8 * i)) & 0xFF);
+    quint8 sum = 0;
+    for (int i = 0; i < 16; ++i)
+        if (i != 4) sum = quint8(sum + quint8(s[i]));
+    s[4] = char(sum);
+    return s;
+}
 
 DiscToc dataDisc(qint64 sectors)
 {
@@ -250,6 +283,92 @@ private slots:
         QCOMPARE(image.mid(150 * 2048, 2048).count('\0'), 2048);
         QCOMPARE(image[210 * 2048 + 3], pattern(210, 3));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("multi-%1.cue").arg(sectors))));   // no sheet for a DVD
+    }
+
+    // An ISO image of several sessions takes the last data session's recognition sectors (and UDF
+    // anchor) at sectors 16 and 256, where they fit; otherwise it keeps the first session's and says so.
+    void lastSessionDescriptors_data()
+    {
+        QTest::addColumn<QStringList>("first");   // the recognition sectors of session 1 ("": audio)
+        QTest::addColumn<bool>("firstAnchor");
+        QTest::addColumn<QStringList>("last");
+        QTest::addColumn<bool>("lastAnchor");
+        QTest::addColumn<int>("placed");          // sectors of the last session's taken at 16; 0 none
+        QTest::addColumn<bool>("anchorPlaced");
+        QTest::addColumn<bool>("noted");
+        const QStringList iso{"P", "S", "T"}, bridge{"P", "S", "T", "BEA01", "NSR02", "TEA01"};
+        QTest::newRow("the same file systems") << iso << false << iso << false << 3 << false << false;
+        QTest::newRow("fewer descriptors: the rest blanked") << iso << false << QStringList{"P", "T"} << false << 2 << false
+                                                             << false;
+        QTest::newRow("more descriptors than the first session's") << QStringList{"P", "T"} << false << iso << false << 0
+                                                                   << false << true;
+        QTest::newRow("ISO 9660 and UDF with their anchor") << bridge << true << bridge << true << 6 << true << false;
+        QTest::newRow("UDF given up: the first session's anchor blanked") << bridge << true << iso << false << 3 << false
+                                                                          << false;
+        QTest::newRow("UDF where the first session has none: ISO 9660 alone")
+            << iso << false << bridge << true << 3 << false << false;
+        QTest::newRow("UDF alone with no place for its anchor") << iso << false << QStringList{"BEA01", "NSR02", "TEA01"}
+                                                                << true << 0 << false << true;
+        QTest::newRow("audio first: the data session at the start") << QStringList{} << false << iso << false << 3 << false
+                                                                    << false;
+        QTest::newRow("no file system in the last session") << iso << false << QStringList{} << false << 0 << false
+                                                            << false;
+    }
+    void lastSessionDescriptors()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(bool, firstAnchor);
+        QFETCH(QStringList, last);
+        QFETCH(bool, lastAnchor);
+        QFETCH(int, placed);
+        QFETCH(bool, anchorPlaced);
+        QFETCH(bool, noted);
+        const bool audioFirst = first.isEmpty();
+        constexpr qint64 start2 = 600;
+        FakeDisc disc;
+        disc.toc.tracks << DiscTrack{1, 1, audioFirst, 0, 300, 0, {}} << DiscTrack{2, 2, false, start2, 300, 0, {}};
+        for (int i = 0; i < first.size(); ++i) disc.sectors[16 + i] = descriptor(first[i]);
+        for (int i = 0; i < last.size(); ++i) disc.sectors[start2 + 16 + i] = descriptor(last[i]);
+        if (firstAnchor) disc.sectors[256] = anchorAt(256, 'f');
+        if (lastAnchor) disc.sectors[start2 + 256] = anchorAt(start2 + 256, 'l');
+        ImageCreator creator(disc);
+        const QString path = dir.filePath("sessions.iso");
+        QString error;
+        QVERIFY2(creator.create(path, ReadOptions{ffISO, false, {}, -1}, &error), qPrintable(error));
+        const QByteArray image = qmtest::ReadFile(path);
+        QCOMPARE(image.size(), (start2 + 300) * 2048);
+        const auto sector = [&](qint64 lba) { return image.mid(lba * 2048, 2048); };
+        for (int i = 0; i < 16; ++i) {
+            QByteArray want;
+            if (i < placed) {
+                want = descriptor(last[i]);
+                if (last[i] == "P" || last[i] == "S") {   // the volume reaches to the image's end
+                    const quint32 total = quint32(start2 + 300);
+                    for (int b = 0; b < 4; ++b) {
+                        want[80 + b] = char((total >> (8 * b)) & 0xFF);
+                        want[84 + b] = char((total >> (8 * (3 - b))) & 0xFF);
+                    }
+                }
+            } else if (i < first.size()) {
+                // The first session's own beyond the new ones are blanked, not read as part of them.
+                want = placed > 0 ? QByteArray(2048, '\0') : descriptor(first[i]);
+            } else {
+                want = QByteArray(2048, '\0');
+                if (!audioFirst)
+                    for (int k = 0; k < 2048; ++k) want[k] = pattern(16 + i, k);
+            }
+            QVERIFY2(sector(16 + i) == want, qPrintable(QString::number(16 + i)));
+        }
+        QByteArray anchor = QByteArray(2048, '\0');
+        if (anchorPlaced)
+            anchor = anchorAt(256, 'l');
+        else if (firstAnchor && placed == 0)
+            anchor = anchorAt(256, 'f');
+        else if (!firstAnchor && !audioFirst)
+            for (int k = 0; k < 2048; ++k) anchor[k] = pattern(256, k);
+        QCOMPARE(sector(256), anchor);
+        QCOMPARE(sector(start2 + 256), lastAnchor ? anchorAt(start2 + 256, 'l') : sector(start2 + 256));
+        QCOMPARE(creator.notes().join('\n').contains("first session"), noted);
     }
 
     void audioDiscHasNoIsoImage()
