@@ -1,5 +1,6 @@
 #include "common/compilation/AddingScan.h"
 
+#include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <unordered_set>
 #include <cstring>
@@ -18,7 +20,8 @@ namespace compilation {
 
 namespace {
 
-QString Display(const QByteArray &path) { return QString::fromUtf8(path); }
+// A path in a message: bytes that are not valid UTF-8 shown as "\xNN".
+QString Display(const QByteArray &path) { return LocalPaths::Shown(path); }
 
 QString Text(const char *key, const char *def)
 {
@@ -42,11 +45,19 @@ QString KindProblem(mode_t mode)
     return Text("AddOther", "it is not a regular file or folder");
 }
 
+// "it cannot be examined (reason)"
+QString CannotExamine(int error)
+{
+    return Text("AddNoStat", "it cannot be examined") + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
+           + QLatin1Char(')');
+}
+
 QString Unreadable(const QString &path, const QString &why)
 {
     return Text("AddUnreadable", "The folder \"%1\" could not be read (%2); it was not added.").arg(path, why);
 }
 
+// The name as text, undecodable bytes replaced by U+FFFD; false when any was.
 bool DecodeName(const char *bytes, size_t len, QString *out)
 {
     bool ascii = true;
@@ -136,15 +147,22 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
     while (dirent *d = ::readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
-        Entry e{QByteArray(d->d_name), {}, false, false};
+        Entry e{QByteArray(d->d_name), {}, 0, false};
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            e.ok = true;
             if (S_ISLNK(st.st_mode)) {
                 e.link = true;
-                e.ok = ::fstatat(fd, d->d_name, &st, 0) == 0;
+                e.error = ::fstatat(fd, d->d_name, &st, 0) == 0 ? 0 : errno;
             }
             e.take(st);
+        } else if (errno == EACCES) {
+            // A folder that can be listed but not entered: none of its entries can be read.
+            why = QString::fromLocal8Bit(std::strerror(EACCES));
+            ::closedir(dir);
+            entries.clear();
+            return false;
+        } else {
+            e.error = errno;
         }
         entries.push_back(std::move(e));
         errno = 0;
@@ -173,15 +191,19 @@ void AddingScan::AddOne(const QString &dropped)
 
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
         struct stat lst;
-        if (::lstat(native.constData(), &lst) == 0)
+        if (error != ENOENT && error != ENOTDIR)
+            Fail(Skipped(path, CannotExamine(error)));
+        else if (::lstat(native.constData(), &lst) == 0)
             Fail(Skipped(path, Text("AddBrokenLink", "the symbolic link points to nothing")));
         else
             Fail(Skipped(path, Text("AddMissing", "it does not exist")));
         return;
     }
+    // A source named on its own that is no file or folder would leave the compilation without it.
     if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
-        Warn(Skipped(path, why));
+        Fail(Skipped(path, why));
         return;
     }
     // A folder is read before anything changes, so one that cannot be read replaces nothing.
@@ -237,7 +259,7 @@ void AddingScan::AddOne(const QString &dropped)
         host_.ItemStarted(name, path, files_);
         added = doc_.AppendDir(target_, item);
         std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
-        ScanFolder(native, entries, added, ancestors);
+        ScanFolder(native, true, entries, added, ancestors);
     } else {
         ++totals_.Files;
         ++files_;
@@ -250,7 +272,7 @@ void AddingScan::AddOne(const QString &dropped)
     droppedFrom_.insert(added.internal_object(), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries, pugi::xml_node parent,
+void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<Entry> &entries, pugi::xml_node parent,
                             std::vector<DirId> &ancestors)
 {
     const QString folder = Display(path);
@@ -275,13 +297,15 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             full += '/';
         full += e.name;
         QString name;
-        if (!DecodeName(e.name.constData(), size_t(e.name.size()), &name)) {
-            Warn(Skipped(QString::fromUtf8(full), Text("AddNotUtf8", "its name is not valid UTF-8")));
+        const bool utf8 = DecodeName(e.name.constData(), size_t(e.name.size()), &name);
+        if (e.error == ENOENT) {
+            // A broken link, or an entry gone since the folder was listed: nothing to add.
+            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
+                                               : Text("AddGone", "it no longer exists")));
             continue;
         }
-        if (!e.ok) {
-            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
-                                               : Text("AddNoStat", "it cannot be examined")));
+        if (e.error != 0) {
+            Fail(Skipped(Display(full), CannotExamine(e.error)));
             continue;
         }
         if (const QString why = KindProblem(e.st.mode); !why.isEmpty()) {
@@ -306,11 +330,13 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
         }
 
         QString discName = name;
-        if (discName.contains(QLatin1Char('\\'))) {
+        if (!utf8 || discName.contains(QLatin1Char('\\'))) {
             discName = UniqueName(QString(discName).replace(QLatin1Char('\\'), QLatin1Char('_')), taken);
             renamed.insert(discName);
             Warn(Text("AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
-                     .arg(name, discName, folder, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
+                     .arg(Display(e.name), discName, folder,
+                          utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.")
+                               : Text("AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced.")));
         }
 
         NewItem item;
@@ -324,7 +350,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             ancestors.push_back({e.st.dev, e.st.ino});
             std::vector<Entry> children = std::move(inner);
             inner.clear();
-            ScanFolder(full, children, sub, ancestors);
+            ScanFolder(full, utf8Path && utf8, children, sub, ancestors);
             ancestors.pop_back();
             if (stopped_)
                 return;
@@ -333,7 +359,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             ++files_;
             host_.ItemStarted(discName, folder, files_);
             item.Size = e.st.size;
-            item.Source = Display(full);
+            item.Source = utf8Path && utf8 ? QString::fromUtf8(full) : LocalPaths::SourceText(full);
             doc_.AppendFile(parent, item);
             totals_.Size += item.Size;
         }

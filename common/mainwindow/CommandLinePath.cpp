@@ -1,5 +1,7 @@
 #include "common/mainwindow/CommandLinePath.h"
 
+#include "common/unit_Translate.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,6 +49,11 @@ PathPlan PlanPath(const QString &paramPath)
         plan.paths << paramPath;
     }
     return plan;
+}
+
+QString PathRefusedText()
+{
+    return unit_Translate::Text("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
 }
 
 }  // namespace mainwindow
