@@ -247,12 +247,16 @@ void TestBurnJob::unattendedAsksNothing_data()
     QTest::addColumn<bool>("withSession");
     QTest::addColumn<bool>("boot");
     QTest::addColumn<QString>("line");
-    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive.";
-    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable.";
+    QTest::addColumn<QString>("refusal");   // the road's own reason not to start
+    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive." << QString();
+    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable." << QString();
     QTest::newRow("rewritable with data") << int(mtcDVD_PLUS_RW) << true << false
-                                          << "The rewritable disc you inserted is not empty.";
-    QTest::newRow("missing boot image") << int(mtcCD_R) << false << true
-                                        << "Please specify boot image file in Options > Boot.";
+                                          << "The rewritable disc you inserted is not empty." << QString();
+    QTest::newRow("missing boot image") << int(mtcCD_R) << false << true << "Please specify boot image file in Options > Boot."
+                                        << QString();
+    // A disc that was to be continued and cannot be: its reason, before the erase question.
+    QTest::newRow("refused continuation") << int(mtcDVD_PLUS_RW) << true << false << "Session 1 cannot be read."
+                                          << "Session 1 cannot be read.";
 }
 
 void TestBurnJob::unattendedAsksNothing()
@@ -276,6 +280,8 @@ void TestBurnJob::unattendedAsksNothing()
     burn::DataDiscJob in = Input();
     in.bootMode = boot;
     in.fields.BootImage = m_dir->filePath("missing.img");
+    QFETCH(QString, refusal);
+    in.refusal = refusal;
     burn::DataDiscRoad road(in);
     burn::JobSettings s;
     s.device = 1;
@@ -388,6 +394,8 @@ void TestBurnJob::preparationEndsTheJobEarly()
     QVERIFY2(log.contains(line), qPrintable(log));
     QVERIFY(!log.contains("Burn process"));
     QVERIFY(!log.contains("Disc #2"));   // no further copies
+    // The totals give the time; nothing was written, so there is no write speed.
+    QVERIFY2(log.contains("Total time: ") && !log.contains("Average write speed"), qPrintable(log));
     QCOMPARE(shown.isEmpty(), how == "reload");
     QVERIFY(!m_job->Result().completed);
     QCOMPARE(m_job->Result().cancelled, how == "cancel");
