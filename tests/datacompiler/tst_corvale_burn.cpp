@@ -689,7 +689,10 @@ void TestCorvaleBurn::commandLineContinuesByTheList()
     const QString type = fs == "UDF" ? "UDF" : fs == "ISO+UDF" ? "DATA" : "ISO";
     // The first session has Rock Ridge; the later ones leave the ISO settings automatic (level 2,
     // short names, no Rock Ridge of their own): the disc's Rock Ridge tree goes on all the same.
-    const std::function<void(IniFile &)> settings = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
+    const std::function<void(IniFile &)> settings = [](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        ini.WriteBool("Quellmore", "AutoISO", true);
+    };
     const std::function<void(IniFile &)> rockRidge = [&](IniFile &ini) {
         settings(ini);
         ini.WriteBool("Quellmore", "AutoISO", false);
@@ -698,16 +701,17 @@ void TestCorvaleBurn::commandLineContinuesByTheList()
     };
     const QString src = m_dir->filePath("list");
     const QByteArray big = PatternBytes(3 << 20, 5);
-    WriteFile(src + "/one/Same.txt", big);
-    WriteFile(src + "/one/same.TXT", "the twin that goes");
+    // The disc lists the twin that goes first.
+    WriteFile(src + "/one/Same.txt", "the twin that goes");
+    WriteFile(src + "/one/same.TXT", big);
     WriteFile(src + "/one/Docs/small.txt", "small");
     WriteFile(src + "/one/Docs/tiny.txt", "t");
     WriteFile(src + "/add/added.txt", "added later");
     WriteList(src + "/two.vrel",
-              {KeptFile("Same.txt", "\\Same.txt"),
+              {KeptFile("same.TXT", "\\same.TXT"),
                KeptFolder("Docs", {KeptFile("small.txt", "\\Docs\\small.txt"), KeptFile("tiny.txt", "\\Docs\\tiny.txt")}),
                AddedFile("added.txt", src + "/add/added.txt")});
-    WriteList(src + "/three.vrel", {KeptFile("Same.txt", "\\Same.txt"), KeptFile("gone.txt", "\\gone.txt")});
+    WriteList(src + "/three.vrel", {KeptFile("same.TXT", "\\same.TXT"), KeptFile("gone.txt", "\\gone.txt")});
 
     ChildRun run = RunCorvale({type, src + "/one/*", "D", "-B", "ONE", "-X"}, udf ? settings : rockRidge);
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
@@ -717,7 +721,7 @@ void TestCorvaleBurn::commandLineContinuesByTheList()
              qPrintable(run.log));
 
     const Tree expected{
-        {"Docs", kDir}, {"Docs/small.txt", "small"}, {"Docs/tiny.txt", "t"}, {"Same.txt", big}, {"added.txt", "added later"}};
+        {"Docs", kDir}, {"Docs/small.txt", "small"}, {"Docs/tiny.txt", "t"}, {"added.txt", "added later"}, {"same.TXT", big}};
     qint64 start = 0, end = 0;
     const QString image = DiscImage(DescriptionPath(), m_dir->filePath("disc.iso"), start, end);
     QVERIFY(!image.isEmpty());
