@@ -45,6 +45,8 @@ QString KindProblem(mode_t mode)
     return Text("AddOther", "it is not a regular file or folder");
 }
 
+QString NotUtf8Text() { return Text("AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced."); }
+
 // "it cannot be examined (reason)"
 QString CannotExamine(int error)
 {
@@ -181,9 +183,15 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
 
 void AddingScan::AddOne(const QString &dropped)
 {
-    const QString path = QDir::cleanPath(dropped);
-    const QByteArray native = QFile::encodeName(path);
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    // A path whose bytes are not UTF-8 comes as the text of its bytes (LocalPaths) and is taken as it is.
+    const QByteArray raw = LocalPaths::NativePath(dropped);
+    const bool byBytes = !LocalPaths::IsUtf8(raw);
+    const QString path = byBytes ? dropped : QDir::cleanPath(dropped);
+    const QByteArray native = byBytes ? raw : QFile::encodeName(path);
+    const QString shown = Display(native);
+    const QByteArray nameBytes = native.mid(native.lastIndexOf('/') + 1);
+    QString name;
+    const bool utf8 = DecodeName(nameBytes.constData(), size_t(nameBytes.size()), &name);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
         Warn(Skipped(dropped, Text("AddRoot", "the root of a file system cannot be added as an item")));
         return;
@@ -194,16 +202,16 @@ void AddingScan::AddOne(const QString &dropped)
         const int error = errno;
         struct stat lst;
         if (error != ENOENT && error != ENOTDIR)
-            Fail(Skipped(path, CannotExamine(error)));
+            Fail(Skipped(shown, CannotExamine(error)));
         else if (::lstat(native.constData(), &lst) == 0)
-            Fail(Skipped(path, Text("AddBrokenLink", "the symbolic link points to nothing")));
+            Fail(Skipped(shown, Text("AddBrokenLink", "the symbolic link points to nothing")));
         else
-            Fail(Skipped(path, Text("AddMissing", "it does not exist")));
+            Fail(Skipped(shown, Text("AddMissing", "it does not exist")));
         return;
     }
     // A source named on its own that is no file or folder would leave the compilation without it.
     if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
-        Fail(Skipped(path, why));
+        Fail(Skipped(shown, why));
         return;
     }
     // A folder is read before anything changes, so one that cannot be read replaces nothing.
@@ -211,14 +219,15 @@ void AddingScan::AddOne(const QString &dropped)
     if (S_ISDIR(st.st_mode)) {
         QString why;
         if (!ReadFolder(native, entries, why)) {
-            Fail(Unreadable(path, why));
+            Fail(Unreadable(shown, why));
             return;
         }
     }
-    if (name.contains(QLatin1Char('\\'))) {
+    if (!utf8 || name.contains(QLatin1Char('\\'))) {
         const QString fixed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('_'));
         Warn(Text("AddRenamed", "Renamed \"%1\" to \"%2\": %3")
-                 .arg(name, fixed, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
+                 .arg(Display(nameBytes), fixed,
+                      utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         name = fixed;
     }
 
@@ -230,8 +239,8 @@ void AddingScan::AddOne(const QString &dropped)
             if (!host_.CanAsk()) {
                 // Nobody answers: replacing would lose the old item, skipping the new one.
                 if (Attr(existing, "name") == name) {
-                    Fail(Skipped(path, Text("AddTaken", "an item of that name is already in the compilation, and a run "
-                                                        "without questions replaces nothing")));
+                    Fail(Skipped(shown, Text("AddTaken", "an item of that name is already in the compilation, and a run "
+                                                         "without questions replaces nothing")));
                     return;
                 }
                 existing = {};   // the name differs in case: both are kept
@@ -256,14 +265,14 @@ void AddingScan::AddOne(const QString &dropped)
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
         ++folders_;
-        host_.ItemStarted(name, path, files_);
+        host_.ItemStarted(name, shown, files_);
         added = doc_.AppendDir(target_, item);
         std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
-        ScanFolder(native, true, entries, added, ancestors);
+        ScanFolder(native, !byBytes, entries, added, ancestors);
     } else {
         ++totals_.Files;
         ++files_;
-        host_.ItemStarted(name, path, files_);
+        host_.ItemStarted(name, shown, files_);
         item.Size = st.st_size;
         item.Source = path;
         added = doc_.AppendFile(target_, item);
@@ -335,8 +344,7 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
             renamed.insert(discName);
             Warn(Text("AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
                      .arg(Display(e.name), discName, folder,
-                          utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.")
-                               : Text("AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced.")));
+                          utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         }
 
         NewItem item;

@@ -150,6 +150,9 @@ void TestCorvaleUnattended::endsAndSaysHow_data()
         << "blank DVD+R" << QStringList{"DATA", "@/latin", "D", "-B", "N", "-X"} << burn << 0
         << "Renamed \"caf\\xE9.txt\" to \"caf\uFFFD.txt\" in \"@/latin\": its name is "
            "not valid UTF-8";
+    QTest::newRow("a name that is not UTF-8, named by folder/*")
+        << "blank DVD+R" << QStringList{"DATA", "@/latin/*", "D", "-B", "N", "-X"} << burn << 0
+        << "Renamed \"caf\\xE9.txt\" to \"caf\uFFFD.txt\": its name is not valid UTF-8";
 }
 
 void TestCorvaleUnattended::endsAndSaysHow()
