@@ -7,6 +7,7 @@
 #include "common/burn/WriteSpeed.h"
 #include "common/compilation/TempList.h"
 #include "common/editor/SessionEngine.h"
+#include "common/mainwindow/CommandLinePath.h"
 #include "common/services/MainServices.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -123,7 +124,7 @@ void Tfrm_Main::CommandLineRoad()
 
     // A path that cannot be added, or only in part, is no compilation to burn unasked.
     if (!AddCommandLinePath(ParamPath) && refusal.isEmpty())
-        refusal = T("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
+        refusal = mainwindow::PathRefusedText();
     if (!ParamName.isEmpty())
         txt_DiscName->setText(ParamName);   // becomes the label template (txt_DiscNameChange)
     if (!BurnRequested())
@@ -147,6 +148,9 @@ void Tfrm_Main::ImportLastSession()
 {
     if (sdk_NoDisc() || cb_Drive()->currentIndex() < 0)
         return;
+    const TMediumInfo &medium = m_sdk->MediumInformation;
+    if (medium.MediumStatus == mtEmptyDisk || medium.MediumUsedSize <= 0)
+        return;   // nothing on the disc to continue
     const int session = m_sdk->MediumInformation.LastSession;
     editor::SdkSessionEngine engine(*m_sdk);
     compilation::Totals totals = TotalsNow();
@@ -160,6 +164,8 @@ void Tfrm_Main::ImportLastSession()
     if (r.ok) {
         SessionToImport = int_SessionToImport = session;
         str_MultiLabel = r.label;
+        SessionRockRidge = r.rockRidge;
+        SessionJoliet = r.joliet;
         cb_FS->setCurrentIndex(r.fsIndex);
         cb_FS->setEnabled(false);
         // The capacity meter counts what the disc already holds.
@@ -170,10 +176,12 @@ void Tfrm_Main::ImportLastSession()
         const QString text = r.error.isEmpty() || r.error == editor::IncompatibleSessionText()
                                  ? editor::IncompatibleSessionText()
                                  : editor::IncompatibleSessionText() + QStringLiteral("\n\n") + r.error;
-        if (ParamBurn == QLatin1String("-BM"))
-            ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()
-                                  + QStringLiteral(" The disc was not written, so the files already on it are kept.");
-        else
+        if (ParamBurn == QLatin1String("-BM")) {
+            ContinuationRefused = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+            if (!ContinuationRefused.endsWith(QLatin1Char('.')))
+                ContinuationRefused += QLatin1Char('.');
+            ContinuationRefused += QStringLiteral(" The disc was not written, so the files already on it are kept.");
+        } else
             ShowMessage(QMessageBox::Warning, text);
     }
     FillList(QStringLiteral("\\"));
@@ -187,7 +195,7 @@ void Tfrm_Main::NewCompilation()
     cb_FS->setEnabled(true);
     str_MultiLabel.clear();
     ContinuationRefused.clear();
-    MultiDVD = Multisession = SuccessImport = NewSession = false;
+    MultiDVD = Multisession = SuccessImport = NewSession = SessionRockRidge = SessionJoliet = false;
     SessionToImport = 0;
     NewEmptyCompilation();
     int_SessionToImport = -1;
@@ -195,7 +203,6 @@ void Tfrm_Main::NewCompilation()
         SkipDriveRefresh = false;
     else
         cb_DriveChange();
-    QCoreApplication::processEvents();
     const bool disc = !sdk_NoDisc() && cb_Drive()->currentIndex() >= 0;
     if (disc) {
         editor::SdkSessionEngine engine(*m_sdk);
@@ -211,6 +218,8 @@ void Tfrm_Main::NewCompilation()
         if (SuccessImport) {
             SessionToImport = int_SessionToImport = out.sessionToImport;
             str_MultiLabel = out.import.label;
+            SessionRockRidge = out.import.rockRidge;
+            SessionJoliet = out.import.joliet;
             cb_FS->setCurrentIndex(out.import.fsIndex);
             cb_FS->setEnabled(false);
         }

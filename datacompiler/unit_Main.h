@@ -37,8 +37,12 @@ public:
     bool NewSession = false;        // an appendable disc on which the user starts a new session
     int SessionToImport = 0;        // the session continued (0: the disc's last)
     QString str_MultiLabel;         // volume label of an imported session
+    // The trees of the imported session that the new session carries on.
+    bool SessionRockRidge = false;
+    bool SessionJoliet = false;
 
-    // The command line's "-M": imports the disc's last session without asking.
+    // The command line's "-M": imports the disc's last session without asking; a blank disc has
+    // none, and the compilation is its first session.
     void ImportLastSession();
     void StartUp() override;
 

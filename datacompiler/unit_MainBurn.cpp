@@ -60,6 +60,7 @@ void Tfrm_Main::BuildCorvaleControls()
 
 void Tfrm_Main::AfterErase()
 {
+    ContinuationRefused.clear();   // a blank disc is written from its start
     if (NewSession) {
         MultiDVD = Multisession = SuccessImport = NewSession = false;
         SessionUsedSize = 0;
@@ -134,11 +135,9 @@ burn::DataDiscJob Tfrm_Main::JobInput()
             error = r.error;
             return r.ok;
         };
-    if (!ContinuationRefused.isEmpty())
-        in.reloadSession = [this](QString &error) {
-            error = ContinuationRefused;
-            return false;
-        };
+    in.rockRidgeNames = SuccessImport && SessionRockRidge;
+    in.prepare.joliet = SuccessImport && SessionJoliet;
+    in.refusal = ContinuationRefused;
     return in;
 }
 

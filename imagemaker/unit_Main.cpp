@@ -7,6 +7,7 @@
 #include "common/ValueForms.h"
 #include "common/burn/BeforeBurn.h"
 #include "common/dialogs/EngineStartUp.h"
+#include "common/mainwindow/CommandLinePath.h"
 #include "common/options/unit_Options.h"
 #include "common/services/ProgressWheel.h"
 #include "common/unit_Translate.h"
@@ -157,11 +158,19 @@ void Tfrm_Main::CommandLineRoad()
     cb_FS->setCurrentIndex(tamberin::FileSystemForType(CompilationType));
     NewEmptyCompilation();
     ApplyEngineOptions();
-    if (!ParamPath.isEmpty())
-        AddCommandLinePath(ParamPath);
+    const bool added = ParamPath.isEmpty() || AddCommandLinePath(ParamPath);
     if (ParamDest.isEmpty())
         return;
     MainCaption = windowTitle();
+    // Part of what the command line names is missing: that is no image to make unasked.
+    if (!added) {
+        ShowMessage(QMessageBox::Warning,
+                    mainwindow::PathRefusedText() + QLatin1Char(' ') + T("Messages2", "NotMade", "No image was made."));
+        SetExitStatus(1);
+        if (Unattended())
+            EndUnattendedRun();
+        return;
+    }
     // An empty compilation makes no image worth having: say so instead of a "successful" make.
     if (m_lwFiles->topLevelItemCount() == 0) {
         ShowMessage(QMessageBox::Warning, T("Messages", "OneFile", "Please add at least one file to the list."));

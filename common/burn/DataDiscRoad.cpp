@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace burn {
 
 namespace {
@@ -68,6 +70,12 @@ JobRoad::Traits DataDiscRoad::GetTraits() const
 
 CopyCheck DataDiscRoad::CheckBeforeCopy(Job &job)
 {
+    if (!in_.refusal.isEmpty()) {
+        CopyCheck refused;
+        refused.kind = CopyCheck::Refuse;
+        refused.message = in_.refusal;
+        return refused;
+    }
     TFoxBurnerSDK &sdk = job.Sdk();
     const bool sessionName = in_.fields.MultiLabel && !in_.sessionLabel.isEmpty();
     const QString label = BurnVolumeLabel(in_.fields.MultiLabel, in_.sessionLabel, in_.fields.str_DiscTitle,
@@ -124,8 +132,14 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
 {
     PrepareSettings settings = in_.prepare;
     settings.maxChars = maxChars_;
+    if (in_.rockRidgeNames) {
+        settings.shortNameConversion = false;
+        settings.maxChars = std::max(maxChars_, 127);
+    }
+    const TFoxBurnerSDK &sdk = job.Sdk();
+    settings.joliet = settings.joliet
+                      || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
     settings.recordNames = true;   // the written disc can be verified
-    settings.joliet = job.Sdk().Options.Switches.contains(osJolietFileSystem);
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();
@@ -164,6 +178,14 @@ std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, 
         return nullptr;
     }
     return in_.openWrittenDisc(error);
+}
+
+LogLines DataDiscRoad::Totals(Job &job)
+{
+    if (!GetTraits().totalsWhenLong)
+        return {};
+    // A copy that ended before the engine's run wrote nothing: no write speed to report.
+    return TotalsLines(job.Log().LineCount(), job.ElapsedText(), job.RunStarted() ? job.AverageSpeed() : QString());
 }
 
 std::vector<VerifyPass> DataDiscRoad::OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error)

@@ -35,6 +35,12 @@ struct DataDiscJob {
     // Loads the continued session into the engine again with the user's changes replayed (the
     // import window); empty for a new disc. A failure gives the red line.
     std::function<bool(QString &error)> reloadSession;
+    // The continued session has a Rock Ridge tree, which the new session carries on: added items
+    // keep their own names there, as the disc's items do (the engine makes their ISO 9660 names).
+    bool rockRidgeNames = false;
+    // Why the job must not start (a disc that was to be continued and cannot be): the job ends
+    // with it before anything is read or written.
+    QString refusal;
     // The header's drive entry ("D: Vendor Product").
     QString driveEntry;
     // The expanded volume label of each copy, for the window's label field.
@@ -67,6 +73,8 @@ public:
     std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest, qint64 &totalFiles,
                                                 QString &error) override;
     std::vector<VerifyPass> OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error) override;
+    // The time and, when the engine's run began, the average write speed.
+    LogLines Totals(Job &job) override;
 
     // The option mapping of this road onto the engine (the data compiler's).
     virtual void ApplyOptions(TFoxBurnerSDK &sdk);

@@ -259,6 +259,7 @@ void Job::StartCopy()
     result_.started = true;
     ResetDisplay();
     progressStarted_ = false;
+    runStarted_ = false;
     prepareCancelled_ = false;
     failed_ = false;
     aborted_ = false;
@@ -368,6 +369,7 @@ void Job::StartRun()
         log_.Add(Stamped(Text("v17.7", "OPCActive", "OPC activated")));
     emit VerifyTicked(s_.verify);
     road_->BeforeRun(*this);
+    runStarted_ = true;
     SetState(JobState::Running);
     running_ = true;
     worker_->WaitFor();

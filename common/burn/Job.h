@@ -279,6 +279,8 @@ public:
     qint64 ElapsedSeconds() const { return elapsed_; }
     QString ElapsedText() const;
     QString AverageSpeed() const { return averageSpeed_; }
+    // The engine's run of the copy in hand has begun: something may have been written.
+    bool RunStarted() const { return runStarted_; }
     bool Failed() const { return failed_; }
 
     // Questions through the host; an unattended job logs the text in red and takes the answer
@@ -357,6 +359,7 @@ private:
     bool running_ = false;          // the engine's run is under way and its burn-done has not come
     bool finalizing_ = false;
     bool progressStarted_ = false;
+    bool runStarted_ = false;
     bool aborted_ = false;
     bool headerDue_ = true;         // the road's header goes into the log at the next copy
     int speedUnit_ = 0;

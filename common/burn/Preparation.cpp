@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 using unit_Translate::GetLangText;
@@ -143,6 +144,27 @@ QString WithoutControlCharacters(const QString &name)
     return out;
 }
 
+QString JolietCharacters(const QString &name)
+{
+    const auto held = [](QChar c) { return !c.isSurrogate() && c.unicode() >= 0x20 && !QStringView(u"*/:;?\\").contains(c); };
+    if (std::all_of(name.begin(), name.end(), held))
+        return name;   // the usual case, without a copy
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;   // one character beyond the 16-bit range
+            out += QLatin1Char('_');
+        } else if (!held(c)) {
+            out += QLatin1Char('_');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString CutFileName(const QString &name, int maxChars)
 {
     if (maxChars <= 0 || name.size() < maxChars)
@@ -229,10 +251,12 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
     const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
+    const QString changed = Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
+                            + Shown(Join(folderPath, name)) + QStringLiteral(" -> ");
     if (final != name && (final != converted || plain != name))
-        log_(Stamped(Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
-                     + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final),
-             LogKind::Normal);
+        log_(Stamped(changed + final), LogKind::Normal);
+    if (const QString joliet = s_.joliet ? JolietCharacters(final) : final; joliet != final)
+        log_(Stamped(changed + joliet + QStringLiteral(" (Joliet)")), LogKind::Normal);
     if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
         log_(Stamped(Text("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
                      + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final.left(PrepareSettings::kJolietNameLimit)),

@@ -116,12 +116,21 @@ private:
 QString ShortIsoName(const QString &name, bool isFile);
 // The name with every control character (below U+0020, and U+007F) replaced by "_".
 QString WithoutControlCharacters(const QString &name);
+// The name with the characters a Joliet tree cannot hold (* / : ; ? \, control characters and
+// characters beyond the 16-bit range) replaced by "_", as that tree records it (before any cut).
+QString JolietCharacters(const QString &name);
 // Cuts a file name that reaches `maxChars` characters to that length, keeping its extension.
 QString CutFileName(const QString &name, int maxChars);
 
 struct PrepareSettings {
     int maxChars = 127;                // int_MaxChars: 12, 31, 64 or 127
     bool shortNameConversion = true;   // upper-case and replace with the limits 12 and 31
+    // The disc gets a Joliet tree: a name that holds characters Joliet cannot (* : ; ?, or one
+    // beyond the 16-bit range) is logged with the name that tree gives it, and a folder of a name
+    // longer than kJolietNameLimit characters, which the preparation keeps, is cut there in that
+    // tree, and the log says so.
+    bool joliet = false;
+    static constexpr int kJolietNameLimit = 64;
     int dateMode = 0;                  // 0 the items' dates, 1 the compilation date, 2 custom dates
     QDateTime compilationDate;
     QDateTime customCreated, customModified, customAccessed;
@@ -134,10 +143,6 @@ struct PrepareSettings {
     // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
     // verification of the written disc.
     bool recordNames = false;
-    // The disc gets a Joliet tree, whose names hold at most kJolietNameLimit characters: a folder
-    // of a longer name, which the preparation keeps, is cut there, and the log says so.
-    bool joliet = false;
-    static constexpr int kJolietNameLimit = 64;
     // File items with one of these sources are left out, each with a line in the log: the image
     // file a make writes, found among the files of its own compilation.
     QSet<QString> leaveOut;

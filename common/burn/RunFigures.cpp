@@ -138,10 +138,13 @@ LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString
 {
     if (logLineCount <= 7)
         return {};
-    return {{QString(), LogKind::Normal},
-            {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals},
-            {Text("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals},
-            {QString(), LogKind::Normal}};
+    LogLines lines{{QString(), LogKind::Normal},
+                   {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
+    if (!averageSpeedText.isEmpty())
+        lines.push_back(
+            {Text("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals});
+    lines.push_back({QString(), LogKind::Normal});
+    return lines;
 }
 
 FinishSteps DecideFinish(const FinishInput &in)

@@ -61,7 +61,8 @@ struct PrepareOutcome {
 // Tested in this order: cancelled, the engine's error (175 and 145 explained), the walk's errors.
 PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors);
 
-// The totals, written only when the log holds more than seven lines.
+// The totals, written only when the log holds more than seven lines; without an average speed
+// (nothing was written) the time alone.
 LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString &averageSpeedText);
 
 // The end of one copy of a job.

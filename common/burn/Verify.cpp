@@ -1,11 +1,15 @@
 #include "common/burn/Verify.h"
 
 #include "common/IniFile.h"
+#include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "engine/api/EngineTypes.h"
 
 #include <QFile>
 #include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using unit_Translate::GetLangText;
 
@@ -39,6 +43,18 @@ QString ExtentKey(const QVector<QPair<qint64, qint64>> &runs)
 }
 
 constexpr qint64 kBlock = 65536;
+
+// Opens the local file a source text names, by its own bytes (see LocalPaths).
+bool OpenSource(QFile &file, const QString &source)
+{
+    const int fd = ::open(LocalPaths::NativePath(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
 
 // What the passes before have learnt of the data they read: by extent, the source it was compared
 // with and whether it was found sound.
@@ -94,7 +110,7 @@ public:
         for (size_t i = 0; i < entries_.size(); ++i)
             if (!seen_[i]) {
                 ++result.failed;
-                Log(Text("Strings2", "Missing", "File missing on the disc:") + QLatin1Char(' ') + entries_[i].first
+                Log(Text("Strings2", "Missing", "File missing on the disc:") + QLatin1Char(' ') + disc_.Display(entries_[i].first)
                     + Which());
             }
     }
@@ -179,9 +195,9 @@ private:
     QString Read(DiscFile &disc, qint64 size, const QString &source, const QString &differs, const QString &unreadable,
                  QString &why)
     {
-        QFile original(source);
+        QFile original;
         const bool compare = !source.isEmpty();
-        if (compare && (!original.open(QIODevice::ReadOnly) || original.size() != size))
+        if (compare && (!OpenSource(original, source) || original.size() != size))
             return differs;
         QByteArray block(int(std::min(kBlock, std::max<qint64>(size, 1))), Qt::Uninitialized);
         qint64 done = 0;

@@ -1,5 +1,6 @@
 #include "common/compilation/AddingScan.h"
 
+#include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <unordered_set>
 #include <cstring>
@@ -18,7 +20,8 @@ namespace compilation {
 
 namespace {
 
-QString Display(const QByteArray &path) { return QString::fromUtf8(path); }
+// A path in a message: bytes that are not valid UTF-8 shown as "\xNN".
+QString Display(const QByteArray &path) { return LocalPaths::Shown(path); }
 
 QString Text(const char *key, const char *def)
 {
@@ -42,11 +45,21 @@ QString KindProblem(mode_t mode)
     return Text("AddOther", "it is not a regular file or folder");
 }
 
+QString NotUtf8Text() { return Text("AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced."); }
+
+// "it cannot be examined (reason)"
+QString CannotExamine(int error)
+{
+    return Text("AddNoStat", "it cannot be examined") + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
+           + QLatin1Char(')');
+}
+
 QString Unreadable(const QString &path, const QString &why)
 {
     return Text("AddUnreadable", "The folder \"%1\" could not be read (%2); it was not added.").arg(path, why);
 }
 
+// The name as text, undecodable bytes replaced by U+FFFD; false when any was.
 bool DecodeName(const char *bytes, size_t len, QString *out)
 {
     bool ascii = true;
@@ -136,15 +149,22 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
     while (dirent *d = ::readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
-        Entry e{QByteArray(d->d_name), {}, false, false};
+        Entry e{QByteArray(d->d_name), {}, 0, false};
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            e.ok = true;
             if (S_ISLNK(st.st_mode)) {
                 e.link = true;
-                e.ok = ::fstatat(fd, d->d_name, &st, 0) == 0;
+                e.error = ::fstatat(fd, d->d_name, &st, 0) == 0 ? 0 : errno;
             }
             e.take(st);
+        } else if (errno == EACCES) {
+            // A folder that can be listed but not entered: none of its entries can be read.
+            why = QString::fromLocal8Bit(std::strerror(EACCES));
+            ::closedir(dir);
+            entries.clear();
+            return false;
+        } else {
+            e.error = errno;
         }
         entries.push_back(std::move(e));
         errno = 0;
@@ -163,9 +183,15 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
 
 void AddingScan::AddOne(const QString &dropped)
 {
-    const QString path = QDir::cleanPath(dropped);
-    const QByteArray native = QFile::encodeName(path);
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    // A path whose bytes are not UTF-8 comes as the text of its bytes (LocalPaths) and is taken as it is.
+    const QByteArray raw = LocalPaths::NativePath(dropped);
+    const bool byBytes = !LocalPaths::IsUtf8(raw);
+    const QString path = byBytes ? dropped : QDir::cleanPath(dropped);
+    const QByteArray native = byBytes ? raw : QFile::encodeName(path);
+    const QString shown = Display(native);
+    const QByteArray nameBytes = native.mid(native.lastIndexOf('/') + 1);
+    QString name;
+    const bool utf8 = DecodeName(nameBytes.constData(), size_t(nameBytes.size()), &name);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
         Warn(Skipped(dropped, Text("AddRoot", "the root of a file system cannot be added as an item")));
         return;
@@ -173,15 +199,19 @@ void AddingScan::AddOne(const QString &dropped)
 
     struct stat st;
     if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
         struct stat lst;
-        if (::lstat(native.constData(), &lst) == 0)
-            Fail(Skipped(path, Text("AddBrokenLink", "the symbolic link points to nothing")));
+        if (error != ENOENT && error != ENOTDIR)
+            Fail(Skipped(shown, CannotExamine(error)));
+        else if (::lstat(native.constData(), &lst) == 0)
+            Fail(Skipped(shown, Text("AddBrokenLink", "the symbolic link points to nothing")));
         else
-            Fail(Skipped(path, Text("AddMissing", "it does not exist")));
+            Fail(Skipped(shown, Text("AddMissing", "it does not exist")));
         return;
     }
+    // A source named on its own that is no file or folder would leave the compilation without it.
     if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
-        Warn(Skipped(path, why));
+        Fail(Skipped(shown, why));
         return;
     }
     // A folder is read before anything changes, so one that cannot be read replaces nothing.
@@ -189,14 +219,15 @@ void AddingScan::AddOne(const QString &dropped)
     if (S_ISDIR(st.st_mode)) {
         QString why;
         if (!ReadFolder(native, entries, why)) {
-            Fail(Unreadable(path, why));
+            Fail(Unreadable(shown, why));
             return;
         }
     }
-    if (name.contains(QLatin1Char('\\'))) {
+    if (!utf8 || name.contains(QLatin1Char('\\'))) {
         const QString fixed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('_'));
         Warn(Text("AddRenamed", "Renamed \"%1\" to \"%2\": %3")
-                 .arg(name, fixed, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
+                 .arg(Display(nameBytes), fixed,
+                      utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         name = fixed;
     }
 
@@ -208,8 +239,8 @@ void AddingScan::AddOne(const QString &dropped)
             if (!host_.CanAsk()) {
                 // Nobody answers: replacing would lose the old item, skipping the new one.
                 if (Attr(existing, "name") == name) {
-                    Fail(Skipped(path, Text("AddTaken", "an item of that name is already in the compilation, and a run "
-                                                        "without questions replaces nothing")));
+                    Fail(Skipped(shown, Text("AddTaken", "an item of that name is already in the compilation, and a run "
+                                                         "without questions replaces nothing")));
                     return;
                 }
                 existing = {};   // the name differs in case: both are kept
@@ -234,14 +265,14 @@ void AddingScan::AddOne(const QString &dropped)
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
         ++folders_;
-        host_.ItemStarted(name, path, files_);
+        host_.ItemStarted(name, shown, files_);
         added = doc_.AppendDir(target_, item);
         std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
-        ScanFolder(native, entries, added, ancestors);
+        ScanFolder(native, !byBytes, entries, added, ancestors);
     } else {
         ++totals_.Files;
         ++files_;
-        host_.ItemStarted(name, path, files_);
+        host_.ItemStarted(name, shown, files_);
         item.Size = st.st_size;
         item.Source = path;
         added = doc_.AppendFile(target_, item);
@@ -250,7 +281,7 @@ void AddingScan::AddOne(const QString &dropped)
     droppedFrom_.insert(added.internal_object(), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries, pugi::xml_node parent,
+void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<Entry> &entries, pugi::xml_node parent,
                             std::vector<DirId> &ancestors)
 {
     const QString folder = Display(path);
@@ -275,13 +306,15 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             full += '/';
         full += e.name;
         QString name;
-        if (!DecodeName(e.name.constData(), size_t(e.name.size()), &name)) {
-            Warn(Skipped(QString::fromUtf8(full), Text("AddNotUtf8", "its name is not valid UTF-8")));
+        const bool utf8 = DecodeName(e.name.constData(), size_t(e.name.size()), &name);
+        if (e.error == ENOENT) {
+            // A broken link, or an entry gone since the folder was listed: nothing to add.
+            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
+                                               : Text("AddGone", "it no longer exists")));
             continue;
         }
-        if (!e.ok) {
-            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
-                                               : Text("AddNoStat", "it cannot be examined")));
+        if (e.error != 0) {
+            Fail(Skipped(Display(full), CannotExamine(e.error)));
             continue;
         }
         if (const QString why = KindProblem(e.st.mode); !why.isEmpty()) {
@@ -306,11 +339,12 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
         }
 
         QString discName = name;
-        if (discName.contains(QLatin1Char('\\'))) {
+        if (!utf8 || discName.contains(QLatin1Char('\\'))) {
             discName = UniqueName(QString(discName).replace(QLatin1Char('\\'), QLatin1Char('_')), taken);
             renamed.insert(discName);
             Warn(Text("AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
-                     .arg(name, discName, folder, Text("AddBackslash", "\\ cannot be part of a name on the disc.")));
+                     .arg(Display(e.name), discName, folder,
+                          utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         }
 
         NewItem item;
@@ -324,7 +358,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             ancestors.push_back({e.st.dev, e.st.ino});
             std::vector<Entry> children = std::move(inner);
             inner.clear();
-            ScanFolder(full, children, sub, ancestors);
+            ScanFolder(full, utf8Path && utf8, children, sub, ancestors);
             ancestors.pop_back();
             if (stopped_)
                 return;
@@ -333,7 +367,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
             ++files_;
             host_.ItemStarted(discName, folder, files_);
             item.Size = e.st.size;
-            item.Source = Display(full);
+            item.Source = utf8Path && utf8 ? QString::fromUtf8(full) : LocalPaths::SourceText(full);
             doc_.AppendFile(parent, item);
             totals_.Size += item.Size;
         }

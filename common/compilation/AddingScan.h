@@ -2,17 +2,20 @@
 // compilation, asking the host about name clashes.
 //
 // Linux rules: symbolic links are followed except into a folder that is already being scanned
-// (a loop); FIFOs, sockets, device files, broken links and names that are not valid UTF-8 are
-// skipped with a warning; a `\` in a name (the compilation's separator) becomes `_` with a
-// warning; folder contents are added in byte order of their names, so the same folder always gives
-// the same compilation. Names that differ only in letter case are two items, as Linux has them:
-// the entries of one folder keep their names, and so do several dropped paths of one source folder,
-// without a question. A dot-file is an ordinary item: the hidden flag is never set by a name.
+// (a loop); FIFOs, sockets, device files and broken links inside a folder are skipped with a
+// warning; a name that is not valid UTF-8 is kept with its undecodable bytes replaced by U+FFFD,
+// and a `\` in a name (the compilation's separator) becomes `_`, each with a warning (the item's
+// source keeps the file's own bytes, see LocalPaths); folder contents are added in byte order of
+// their names, so the same folder always gives the same compilation. Names that differ only in
+// letter case are two items, as Linux has them: the entries of one folder keep their names, and so
+// do several dropped paths of one source folder, without a question. A dot-file is an ordinary
+// item: the hidden flag is never set by a name.
 //
 // Errors (Errors()) are what could not be added and leaves the compilation short of what was
-// asked: a dropped path that does not exist, a folder that cannot be read (it is not added, so it
-// never reaches a disc as an empty folder), and in a run nobody answers (the host's CanAsk() is
-// false) an item whose name is already taken: it replaces nothing and is not added.
+// asked: a dropped path that does not exist or is no regular file or folder, a folder that cannot
+// be read or entered (it is not added, so it never reaches a disc as an empty folder), an entry
+// that cannot be examined, and in a run nobody answers (the host's CanAsk() is false) an item whose
+// name is already taken: it replaces nothing and is not added.
 #pragma once
 
 #include "common/compilation/CompilationDocument.h"
@@ -79,7 +82,7 @@ private:
             dev_t dev;
             ino_t ino;
         } st;
-        bool ok;   // stat succeeded (following a link)
+        int error;   // errno of the stat (following a link); 0 when it succeeded
         bool link;
 
         void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
@@ -87,7 +90,9 @@ private:
     void AddOne(const QString &path);
     // The entries of a folder in name order; false (with the reason) when it cannot be read.
     static bool ReadFolder(const QByteArray &path, std::vector<Entry> &entries, QString &why);
-    void ScanFolder(const QByteArray &path, std::vector<Entry> &entries, pugi::xml_node parent, std::vector<DirId> &ancestors);
+    // `utf8Path`: the folder's path is valid UTF-8, so its entries' sources are their paths as text.
+    void ScanFolder(const QByteArray &path, bool utf8Path, std::vector<Entry> &entries, pugi::xml_node parent,
+                    std::vector<DirId> &ancestors);
     // Whether an existing item and a dropped path are two entries of one source folder.
     bool FromSameFolder(pugi::xml_node existing, const QString &name, const QString &path) const;
     // `name`, or "stem (n).ext" with the first n from 2 that `taken` does not know.

@@ -20,11 +20,6 @@ QFont IconFont()
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
-void PumpMessages()
-{
-    QCoreApplication::processEvents();
-}
-
 void PaintNow(QWidget *dialog)
 {
     dialog->repaint();

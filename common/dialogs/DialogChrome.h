@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the common dialogs: the icon font, message pumping, centring on the owner,
+// Pieces shared by the common dialogs: the icon font, drawing a dialog at once, centring on the owner,
 // the guard that keeps a dialog open while its work runs, and the small framed status window.
 
 #include "common/unit_Translate.h"
@@ -21,9 +21,6 @@ namespace DialogChrome {
 
 // The font the dialogs take: the system's font for icon captions.
 QFont IconFont();
-
-// Handles pending events so that a window is drawn before long work starts.
-void PumpMessages();
 
 // Draws a dialog that is being shown at once, without handling any event: a click, key or
 // timer handled here could close the dialog before its modal loop runs, and that loop would

@@ -29,9 +29,7 @@ Tfrm_Erase::Tfrm_Erase(QWidget *owner, IHostErase &host) : TGuardedDialog(owner)
     m_formatText = DialogChrome::Text("Strings", "Format", "Formatting disc, please wait...");
 
     Timer1.setInterval(1000);
-    tmr_Refresh.setInterval(5000);
     connect(&Timer1, &QTimer::timeout, this, &Tfrm_Erase::Timer1Timer);
-    connect(&tmr_Refresh, &QTimer::timeout, this, [] { DialogChrome::PumpMessages(); });
     DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Erase::tmr_StartTimer);
 }
 
@@ -44,7 +42,6 @@ void Tfrm_Erase::showEvent(QShowEvent *event)
     ShowStatus();
     DialogChrome::PaintNow(this);
     Timer1.start();
-    tmr_Refresh.start();
     tmr_Start.start();
 }
 
@@ -69,7 +66,6 @@ void Tfrm_Erase::tmr_StartTimer()
 void Tfrm_Erase::done(int result)
 {
     Timer1.stop();
-    tmr_Refresh.stop();
     tmr_Start.stop();
     TGuardedDialog::done(result);
 }
@@ -78,5 +74,4 @@ void Tfrm_Erase::Timer1Timer()
 {
     ++m_elapsed;
     ShowStatus();
-    DialogChrome::PumpMessages();
 }

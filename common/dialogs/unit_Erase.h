@@ -30,7 +30,6 @@ public:
 
     TStatusPanel *pnl_Main;
     QTimer Timer1;
-    QTimer tmr_Refresh;
     QTimer tmr_Start;
 
     int ElapsedSeconds() const { return m_elapsed; }

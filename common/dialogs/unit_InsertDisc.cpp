@@ -80,7 +80,6 @@ void Tfrm_Insert::tmr_StartTimer()
     TFoxBurnerSDK &sdk = m_host.sdk_Burner();
     sdk.UnlockDevice(device);
     sdk.EjectDevice(device);
-    DialogChrome::PumpMessages();
     btn_Cancel->setEnabled(true);
     SetUserClosable(true);
 }

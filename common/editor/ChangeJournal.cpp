@@ -62,11 +62,12 @@ QString Describe(const JournalEntry &e)
     switch (e.kind) {
     case JournalEntry::RemoveFile:
     case JournalEntry::RemoveDir:
-        return QStringLiteral("The removal of \"%1\" could not be applied to the disc's session").arg(e.path);
+        return QStringLiteral("The removal of \"%1\" could not be applied to the disc's session")
+            .arg(compilation::DisplayPath(e.path));
     case JournalEntry::RenameFile:
     case JournalEntry::RenameDir:
         return QStringLiteral("The renaming of \"%1\" to \"%2\" could not be applied to the disc's session")
-            .arg(e.path, e.target);
+            .arg(compilation::DisplayPath(e.path), compilation::DisplayPath(e.target));
     }
     return {};
 }

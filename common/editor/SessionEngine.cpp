@@ -29,6 +29,8 @@ TFileSystemTypes SdkSessionEngine::TrackFileSystem(int track)
     return sdk_.TrackInformation.FileSystem;
 }
 
+bool SdkSessionEngine::HasTree(int session, TDiscTree tree) { return sdk_.OpenDiscTree(0, session, tree) != nullptr; }
+
 bool SdkSessionEngine::RemoveFile(const QString &_File, const QString &DestinationPath)
 {
     return sdk_.RemoveFile(_File, DestinationPath);

@@ -24,6 +24,8 @@ public:
     virtual bool LoadDirectory(const QString &DirectoryName, TFileEntries &Contents) = 0;
     // The file-system set of track `track` of the disc in the burn device.
     virtual TFileSystemTypes TrackFileSystem(int track) = 0;
+    // Whether session `session` of the disc in the burn device (0: the last) holds `tree`.
+    virtual bool HasTree(int session, TDiscTree tree) { return false; }
     virtual bool RemoveFile(const QString &_File, const QString &DestinationPath) = 0;
     virtual bool RemoveDir(const QString &DestinationPath) = 0;
     virtual bool RenameFile(const QString &SourcePath, const QString &DestinationPath) = 0;
@@ -42,6 +44,7 @@ public:
     bool VolumeLabel(bool udf, QString &label) override;
     bool LoadDirectory(const QString &DirectoryName, TFileEntries &Contents) override;
     TFileSystemTypes TrackFileSystem(int track) override;
+    bool HasTree(int session, TDiscTree tree) override;
     bool RemoveFile(const QString &_File, const QString &DestinationPath) override;
     bool RemoveDir(const QString &DestinationPath) override;
     bool RenameFile(const QString &SourcePath, const QString &DestinationPath) override;

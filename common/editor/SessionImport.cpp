@@ -6,6 +6,8 @@
 #include "common/unit_Translate.h"
 #include "engine/api/EngineErrors.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -105,15 +107,16 @@ public:
         TFileEntries entries;
         if (!engine_.LoadDirectory(path, entries) || engine_.LastError() != 0) {
             const QString why = engine_.LastErrorText();
-            error_ = QStringLiteral("The folder \"%1\" of the disc could not be read").arg(path)
-                + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
+            error_ = QStringLiteral("The folder \"%1\" of the disc could not be read").arg(compilation::DisplayPath(path))
+                     + (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
             return false;
         }
         const QString base = path == QLatin1String("\\") ? QString() : path;
         for (const TFileEntry &e : entries) {
             const QString childPath = base + QLatin1Char('\\') + e.FileName;
             if (!UsableName(e.FileName)) {
-                warnings_ << QStringLiteral("Left out \"%1\": the name cannot be used in a compilation.").arg(childPath);
+                warnings_ << QStringLiteral("Left out \"%1\": the name cannot be used in a compilation.")
+                                 .arg(compilation::DisplayPath(base) + QLatin1Char('/') + e.FileName);
                 continue;
             }
             compilation::NewItem item;
@@ -188,6 +191,10 @@ ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pug
     engine.ClearAll();
     result.ok = true;
     result.fsIndex = probe.fsIndex;
+    if (probe.fsIndex != 0) {   // UDF alone has neither
+        result.rockRidge = engine.HasTree(session, dtRockRidge);
+        result.joliet = engine.HasTree(session, dtJoliet);
+    }
     return result;
 }
 
@@ -231,18 +238,37 @@ ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocumen
 
 namespace {
 
-// The child of `folder` named `name` (the case of A-Z ignored).
-pugi::xml_node ChildNamed(pugi::xml_node folder, const QString &name)
+// The items of a compilation folder by their exact names: names that differ in letter case are
+// two items, on the disc as in the compilation.
+QHash<QString, pugi::xml_node> ItemsByName(pugi::xml_node folder)
 {
+    QHash<QString, pugi::xml_node> items;
     for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling())
-        if ((compilation::IsDir(c) || compilation::IsFile(c)) && compilation::SameName(compilation::Attr(c, "name"), name))
-            return c;
-    return {};
+        if (compilation::IsDir(c) || compilation::IsFile(c))
+            items.insert(compilation::Attr(c, "name"), c);   // of two items of one name, the first
+    return items;
 }
 
-// Removes from the engine's folder `path` every item of the loaded session that `folder` of the
-// compilation does not hold as an item of the same kind, and goes on in the folders it holds.
-bool DropUnlisted(ISessionEngine &engine, const QString &path, pugi::xml_node folder, int depth, QString &error)
+// Every item marked "m" (kept from the disc) in `folder` and below it, as the compilation's paths.
+void KeptBelow(pugi::xml_node folder, const QString &path, QStringList &out)
+{
+    for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling()) {
+        if (!compilation::IsDir(c) && !compilation::IsFile(c))
+            continue;
+        const QString itemPath = path + QLatin1Char('\\') + compilation::Attr(c, "name");
+        if (IsImported(c))
+            out << itemPath;
+        else if (compilation::IsDir(c))
+            KeptBelow(c, itemPath, out);
+    }
+}
+
+// Makes the engine's folder `path` hold what `folder` of the compilation keeps of the loaded
+// session: every item of the session that the folder does not hold as an item of the same kind is
+// removed, and the folders it holds are gone through in turn. Items the compilation keeps ("m")
+// that the session lacks go to `missing`.
+bool MatchSession(ISessionEngine &engine, const QString &path, pugi::xml_node folder, int depth, QStringList &missing,
+                  QString &error)
 {
     if (depth > compilation::kMaxFolderDepth) {
         error = QStringLiteral("The folders of the disc are nested more than %1 levels deep.").arg(compilation::kMaxFolderDepth);
@@ -250,29 +276,59 @@ bool DropUnlisted(ISessionEngine &engine, const QString &path, pugi::xml_node fo
     }
     TFileEntries entries;
     if (!engine.LoadDirectory(path, entries) || engine.LastError() != 0) {
-        error = QStringLiteral("The folder \"%1\" of the session could not be read: %2").arg(path, engine.LastErrorText());
+        error = QStringLiteral("The folder \"%1\" of the session could not be read: %2")
+                    .arg(compilation::DisplayPath(path), engine.LastErrorText());
         return false;
     }
     const QString base = path == QLatin1String("\\") ? QString() : path;
+    QHash<QString, pugi::xml_node> items = ItemsByName(folder);
     for (const TFileEntry &e : std::as_const(entries)) {
         if (!UsableName(e.FileName))
             continue;   // left out of the compilation with a warning when it was imported
         const bool dir = e.Attrib & ftDirectory;
         const QString itemPath = base + QLatin1Char('\\') + e.FileName;
-        const pugi::xml_node kept = ChildNamed(folder, e.FileName);
-        if (kept && compilation::IsDir(kept) == dir) {
-            if (dir && !DropUnlisted(engine, itemPath, kept, depth + 1, error))
+        const auto it = items.constFind(e.FileName);
+        if (it != items.cend() && compilation::IsDir(*it) == dir) {
+            const pugi::xml_node kept = *it;
+            items.erase(it);
+            if (dir && !MatchSession(engine, itemPath, kept, depth + 1, missing, error))
                 return false;
             continue;
         }
         const bool removed = dir ? engine.RemoveDir(itemPath) : engine.RemoveFile(e.FileName, path);
         if (!removed || engine.LastError() != 0) {
             error = QStringLiteral("\"%1\" of the disc could not be left out of the new session: %2")
-                        .arg(itemPath, engine.LastErrorText());
+                        .arg(compilation::DisplayPath(itemPath), engine.LastErrorText());
             return false;
         }
     }
+    // What the compilation keeps of the disc must be there: a kept item the session lacks would
+    // be missing from the new session without a word.
+    for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling()) {
+        const QString name = compilation::Attr(c, "name");
+        if (const auto left = items.constFind(name); left == items.cend() || *left != c)
+            continue;   // found on the disc, or no item
+        const QString itemPath = base + QLatin1Char('\\') + name;
+        if (IsImported(c))
+            missing << itemPath;
+        else if (compilation::IsDir(c))
+            KeptBelow(c, itemPath, missing);
+    }
     return true;
+}
+
+// "The compilation keeps "/a", "/b" of the disc, ..." naming at most ten of them.
+QString MissingKeptText(const QStringList &paths)
+{
+    constexpr qsizetype kNamed = 10;
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(paths.size(), kNamed); ++i)
+        shown << QLatin1Char('"') + compilation::DisplayPath(paths.at(i)) + QLatin1Char('"');
+    if (paths.size() > kNamed)
+        shown << QStringLiteral("%1 more").arg(paths.size() - kNamed);
+    return QStringLiteral("The compilation keeps %1 of the disc, but the disc does not hold %2. The disc was not "
+                          "written, so the files already on it are kept.")
+        .arg(shown.join(QStringLiteral(", ")), paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 }  // namespace
@@ -291,8 +347,11 @@ ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJour
         return {false, replay.error};
     if (root) {
         QString error;
-        if (!DropUnlisted(engine, QStringLiteral("\\"), root, 1, error))
+        QStringList missing;
+        if (!MatchSession(engine, QStringLiteral("\\"), root, 1, missing, error))
             return {false, error};
+        if (!missing.isEmpty())
+            return {false, MissingKeptText(missing)};
     }
     return {true, {}};
 }

@@ -73,6 +73,9 @@ struct ImportResult {
     QString label;          // the session's volume label, UDF before ISO
     QString error;          // why nothing was imported (the engine's reason when it gave one)
     QStringList warnings;   // disc entries that a compilation cannot hold, left out
+    // The session's Rock Ridge and Joliet trees, which a new session carries on.
+    bool rockRidge = false;
+    bool joliet = false;
 };
 
 // Probes `session` and, when it can be continued, appends its tree below `root` as items marked

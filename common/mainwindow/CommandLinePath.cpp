@@ -1,9 +1,17 @@
 #include "common/mainwindow/CommandLinePath.h"
 
 #include "common/compilation/TempList.h"
+#include "common/core/LocalPaths.h"
+#include "common/unit_Translate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <vector>
 
 namespace mainwindow {
 
@@ -27,11 +35,19 @@ PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder)
         plan.exists = dir.exists();
         if (!plan.exists)
             return plan;
-        QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Unsorted);
-        names.sort(Qt::CaseSensitive);   // the same order as the adding scan
-        for (const QString &name : names)
-            plan.paths << folder + name;
+        // By their bytes, in the order of the adding scan: a name that is not UTF-8 goes as the
+        // text of its bytes, so that it is still found.
+        const QByteArray folderBytes = QFile::encodeName(folder);
+        std::vector<QByteArray> names;
+        if (DIR *d = ::opendir(folderBytes.constData())) {
+            while (const dirent *e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &name : names)
+            plan.paths << LocalPaths::SourceText(folderBytes + name);
         return plan;
     }
     const QFileInfo info(paramPath);
@@ -50,6 +66,11 @@ PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder)
         plan.paths << paramPath;
     }
     return plan;
+}
+
+QString PathRefusedText()
+{
+    return unit_Translate::Text("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
 }
 
 }  // namespace mainwindow

@@ -23,4 +23,8 @@ struct PathPlan {
 // as a file. A path ending in "*" adds every entry of its folder, one level, in name order.
 PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder);
 
+// "The command line names files or folders that cannot be added.": a command line whose path was
+// added only in part (or not at all) makes no disc or image unasked.
+QString PathRefusedText();
+
 }  // namespace mainwindow

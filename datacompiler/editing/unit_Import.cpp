@@ -24,5 +24,5 @@ void Tfrm_Import::Begin()
 {
     show();
     DialogChrome::CenterOnOwner(this);
-    DialogChrome::PumpMessages();
+    DialogChrome::PaintNow(this);   // drawn before the work runs, without handling other events
 }

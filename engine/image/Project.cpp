@@ -1,5 +1,6 @@
 #include "engine/image/Project.h"
 
+#include "common/core/LocalPaths.h"
 #include "engine/image/PreparedImage.h"
 #include "engine/image/SourceFiles.h"
 
@@ -142,7 +143,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
                       bool VideoFile, TSavePath SavePath)
 {
     changed();
-    const QByteArray local = QFile::encodeName(SourceFilePath);
+    // The source's own bytes, also when its name is not valid UTF-8 (a "file://" URL then).
+    const QByteArray local = LocalPaths::NativePath(SourceFilePath);
     struct stat lst{}, st{};
     if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
         return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
@@ -202,7 +204,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));
-    tree_->setSourcePath(id, SourceFilePath.startsWith(QLatin1Char('/')) ? local : QFile::encodeName(QFileInfo(SourceFilePath).absoluteFilePath()));
+    tree_->setSourcePath(id, local.startsWith('/') ? local
+                                                   : QFile::encodeName(QFileInfo(QFile::decodeName(local)).absoluteFilePath()));
     return ok();
 }
 
@@ -263,7 +266,7 @@ bool Project::addListing(const QByteArray &local, NodeId dest)
             continue;
         }
         if (type != DT_REG) {   // links and the rest: looked at one by one
-            if (!AddFile(QFile::decodeName(folder + e.name), destPath, QString()))
+            if (!AddFile(LocalPaths::SourceText(folder + e.name), destPath, name))
                 return false;
             continue;
         }
@@ -518,7 +521,7 @@ TFileEntry entryOf(const Tree &tree, NodeId id)
     e.Attrib = (n.isDir() ? TFileAttributes(ftDirectory) : 0u) | (n.isHidden() ? TFileAttributes(ftHidden) : 0u);
     e.UserParam = n.userParam;
     if (!n.isImported() && !n.isDir())
-        e.SourcePath = QFile::decodeName(tree.sourcePath(id));
+        e.SourcePath = LocalPaths::SourceText(tree.sourcePath(id));
     return e;
 }
 

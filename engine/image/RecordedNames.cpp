@@ -1,8 +1,7 @@
 #include "engine/image/RecordedNames.h"
 
+#include "common/core/LocalPaths.h"
 #include "engine/image/IsoNames.h"
-
-#include <QFile>
 
 namespace tessamond::image {
 
@@ -69,7 +68,7 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
                 TRecordedFile r;
                 r.Path = projectPath;
                 r.RecordedPath = recordedPath;
-                r.SourcePath = n.isImported() ? QString() : QFile::decodeName(tree.sourcePath(id));
+                r.SourcePath = n.isImported() ? QString() : LocalPaths::SourceText(tree.sourcePath(id));
                 r.Size = n.size;
                 out.append(r);
             }

@@ -578,12 +578,18 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
 bool UdfWriter::build(const SectorMap &map, Status &err) {
     const Tree &t = *d->tree;
     // The partition holds the metadata, every file's data (also data of earlier sessions) and the
-    // structures after the data.
+    // structures after the data. When file data lies before the metadata (a continued session),
+    // the partition starts one block before it: some readers (libudfread) take logical block 0 of
+    // a partition for an unallocated one and would read that file as zeros.
     quint32 partStart = d->kind.metadata ? d->metaFe : d->meta;
+    quint32 firstData = partStart;
     for (NodeId id : d->order) {
         const image::Node &n = t.node(id);
-        if (n.hasData() && !d->embeds(n) && n.dataLba < partStart) partStart = n.dataLba;
+        if (n.hasData() && !d->embeds(n))
+            firstData = std::min(firstData, n.dataLba);
     }
+    if (firstData < partStart)
+        partStart = firstData > 0 ? firstData - 1 : 0;
     if (d->sparable()) partStart -= partStart % kPacket;
     const quint32 partEnd = d->isVirtual() ? d->vatFe + 1 : d->sparable() ? d->spare : d->anchorEnd;
     const quint32 partLen = partEnd - partStart;

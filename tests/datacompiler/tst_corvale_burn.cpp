@@ -17,6 +17,7 @@
 #include "tests/support/WriteFailures.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -229,6 +230,19 @@ void WriteList(const QString &path, const QVector<ListItem> &items)
     WriteFile(path, "<compilation name=\"LIST\">" + ListXml(items) + "</compilation>");
 }
 
+// The rows "medium, file system" of every kind of medium a disc is continued on, with each of the
+// file systems: the columns "medium" (type code) and "fs".
+void MediaRows(const QStringList &fileSystems)
+{
+    QTest::addColumn<int>("medium");
+    QTest::addColumn<QString>("fs");
+    const QList<QPair<const char *, int>> media{{"CD-R", mtcCD_R},     {"DVD+R", mtcDVD_PLUS_R},   {"DVD-R", mtcDVD_R},
+                                                {"BD-R", mtcBluray_R}, {"DVD+RW", mtcDVD_PLUS_RW}, {"BD-RE", mtcBluray_RE}};
+    for (const auto &[name, code] : media)
+        for (const QString &fs : fileSystems)
+            QTest::addRow("%s, %s", name, qPrintable(fs)) << code << fs;
+}
+
 // An ISO 9660 image holding one file, for discs that already carry a file system.
 QString MakeIso(const QString &dir)
 {
@@ -257,6 +271,8 @@ private slots:
     void commandLineVerifyFaults();
     void commandLineContinuesDiscs_data();
     void commandLineContinuesDiscs();
+    void commandLineContinuesByTheList_data();
+    void commandLineContinuesByTheList();
     void commandLineKeepsRockRidge();
     void commandLineRefusesContinuation();
     void repositoryDrivesBurn();
@@ -487,6 +503,9 @@ void TestCorvaleBurn::commandLineVerifiesByDiscNames()
              qPrintable(run.log));
     QVERIFY2(!run.log.contains("missing") && !run.log.contains("differs") && !run.log.contains("Unable"),
              qPrintable(run.log));
+    // The Joliet tree's names of what it cannot hold are logged, and only with a Joliet tree.
+    if (files > 0)
+        QCOMPARE(run.log.contains("] Name changed on the disc: /quest?.txt -> quest_.txt (Joliet)"), o[0] == "1");
     QCOMPARE(run.exitCode, 0);
 }
 
@@ -576,14 +595,7 @@ void TestCorvaleBurn::commandLineVerifyFaults()
 // independent readers, each showing exactly the compilation's tree.
 void TestCorvaleBurn::commandLineContinuesDiscs_data()
 {
-    QTest::addColumn<int>("medium");
-    QTest::addColumn<QString>("fs");
-    const QList<QPair<const char *, int>> media{{"CD-R", mtcCD_R},       {"DVD+R", mtcDVD_PLUS_R},
-                                               {"DVD-R", mtcDVD_R},      {"BD-R", mtcBluray_R},
-                                               {"DVD+RW", mtcDVD_PLUS_RW}, {"BD-RE", mtcBluray_RE}};
-    for (const auto &[name, code] : media)
-        for (const char *fs : {"ISO with Joliet", "ISO with Rock Ridge", "UDF", "ISO+UDF"})
-            QTest::addRow("%s, %s", name, fs) << code << QString::fromLatin1(fs);
+    MediaRows({"ISO with Joliet", "ISO with Rock Ridge", "UDF", "ISO+UDF"});
 }
 
 void TestCorvaleBurn::commandLineContinuesDiscs()
@@ -659,8 +671,107 @@ void TestCorvaleBurn::commandLineContinuesDiscs()
     }
 }
 
-// A Rock Ridge disc of another tool, continued: the names keep their case, the files and folders
-// their permissions and the link stays a link, for the new session's readers.
+// A file list over a continued disc decides what the new session holds, on every kind of medium
+// with every file system that keeps names as they are: of two files whose names differ only in
+// letter case the one the list leaves out is gone and the other stays, an added file keeps its own
+// name, and libudfread (the reader of VLC and libbluray) reads every kept file of the UDF tree. A
+// list that keeps a file the disc does not hold ends the job before anything is written.
+void TestCorvaleBurn::commandLineContinuesByTheList_data() { MediaRows({"ISO with Rock Ridge", "UDF", "ISO+UDF"}); }
+
+void TestCorvaleBurn::commandLineContinuesByTheList()
+{
+    QFETCH(int, medium);
+    QFETCH(QString, fs);
+    QM_REQUIRE_TOOLS("xorriso");
+    m_drives.drives[0].medium.type = medium;
+    WriteDrives();
+    const bool udf = fs != "ISO with Rock Ridge";
+    const QString type = fs == "UDF" ? "UDF" : fs == "ISO+UDF" ? "DATA" : "ISO";
+    // The first session has Rock Ridge; the later ones leave the ISO settings automatic (level 2,
+    // short names, no Rock Ridge of their own): the disc's Rock Ridge tree goes on all the same.
+    const std::function<void(IniFile &)> settings = [](IniFile &ini) {
+        ini.WriteBool("Quellmore", "Verify", true);
+        ini.WriteBool("Quellmore", "AutoISO", true);
+    };
+    const std::function<void(IniFile &)> rockRidge = [&](IniFile &ini) {
+        settings(ini);
+        ini.WriteBool("Quellmore", "AutoISO", false);
+        ini.WriteInteger("Quellmore", "ISOFileSystem", 2);
+        ini.WriteInteger("Quellmore", "FileLength", 2);
+    };
+    const QString src = m_dir->filePath("list");
+    const QByteArray big = PatternBytes(3 << 20, 5);
+    // The disc lists the twin that goes first.
+    WriteFile(src + "/one/Same.txt", "the twin that goes");
+    WriteFile(src + "/one/same.TXT", big);
+    WriteFile(src + "/one/Docs/small.txt", "small");
+    WriteFile(src + "/one/Docs/tiny.txt", "t");
+    WriteFile(src + "/add/added.txt", "added later");
+    WriteList(src + "/two.vrel",
+              {KeptFile("same.TXT", "\\same.TXT"),
+               KeptFolder("Docs", {KeptFile("small.txt", "\\Docs\\small.txt"), KeptFile("tiny.txt", "\\Docs\\tiny.txt")}),
+               AddedFile("added.txt", src + "/add/added.txt")});
+    WriteList(src + "/three.vrel", {KeptFile("same.TXT", "\\same.TXT"), KeptFile("gone.txt", "\\gone.txt")});
+
+    ChildRun run = RunCorvale({type, src + "/one/*", "D", "-B", "ONE", "-X"}, udf ? settings : rockRidge);
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    run = RunCorvale({type, src + "/two.vrel", "D", "-BM", "TWO", "-X"}, settings);
+    QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
+    QVERIFY2(run.log.contains("] 4 files (") && run.log.contains("] Verify process completed successfully (4 files checked)"),
+             qPrintable(run.log));
+
+    const Tree expected{
+        {"Docs", kDir}, {"Docs/small.txt", "small"}, {"Docs/tiny.txt", "t"}, {"added.txt", "added later"}, {"same.TXT", big}};
+    qint64 start = 0, end = 0;
+    const QString image = DiscImage(DescriptionPath(), m_dir->filePath("disc.iso"), start, end);
+    QVERIFY(!image.isEmpty());
+    if (!udf) {
+        QCOMPARE(XorrisoTree(image, start, false, m_dir->filePath("xorriso")), expected);
+    } else {
+        if (fs == "ISO+UDF")
+            QCOMPARE(XorrisoTree(image, start, false, m_dir->filePath("xorriso")), UpperCase(expected));
+        // libudfread finds the volume by the anchor at sector 256, which on a disc of sessions
+        // written one after another is the first session's: the anchor at the end of the last
+        // session is read when the first one is out of the way.
+        QFile disc(image);
+        QVERIFY(disc.open(QIODevice::ReadWrite));
+        if (start > 0)
+            QVERIFY(disc.seek(256 * 2048) && disc.write(QByteArray(2048, '\0')) == 2048);
+        disc.close();
+        const qmtest::ProcessRun lister = qmtest::RunProcess(QStringLiteral(UDF_LISTING_PATH), {image});
+        QVERIFY2(lister.exitCode == 0, qPrintable(lister.output));
+        QStringList listed = lister.output.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(!listed.isEmpty() && listed.takeFirst() == "V TWO", qPrintable(lister.output));
+        QStringList want;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            want << (it.value() == kDir
+                         ? "D /" + it.key()
+                         : QStringLiteral("F /%1 %2 %3")
+                               .arg(it.key())
+                               .arg(it.value().size())
+                               .arg(QString::fromLatin1(QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex())));
+        want.sort();
+        QCOMPARE(listed, want);
+    }
+
+    // A kept file the disc does not hold: nothing is written, and the log says which.
+    const auto discNow = [&](const QString &name) {
+        qint64 s = 0, e = 0;
+        QFile f(DiscImage(DescriptionPath(), m_dir->filePath(name), s, e));
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+    };
+    const QByteArray before = discNow("before.iso");
+    run = RunCorvale({type, src + "/three.vrel", "D", "-BM", "THREE", "-X"}, settings);
+    QVERIFY2(run.ended && run.exitCode == 1, qPrintable(run.output + run.log));
+    QVERIFY2(run.log.contains("The compilation keeps \"/gone.txt\" of the disc, but the disc does not hold it."),
+             qPrintable(run.log));
+    QVERIFY2(!run.log.contains("Burn process"), qPrintable(run.log));
+    QCOMPARE(discNow("after.iso"), before);
+}
+
+// A Rock Ridge disc of another tool, continued: the names keep their case, also those of the files
+// added, the files and folders their permissions and the link stays a link, for the new session's
+// readers.
 void TestCorvaleBurn::commandLineKeepsRockRidge()
 {
     QM_REQUIRE_TOOLS("xorriso", "isoinfo");
@@ -673,8 +784,8 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QVERIFY(QFile::link("MixedDir/Lower case.txt", old + "/link"));
     int code = 0;
-    Run(QStandardPaths::findExecutable("xorriso"), {"-as", "mkisofs", "-R", "-V", "OLD", "-o", m_dir->filePath("rr/old.iso"), old},
-        &code);
+    Run(QStandardPaths::findExecutable("xorriso"),
+        {"-as", "mkisofs", "-R", "-J", "-V", "OLD", "-o", m_dir->filePath("rr/old.iso"), old}, &code);
     QCOMPARE(code, 0);
     Medium &m = m_drives.drives[0].medium;
     m.type = mtcCD_R;
@@ -684,6 +795,7 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     m.sessions << s;
     WriteDrives();
     WriteFile(m_dir->filePath("rr/add/added.txt"), "added");
+    WriteFile(m_dir->filePath("rr/add/why?.txt"), "a question");
     const auto verifying = [](IniFile &ini) { ini.WriteBool("Quellmore", "Verify", true); };
     // A name the disc holds already: an unattended run replaces nothing and drops nothing, so the
     // job ends before writing, with the reason.
@@ -703,6 +815,8 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     const ChildRun run = RunCorvale({"ISO", m_dir->filePath("rr/add/*"), "D", "-BM", "NEW", "-X"}, verifying);
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
     QVERIFY2(run.log.contains("] Verify process completed successfully"), qPrintable(run.log));
+    // The disc's Joliet tree goes on too, and says what it makes of a name it cannot hold.
+    QVERIFY2(run.log.contains("] Name changed on the disc: /why?.txt -> why_.txt (Joliet)"), qPrintable(run.log));
 
     qint64 start = 0, end = 0;
     const QString image = DiscImage(DescriptionPath(), m_dir->filePath("rr/disc.iso"), start, end);
@@ -723,7 +837,11 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     QVERIFY2(listing.contains("link -> MixedDir/Lower case.txt"), qPrintable(listing));
     const Tree shown = XorrisoTree(image, start, false, m_dir->filePath("rr/x"));
     QCOMPARE(shown.value("MixedDir/Lower case.txt"), QByteArray("lower"));
-    QCOMPARE(shown.value("ADDED.TXT"), QByteArray("added"));   // a new name in the options' short form
+    // An added file keeps its own name in the Rock Ridge tree, like the disc's files; the plain
+    // ISO 9660 tree has it in the options' short form.
+    QCOMPARE(shown.value("added.txt"), QByteArray("added"));
+    QVERIFY2(!shown.contains("ADDED.TXT"), qPrintable(QStringList(shown.keys()).join(' ')));
+    QVERIFY(IsoinfoPaths(image, start, "").contains("ADDED.TXT"));
     QCOMPARE(shown.value("run.sh"), QByteArray("#!/bin/sh\n"));
 }
 

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tessamond::devices::emu;
 using qmtest::WriteFile;
 
@@ -68,8 +71,9 @@ void TestCorvaleUnattended::init() { m_dir = std::make_unique<QTemporaryDir>(); 
 void TestCorvaleUnattended::cleanup()
 {
     // Locked sources open again, so that the folder can be removed.
-    for (const char *locked : {"/secret.txt", "/closed"})
+    for (const char *locked : {"/secret.txt", "/closed", "/listing/inner"})
         QFile::setPermissions(m_dir->path() + locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ::unlink((QFile::encodeName(m_dir->path()) + "/latin/caf\xE9.txt").constData());   // not UTF-8: QDir cannot
     m_dir.reset();
 }
 
@@ -101,10 +105,20 @@ void TestCorvaleUnattended::endsAndSaysHow_data()
                                  << insertAnother;
     QTest::newRow("-B on a DVD+RW with data") << "DVD+RW with data" << QStringList{"DATA", tree, "D", "-B", "N", "-X"}
                                               << refusal << 1 << erase;
+    // A disc that -BM cannot continue is refused with the reason, before the erase question.
+    const QString notContinued = QStringLiteral(
+        "] The file system of the disc is not compatible with current compilation. Session 1 cannot be read "
+        "completely: Sectors 18 to 18 lie outside the session. The disc was not written, so the files "
+        "already on it are kept.");
     QTest::newRow("-BM on a BD-RE that cannot be continued")
-        << "BD-RE with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << erase;
+        << "BD-RE with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << notContinued;
     QTest::newRow("-BM on a DVD+RW that cannot be continued")
-        << "DVD+RW with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << erase;
+        << "DVD+RW with a broken session" << QStringList{"DATA", tree, "D", "-BM", "N", "-X"} << refusal << 1 << notContinued;
+    // A blank disc has no session to continue: -BM writes its first one.
+    QTest::newRow("-BM on a blank DVD+R") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-BM", "FIRST", "-X"} << burn << 0
+                                          << "] Verify process completed successfully (2 files checked)";
+    QTest::newRow("-BM on a blank BD-RE") << "blank BD-RE" << QStringList{"UDF", tree, "D", "-BM", "FIRST", "-X"} << burn << 0
+                                          << "] Verify process completed successfully (2 files checked)";
     // Switches and settings that cannot be carried out.
     QTest::newRow("boot disc without its image") << "blank CD-R" << QStringList{"BOOT", tree, "D", "-B", "N", "-X"}
                                                  << refusal << 1 << "Please specify boot image file in Options > Boot.";
@@ -124,6 +138,21 @@ void TestCorvaleUnattended::endsAndSaysHow_data()
                                         "(no permission).)";
     QTest::newRow("unreadable folder") << "blank DVD+R" << QStringList{"DATA", "@/closed", "D", "-B", "N", "-X"} << refusal
                                        << 1 << "The folder \"@/closed\" could not be read (";
+    QTest::newRow("folder that can be listed but not entered")
+        << "blank DVD+R" << QStringList{"DATA", "@/listing", "D", "-B", "N", "-X"} << refusal << 1
+        << "The folder \"@/listing/inner\" could not be read (Permission denied); it was not added.";
+    QTest::newRow("a device file as the only item") << "blank DVD+R" << QStringList{"DATA", "/dev/zero", "D", "-B", "N", "-X"}
+                                                    << refusal << 1 << "Skipped \"/dev/zero\": it is a device file.";
+    QTest::newRow("a named pipe as the only item") << "blank DVD+R" << QStringList{"DATA", "@/pipe", "D", "-B", "N", "-X"}
+                                                   << refusal << 1 << "Skipped \"@/pipe\": it is a named pipe (FIFO).";
+    // A name that is not UTF-8 is burned under its name with the replacement mark, with a warning.
+    QTest::newRow("a name that is not UTF-8")
+        << "blank DVD+R" << QStringList{"DATA", "@/latin", "D", "-B", "N", "-X"} << burn << 0
+        << "Renamed \"caf\\xE9.txt\" to \"caf\uFFFD.txt\" in \"@/latin\": its name is "
+           "not valid UTF-8";
+    QTest::newRow("a name that is not UTF-8, named by folder/*")
+        << "blank DVD+R" << QStringList{"DATA", "@/latin/*", "D", "-B", "N", "-X"} << burn << 0
+        << "Renamed \"caf\\xE9.txt\" to \"caf\uFFFD.txt\": its name is not valid UTF-8";
 }
 
 void TestCorvaleUnattended::endsAndSaysHow()
@@ -142,7 +171,14 @@ void TestCorvaleUnattended::endsAndSaysHow()
     WriteFile(dir + "/tree/sub/b.txt", qmtest::PatternBytes(5000, 1));
     WriteFile(dir + "/secret.txt", "secret");
     WriteFile(dir + "/closed/inner.txt", "inner");
+    WriteFile(dir + "/listing/inner/file.txt", "behind a folder that cannot be entered");
+    WriteFile(dir + "/latin/ok.txt", "ok");
+    FILE *latin = ::fopen((QFile::encodeName(dir) + "/latin/caf\xE9.txt").constData(), "w");
+    QVERIFY(latin && ::fputs("latin-1", latin) >= 0 && ::fclose(latin) == 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
     QVERIFY(QFile::setPermissions(dir + "/secret.txt", {}) && QFile::setPermissions(dir + "/closed", {}));
+    QVERIFY(QFile::setPermissions(dir + "/listing/inner",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
     Description drives;
     Drive d;
@@ -152,6 +188,7 @@ void TestCorvaleUnattended::endsAndSaysHow()
                                     {"closed CD-R", mtcCD_R},
                                     {"blank CD-R", mtcCD_R},
                                     {"blank DVD+R", mtcDVD_PLUS_R},
+                                    {"blank BD-RE", mtcBluray_RE},
                                     {"DVD+RW with data", mtcDVD_PLUS_RW},
                                     {"DVD+RW with a broken session", mtcDVD_PLUS_RW},
                                     {"BD-RE with a broken session", mtcBluray_RE}};
@@ -187,6 +224,7 @@ void TestCorvaleUnattended::endsAndSaysHow()
         return;
     }
     QVERIFY2(!run.log.contains("Burn process"), qPrintable(run.log));
+    QVERIFY2(!run.log.contains("Average write speed"), qPrintable(run.log));   // nothing was written
     QCOMPARE(DiscState(description), before);
 }
 

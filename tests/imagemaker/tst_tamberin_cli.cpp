@@ -4,6 +4,7 @@
 // image end red with a non-zero exit status.
 #include "common/IniFile.h"
 #include "tests/support/Tools.h"
+#include "tests/support/Unreadable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -119,7 +121,9 @@ private:
         QString settingsFolder;
     };
     // `drives`: a drive description for the engine (QUELLMORE_EMULATED_DRIVES), none when empty.
-    Child RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &drives = {});
+    // `asUser`: without root's access to every file, so that mode bits hold (tests/support/Unreadable.h).
+    Child RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &drives = {},
+                      bool asUser = false);
     QString TreeRoot() const { return m_dir->filePath("tree"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -153,7 +157,7 @@ void TestTamberinCli::init()
 }
 
 TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings,
-                                                    const QString &drives)
+                                                    const QString &drives, bool asUser)
 {
     Child c;
     const QString appData = m_dir->filePath("appdata");
@@ -177,7 +181,8 @@ TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, con
     env.remove("QUELLMORE_EMULATED_DRIVES");
     if (!drives.isEmpty())
         env.insert("QUELLMORE_EMULATED_DRIVES", drives);
-    c.run = Run(m_program, args, env);
+    const qmtest::Command command = asUser ? qmtest::WithoutAccessOverride(m_program, args) : qmtest::Command{m_program, args};
+    c.run = Run(command.program, command.args, env);
     c.log = ReadText(c.settingsFolder + "log.txt");
     return c;
 }
@@ -378,15 +383,35 @@ void TestTamberinCli::unattendedRefusals_data()
     QTest::newRow("missing path") << "missing" << "] Skipped \"";
     QTest::newRow("ISO 9660 and a file over 4 GiB") << "big" << "] Prepare process failed (ISO file system cannot handle";
     QTest::newRow("engine start-up fails") << "engine" << "] Unable to initialize SDK.";
+    // What cannot be added makes no image unasked, as in the data compiler.
+    QTest::newRow("unreadable folder") << "locked"
+                                       << "] The folder \"@/tree/locked\" could not be read (";
+    QTest::newRow("folder that can be listed but not entered")
+        << "listed"
+        << "] The folder \"@/tree/listed\" could not be read (Permission denied); it was not added.";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "] Skipped \"@/pipe\": it is a named pipe (FIFO).";
 }
 
 void TestTamberinCli::unattendedRefusals()
 {
     QFETCH(QString, what);
     QFETCH(QString, line);
+    line.replace('@', m_dir->path());
     QString path = TreeRoot();
     QString type = "ISO";
-    if (what == "empty") {
+    const bool cannotAdd = what == "locked" || what == "listed" || what == "pipe";
+    const auto reopen = qScopeGuard(
+        [&] { QFile::setPermissions(TreeRoot() + "/" + what, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    if (what == "locked" || what == "listed") {
+        Write(path + "/" + what + "/inside.txt", "behind the lock");
+        QVERIFY(QFile::setPermissions(path + "/" + what, what == "locked" ? QFile::Permissions()
+                                                                          : QFile::ReadOwner | QFile::WriteOwner
+                                                                                | QFile::ReadGroup | QFile::ReadOther));
+    } else if (what == "pipe") {
+        path = m_dir->filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (what == "empty") {
         path = m_dir->filePath("nothing") + "/*";
         QDir().mkpath(m_dir->filePath("nothing"));
     } else if (what == "missing") {
@@ -404,8 +429,11 @@ void TestTamberinCli::unattendedRefusals()
         Write(drives, R"({"activationError": "the engine is broken", "drives": []})");
     }
     const QString image = m_dir->filePath("refused.iso");
-    const TestTamberinCli::Child child = RunTamberin({type, path, image, "-X"}, {}, drives);
+    const TestTamberinCli::Child child = RunTamberin({type, path, image, "-X"}, {}, drives, cannotAdd);
     QVERIFY2(child.run.code > 0, qPrintable(child.run.output + child.log));
+    if (cannotAdd)
+        QVERIFY2(child.log.contains("] The command line names files or folders that cannot be added. No image was made."),
+                 qPrintable(child.log));
     QVERIFY2(child.log.contains(line), qPrintable(child.log));
     QVERIFY2(child.run.output.contains(line.mid(2)), qPrintable(child.run.output));
     QVERIFY(!child.log.contains("completed successfully"));

@@ -345,7 +345,7 @@ void TestFigures::verifyReadsEveryFile()
     QCOMPARE(checked.last(), 4);
     const bool root = QFile(tmp.filePath("disc/SUB/UNREADABLE")).open(QIODevice::ReadOnly);
     QCOMPARE(r.failed, root ? 1 : 2);   // the missing source, and the unreadable file unless run as root
-    QVERIFY(red.contains("File missing on the disc: \\GONE.TXT"));
+    QVERIFY2(red.contains("File missing on the disc: " + tmp.filePath("disc") + "/GONE.TXT"), qPrintable(red.join('\n')));
     QCOMPARE(VerifyResultLine(r).second, LogKind::Error);
     QVERIFY(VerifyResultLine(r).first.endsWith("Verify process failed"));
 

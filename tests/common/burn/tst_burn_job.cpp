@@ -266,17 +266,22 @@ void TestBurnJob::unattendedAsksNothing_data()
     QTest::addColumn<bool>("withSession");
     QTest::addColumn<bool>("boot");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("ownWords");   // a road with its own texts
-    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive." << false;
-    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable." << false;
+    QTest::addColumn<bool>("ownWords");     // a road with its own texts
+    QTest::addColumn<QString>("refusal");   // the road's own reason not to start
+    QTest::newRow("no disc") << int(mtcNone) << false << false << "There is no disc in the drive." << false << QString();
+    QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable." << false << QString();
     QTest::newRow("rewritable with data")
         << int(mtcDVD_PLUS_RW) << true << false
         << "The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it are kept."
-        << false;
+        << false << QString();
     QTest::newRow("rewritable with data, the road's words")
-        << int(mtcDVD_PLUS_RW) << true << false << "The rewritable disc you inserted is not empty. Nothing was erased." << true;
+        << int(mtcDVD_PLUS_RW) << true << false << "The rewritable disc you inserted is not empty. Nothing was erased." << true
+        << QString();
     QTest::newRow("missing boot image") << int(mtcCD_R) << false << true << "Please specify boot image file in Options > Boot."
-                                        << false;
+                                        << false << QString();
+    // A disc that was to be continued and cannot be: its reason, before the erase question.
+    QTest::newRow("refused continuation") << int(mtcDVD_PLUS_RW) << true << false << "Session 1 cannot be read." << false
+                                          << "Session 1 cannot be read.";
 }
 
 void TestBurnJob::unattendedAsksNothing()
@@ -301,6 +306,8 @@ void TestBurnJob::unattendedAsksNothing()
     burn::DataDiscJob in = Input();
     in.bootMode = boot;
     in.fields.BootImage = m_dir->filePath("missing.img");
+    QFETCH(QString, refusal);
+    in.refusal = refusal;
     std::unique_ptr<burn::DataDiscRoad> road = ownWords ? std::make_unique<CopyLikeRoad>(in)
                                                         : std::make_unique<burn::DataDiscRoad>(in);
     burn::JobSettings s;
@@ -414,6 +421,8 @@ void TestBurnJob::preparationEndsTheJobEarly()
     QVERIFY2(log.contains(line), qPrintable(log));
     QVERIFY(!log.contains("Burn process"));
     QVERIFY(!log.contains("Disc #2"));   // no further copies
+    // The totals give the time; nothing was written, so there is no write speed.
+    QVERIFY2(log.contains("Total time: ") && !log.contains("Average write speed"), qPrintable(log));
     QCOMPARE(shown.isEmpty(), how == "reload");
     QVERIFY(!m_job->Result().completed);
     QCOMPARE(m_job->Result().cancelled, how == "cancel");

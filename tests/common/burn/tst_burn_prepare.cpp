@@ -110,7 +110,7 @@ public:
     qint64 *bytesRead = nullptr;
 
     QString Where() const override { return "drive M:"; }
-    QString Display(const QString &path) const override { return "M:" + path; }
+    QString Display(const QString &path) const override { return "M:" + QString(path).replace('\\', '/'); }
     bool List(const QString &dir, QVector<DiscEntry> &out, QString &) override
     {
         out.clear();
@@ -281,16 +281,31 @@ void TestPrepare::changedNamesAreLoggedOnce_data()
     QTest::addColumn<QStringList>("files");     // in the folder "sub"
     QTest::addColumn<QStringList>("added");     // the names the engine is given
     QTest::addColumn<QStringList>("changes");   // the lines "Name changed on the disc: ..."
+    QTest::addColumn<bool>("joliet");           // the disc gets a Joliet tree
     // Upper-casing alone is expected with short names and not reported.
     QTest::newRow("short names cut and numbered")
         << 12 << QStringList{"short.txt", "a very long name.txt", "A very long name!.txt"}
         << QStringList{"SHORT.TXT", "A_VERY_L.TXT", "A_VERY_2.TXT"}
-        << QStringList{"/SUB/a very long name.txt -> A_VERY_L.TXT", "/SUB/A very long name!.txt -> A_VERY_2.TXT"};
+        << QStringList{"/SUB/a very long name.txt -> A_VERY_L.TXT", "/SUB/A very long name!.txt -> A_VERY_2.TXT"} << false;
     // A control character is burned as "_"; the line shows it as a replacement mark, so that one
     // item stays one line.
     QTest::newRow("control characters") << 127 << QStringList{"a\tb.txt", "line\nbreak", "plain"}
                                         << QStringList{"a_b.txt", "line_break", "plain"}
-                                        << QStringList{"/sub/a\uFFFDb.txt -> a_b.txt", "/sub/line\uFFFDbreak -> line_break"};
+                                        << QStringList{"/sub/a\uFFFDb.txt -> a_b.txt", "/sub/line\uFFFDbreak -> line_break"}
+                                        << false;
+    // Joliet holds no * : ; ? and nothing beyond 16 bits: the item keeps its name (UDF and Rock
+    // Ridge hold it), and the line tells what the Joliet tree shows.
+    QTest::newRow("characters Joliet cannot hold")
+        << 64 << QStringList{"what?.txt", "a:b*c;d", "emoji \U0001F600.txt", "plain é.txt"}
+        << QStringList{"what?.txt", "a:b*c;d", "emoji \U0001F600.txt", "plain é.txt"}
+        << QStringList{"/sub/what?.txt -> what_.txt (Joliet)", "/sub/a:b*c;d -> a_b_c_d (Joliet)",
+                       "/sub/emoji \U0001F600.txt -> emoji _.txt (Joliet)"}
+        << true;
+    QTest::newRow("the same names without a Joliet tree")
+        << 127 << QStringList{"what?.txt", "a:b*c;d"} << QStringList{"what?.txt", "a:b*c;d"} << QStringList{} << false;
+    QTest::newRow("a control character and a question mark")
+        << 64 << QStringList{"why\t?"} << QStringList{"why_?"}
+        << QStringList{"/sub/why\uFFFD? -> why_?", "/sub/why\uFFFD? -> why__ (Joliet)"} << true;
 }
 
 void TestPrepare::changedNamesAreLoggedOnce()
@@ -305,6 +320,8 @@ void TestPrepare::changedNamesAreLoggedOnce()
     Log log;
     PrepareSettings s;
     s.maxChars = maxChars;
+    QFETCH(bool, joliet);
+    s.joliet = joliet;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
     QCOMPARE(p.Errors(), 0);
@@ -637,9 +654,9 @@ void TestPrepare::verificationReadsEveryTree_data()
     QTest::newRow("a reader that cannot tell the sectors reads again") << "no sectors" << 2 * both << 2
                                                                        << QStringList{} << true;
     QTest::newRow("a file missing from one tree")
-        << "missing" << both << 2 << QStringList{"File missing on the disc: \\B.TXT (ISO 9660)"} << false;
+        << "missing" << both << 2 << QStringList{"File missing on the disc: M:/B.TXT (ISO 9660)"} << false;
     QTest::newRow("a damaged file is reported once")
-        << "damaged" << both << 1 << QStringList{"File differs from its source: M:\\b.dat (UDF)"} << false;
+        << "damaged" << both << 1 << QStringList{"File differs from its source: M:/b.dat (UDF)"} << false;
     QTest::newRow("a tree that cannot be read")
         << "no ISO tree" << both << 2
         << QStringList{"Unable to read the file system (ISO 9660): Session 1 cannot be read: Unreadable sector 16"}
@@ -647,8 +664,8 @@ void TestPrepare::verificationReadsEveryTree_data()
     QTest::newRow("empty compilation") << "empty" << qint64(0) << 0 << QStringList{} << true;
     QTest::newRow("an empty disc where files belong")
         << "lost" << qint64(0) << 0
-        << QStringList{"File missing on the disc: \\a.txt (UDF)", "File missing on the disc: \\b.dat (UDF)",
-                       "File missing on the disc: \\A.TXT (ISO 9660)", "File missing on the disc: \\B.TXT (ISO 9660)"}
+        << QStringList{"File missing on the disc: M:/a.txt (UDF)", "File missing on the disc: M:/b.dat (UDF)",
+                       "File missing on the disc: M:/A.TXT (ISO 9660)", "File missing on the disc: M:/B.TXT (ISO 9660)"}
         << false;
 }
 

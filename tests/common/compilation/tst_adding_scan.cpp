@@ -1,4 +1,5 @@
 #include "common/compilation/AddingScan.h"
+#include "common/core/LocalPaths.h"
 #include "tests/support/Files.h"
 #include "tests/support/Unreadable.h"
 
@@ -32,6 +33,20 @@ struct ScriptedHost : AddingHost {
     bool StopRequested() override { return stopAfter >= 0 && ++calls > stopAfter; }
     void Replacing(pugi::xml_node n) override { replaced << Attr(n, "name"); }
 };
+
+// A Unix socket bound at `path` (close it when done); -1 on failure.
+int BoundSocket(const QString &path)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path);
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        return s;
+    if (s >= 0)
+        ::close(s);
+    return -1;
+}
 
 // A file holding "x", or `bytes`.
 void Touch(const QString &path, const QByteArray &bytes = "x") { qmtest::WriteFile(path, bytes); }
@@ -67,6 +82,10 @@ class TestAddingScan : public QObject {
     Q_OBJECT
 private slots:
     void linuxSpecialsAreSkippedOrRenamed();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void specialSourcesOnTheirOwnAreErrors_data();
+    void specialSourcesOnTheirOwnAreErrors();
     void folderOrderIsByName();
     void clashAnswers_data();
     void clashAnswers();
@@ -92,12 +111,8 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
     QVERIFY(QFile::link(root + "/nowhere", root + "/broken"));
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), root + "/devnull"));
     QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
-    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray sockPath = QFile::encodeName(root + "/sock");
-    qstrncpy(addr.sun_path, sockPath.constData(), sizeof addr.sun_path);
-    QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    const int s = BoundSocket(root + "/sock");
+    QVERIFY(s >= 0);
     const QByteArray rawBad = QFile::encodeName(root) + "/bad\xff.bin";
     FILE *raw = ::fopen(rawBad.constData(), "w");
     QVERIFY(raw);
@@ -110,15 +125,80 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
 
     pugi::xml_node tree = fx.doc.GetNode("tree", fx.doc.RootElement());
     QVERIFY(tree);
-    // A dot-file is an ordinary item, and README and readme are two.
-    QCOMPARE(Names(tree), (QStringList{".dotfile", "README", "back_slash.txt", "link.txt", "ok.txt", "readme", "sub/"}));
+    // A dot-file is an ordinary item, README and readme are two, and a name that is not UTF-8 is
+    // kept with the replacement mark: its source still names the file by its own bytes.
+    QCOMPARE(Names(tree),
+             (QStringList{".dotfile", "README", "back_slash.txt", "bad\uFFFD.bin", "link.txt", "ok.txt", "readme", "sub/"}));
     QCOMPARE(Names(fx.doc.GetNode("sub", tree)), QStringList{"inner.txt"});
+    const QString source = Attr(fx.doc.GetNode("bad\uFFFD.bin", tree), "source");
+    QCOMPARE(LocalPaths::NativePath(source), rawBad);
+    QCOMPARE(LocalPaths::NativePath(Attr(fx.doc.GetNode("ok.txt", tree), "source")), QFile::encodeName(root + "/ok.txt"));
     const QString all = warnings.join('\n');
-    for (const char *kind : {"broken", "devnull", "pipe", "sock", "loop", "bad"})
+    for (const char *kind : {"broken", "devnull", "pipe", "sock", "loop"})
         QVERIFY2(all.contains(QString::fromLatin1(kind)), kind);
     QVERIFY(all.contains("back\\slash.txt"));
+    QVERIFY2(all.contains("Renamed \"bad\\xFF.bin\" to \"bad\uFFFD.bin\" in \"" + root + "\": its name is not valid UTF-8"),
+             qPrintable(all));
     QCOMPARE(warnings.size(), 7);
-    QCOMPARE(fx.totals, (Totals{7, 7, 2}));
+    QCOMPARE(fx.totals, (Totals{7, 8, 2}));
+    ::unlink(rawBad.constData());   // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+// Names that are not valid UTF-8 are kept, each under a name of its own, and their contents are
+// read from the file itself, also in a folder whose own name is not UTF-8.
+void TestAddingScan::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArrayList>("names");   // in the folder "tree/\xE9t\xE9"
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("Latin-1") << QByteArrayList{"caf\xE9.txt"} << QStringList{"caf\uFFFD.txt"};
+    QTest::newRow("two that read alike") << QByteArrayList{"a\xFE", "a\xFF"} << QStringList{"a\uFFFD", "a\uFFFD (2)"};
+    QTest::newRow("beside a real replacement mark")
+        << QByteArrayList{"a\xEF\xBF\xBD", "a\xFF"} << QStringList{"a\uFFFD (2)", "a\uFFFD"};
+    QTest::newRow("a cut sequence") << QByteArrayList{"\xE2\x82"} << QStringList{"\uFFFD\uFFFD"};
+}
+
+void TestAddingScan::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArrayList, names);
+    QFETCH(QStringList, kept);
+    QTemporaryDir tmp;
+    const QByteArray folder = QFile::encodeName(tmp.filePath("tree")) + "/\xE9t\xE9";
+    QVERIFY(::mkdir(QFile::encodeName(tmp.filePath("tree")).constData(), 0700) == 0);
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    for (const QByteArray &name : names) {
+        FILE *f = ::fopen((folder + '/' + name).constData(), "w");
+        QVERIFY(f);
+        ::fputs(name.constData(), f);
+        ::fclose(f);
+    }
+    Fixture fx;
+    QStringList warnings, errors;
+    fx.Add({tmp.filePath("tree")}, &warnings, &errors);
+    QVERIFY(errors.isEmpty());
+    const pugi::xml_node inner = fx.doc.GetNode("\uFFFDt\uFFFD", fx.doc.GetNode("tree", fx.doc.RootElement()));
+    QVERIFY(inner);
+    QStringList shown = Names(inner);
+    shown.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(shown, expected);
+    // Every file is found again by its source and holds what was written to it.
+    for (pugi::xml_node c = inner.first_child(); c; c = c.next_sibling()) {
+        const QByteArray native = LocalPaths::NativePath(Attr(c, "source"));
+        FILE *raw = ::fopen(native.constData(), "r");
+        QVERIFY2(raw, native.constData());
+        char buf[64] = {};
+        const size_t n = ::fread(buf, 1, sizeof buf, raw);
+        ::fclose(raw);
+        QCOMPARE(folder + '/' + QByteArray(buf, qsizetype(n)), native);
+    }
+    // One warning for the folder and one per file that is not UTF-8.
+    QCOMPARE(warnings.size(),
+             1 + int(std::count_if(names.begin(), names.end(), [](const QByteArray &n) { return !LocalPaths::IsUtf8(n); })));
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    for (const QByteArray &name : names)
+        ::unlink((folder + '/' + name).constData());
+    ::rmdir(folder.constData());
 }
 
 void TestAddingScan::folderOrderIsByName()
@@ -250,16 +330,19 @@ void TestAddingScan::namesDifferingInCase()
     QCOMPARE(CompilationDocument::CountTotals(doc.RootElement()), fx.totals);
 }
 
-// A folder that cannot be read is not added (it would reach the disc empty) and is an error; the
-// rest of the adding goes on.
+// A folder that cannot be read, or listed but not entered (mode 644), is not added (it would reach
+// the disc empty) and is an error; the rest of the adding goes on.
 void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded()
 {
     QTemporaryDir tmp;
     Touch(tmp.filePath("tree/ok.txt"));
     Touch(tmp.filePath("tree/locked/secret.txt"));
+    Touch(tmp.filePath("tree/listed/inside.txt"));
     Touch(tmp.filePath("closed/inside.txt"));
     Touch(tmp.filePath("old/closed/kept.txt"));
     QVERIFY(QFile::setPermissions(tmp.filePath("tree/locked"), {}));
+    const QFile::Permissions listedOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(tmp.filePath("tree/listed"), listedOnly));
     QVERIFY(QFile::setPermissions(tmp.filePath("closed"), {}));
     Fixture fx;
     fx.Add({tmp.filePath("old/closed")});
@@ -269,18 +352,67 @@ void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded()
         qmtest::NoAccessOverride asUser;
         fx.Add({tmp.filePath("tree"), tmp.filePath("closed")}, nullptr, &errors);
     }
-    QFile::setPermissions(tmp.filePath("tree/locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(tmp.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(errors.size(), 2);
-    QVERIFY2(errors[0].startsWith("The folder \"" + tmp.filePath("tree/locked") + "\" could not be read ("),
-             qPrintable(errors[0]));
-    QVERIFY2(errors[1].endsWith("); it was not added."), qPrintable(errors[1]));
+    for (const char *folder : {"tree/locked", "tree/listed", "closed"})
+        QFile::setPermissions(tmp.filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors[0],
+             "The folder \"" + tmp.filePath("tree/listed") + "\" could not be read (Permission denied); it was not added.");
+    QVERIFY2(errors[1].startsWith("The folder \"" + tmp.filePath("tree/locked") + "\" could not be read ("),
+             qPrintable(errors[1]));
+    QVERIFY2(errors[2].endsWith("); it was not added."), qPrintable(errors[2]));
     QCOMPARE(Names(fx.doc.RootElement()), (QStringList{"closed/", "tree/"}));
     QCOMPARE(Names(fx.doc.GetNode("tree", fx.doc.RootElement())), QStringList{"ok.txt"});
     // The folder that could not be read did not replace the one already there, nor was it asked about.
     QCOMPARE(Names(fx.doc.GetNode("closed", fx.doc.RootElement())), QStringList{"kept.txt"});
     QVERIFY(fx.host.asked.isEmpty());
     QCOMPARE(fx.totals, (Totals{2, 2, 2}));
+}
+
+// A path named on its own (a drop, the command line) that is no regular file or folder, or that
+// cannot be examined, is an error: nothing of it reaches the compilation.
+void TestAddingScan::specialSourcesOnTheirOwnAreErrors_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("named pipe") << "pipe"
+                                << "it is a named pipe (FIFO)";
+    QTest::newRow("socket") << "sock"
+                            << "it is a socket";
+    QTest::newRow("device file") << "/dev/zero"
+                                 << "it is a device file";
+    QTest::newRow("a file in a folder that cannot be entered") << "listed/inside.txt"
+                                                               << "it cannot be examined (Permission denied)";
+}
+
+void TestAddingScan::specialSourcesOnTheirOwnAreErrors()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, why);
+    QTemporaryDir tmp;
+    const QString path = what.startsWith('/') ? what : tmp.filePath(what);
+    int s = -1;
+    if (what == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (what == "sock") {
+        s = BoundSocket(path);
+        QVERIFY(s >= 0);
+    } else if (what.startsWith("listed")) {
+        Touch(path);
+        QVERIFY(QFile::setPermissions(tmp.filePath("listed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    }
+    Fixture fx;
+    QStringList warnings, errors;
+    {
+        qmtest::NoAccessOverride asUser;
+        fx.Add({path}, &warnings, &errors);
+    }
+    if (s >= 0)
+        ::close(s);
+    QFile::setPermissions(tmp.filePath("listed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(errors, QStringList{"Skipped \"" + path + "\": " + why + "."});
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(!fx.doc.RootElement().first_child());
+    QCOMPARE(fx.totals, Totals{});
 }
 
 void TestAddingScan::stopKeepsWhatWasAdded()

@@ -285,7 +285,7 @@ private slots:
         const ImportResult r = ImportSession(engine, doc, doc.RootElement(), 0, totals, Dates());
         QVERIFY(!r.ok);
         QCOMPARE(r.fsIndex, -1);
-        QVERIFY2(r.error.contains(QStringLiteral("\\Docs\\Sub")) && r.error.contains(QStringLiteral("Sector 1234")),
+        QVERIFY2(r.error.contains(QStringLiteral("\"/Docs/Sub\"")) && r.error.contains(QStringLiteral("Sector 1234")),
                  qPrintable(r.error));
         QCOMPARE(doc.Serialize(), before);
         QVERIFY(doc.GetNode(QStringLiteral("keep.txt"), doc.RootElement()));
@@ -393,24 +393,37 @@ private slots:
 
     // The compilation decides what the new session keeps: items of the disc it no longer holds
     // (a file list loaded over the import drops them without the journal) leave the engine's tree.
+    // Names that differ only in letter case are two items: the disc holds \Docs\a.txt and its twin
+    // \Docs\A.txt.
     void reloadKeepsWhatTheCompilationHolds_data()
     {
         QTest::addColumn<QStringList>("dropped");    // removed from the compilation, not journalled
         QTest::addColumn<QString>("added");          // a file added in place of a dropped one
         QTest::addColumn<QStringList>("removals");   // what the engine is asked to remove
         QTest::addColumn<QStringList>("kept");       // the engine's tree afterwards
-        const QStringList all{"\\Docs", "\\Docs\\Sub", "\\Docs\\Sub\\deep.txt", "\\Docs\\a.txt", "\\top.txt"};
+        const QStringList all{"\\Docs", "\\Docs\\A.txt", "\\Docs\\Sub", "\\Docs\\Sub\\deep.txt", "\\Docs\\a.txt", "\\top.txt"};
+        const auto without = [&](const QString &path) {
+            QStringList rest = all;
+            rest.removeAll(path);
+            return rest;
+        };
         QTest::newRow("nothing dropped") << QStringList{} << QString() << QStringList{} << all;
         QTest::newRow("a file") << QStringList{"\\top.txt"} << QString() << QStringList{"RemoveFile(top.txt, \\)"}
-                                << all.mid(0, 4);
+                                << without("\\top.txt");
         QTest::newRow("a folder with its contents")
             << QStringList{"\\Docs\\Sub"} << QString() << QStringList{"RemoveDir(\\Docs\\Sub)"}
-            << QStringList{"\\Docs", "\\Docs\\a.txt", "\\top.txt"};
-        QTest::newRow("a file replaced by an added one, in other letter case")
-            << QStringList{"\\Docs\\a.txt"} << "\\Docs\\A.TXT" << QStringList{} << all;
+            << QStringList{"\\Docs", "\\Docs\\A.txt", "\\Docs\\a.txt", "\\top.txt"};
+        QTest::newRow("a file whose twin in other letter case is kept")
+            << QStringList{"\\Docs\\a.txt"} << QString() << QStringList{"RemoveFile(a.txt, \\Docs)"} << without("\\Docs\\a.txt");
+        QTest::newRow("the other twin") << QStringList{"\\Docs\\A.txt"} << QString() << QStringList{"RemoveFile(A.txt, \\Docs)"}
+                                        << without("\\Docs\\A.txt");
+        QTest::newRow("a file replaced by an added one of the same name")
+            << QStringList{"\\top.txt"} << "\\top.txt" << QStringList{} << all;
+        QTest::newRow("a file followed by an added one in other letter case, which is another file")
+            << QStringList{"\\top.txt"} << "\\TOP.TXT" << QStringList{"RemoveFile(top.txt, \\)"} << without("\\top.txt");
         QTest::newRow("a folder replaced by an added file")
             << QStringList{"\\Docs\\Sub"} << "\\Docs\\Sub" << QStringList{"RemoveDir(\\Docs\\Sub)"}
-            << QStringList{"\\Docs", "\\Docs\\a.txt", "\\top.txt"};
+            << QStringList{"\\Docs", "\\Docs\\A.txt", "\\Docs\\a.txt", "\\top.txt"};
     }
     void reloadKeepsWhatTheCompilationHolds()
     {
@@ -419,6 +432,7 @@ private slots:
         QFETCH(QStringList, removals);
         QFETCH(QStringList, kept);
         FakeEngine engine;
+        engine.listing[QStringLiteral("\\Docs")].prepend(Entry("A.txt", false, 25));
         CompilationDocument doc;
         Totals totals;
         QVERIFY(ImportSession(engine, doc, doc.RootElement(), 0, totals, Dates()).ok);
@@ -437,6 +451,58 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(engine.JournalCalls(), removals);
         QCOMPARE(engine.tree.keys(), kept);
+    }
+
+    // A compilation that keeps items of the disc the disc does not hold (a file list of another
+    // disc, or one written by hand) would lose them without a word: the reload fails and names them.
+    void reloadRefusesKeptItemsTheDiscLacks_data()
+    {
+        QTest::addColumn<QString>("folder");   // where the kept item goes; "+" marks an added folder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dir");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a file") << "\\Docs"
+                                << "gone.txt" << false << "\"/Docs/gone.txt\"";
+        QTest::newRow("a file in other letter case than the disc's") << "\\"
+                                                                     << "TOP.txt" << false << "\"/TOP.txt\"";
+        QTest::newRow("a folder, named alone") << "\\"
+                                               << "Old" << true << "\"/Old\"";
+        QTest::newRow("a file where the disc has a folder") << "\\Docs"
+                                                            << "Sub" << false << "\"/Docs/Sub\"";
+        QTest::newRow("a file in a folder the disc lacks") << "+\\New"
+                                                           << "kept.txt" << false << "\"/New/kept.txt\"";
+    }
+    void reloadRefusesKeptItemsTheDiscLacks()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(bool, dir);
+        QFETCH(QString, shown);
+        FakeEngine engine;
+        CompilationDocument doc;
+        Totals totals;
+        QVERIFY(ImportSession(engine, doc, doc.RootElement(), 0, totals, Dates()).ok);
+        pugi::xml_node parent;
+        if (folder.startsWith('+')) {
+            compilation::NewItem added;
+            added.Name = folder.mid(2);
+            parent = doc.AppendDir(doc.RootElement(), added);
+        } else {
+            parent = At(doc, folder);
+        }
+        if (name == "Sub")
+            doc.RemoveItem(At(doc, "\\Docs\\Sub"));
+        compilation::NewItem item;
+        item.Name = name;
+        item.Parameter = QStringLiteral("m");
+        item.Source = (folder == "\\" ? QString() : folder) + "\\" + name;
+        dir ? doc.AppendDir(parent, item) : doc.AppendFile(parent, item);
+        engine.listsTree = true;
+        const ReloadResult r = ReloadSession(engine, 0, ChangeJournal(), doc.RootElement());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, "The compilation keeps " + shown
+                              + " of the disc, but the disc does not hold it. The disc was not written, so the files "
+                                "already on it are kept.");
     }
 
     void reloadFailures()
@@ -461,7 +527,7 @@ private slots:
         engine.listing[QStringLiteral("\\")].removeLast();   // top.txt is gone from this disc
         r = ReloadSession(engine, 1, journal);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains(QStringLiteral("\\top.txt")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(QStringLiteral("\"/top.txt\"")), qPrintable(r.error));
     }
 
     // The engine component without a loaded engine takes no session: the import and the reload
