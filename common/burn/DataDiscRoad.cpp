@@ -124,7 +124,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
 {
     PrepareSettings settings = in_.prepare;
     settings.maxChars = maxChars_;
-    settings.recordNames = true;   // the written disc can be verified
+    settings.recordNames = GetTraits().verify;   // only a disc that can be verified needs the lists
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();

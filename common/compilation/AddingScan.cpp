@@ -97,13 +97,13 @@ QString AddingScan::UniqueName(const QString &name, const std::function<bool(con
     }
 }
 
-QString AddingScan::DateOf(std::time_t mtime)
+qint64 AddingScan::DateOf(std::time_t mtime)
 {
     // Files of a folder mostly share their times.
-    if (mtime == lastMtime_ && !lastDate_.isEmpty())
+    if (mtime == lastMtime_)
         return lastDate_;
     lastMtime_ = mtime;
-    lastDate_ = FileTimeToLocalDate(mtime, dates_);
+    lastDate_ = RecordableFileTime(mtime);
     return lastDate_;
 }
 
@@ -229,7 +229,7 @@ void AddingScan::AddOne(const QString &dropped)
 
     NewItem item;
     item.Name = name;
-    item.Date = DateOf(st.st_mtime);
+    item.Time = DateOf(st.st_mtime);
     pugi::xml_node added;
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
@@ -315,7 +315,7 @@ void AddingScan::ScanFolder(const QByteArray &path, std::vector<Entry> &entries,
 
         NewItem item;
         item.Name = discName;
-        item.Date = DateOf(e.st.mtime);
+        item.Time = DateOf(e.st.mtime);
         if (isDir) {
             ++totals_.Folders;
             ++folders_;
