@@ -139,7 +139,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
     const TFoxBurnerSDK &sdk = job.Sdk();
     settings.joliet = settings.joliet
                       || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
-    settings.recordNames = true;   // the written disc can be verified
+    settings.recordNames = GetTraits().verify;   // only a disc that can be verified needs the lists
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();

@@ -201,6 +201,10 @@ Preparation::Preparation(IProjectEngine &engine, PrepareSettings settings, LogSi
     shortNames_ = s_.shortNameConversion && (s_.maxChars == 12 || s_.maxChars == 31);
     if (!s_.startTime.isValid())
         s_.startTime = QDateTime::currentDateTime();
+    // Handed over as UTC: a local time would make every conversion look at the system's zone again.
+    for (QDateTime *d : {&s_.startTime, &s_.compilationDate, &s_.customCreated, &s_.customModified, &s_.customAccessed})
+        if (d->isValid())
+            *d = d->toUTC();
     dateFormat_ = s_.datePattern.isEmpty() ? std::make_unique<compilation::ItemDateFormat>()
                                            : std::make_unique<compilation::ItemDateFormat>(s_.datePattern);
 }
@@ -305,7 +309,8 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
                                                       : names.Unique(QFileInfo(converted).fileName(), true);
             const QString path = Join(folderPath, final);
             if (engine_.AddFile(addSource, folderPath, final)) {
-                manifest_.insert(path, addSource);
+                if (s_.recordNames)
+                    manifest_.insert(path, addSource);
                 ApplyItemProperties(child, path, false);
             } else {
                 const int code = engine_.LastError();
@@ -336,10 +341,13 @@ void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, 
         engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed);
         break;
     default: {
-        const QString text = Attr(item, "date");
-        QDateTime when = text.isEmpty() ? QDateTime() : dateFormat_->Parse(text);
-        if (!when.isValid())
-            when = s_.startTime;
+        qint64 seconds = 0;
+        bool known = compilation::ItemSeconds(item, seconds);
+        if (!known) {   // a date text from a file list
+            const QString text = compilation::ItemDateText(item, *dateFormat_);
+            known = !text.isEmpty() && dateFormat_->ParseSeconds(text, seconds);
+        }
+        const QDateTime when = known ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : s_.startTime;
         engine_.SetFileTimes(path, when, when, when);
         break;
     }

@@ -140,8 +140,8 @@ struct PrepareSettings {
     // the item is added as that converted file, under the converted file's own name, made unique
     // in its folder by the rule of every other name (FolderNames).
     QHash<size_t, QString> convertedItems;
-    // After the layout, note the names every tree of the disc gives the files (Recorded()), for a
-    // verification of the written disc.
+    // Note each added file's source (Manifest()) and, after the layout, the names every tree of the
+    // disc gives the files (Recorded()), for a verification of the written disc.
     bool recordNames = false;
     // File items with one of these sources are left out, each with a line in the log: the image
     // file a make writes, found among the files of its own compilation.

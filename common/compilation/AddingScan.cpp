@@ -110,13 +110,13 @@ QString AddingScan::UniqueName(const QString &name, const std::function<bool(con
     }
 }
 
-QString AddingScan::DateOf(std::time_t mtime)
+qint64 AddingScan::DateOf(std::time_t mtime)
 {
     // Files of a folder mostly share their times.
-    if (mtime == lastMtime_ && !lastDate_.isEmpty())
+    if (mtime == lastMtime_)
         return lastDate_;
     lastMtime_ = mtime;
-    lastDate_ = FileTimeToLocalDate(mtime, dates_);
+    lastDate_ = RecordableFileTime(mtime);
     return lastDate_;
 }
 
@@ -260,7 +260,7 @@ void AddingScan::AddOne(const QString &dropped)
 
     NewItem item;
     item.Name = name;
-    item.Date = DateOf(st.st_mtime);
+    item.Time = DateOf(st.st_mtime);
     pugi::xml_node added;
     if (S_ISDIR(st.st_mode)) {
         ++totals_.Folders;
@@ -349,7 +349,7 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
 
         NewItem item;
         item.Name = discName;
-        item.Date = DateOf(e.st.mtime);
+        item.Time = DateOf(e.st.mtime);
         if (isDir) {
             ++totals_.Folders;
             ++folders_;

@@ -99,8 +99,8 @@ private:
     static QString UniqueName(const QString &name, const std::function<bool(const QString &)> &taken);
     void Warn(const QString &text) { warnings_ << text; }
     void Fail(const QString &text) { errors_ << text; }
-    // FileTimeToLocalDate, made once for a run of items with the same time.
-    QString DateOf(std::time_t mtime);
+    // RecordableFileTime, made once for a run of items with the same time.
+    qint64 DateOf(std::time_t mtime);
 
     CompilationDocument &doc_;
     pugi::xml_node target_;
@@ -116,7 +116,7 @@ private:
     // The source folder of each item this adding put into the target folder.
     QHash<pugi::xml_node_struct *, QString> droppedFrom_;
     std::time_t lastMtime_ = -1;
-    QString lastDate_;
+    qint64 lastDate_ = 0;
 };
 
 }  // namespace compilation

@@ -1,5 +1,6 @@
 #include "common/compilation/CompilationDocument.h"
 
+#include "common/compilation/ItemDate.h"
 #include "common/core/SafeSave.h"
 
 #include <QFile>
@@ -13,6 +14,133 @@ namespace {
 const char *const kAttrOrder[] = {"name", "date", "parameter", "priority", "hidden", "size", "source"};
 
 QByteArray Utf8(const QString &s) { return s.toUtf8(); }
+
+// A date kept as text is marked with a leading ' when it could be read as a number (or starts with
+// the mark itself), so that every text stays what it was.
+bool LooksLikeSeconds(const char *v)
+{
+    if (*v == '-')
+        ++v;
+    if (!*v)
+        return false;
+    for (; *v; ++v)
+        if (*v < '0' || *v > '9')
+            return false;
+    return true;
+}
+bool NeedsTextMark(const char *v) { return *v == '\'' || LooksLikeSeconds(v); }
+
+// The date attribute's value for a new item.
+QByteArray DateValue(const NewItem &item)
+{
+    if (item.Time)
+        return QByteArray::number(*item.Time);
+    QByteArray text = Utf8(item.Date);
+    if (NeedsTextMark(text.constData()))
+        text.prepend('\'');
+    return text;
+}
+
+// Writes the document as pugixml's raw form does (the file list's form), with each item's date as
+// text.
+class ListWriter {
+public:
+    explicit ListWriter(pugi::xml_writer &out) : out_(out) {}
+    ~ListWriter() { Flush(); }
+
+    void Element(pugi::xml_node e, bool item)
+    {
+        Put('<');
+        Put(e.name());
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+            Put(' ');
+            Put(a.name());
+            Put("=\"");
+            if (item && qstrcmp(a.name(), "date") == 0)
+                Escaped(DateText(a.value()).constData());
+            else
+                Escaped(a.value());
+            Put('"');
+        }
+        pugi::xml_node c = e.first_child();
+        if (!c) {
+            Put("/>");
+            return;
+        }
+        Put('>');
+        for (; c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                Element(c, true);
+        Put("</");
+        Put(e.name());
+        Put('>');
+    }
+
+private:
+    QByteArray DateText(const char *v)
+    {
+        if (*v == '\'')
+            return QByteArray(v + 1);
+        if (!LooksLikeSeconds(v))
+            return QByteArray(v);
+        const qint64 seconds = QByteArray(v).toLongLong();
+        if (seconds != lastSeconds_ || lastText_.isEmpty()) {
+            lastSeconds_ = seconds;
+            lastText_ = Utf8(format_.FormatSeconds(seconds));
+        }
+        return lastText_;
+    }
+    void Escaped(const char *v)
+    {
+        for (; *v; ++v) {
+            const unsigned char c = static_cast<unsigned char>(*v);
+            switch (c) {
+            case '&': Put("&amp;"); break;
+            case '<': Put("&lt;"); break;
+            case '"': Put("&quot;"); break;
+            default:
+                if (c < 32) {
+                    const char ref[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';', 0};
+                    Put(ref);
+                } else {
+                    Put(char(c));
+                }
+            }
+        }
+    }
+    void Put(char c)
+    {
+        buf_.push_back(c);
+        if (buf_.size() >= kChunk)
+            Flush();
+    }
+    void Put(const char *s)
+    {
+        buf_.append(s);
+        if (buf_.size() >= kChunk)
+            Flush();
+    }
+    void Flush()
+    {
+        if (!buf_.empty())
+            out_.write(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+
+    static constexpr size_t kChunk = 64 * 1024;
+    pugi::xml_writer &out_;
+    std::string buf_;
+    const ItemDateFormat format_;
+    qint64 lastSeconds_ = 0;
+    QByteArray lastText_;
+};
+
+void SaveList(const pugi::xml_document &doc, pugi::xml_writer &out)
+{
+    ListWriter w(out);
+    if (const pugi::xml_node root = doc.document_element())
+        w.Element(root, false);
+}
 
 struct StringWriter : pugi::xml_writer {
     QByteArray out;
@@ -66,6 +194,10 @@ QString NormaliseItem(pugi::xml_node e)
     // A folder's own size is always 0; its files carry the bytes.
     if (dir && e.attribute("size") && qstrcmp(e.attribute("size").value(), "0") != 0)
         e.attribute("size").set_value("0");
+
+    // A date text that could pass for the number of a date is kept as text.
+    if (pugi::xml_attribute date = e.attribute("date"); date && NeedsTextMark(date.value()))
+        date.set_value((std::string("'") + date.value()).c_str());
 
     // Already in order with every attribute present: leave it byte for byte.
     const int count = dir ? 6 : 7;
@@ -146,6 +278,25 @@ QString DisplayPath(const QString &path) { return QString(path).replace(QLatin1C
 QString PathFromDisplay(const QString &shown) { return QString(shown).replace(QLatin1Char('/'), QLatin1Char('\\')); }
 
 QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(node.attribute(name).value()); }
+
+bool ItemSeconds(pugi::xml_node item, qint64 &seconds)
+{
+    const char *v = item.attribute("date").value();
+    if (!LooksLikeSeconds(v))
+        return false;
+    bool ok = false;
+    seconds = QByteArray(v).toLongLong(&ok);
+    return ok;
+}
+
+QString ItemDateText(pugi::xml_node item, const ItemDateFormat &format)
+{
+    qint64 seconds = 0;
+    if (ItemSeconds(item, seconds))
+        return format.FormatSeconds(seconds);
+    const char *v = item.attribute("date").value();
+    return QString::fromUtf8(*v == '\'' ? v + 1 : v);
+}
 
 QString CheckNewName(pugi::xml_node parent, const QString &name, const CompilationDocument &doc,
                      pugi::xml_node self)
@@ -299,7 +450,7 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const char *ki
 {
     pugi::xml_node e = parent.append_child(kind);
     e.append_attribute("name").set_value(Utf8(item.Name).constData());
-    e.append_attribute("date").set_value(Utf8(item.Date).constData());
+    e.append_attribute("date").set_value(DateValue(item).constData());
     e.append_attribute("parameter").set_value(Utf8(item.Parameter).constData());
     e.append_attribute("priority").set_value(item.Priority);
     e.append_attribute("hidden").set_value(item.Hidden ? "1" : "0");
@@ -363,7 +514,7 @@ Totals CompilationDocument::ItemTotals(pugi::xml_node node)
 QByteArray CompilationDocument::Serialize() const
 {
     StringWriter w;
-    doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    SaveList(doc_, w);
     return w.out;
 }
 
@@ -379,7 +530,7 @@ bool CompilationDocument::SaveFileList(const QString &path, QString *error) cons
     if (f.Open()) {
         FileWriter w;
         w.file = &f;
-        doc_.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        SaveList(doc_, w);
         if (f.Commit())
             return true;
     }

@@ -6,6 +6,10 @@
 // attributes are always, in this order: name, date, parameter, priority, hidden, size, and for a
 // file also source.
 //
+// In memory an item's `date` is a number, its seconds since 1970 (UTC); it is written as text in the
+// user's date format into the file list and shown as that text (ItemDateText). A file list's date
+// that this locale cannot read stays the text it was, and is written back unchanged.
+//
 // Names in one folder are compared ignoring the case of A-Z only when the user names an item or drops
 // one; a folder added from the file system keeps names that differ only in case, as Linux does.
 // GetNode answers through a per-folder index, so every change of the tree must go through this class.
@@ -18,6 +22,7 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace compilation {
@@ -46,6 +51,12 @@ QString DisplayPath(const QString &path);
 QString PathFromDisplay(const QString &shown);
 
 QString Attr(pugi::xml_node node, const char *name);
+
+class ItemDateFormat;
+// The item's date as seconds since 1970 (UTC); false when the item has a date text only.
+bool ItemSeconds(pugi::xml_node item, qint64 &seconds);
+// The item's date as the user reads it, in `format`.
+QString ItemDateText(pugi::xml_node item, const ItemDateFormat &format);
 inline bool IsDir(pugi::xml_node n) { return qstrcmp(n.name(), "dir") == 0; }
 inline bool IsFile(pugi::xml_node n) { return qstrcmp(n.name(), "file") == 0; }
 
@@ -57,7 +68,8 @@ QString CheckNewName(pugi::xml_node parent, const QString &name, const class Com
 
 struct NewItem {
     QString Name;
-    QString Date;
+    std::optional<qint64> Time;   // seconds since 1970 (UTC)
+    QString Date;                 // without Time: the date as text
     QString Parameter;     // "" local, "m" imported from a continued session
     int Priority = 0;
     bool Hidden = false;

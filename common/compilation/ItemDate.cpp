@@ -138,9 +138,204 @@ QString ItemDateFormat::Format(const QDateTime &local) const
     return Format(t);
 }
 
+namespace {
+
+// Reads 1 to `maxDigits` decimal digits at `at`.
+bool ReadNumber(const QString &text, qsizetype &at, int maxDigits, int &value)
+{
+    value = 0;
+    int digits = 0;
+    while (digits < maxDigits && at < text.size() && text[at].isDigit() && text[at].unicode() < 0x80) {
+        value = value * 10 + (text[at].unicode() - u'0');
+        ++at;
+        ++digits;
+    }
+    return digits > 0;
+}
+
+// Reads the longest of `names` found at `at` (ignoring case); its index, or -1.
+int ReadName(const QString &text, qsizetype &at, const QStringList &names)
+{
+    int best = -1;
+    qsizetype bestLength = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &n = names[i];
+        if (n.size() > bestLength && QStringView(text).mid(at, n.size()).compare(n, Qt::CaseInsensitive) == 0) {
+            best = i;
+            bestLength = n.size();
+        }
+    }
+    at += bestLength;
+    return best;
+}
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
+qint64 DaysFromCivil(qint64 y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The local zone's offset from UTC at `seconds`, in seconds; localtime_r reads the zone once per
+// process, unlike mktime, which looks at the system's zone file again on every call.
+bool OffsetAt(qint64 seconds, long &offset)
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return false;
+    offset = local.tm_gmtoff;
+    return true;
+}
+
+}  // namespace
+
+bool ItemDateFormat::ParseFields(const QString &text, std::tm &t) const
+{
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0, value = 0;
+    int pm = -1;
+    bool twelveHour = false;
+    qsizetype at = 0;
+    for (const Token &tok : tokens_) {
+        switch (tok.kind) {
+        case 'L':
+            if (QStringView(text).mid(at, tok.text.size()) != tok.text)
+                return false;
+            at += tok.text.size();
+            break;
+        case 'd':
+            if (tok.width <= 2) {
+                if (!ReadNumber(text, at, 2, day))
+                    return false;
+            } else if (ReadName(text, at, tok.width == 3 ? shortDays_ : longDays_) < 0) {
+                return false;
+            }
+            break;
+        case 'M':
+            if (tok.width <= 2) {
+                if (!ReadNumber(text, at, 2, month))
+                    return false;
+            } else {
+                const int m = ReadName(text, at, tok.width == 3 ? shortMonths_ : longMonths_);
+                if (m < 0)
+                    return false;
+                month = m + 1;
+            }
+            break;
+        case 'y':
+            if (tok.width == 2) {
+                if (!ReadNumber(text, at, 2, value))
+                    return false;
+                year = 1900 + value;
+            } else if (!ReadNumber(text, at, 4, year)) {
+                return false;
+            }
+            break;
+        case 'h':
+            twelveHour = true;
+            if (!ReadNumber(text, at, 2, hour))
+                return false;
+            break;
+        case 'H':
+            if (!ReadNumber(text, at, 2, hour))
+                return false;
+            break;
+        case 'm':
+            if (!ReadNumber(text, at, 2, minute))
+                return false;
+            break;
+        case 's':
+            if (!ReadNumber(text, at, 2, second))
+                return false;
+            break;
+        case 'z':
+            if (!ReadNumber(text, at, tok.width >= 3 ? 3 : 1, value))
+                return false;
+            break;
+        case 'A':
+        case 'a': {
+            const int which = ReadName(text, at, {am_, pm_});
+            if (which < 0)
+                return false;
+            pm = which;
+            break;
+        }
+        }
+    }
+    if (at != text.size())
+        return false;
+    if (twelveHour && pm >= 0) {
+        if (hour < 1 || hour > 12)
+            return false;
+        hour = hour % 12 + (pm == 1 ? 12 : 0);
+    }
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
+        return false;
+    t = std::tm{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return true;
+}
+
 QDateTime ItemDateFormat::Parse(const QString &text) const
 {
+    std::tm t{};
+    if (ParseFields(text, t))
+        return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec));
+    // A form the hand-written reader does not know (a pattern of unusual letters): the locale's own.
     return QLocale().toDateTime(text, pattern_);
+}
+
+bool ItemDateFormat::ParseSeconds(const QString &text, qint64 &seconds) const
+{
+    std::tm t{};
+    if (ParseFields(text, t))
+        return LocalFieldsToSeconds(t, seconds);
+    const QDateTime when = QLocale().toDateTime(text, pattern_);
+    if (!when.isValid())
+        return false;
+    seconds = when.toSecsSinceEpoch();
+    return true;
+}
+
+QString ItemDateFormat::FormatSeconds(qint64 seconds) const
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return QString();
+    return Format(local);
+}
+
+bool LocalFieldsToSeconds(const std::tm &local, qint64 &seconds)
+{
+    const qint64 asUtc = DaysFromCivil(qint64(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday) * 86400
+                         + qint64(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+    long first = 0, second = 0;
+    if (!OffsetAt(asUtc, first) || !OffsetAt(asUtc - first, second))
+        return false;
+    // Near a change of the offset the two answers differ: the one that names the time itself holds.
+    seconds = asUtc - second;
+    long check = 0;
+    if (second != first && (!OffsetAt(seconds, check) || check != second))
+        seconds = asUtc - first;
+    return true;
 }
 
 QString NowDate(const ItemDateFormat &format)
@@ -148,13 +343,18 @@ QString NowDate(const ItemDateFormat &format)
     return format.Format(QDateTime::currentDateTime());
 }
 
-QString FileTimeToLocalDate(std::time_t mtime, const ItemDateFormat &format)
+qint64 RecordableFileTime(std::time_t mtime)
 {
     std::tm t{};
     const int year = localtime_r(&mtime, &t) ? t.tm_year + 1900 : 0;
     if (year < kFirstRecordableYear || year > kLastRecordableYear)
-        return NowDate(format);
-    return format.Format(t);
+        return QDateTime::currentSecsSinceEpoch();
+    return qint64(mtime);
+}
+
+QString FileTimeToLocalDate(std::time_t mtime, const ItemDateFormat &format)
+{
+    return format.FormatSeconds(RecordableFileTime(mtime));
 }
 
 }  // namespace compilation

@@ -121,7 +121,7 @@ public:
             }
             compilation::NewItem item;
             item.Name = e.FileName;
-            item.Date = e.DateTime.isValid() ? dates_.Format(e.DateTime.toLocalTime()) : compilation::NowDate(dates_);
+            item.Time = e.DateTime.isValid() ? e.DateTime.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
             item.Parameter = QStringLiteral("m");
             item.Hidden = (e.Attrib & ftHidden) != 0;
             if (e.Attrib & ftDirectory) {

@@ -7,6 +7,7 @@
 #include "common/dialogs/DialogChrome.h"
 #include "common/dialogs/LogColors.h"
 #include "common/editor/ListOrder.h"
+#include "common/compilation/ItemDate.h"
 #include "common/compilation/TempList.h"
 #include "common/mainwindow/CommandLinePath.h"
 #include "common/mainwindow/unit_Add.h"
@@ -483,6 +484,7 @@ void TCompilationWindow::FillList(const QString &Dir)
         FindGlobalNode(Dir);
     }
     const QLocale loc;
+    static const compilation::ItemDateFormat dates;
     services::FileIcons &icons = services::FileIcons::Shared();
     const QIcon folderIcon = icons.Folder();
     const QString folderType = TypeName({}, true);
@@ -515,7 +517,7 @@ void TCompilationWindow::FillList(const QString &Dir)
         }
         row->setText(1, loc.toString(size));
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setText(3, Attr(c, "date"));
+        row->setText(3, compilation::ItemDateText(c, dates));
         row->setData(0, SizeRole, size);
         row->setData(0, ParameterRole, Attr(c, "parameter"));
         rows << row;

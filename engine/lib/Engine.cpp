@@ -600,7 +600,9 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         return st.set(code, text);
     };
     const qint64 total = source.sizeBytes();
-    const qint64 chunk = bufferBytes(options);
+    // The cache guards a drive against running empty; a file never does, and pieces that stay in
+    // the processor's caches copy faster than the cache's hundreds of megabytes.
+    const qint64 chunk = std::min<qint64>(bufferBytes(options), 256 * 1024);
     QByteArray buffers[2] = {QByteArray(int(chunk), Qt::Uninitialized), QByteArray(int(chunk), Qt::Uninitialized)};
     int current = 0;
     EventObserver observer(events_, abort_, chunk);
