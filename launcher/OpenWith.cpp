@@ -2,13 +2,13 @@
 
 #include "common/SettingsPaths.h"
 #include "common/compilation/TempList.h"
+#include "common/core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "launcher/TaskTable.h"
 #include "platform/Services.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace openwith {
 
@@ -49,12 +49,13 @@ CorvaleStart PlanCorvaleStart(const QStringList &given)
 
 bool WriteTempList(const QString &folder, const QStringList &lines, QString *error)
 {
-    QSaveFile f(QDir(folder).filePath(kTempList));
+    const QString path = QDir(folder).filePath(kTempList);
     const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    QString reason;
+    if (SafeSave::WriteFile(path, bytes, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+        *error = QStringLiteral("%1: %2").arg(path, reason);
     return false;
 }
 
