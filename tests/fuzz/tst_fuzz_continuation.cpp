@@ -20,11 +20,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace emu = tessamond::devices::emu;
 
@@ -75,7 +75,8 @@ TFoxBurnerSDK &Engine()
     return *sdk;
 }
 
-// Burn runs on a worker while this thread delivers the engine's events, as in the programs.
+// Burn runs on a worker while this thread delivers the engine's events, as in the programs. The
+// worker is joined before the next input, so no thread is still ending while the leak check runs.
 bool BurnOnWorker(TFoxBurnerSDK &sdk, QString &doneError)
 {
     bool ok = false;
@@ -83,12 +84,12 @@ bool BurnOnWorker(TFoxBurnerSDK &sdk, QString &doneError)
     const QMetaObject::Connection done = QObject::connect(&sdk, &TFoxBurnerSDK::OnBurnDone, &sdk,
                                                           [&](const QString &e) { doneError = e; });
     QEventLoop loop;
-    QThread *worker = QThread::create([&] { ok = sdk.Burn(); });
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
+    std::thread worker([&] {
+        ok = sdk.Burn();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     loop.exec();
-    worker->wait();
-    delete worker;
+    worker.join();
     QObject::disconnect(done);
     return ok;
 }
