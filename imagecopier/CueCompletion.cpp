@@ -1,10 +1,10 @@
 #include "imagecopier/CueCompletion.h"
 
 #include "common/TextCodec.h"
+#include "common/core/SafeSave.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace drevik {
 
@@ -79,17 +79,7 @@ bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<in
         body += end;
     const QByteArray out = body.toUtf8();
 
-    QSaveFile f(cuePath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size()) {
-        *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SafeSave::WriteFile(cuePath, out, error);
 }
 
 void ReadDiscTexts(TFoxBurnerSDK &sdk, CueTexts &disc, QMap<int, CueTexts> &tracks, int &firstTrack, int &lastTrack)

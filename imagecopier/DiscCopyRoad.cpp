@@ -205,11 +205,10 @@ void DiscCopyRoad::AfterRun(burn::Job &job, const QString &error)
     int first = 0, last = 0;
     ReadDiscTexts(sdk, disc, tracks, first, last);
     const QString cuePath = WithExtension(path_, QStringLiteral(".cue"));
+    // The sheet stays as the engine wrote it, but the job did not do all it was asked to.
     QString why;
     if (!CompleteCueFile(cuePath, disc, tracks, first, last, &why))
-        job.Log().Add(Stamped(QStringLiteral("The CD-Text could not be added to %1: %2")
-                                  .arg(cuePath, why)),
-                      LogKind::Error);
+        job.FailRun(QStringLiteral("The CD-Text could not be added to %1: %2").arg(cuePath, why));
 }
 
 burn::LogLines DiscCopyRoad::Totals(burn::Job &job)

@@ -63,9 +63,12 @@ QString WriteTempList(const QString &folder, const QStringList &lines, QString *
     const QString path = name.fileName();
     name.close();
     const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (SafeSave::WriteFile(path, bytes, error))
+    QString reason;
+    if (SafeSave::WriteFile(path, bytes, &reason))
         return path;
     QFile::remove(path);
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, reason);
     return {};
 }
 

@@ -1,10 +1,11 @@
 #include "launcher/ShellIntegration.h"
 
+#include "common/core/SafeSave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcShell, "qm.launcher.shell")
 
@@ -139,11 +140,8 @@ bool Register(const QString &programFolder, QString *error)
         } else if (!QDir().mkpath(QFileInfo(target).path())) {
             reason = QStringLiteral("the folder cannot be made");
         } else {
-            QSaveFile out(target);
             const QByteArray bytes = FillTemplate(QString::fromUtf8(source.readAll()), helper).toUtf8();
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-                reason = out.errorString();
-            else if (e.Executable)
+            if (SafeSave::WriteFile(target, bytes, &reason) && e.Executable)
                 QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser);
         }
         if (!reason.isEmpty()) {

@@ -38,8 +38,10 @@ bool TransportFailed(QNetworkReply::NetworkError error)
     return e != QNetworkReply::NoError && !(e >= 201 && e <= 299) && !(e >= 401 && e <= 499);
 }
 
-// The text between the markers: after `first`, then after `from`, up to `to`. None when a marker
-// is missing (an empty `from` or `to` counts as missing); the whole text when `first` is empty.
+}   // namespace
+
+namespace WebData {
+
 std::optional<QString> CutOut(const QString &text, const QString &first, const QString &from, const QString &to)
 {
     if (first.isEmpty())
@@ -57,7 +59,7 @@ std::optional<QString> CutOut(const QString &text, const QString &first, const Q
     return text.mid(start, end - start);
 }
 
-}  // namespace
+}   // namespace WebData
 
 // ---------------------------------------------------------------- items
 
@@ -193,7 +195,7 @@ void TWebData::Collect()
         item.Data.clear();
         Fire([&] { if (OnProgress) OnProgress(i); });
         item.FullPageCode = text;
-        if (const std::optional<QString> cut = CutOut(text, item.ScanFirst, item.ScanFrom, item.ScanTo)) {
+        if (const std::optional<QString> cut = WebData::CutOut(text, item.ScanFirst, item.ScanFrom, item.ScanTo)) {
             item.Data = *cut;
             item.Success = true;
             Fire([&] { if (OnData) OnData(i, item.Data); });
@@ -290,33 +292,49 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
 
 void TWebData::CollectImages(const QString &text, const QString &pageUrl)
 {
+    ImageRefs << WebData::ImageAddresses(text, pageUrl, ImageType);
+}
+
+void TWebData::CollectLinks(const QString &text, const QString &pageUrl)
+{
+    Hyperlinks << WebData::LinkAddresses(text, pageUrl, HyperLinkType);
+}
+
+namespace WebData {
+
+// Both scans stop where the marker they look for no longer occurs: every later tag would look for
+// it in vain, and looking again from each of them would take time in the square of the text's length.
+QStringList ImageAddresses(const QString &text, const QString &pageUrl, TImageType type)
+{
     const QLatin1String types[] = {QLatin1String(".GIF"), QLatin1String(".JPG"), QLatin1String(".PNG")};
+    QStringList found;
     qsizetype pos = 0;
     for (qsizetype at; (at = text.indexOf(QLatin1String("<IMG"), pos, Qt::CaseInsensitive)) >= 0;) {
         pos = at + 1;
         const qsizetype src = text.indexOf(QLatin1String("SRC=\""), pos, Qt::CaseInsensitive);
         if (src < 0)
-            continue;
+            break;
         const qsizetype start = src + 5;
         pos = start;
         const qsizetype end = text.indexOf(QLatin1Char('"'), start);
         if (end < 0)
-            continue;
-        const QString address = WebData::ResolveUrl(pageUrl, text.mid(start, end - start));
-        if (ImageType == TImageType::itAll ||
-            address.contains(types[int(ImageType) - int(TImageType::itGIF)], Qt::CaseInsensitive))
-            ImageRefs << address;
+            break;
+        const QString address = ResolveUrl(pageUrl, text.mid(start, end - start));
+        if (type == TImageType::itAll || address.contains(types[int(type) - int(TImageType::itGIF)], Qt::CaseInsensitive))
+            found << address;
     }
+    return found;
 }
 
-void TWebData::CollectLinks(const QString &text, const QString &pageUrl)
+QStringList LinkAddresses(const QString &text, const QString &pageUrl, const QString &linkType)
 {
+    QStringList found;
     qsizetype pos = 0;
     for (qsizetype at; (at = text.indexOf(QLatin1String("<A"), pos, Qt::CaseInsensitive)) >= 0;) {
         pos = at + 1;
         const qsizetype href = text.indexOf(QLatin1String("HREF="), pos, Qt::CaseInsensitive);
         if (href < 0)
-            continue;
+            break;
         qsizetype start = href + 5;
         pos = start;
         if (text.mid(start, 1) == QLatin1String("\""))
@@ -324,14 +342,13 @@ void TWebData::CollectLinks(const QString &text, const QString &pageUrl)
         const qsizetype quote = text.indexOf(QLatin1Char('"'), start);
         const qsizetype close = text.indexOf(QLatin1Char('>'), start);
         if (quote < 0 || close < 0)
-            continue;
-        const QString link = WebData::ResolveUrl(pageUrl, text.mid(start, qMin(quote, close) - start));
-        if (HyperLinkType.isEmpty() || link.contains(HyperLinkType, Qt::CaseInsensitive))
-            Hyperlinks << link;
+            break;
+        const QString link = ResolveUrl(pageUrl, text.mid(start, qMin(quote, close) - start));
+        if (linkType.isEmpty() || link.contains(linkType, Qt::CaseInsensitive))
+            found << link;
     }
+    return found;
 }
-
-namespace WebData {
 
 QString ResolveUrl(const QString &pageUrl, const QString &link)
 {
@@ -351,4 +368,4 @@ QString NewTempFile()
     return file.fileName();
 }
 
-}  // namespace WebData
+}   // namespace WebData

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -120,6 +121,16 @@ private:
 };
 
 namespace WebData {
+
+// The part of a fetched text an item asks for (TWebDataItem::ScanFirst, ScanFrom, ScanTo): after
+// `first`, then after `from`, up to `to`. None when a marker is missing (an empty `from` or `to`
+// counts as missing); the whole text when `first` is empty.
+std::optional<QString> CutOut(const QString &text, const QString &first, const QString &from, const QString &to);
+// The addresses of a page's images (<IMG ... SRC="...">) of the given type, and of its links
+// (<A ... HREF=...> containing `linkType` in any case, every link when it is empty), made absolute
+// against the page's address.
+QStringList ImageAddresses(const QString &text, const QString &pageUrl, TImageType type);
+QStringList LinkAddresses(const QString &text, const QString &pageUrl, const QString &linkType);
 // `link` made absolute against the address of the page it was found on, by the rules of URLs
 // (relative paths, "..", absolute paths, protocol-relative and complete addresses).
 QString ResolveUrl(const QString &pageUrl, const QString &link);

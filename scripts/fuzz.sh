@@ -23,6 +23,12 @@ HARNESSES=(
   "drives     fuzz_drives     tests/fixtures/drives/corpus"
   "sessions   fuzz_sessions   tests/fixtures/sessions/corpus"
   "playlists  fuzz_playlists  tests/fixtures/playlists/corpus"
+  "cuecompletion fuzz_cuecompletion tests/fixtures/cuecompletion/corpus"
+  "commandline fuzz_commandline tests/fixtures/commandline/corpus"
+  "themes     fuzz_themes     tests/fixtures/themes/corpus"
+  "update     fuzz_update     tests/fixtures/update/corpus"
+  "ifo        fuzz_ifo        tests/fixtures/ifo/corpus"
+  "continuation fuzz_continuation tests/fixtures/continuation/corpus"
 )
 
 seconds=${1:-60}

@@ -1,7 +1,8 @@
 #include "audiocompiler/playlists/PlaylistWriter.h"
 
+#include "common/core/SafeSave.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace playlists {
 
@@ -62,14 +63,8 @@ bool SavePlaylistFile(const QString &fileName, const QVector<WriteEntry> &entrie
             return fail(QStringLiteral("the path \"%1\" holds a line break, which a playlist cannot hold")
                             .arg(QString(e.path).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
     const QByteArray bytes = WriteFormOf(fileName) == WriteForm::PLS ? WritePLS(entries) : WriteM3U(entries);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
-    if (f.write(bytes) != bytes.size())
-        return fail(f.errorString());
-    if (!f.commit())
-        return fail(f.errorString());
-    return true;
+    QString reason;
+    return SafeSave::WriteFile(fileName, bytes, &reason) || fail(reason);
 }
 
 }  // namespace playlists

@@ -445,7 +445,7 @@ void Job::OnFinalize()
     emit RemainingChanged(QStringLiteral("..."));
 }
 
-void Job::OnBurnDone(const QString &error)
+void Job::OnBurnDone(const QString &engineError)
 {
     if (!running_)
         return;
@@ -454,7 +454,9 @@ void Job::OnBurnDone(const QString &error)
     tmrProgress_.stop();
     tmr100_.start();
     platform::Taskbar().SetProgressValue(100, 100);
-    road_->AfterRun(*this, error);
+    runFailure_.clear();
+    road_->AfterRun(*this, engineError);
+    const QString error = engineError.isEmpty() ? runFailure_ : engineError;
     if (!error.isEmpty()) {
         failed_ = anyFailure_ = lastCopy_ = true;
         platform::Taskbar().SetProgressState(platform::TaskbarState::Error);

@@ -183,7 +183,7 @@ public:
         return burn::RemainingSeconds(bytesWritten, imageSize, ticks);
     }
     // After the engine's run ended, before its result is logged (a disc copy unlocks the drive
-    // and completes its CUE sheet).
+    // and completes its CUE sheet). A step of its own that fails calls Job::FailRun.
     virtual void AfterRun(Job &job, const QString &error) {}
     // After the run's result was logged.
     virtual void RunEnded(Job &job, const QString &error) {}
@@ -282,6 +282,9 @@ public:
     // The engine's run of the copy in hand has begun: something may have been written.
     bool RunStarted() const { return runStarted_; }
     bool Failed() const { return failed_; }
+    // From AfterRun: the engine's run succeeded but what the road does after it failed; the copy
+    // ends as a failed run with `error` as its reason.
+    void FailRun(const QString &error) { runFailure_ = error; }
 
     // Questions through the host; an unattended job logs the text in red and takes the answer
     // that loses nothing (no erase, no further disc; a Cancel request is carried out).
@@ -367,6 +370,7 @@ private:
     QString averageSpeed_;
     QString caption_;
     RunProgress last_;
+    QString runFailure_;   // FailRun's reason for the run in hand
     int discBar_ = 0;
 
     std::unique_ptr<PreparationTask> prep_;

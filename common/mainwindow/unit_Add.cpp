@@ -336,7 +336,7 @@ void Tfrm_Add::FillCrumbs()
         b->setChecked(path == m_folder);
         // Queued: the click removes the button that was clicked.
         connect(
-            b, &QToolButton::clicked, this, [this, path] { SetFolder(path); }, Qt::QueuedConnection);
+            b, &QToolButton::clicked, this, [this, path = path] { SetFolder(path); }, Qt::QueuedConnection);
         m_crumbLayout->addWidget(b);
     }
     m_crumbLayout->addStretch(1);

@@ -33,6 +33,7 @@ constexpr int CloseFailed = 32;             // closing the session failed
 constexpr int NotPrepared = 33;             // burn, image or stream before a successful preparation
 constexpr int ImageFileFailed = 34;         // the image file cannot be created or written
 constexpr int NoSuchTree = 35;              // the session or project has no such directory tree
+constexpr int MediumChanged = 36;           // the disc was written or erased after the session was placed on it
 constexpr int NotAvailable = 40;            // the module behind the call is not part of this build
 constexpr int ActivationFailed = 41;        // the engine library cannot be loaded or started
 constexpr int DeviceCommandFailed = 42;     // a drive command failed

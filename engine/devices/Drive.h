@@ -79,6 +79,10 @@ struct WriteParams {
     qint64 bufferBytes = 4 * 1024 * 1024;
     qint64 startLba = -1;             // -1: the next writable address
     int writeMethod = wmDefault;      // wmTAO, wmDAO, wmDAO96 (a CD's write type); wmDefault: the drive's choice
+    // The medium as the session was placed on it (Drive::mediumMark when it was prepared). The
+    // drive compares it with the medium it holds for the write and refuses with
+    // Err::MediumChanged when another job wrote or erased the disc in between. Empty: not compared.
+    QByteArray placedOn;
 };
 
 // An audio CD as it goes onto the disc: the stream holds every 2352-byte sector from address 0 to
@@ -118,6 +122,17 @@ public:
     virtual bool trackInfo(int track, TTrackInfo &info, Status &st) = 0;
     // The first sector a new session would start at (0 on a blank medium).
     virtual bool nextWritableAddress(qint64 &lba, Status &st) = 0;
+    // What the placement of a new session depends on: where the next one starts and the sessions
+    // already written. Two marks are equal when nothing was written or erased in between.
+    virtual bool mediumMark(QByteArray &mark, Status &st) = 0;
+    // Holds the drive for one job while `held` lives, also against other processes: their holds,
+    // writes and erases fail with Err::Busy meanwhile; the holder's own go on. A drive that is
+    // held only while it writes leaves `held` empty.
+    virtual bool hold(std::shared_ptr<void> &held, Status &st)
+    {
+        held.reset();
+        return st.set(0, {});
+    }
 
     // Write speeds the drive offers for the medium inside, in KB/s, fastest first.
     virtual QVector<int> writeSpeeds() = 0;
@@ -181,6 +196,12 @@ QString writeMethodName(int method);
 qint64 defaultCapacitySectors(int code);
 // Medium type code for an MMC profile number (0 for unknown).
 int mediumCodeForProfile(int profile);
+// Holds `drive` for a job (Drive::hold) and reads the mark of its medium into `mark` (empty when
+// the drive cannot tell); false with Err::Busy while another job holds it.
+bool holdAndMark(Drive &drive, std::shared_ptr<void> &held, QByteArray &mark, Status &st);
+// Refuses a write whose session was placed on the medium as it was before another job wrote or
+// erased it (see WriteParams::placedOn): false with Err::MediumChanged. `drive` as "D:".
+bool refuseChangedMedium(const QString &drive, Status &st);
 
 // The kinds of tracks on a disc, gathered track by track, and the extended medium type they give
 // (TExtendedMediumType): none, audio only, mixed mode (audio and data in the first session),

@@ -142,6 +142,24 @@ int mediumCodeForProfile(int profile)
     }
 }
 
+bool holdAndMark(Drive &drive, std::shared_ptr<void> &held, QByteArray &mark, Status &st)
+{
+    mark.clear();
+    if (!drive.hold(held, st))
+        return false;
+    Status unknown;
+    if (!drive.mediumMark(mark, unknown))
+        mark.clear();
+    return st.set(0, {});
+}
+
+bool refuseChangedMedium(const QString &drive, Status &st)
+{
+    return st.set(Err::MediumChanged, QStringLiteral("The disc in drive %1 was written or erased by another job after "
+                                                     "this burn was prepared; nothing was written. Start the burn again.")
+                                          .arg(drive));
+}
+
 bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error)
 {
     filled = 0;

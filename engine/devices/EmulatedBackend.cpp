@@ -236,8 +236,11 @@ bool EmulatedDrive::currentMedium(Medium &m, QVector<Placed> &placed, Status &st
     return true;
 }
 
-bool EmulatedDrive::hold(DriveHoldPtr &h, Status &st)
+bool EmulatedDrive::holdDrive(DriveHoldPtr &h, Status &st)
 {
+    std::lock_guard<std::mutex> g(holdMutex_);
+    if ((h = held_.lock()))
+        return true;
     auto held = std::make_shared<DriveHold>();
     QString why;
     if (!held->take(mediumFolder(descriptionPath_, drive_.letter), why)) {
@@ -247,8 +250,18 @@ bool EmulatedDrive::hold(DriveHoldPtr &h, Status &st)
                                          .arg(name()));
         return st.set(Err::WriteFailed, QStringLiteral("Drive %1 cannot be reserved for the job: %2").arg(name(), why));
     }
+    held_ = held;
     h = std::move(held);
     return true;
+}
+
+bool EmulatedDrive::hold(std::shared_ptr<void> &held, Status &st)
+{
+    DriveHoldPtr h;
+    if (!holdDrive(h, st))
+        return false;
+    held = std::move(h);
+    return st.set(0, {});
 }
 
 bool EmulatedDrive::storeMedium(const Medium &m, Status &st)
@@ -365,6 +378,38 @@ bool EmulatedDrive::nextWritableAddress(qint64 &lba, Status &st)
         tracks << p.track;
     lba = endOfData(tracks) + gapBeforeSession(m.type, m.sessions.size());
     return true;
+}
+
+bool EmulatedDrive::mediumMark(QByteArray &mark, Status &st)
+{
+    mark.clear();
+    emu::Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    // Each track's file names the write that made it.
+    mark = "placed";
+    for (const Placed &p : placed)
+        mark += QStringLiteral(";%1:%2:%3:%4:%5")
+                    .arg(p.session)
+                    .arg(p.track.start)
+                    .arg(p.track.sectors)
+                    .arg(p.track.format)
+                    .arg(p.track.file)
+                    .toUtf8();
+    if (placed.isEmpty())
+        mark = "blank";
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::checkPlacement(const WriteParams &params, Status &st)
+{
+    if (params.placedOn.isEmpty())
+        return true;
+    QByteArray now;
+    if (!mediumMark(now, st))
+        return false;
+    return now == params.placedOn || refuseChangedMedium(name(), st);
 }
 
 QVector<int> EmulatedDrive::writeSpeeds()
@@ -540,11 +585,11 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
 bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st)
 {
     DriveHoldPtr held;
-    if (!hold(held, st))
+    if (!holdDrive(held, st))
         return false;
     Medium m;
     QVector<Placed> placed;
-    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+    if (!currentMedium(m, placed, st) || !checkPlacement(params, st) || !checkWritable(m, st))
         return false;
     qint64 start = params.startLba;
     if (start < 0 && !nextWritableAddress(start, st))
@@ -589,7 +634,7 @@ bool EmulatedDrive::writeDataSession(DataSource &source, const WriteParams &para
 bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status &st)
 {
     DriveHoldPtr held;
-    if (!hold(held, st))
+    if (!holdDrive(held, st))
         return false;
     Medium m;
     QVector<Placed> placed;
@@ -628,11 +673,11 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
                                       JobObserver &observer, Status &st)
 {
     DriveHoldPtr held;
-    if (!hold(held, st))
+    if (!holdDrive(held, st))
         return false;
     Medium m;
     QVector<Placed> placed;
-    if (!currentMedium(m, placed, st) || !checkWritable(m, st))
+    if (!currentMedium(m, placed, st) || !checkPlacement(params, st) || !checkWritable(m, st))
         return false;
     if (!isCdMedium(m.type))
         return st.set(Err::MediumNotWritable,
@@ -675,7 +720,7 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
 bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
 {
     DriveHoldPtr held;
-    if (!hold(held, st))
+    if (!holdDrive(held, st))
         return false;
     Medium m;
     QVector<Placed> placed;
@@ -719,7 +764,7 @@ bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
 bool EmulatedDrive::closeSession(Status &st)
 {
     DriveHoldPtr held;
-    if (!hold(held, st))
+    if (!holdDrive(held, st))
         return false;
     Medium m;
     QVector<Placed> placed;

@@ -33,6 +33,8 @@ public:
     bool sessionInfo(int session, TSessionInfo &info, Status &st) override;
     bool trackInfo(int track, TTrackInfo &info, Status &st) override;
     bool nextWritableAddress(qint64 &lba, Status &st) override;
+    bool mediumMark(QByteArray &mark, Status &st) override;
+    bool hold(std::shared_ptr<void> &held, Status &st) override;
     QVector<int> writeSpeeds() override;
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
@@ -64,10 +66,13 @@ private:
     // The medium as it is now, with every track placed; false when it cannot be read.
     bool currentMedium(emu::Medium &m, QVector<Placed> &placed, Status &st);
     bool storeMedium(const emu::Medium &m, Status &st);
-    // Holds the drive for a write, erase or close across processes; Err::Busy while another job has it.
+    // Holds the drive for a write, erase or close across processes; Err::Busy while another job has
+    // it. A hold this drive already has is shared: a job's hold covers its own writes.
     using DriveHoldPtr = std::shared_ptr<DriveHold>;
-    bool hold(DriveHoldPtr &h, Status &st);
+    bool holdDrive(DriveHoldPtr &h, Status &st);
     bool checkWritable(const emu::Medium &m, Status &st) const;
+    // Err::MediumChanged when the medium is no longer the one `params` placed its session on.
+    bool checkPlacement(const WriteParams &params, Status &st);
     // Stores the stream as one file of the medium (sectorSize bytes a sector) starting at start,
     // with the write faults, pacing, progress and abort of a real write. The file is complete or gone.
     // prefix: a file whose first prefixSectors sectors go before the stream (data kept in place).
@@ -94,6 +99,8 @@ private:
     std::mutex mutex_;                  // attempt counters and the open file
     QHash<qint64, int> failedReads_;
     QFile openFile_;
+    std::mutex holdMutex_;
+    std::weak_ptr<DriveHold> held_;   // the hold of the job in hand, while it lasts
 };
 
 }  // namespace tessamond::devices

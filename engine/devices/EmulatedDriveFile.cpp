@@ -8,13 +8,42 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessamond::devices::emu {
 
 namespace {
+
+// What a path that exists but is no regular file is ("a FIFO"); empty for a regular file or a
+// path that does not exist.
+QString kindOf(const struct stat &s)
+{
+    if (S_ISREG(s.st_mode))
+        return {};
+    if (S_ISFIFO(s.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISDIR(s.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(s.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("a special file");
+}
+
+QString nonRegularKind(const QString &path)
+{
+    struct stat s {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &s) != 0)
+        return {};
+    return kindOf(s);
+}
 
 const char *formatName(int f)
 {
@@ -84,8 +113,9 @@ bool saveJson(const QString &path, const QJsonObject &o, QString &error)
 bool loadJson(const QString &path, QJsonObject &o, QString &error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read the drive description %1: %2").arg(path, f.errorString());
+    QString reason;
+    if (!openRegularFile(f, reason)) {
+        error = QStringLiteral("Cannot read the drive description %1: %2").arg(path, reason);
         return false;
     }
     QJsonParseError pe;
@@ -246,6 +276,8 @@ Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, c
             t.start = r.integer(to, "start", tw, -1, -1, kMaxSectors);
             t.sectors = r.integer(to, "sectors", tw, 0, 0, kMaxSectors);
             t.file = absoluteIn(baseDir, r.text(to, "file", tw));
+            if (const QString kind = nonRegularKind(t.file); !kind.isEmpty())
+                r.fail(QStringLiteral("%1 \"file\" %2 is %3, not a regular file").arg(tw, t.file, kind));
             t.offset = r.integer(to, "offset", tw, 0, 0, kMaxSectors);
             t.cdText = r.texts(to, "cdText", tw);
             t.isrc = r.text(to, "isrc", tw);
@@ -415,6 +447,34 @@ bool readDescription(const QString &path, Description &d, QString &error)
     }
     if (d.drives.size() > 26) {
         error = QStringLiteral("The drive description %1 lists more than 26 drives").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool openRegularFile(QFile &file, QString &reason)
+{
+    // Not blocking: a FIFO opened for reading would wait for a writer before the check could refuse it.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat s {};
+    if (::fstat(fd, &s) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(s.st_mode)) {
+        reason = QStringLiteral("it is %1, not a regular file").arg(kindOf(s));
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
         return false;
     }
     return true;

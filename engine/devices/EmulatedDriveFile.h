@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVector>
 
+class QFile;
 class QJsonObject;
 
 namespace tessamond::devices::emu {
@@ -85,6 +86,10 @@ bool writeDescription(const QString &path, const Description &description, QStri
 // process and of the programs it starts lists these drives.
 bool useDescription(const QString &path, const Description &description, QString &error);
 bool readDescription(const QString &path, Description &description, QString &error);
+
+// Opens `file` (its name set) for reading when it is a regular file; anything else (a FIFO, a
+// device, a folder) is refused at once with the reason, never waited on.
+bool openRegularFile(QFile &file, QString &reason);
 
 // The folder holding the medium state of a drive.
 QString mediumFolder(const QString &descriptionPath, QChar letter);

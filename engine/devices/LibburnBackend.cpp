@@ -2,6 +2,7 @@
 
 #include "engine/devices/CdSession.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -454,6 +455,33 @@ public:
 private:
     burn_drive *d_;
 };
+
+// What a new session's placement depends on (Drive::mediumMark): the disc's state, where the next
+// session starts, every track of the table of contents and, on a disc written in place, the
+// volume descriptors that name its trees.
+QByteArray markOf(burn_drive *d)
+{
+    const burn_disc_status status = burn_disc_get_status(d);
+    QByteArray mark = "status " + QByteArray::number(int(status));
+    if (status == BURN_DISC_APPENDABLE) {
+        burn_write_opts *o = burn_write_opts_new(d);
+        int start = 0, nwa = 0;
+        if (burn_disc_track_lba_nwa(d, o, 0, &start, &nwa) > 0)
+            mark += " next " + QByteArray::number(nwa);
+        burn_write_opts_free(o);
+    }
+    for (const TocTrack &t : readToc(d))
+        mark += ';' + QByteArray::number(t.session) + ':' + QByteArray::number(startOf(t.entry)) + ':'
+                + QByteArray::number(t.sectors);
+    // A disc written in place may still call itself blank.
+    if (isOverwritableMedium(currentCode(d))) {
+        QByteArray descriptors(2 * kDataSectorSize, 0);
+        QString ignore;
+        if (GrabbedReader(d).readSectors(16, 2, descriptors.data(), kDataSectorSize, ignore))
+            mark += ';' + QCryptographicHash::hash(descriptors, QCryptographicHash::Sha1).toHex();
+    }
+    return mark;
+}
 }  // namespace
 
 bool LibburnDrive::sessionInfo(int session, TSessionInfo &info, Status &st)
@@ -521,6 +549,16 @@ bool LibburnDrive::nextWritableAddress(qint64 &lba, Status &st)
     return st.set(0, {});
 }
 
+bool LibburnDrive::mediumMark(QByteArray &mark, Status &st)
+{
+    mark.clear();
+    Grab g(address_, st);
+    if (!g.ok())
+        return false;
+    mark = markOf(g.drive());
+    return st.set(0, {});
+}
+
 QVector<int> LibburnDrive::writeSpeeds()
 {
     QVector<int> out;
@@ -562,6 +600,8 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     const burn_disc_status status = burn_disc_get_status(d);
     if (status == BURN_DISC_EMPTY)
         return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(driveName(info_.DriveLetter)));
+    if (!params.placedOn.isEmpty() && markOf(d) != params.placedOn)
+        return refuseChangedMedium(driveName(info_.DriveLetter), st);
     if (status == BURN_DISC_FULL && !isOverwritableMedium(code))
         return st.set(Err::MediumNotWritable, QStringLiteral("The disc in drive %1 is closed; no further session can be written")
                                                   .arg(driveName(info_.DriveLetter)));

@@ -25,6 +25,7 @@ public:
     bool sessionInfo(int session, TSessionInfo &info, Status &st) override;
     bool trackInfo(int track, TTrackInfo &info, Status &st) override;
     bool nextWritableAddress(qint64 &lba, Status &st) override;
+    bool mediumMark(QByteArray &mark, Status &st) override;
     QVector<int> writeSpeeds() override;
     QVector<int> readSpeeds() override;
     bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,

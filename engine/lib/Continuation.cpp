@@ -71,6 +71,10 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     std::shared_ptr<devices::Drive> d;
     if (!realDrive(0, d, st))
         return false;
+    // The new session goes on the disc as it is read here (see Engine::prepare).
+    std::shared_ptr<void> held;
+    if (!devices::holdAndMark(*d, held, placedOn_, st))
+        return false;
     SessionPlace place;
     if (!locateSession(*d, session, place, st)) {
         if (st.code == Err::NoSuchSession && session == 0)

@@ -380,6 +380,7 @@ bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st
     importedJoliet_ = importedRockRidge_ = false;
     grow_ = false;
     growRoom_ = 0;
+    placedOn_.clear();
     if (sessionToContinue < 0 || type == ptNone)
         return st.set(0, {});
     return importSession(type, sessionToContinue, st);
@@ -476,8 +477,14 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         Device d;
         Status ignore;
         TMediumInfo m;
-        if (device(0, d, ignore) && d.drive && d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
-            capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
+        std::shared_ptr<void> held;
+        placedOn_.clear();
+        if (device(0, d, ignore) && d.drive) {
+            if (!devices::holdAndMark(*d.drive, held, placedOn_, st))
+                return false;
+            if (d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone)
+                capacity = m.MediumFreeSize / 2048 + audio::kLeadInPregapSectors;
+        }
         Status f;
         {
             std::lock_guard<std::mutex> g(audioNotesMutex_);
@@ -499,7 +506,19 @@ bool Engine::prepare(const JobOptions &options, Status &st)
     s.dvdVideoOptions = options.DVDVideoOptions;
     Device d;
     Status ignore;
+    // The medium is read and the session placed while the drive is held, so no other job writes
+    // in between; the burn holds it again and checks that the medium is still the same.
+    std::shared_ptr<void> held;
+    const bool imported = isoImported_ || udfImported_;
+    if (!imported)
+        placedOn_.clear();
     if (device(0, d, ignore) && d.drive) {
+        QByteArray now;
+        if (!devices::holdAndMark(*d.drive, held, now, st))
+            return false;
+        if (imported && !placedOn_.isEmpty() && now != placedOn_)
+            return devices::refuseChangedMedium(d.drive->info().DriveLetter + QStringLiteral(":"), st);
+        placedOn_ = now;
         TMediumInfo m;
         if (d.drive->mediumInfo(m, ignore) && m.MediumTypeCode != mtcNone) {
             if (devices::isOverwritableMedium(m.MediumTypeCode)) {
@@ -681,6 +700,11 @@ bool Engine::burn(const JobOptions &options, Status &st)
         p.speedKBs = burnSpeed_;
         p.bufferBytes = bufferBytes(options);
         p.startLba = project_.firstSector();
+        p.placedOn = placedOn_;
+        // Held from the check of the medium to the last descriptor written.
+        std::shared_ptr<void> held;
+        if (!d.drive->hold(held, st))
+            return;
         EventObserver observer(events_, abort_, p.bufferBytes);
         if (!d.drive->writeDataSession(source, p, observer, st))
             return;
@@ -796,6 +820,7 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
     p.speedKBs = burnSpeed_;
     p.bufferBytes = bufferBytes(options);
     p.writeMethod = audioLayout_.writeMethod;
+    p.placedOn = placedOn_;
     EventObserver observer(events_, abort_, p.bufferBytes);
     const bool written = d.drive->writeAudioSession(source, plan, p, observer, st);
     {

@@ -125,6 +125,9 @@ private:
     QString isoLabel_, udfLabel_;       // of the imported session
     bool isoImported_ = false, udfImported_ = false;
     bool importedJoliet_ = false, importedRockRidge_ = false;   // trees of the imported session
+    // The medium the project's session is placed on (Drive::mediumMark): as the continued session
+    // was imported, else as the layout was made. The burn refuses a disc that has changed since.
+    QByteArray placedOn_;
     bool grow_ = false;                 // continuing an overwritable disc: write behind its data
     int growRoom_ = 0;                  // ... whose descriptors at sector 16 take this many sectors
     TProjectType type_ = ptNone;

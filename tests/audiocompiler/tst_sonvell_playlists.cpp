@@ -6,6 +6,7 @@
 #include "audiocompiler/playlists/PlaylistPaths.h"
 #include "audiocompiler/playlists/PlaylistReader.h"
 #include "audiocompiler/playlists/PlaylistWriter.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,8 @@ private slots:
     void saveThenOpen_data();
     void saveThenOpen();
     void saveFailsCleanly();
+    void saveOnAFullDiskKeepsTheOldPlaylist_data();
+    void saveOnAFullDiskKeepsTheOldPlaylist();
     void corpusReplay();
 
 private:
@@ -407,6 +410,38 @@ void TestSonvellPlaylists::saveFailsCleanly()
     QVERIFY(!SavePlaylistFile(file, {{"/a\nb.mp3", "", "", 1}}, &error));
     QVERIFY(error.contains("line break"));
     QCOMPARE(ReadAll(file), QByteArray("old"));
+}
+
+void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PLS") << "kept.pls";
+    QTest::newRow("M3U") << "kept.m3u";
+}
+
+// The save of a long list fails part way (a file-size limit stands in for a full disk): the
+// playlist that was there stays as it was, the reason is given and nothing else is left behind.
+void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(name);
+    const QByteArray old = "#EXTM3U\n#EXTINF:61,Band - Song\n/music/a.mp3\n";
+    Write(file, old);
+    QVector<WriteEntry> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QStringLiteral("/music/track %1.flac").arg(i), "Band", QStringLiteral("Title %1").arg(i), 200});
+    QString error;
+    bool saved = true;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.ok());
+        saved = SavePlaylistFile(file, rows, &error);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(error, QStringLiteral("Cannot write %1: File too large").arg(file));
+    QCOMPARE(ReadAll(file), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 void TestSonvellPlaylists::corpusReplay()

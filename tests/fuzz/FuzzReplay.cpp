@@ -1,6 +1,7 @@
 // Replays the seed corpus of one fuzz harness through its libFuzzer entry (linked in beside this
 // file), so that every corpus input also runs in the normal and the sanitizer builds. A broken rule
-// or a crash ends the test; QM_FUZZ_CORPUS names the corpus folder.
+// or a crash ends the test; QM_FUZZ_CORPUS names the corpus folder. QM_FUZZ_GUI: the harness needs
+// a QApplication.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -32,5 +33,9 @@ private slots:
     }
 };
 
+#ifdef QM_FUZZ_GUI
+QTEST_MAIN(TestFuzzReplay)
+#else
 QTEST_GUILESS_MAIN(TestFuzzReplay)
+#endif
 #include "FuzzReplay.moc"

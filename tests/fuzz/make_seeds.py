@@ -166,6 +166,56 @@ seed('drives', 'huge-sector-numbers', json.dumps({'drives': [{'letter': 'D', 'me
     {'tracks': [{'start': 9e18, 'sectors': 9e18, 'offset': -1e30}]}, {'tracks': [{'sectors': -5}]}]},
     'faults': {'writeErrorAtSector': -1e300, 'unreadable': [{'lba': 1e20}]}}]}))
 
+# ---- Drevik's CUE completion: the sheet, NUL, first and last track, then NUL-separated texts ------------
+engine_cue = 'FILE "disc.bin" BINARY\r\nTRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\n  INDEX 00 03:10:20\r\n  INDEX 01 03:12:20\r\n'
+seed('cuecompletion', 'two-tracks-full-cdtext',
+     engine_cue.encode() + b'\0\x01\x02' + b'\0'.join(t.encode() for t in
+     ['Album', 'Band', 'First "Song"', 'Singer', 'Second\r\nLine', '']))
+seed('cuecompletion', 'no-cdtext-lf', engine_cue.replace('\r\n', '\n').encode() + b'\0\x01\x02')
+seed('cuecompletion', 'windows-1252-sheet', b'FILE "caf\xe9.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00' + b'\0\x01\x01' +
+     'Caf\u00e9'.encode() + b'\0' + b'\0' + 'Tr\u00e4ck'.encode())
+seed('cuecompletion', 'track-ten-and-repeats', ('FILE "b.bin" BINARY\n' + ''.join(
+    f'TRACK {n:02d} AUDIO\n INDEX 01 00:{n:02d}:00\n' for n in range(1, 12)) + 'TRACK 10 AUDIO\n').encode() +
+     b'\0\x09\x0b' + b'\0'.join(f'T{n}'.encode() for n in range(30)))
+seed('cuecompletion', 'empty-sheet', b'\0\x01\x00' + b'Only a disc title')
+
+# ---- command lines: the arguments, NUL-separated -----------------------------------------------------------
+for name, args in {
+        'corvale-unattended': ['DATA', 'folder/', 'D', '-B', 'HOLIDAY', '-X'],
+        'corvale-no-name': ['iso', 'file.txt', 'e', '-bm', '-x'],
+        'corvale-templist': ['BOOT', 'templist.tmp', 'Z'],
+        'folder-contents': ['UDF', 'folder/*', 'D:', '-M'],
+        'file-list': ['DATA', 'list.vrel'],
+        'drevik': ['e:', '/tmp/out.bin', '-X'],
+        'sonvell': ['list.m3u', 'd', '-b', '-x'],
+        'pellamy-mode': [' avchd '],
+        'line-break': ['DATA', 'two\nlines', 'D'],
+        'empty-first': ['', 'ignored', 'D'],
+        'utf8-and-latin1': ['DATA', 'd\u00e9j\u00e0 vu/', 'D']}.items():
+    seed('commandline', name, b'\0'.join(a.encode('utf-8') for a in args))
+seed('commandline', 'invalid-utf8', b'DATA\0caf\xe9\xff/\0D\0-B\0\xc3')
+
+# ---- style files (themes/*.vsf) ---------------------------------------------------------------------------
+themes = os.path.join(root, 'themes')
+for name in sorted(os.listdir(themes)):
+    with open(os.path.join(themes, name), 'rb') as f:
+        seed('themes', name, f.read())
+seed('themes', 'minimal.vsf', '[Palette]\nWindow=#000000\nWindowText=white\n')
+seed('themes', 'bad-colour.vsf', '[Palette]\nWindow=#12345\nWindowText=#ffffff\n[StyleSheet]\nQWidget{}')
+seed('themes', 'sheet-only.vsf', '[StyleSheet]\nQPushButton { color: red; border-image: url(:/x.png) 3 3 3 3; }\n')
+seed('themes', 'odd-sheet.vsf', '[Palette]\nWindow=#101010\nWindowText=#eeeeee\n[Buttons]\nHot=transparent\n'
+     '[StyleSheet]\nQWidget { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #fff, stop:1 #000); }\n'
+     'QCheckBox::indicator:checked:hover { image: none; } * { font: bold 900px; } {{{ }}} QPushButton:!enabled')
+
+# ---- the update check's answer, then NUL-separated markers -----------------------------------------------
+seed('update', 'version', '7.3')
+seed('update', 'version-crlf', '12.04\r\n')
+seed('update', 'too-large', '2147483648.1')
+seed('update', 'html-page', '<html><body><IMG SRC="logo.png"><a href="/download/7.3.ver">7.3</a>'
+     '<img src="http://cdn.example/x.GIF"><A HREF=rel.html>x</A></body></html>')
+seed('update', 'markers', 'before<b>7.4</b>after\0<b>\0>\0</b')
+seed('update', 'tags-without-ends', '<A<A<A HREF=' + '<IMG SRC="' * 3 + '<a href="x')
+
 for harness, files in seeds.items():
     folder = os.path.join(root, 'tests', 'fixtures', harness, 'corpus')
     os.makedirs(folder, exist_ok=True)

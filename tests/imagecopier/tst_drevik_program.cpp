@@ -4,9 +4,11 @@
 #include "DrevikTestKit.h"
 
 #include "common/IniFile.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,9 +35,13 @@ private slots:
     void init();
     void unattendedCopy_data();
     void unattendedCopy();
+    void cueSheetOnAFullDisk();
 
 private:
-    ChildRun RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings);
+    // Runs drevik with `args`; with `full` set, inside a file system over that folder that has
+    // `freeBytes` left (see TinyFileSystem).
+    ChildRun RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &full = {},
+                       qint64 freeBytes = 0);
     QString Path(const QString &name) const { return m_dir->filePath(name); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -59,7 +65,8 @@ void TestDrevikProgram::init()
         qFatal("%s", qPrintable(error));
 }
 
-ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings)
+ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings,
+                                      const QString &full, qint64 freeBytes)
 {
     // The child keeps its settings and its log in a folder of its own.
     const QString appData = Path("child");
@@ -75,15 +82,24 @@ ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::functi
         if (!ini.UpdateFile())
             qFatal("cannot write the settings of the child");
     }
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("APPDATA", appData);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUELLMORE_EMULATED_DRIVES", Path("drives.json"));
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    ChildRun run;
+    if (!full.isEmpty()) {
+        QString output;
+        run.exitCode = TinyFileSystem::Run(full, 4 << 20, freeBytes, QStringLiteral(QM_BIN_DIR "/drevik"), args, env, &output,
+                                           kRunLimitMs);
+        run.ended = run.exitCode >= 0;
+        run.errors = output;
+        run.log = QString::fromUtf8(ReadAll(settingsFolder + "log.txt"));
+        return run;
+    }
+    QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QM_BIN_DIR "/drevik"), args);
-    ChildRun run;
     if (!p.waitForStarted())
         return run;
     run.ended = p.waitForFinished(kRunLimitMs);
@@ -145,6 +161,31 @@ void TestDrevikProgram::unattendedCopy()
         QCOMPARE(ReadAll(Path("out.iso")), ReadAll(Path("dvd.img")));
     if (image == "out.bin")
         QVERIFY(QFile::exists(Path("out.cue")));
+}
+
+// The image of an audio CD fits the disc, its CUE sheet with the CD-Text no longer does: the sheet
+// stays as the engine wrote it (never cut short), and the copy ends as failed, with the reason.
+void TestDrevikProgram::cueSheetOnAFullDisk()
+{
+    if (!TinyFileSystem::Available())
+        QSKIP("this system lets no user mount a small file system (unshare -rm)");
+    const QString full = Path("full");
+    QDir().mkpath(full);
+    // The BIN of drive G's 200 sectors and the engine's sheet fill the file system to the page.
+    const qint64 page = 4096;
+    const qint64 bin = (200 * 2352 + page - 1) / page * page;
+    const ChildRun run = RunDrevik({"G", full + "/out.bin", "-X"}, {}, full, bin + page);
+    QVERIFY2(run.ended, qPrintable("drevik did not end: " + run.errors));
+    QCOMPARE(run.exitCode, 1);
+    const QString line = "] The CD-Text could not be added to " + full + "/out.cue: No space left on device";
+    QVERIFY2(run.errors.contains(line), qPrintable(run.errors));
+    QVERIFY2(run.log.contains(line), qPrintable(run.log));
+    QVERIFY(!run.log.contains("Copy process completed successfully"));
+    QCOMPARE(QFileInfo(full + "/out.bin").size(), 200 * 2352);
+    const QByteArray cue = ReadAll(full + "/out.cue");
+    QVERIFY2(cue.contains("FILE \"out.bin\" BINARY") && cue.contains("TRACK 01 AUDIO") && !cue.contains("TITLE"),
+             cue.constData());
+    QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.bin", "out.cue"}));
 }
 
 QTEST_GUILESS_MAIN(TestDrevikProgram)

@@ -8,9 +8,11 @@
 #include "common/unit_Translate.h"
 #include "datacompiler/unit_Main.h"
 #include "engine/devices/EmulatedDriveFile.h"
+#include "launcher/OpenWith.h"
 #include "launcher/ShellIntegration.h"
 #include "platform/Fakes.h"
 #include "tests/support/Tools.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,7 @@ private slots:
     void entryStartsCorvaleWithTheItems();
     void twoQuickHandOversEachReachTheirCorvale();
     void openWithEntryIsOfferedButNoDefault();
+    void listThatCannotBeWrittenStartsNothing();
 
 private:
     // The lists of the hand-overs in the settings folder.
@@ -283,6 +286,28 @@ void TestLauncherOpenWith::openWithEntryIsOfferedButNoDefault()
     QVERIFY2(launch.ok, qPrintable(launch.output));
     QTRY_COMPARE(Recorded().size(), 1);
     QCOMPARE(CorvaleCompilation(Recorded().first()), (QStringList{"folder", "second.bin"}));
+}
+
+// The list of several items cannot be written in full (a file-size limit stands in for a full
+// disk): nothing is started, the reason is shown, and no list, empty or short, is left for Corvale.
+void TestLauncherOpenWith::listThatCannotBeWrittenStartsNothing()
+{
+    const QDir settings(SettingsPaths::SettingsFolder());
+    const QStringList before = settings.entryList(QDir::Files | QDir::Hidden);
+    int status = 0;
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        status = openwith::Run(m_programs, {m_items + "/first file.txt", m_items + "/second.bin"});
+    }
+    QCOMPARE(status, 1);
+    QCOMPARE(m_fake->shell->started.size(), 0);
+    QCOMPARE(m_fake->messages->shown.size(), 1);
+    const QString text = m_fake->messages->shown.first().text;
+    QVERIFY2(text.startsWith("The list of the chosen items could not be written:\n" + SettingsPaths::SettingsFolder())
+                 && text.endsWith(": File too large"),
+             qPrintable(text));
+    QCOMPARE(settings.entryList(QDir::Files | QDir::Hidden), before);
 }
 
 QTEST_MAIN(TestLauncherOpenWith)

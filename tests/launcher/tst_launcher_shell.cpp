@@ -5,6 +5,7 @@
 #include "launcher/unit_Main.h"
 #include "launcher/unit_Settings.h"
 #include "platform/Fakes.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,6 +37,7 @@ private slots:
     void boxSwitchesEntries_data();
     void boxSwitchesEntries();
     void okWithoutChangeWritesNothing();
+    void failureIsReported_data();
     void failureIsReported();
 
 private:
@@ -129,19 +131,42 @@ void TestLauncherShell::okWithoutChangeWritesNothing()
     QVERIFY(f.readAll().contains("Name=edited"));
 }
 
+void TestLauncherShell::failureIsReported_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data home is a file") << false << "the folder cannot be made";
+    QTest::newRow("disk full") << true << "File too large";
+}
+
 void TestLauncherShell::failureIsReported()
 {
-    // The data home is a file: no folder can be made below it.
-    QFile blocker(m_dataHome->filePath("blocked"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    qputenv("XDG_DATA_HOME", blocker.fileName().toUtf8());
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    if (!fullDisk) {
+        // The data home is a file: no folder can be made below it.
+        QFile blocker(m_dataHome->filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_DATA_HOME", blocker.fileName().toUtf8());
+    }
     Tfrm_Main w;
-    SetShellBox(w, true);
+    {
+        // A file-size limit stands in for a full disk: no entry can be written in full.
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk)
+            limit.emplace(16);
+        SetShellBox(w, true);
+    }
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QCOMPARE(m_fake->messages->shown.first().icon, QMessageBox::Warning);
-    QVERIFY(m_fake->messages->shown.first().text.startsWith(QStringLiteral("The context menu entries could not be changed:")));
+    const QString text = m_fake->messages->shown.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("The context menu entries could not be changed:")) && text.endsWith(reason),
+             qPrintable(text));
+    // No entry, whole or cut short, is left.
     QVERIFY(!shellintegration::IsRegistered());
+    for (const shellintegration::Entry &e : shellintegration::Entries())
+        QVERIFY(!QFile::exists(shellintegration::TargetPath(e)));
 }
 
 QTEST_MAIN(TestLauncherShell)

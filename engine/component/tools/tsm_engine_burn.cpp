@@ -1,6 +1,8 @@
 // Burns one file or folder tree through the engine component to the first drive (an emulated one
 // when QUELLMORE_EMULATED_DRIVES is set), as a program would. Used by bench/engine_burn.sh.
-//   tsm_engine_burn <file-or-folder>...
+//   tsm_engine_burn [--wait] <file-or-folder>...
+// --wait: after the preparation, prints "prepared" and burns only when a line comes on standard
+// input (tests hold two jobs between their preparation and their burn).
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -31,9 +35,12 @@ bool addTree(TFoxBurnerSDK &sdk, const QString &path, const QString &destination
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool wait = !args.isEmpty() && args.first() == QLatin1String("--wait");
+    if (wait)
+        args.removeFirst();
     if (args.isEmpty()) {
-        fprintf(stderr, "usage: tsm_engine_burn <file-or-folder>...\n");
+        fprintf(stderr, "usage: tsm_engine_burn [--wait] <file-or-folder>...\n");
         return 2;
     }
     TFoxBurnerSDK sdk;
@@ -56,7 +63,16 @@ int main(int argc, char **argv)
     QString doneError = QStringLiteral("no result");
     QObject::connect(&sdk, &TFoxBurnerSDK::OnBurnDone, &sdk, [&](const QString &e) { doneError = e; });
     bool ok = false;
-    QThread *worker = QThread::create([&] { ok = sdk.Prepare() && sdk.Burn(); });
+    QThread *worker = QThread::create([&] {
+        ok = sdk.Prepare();
+        if (ok && wait) {
+            printf("prepared\n");
+            fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+        }
+        ok = ok && sdk.Burn();
+    });
     QObject::connect(worker, &QThread::finished, &app, &QCoreApplication::quit);
     worker->start();
     app.exec();

@@ -3,6 +3,7 @@
 #include "common/burn/Verify.h"
 #include "engine/api/EngineInterface.h"
 #include "engine/component/TFoxBurnerSDK.h"
+#include "engine/devices/EmulatedBackend.h"
 #include "engine/devices/EmulatedDriveFile.h"
 #include "engine/sessions/SectorSource.h"
 #include "engine/sessions/SessionVolume.h"
@@ -547,6 +548,57 @@ private slots:
         QVERIFY2(red[0].startsWith("Unable to read folder E:/: "), qPrintable(red[0]));
     }
 
+
+    // The session imported for a continuation is the base of the new one: when another job adds a
+    // session before the preparation, the preparation refuses instead of hiding that session's files.
+    void sessionWrittenAfterTheImportIsNotHidden()
+    {
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << writer(mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QString error;
+        QVERIFY2(burnSession(
+                     sdk, false, "FIRST", [&] { return sdk.AddFile(source("one.txt", "one"), "\\", ""); }, error),
+                 qPrintable(error));
+        sdk.ClearAll();
+        sdk.SessionToContinue = 0;
+        QVERIFY2(sdk.SetProjectType(ptData), qPrintable(sdk.LastErrorText()));
+        {
+            // Another program's burn, through a drive of its own.
+            struct Bytes : tessamond::devices::DataSource {
+                QByteArray data = QByteArray(64 * 2048, 'o');
+                qint64 pos = 0;
+                qint64 sizeBytes() const override { return data.size(); }
+                bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+                {
+                    got = std::min(maxBytes, data.size() - pos);
+                    std::memcpy(buf, data.constData() + pos, size_t(got));
+                    pos += got;
+                    return true;
+                }
+            } other;
+            struct Quiet : tessamond::devices::JobObserver {
+                void progress(qint64, qint64, float) override {}
+                void finalizing() override {}
+                bool cancelled() override { return false; }
+            } observer;
+            tessamond::devices::EmulatedBackend backend(desc_);
+            QVector<std::shared_ptr<tessamond::devices::Drive>> drives;
+            tessamond::Status st;
+            QVERIFY2(backend.start(st) && backend.scan(atSPTI, drives, st), qPrintable(st.text));
+            QVERIFY2(drives.first()->writeDataSession(other, {}, observer, st), qPrintable(st.text));
+        }
+        QVERIFY(sdk.AddFile(source("two.txt", "two"), "\\", ""));
+        bool ok = true;
+        RunOnWorker([&] { ok = sdk.Prepare(); });
+        QVERIFY(!ok);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::MediumChanged));
+        QVERIFY2(sdk.LastErrorText().contains("was written or erased by another job"), qPrintable(sdk.LastErrorText()));
+        emu::Medium m;
+        QVERIFY(emu::readMedium(desc_, 'E', m, error));
+        QCOMPARE(m.sessions.size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContinuedDiscs)

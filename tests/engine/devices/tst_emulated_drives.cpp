@@ -14,11 +14,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tessamond;
@@ -194,6 +200,58 @@ private slots:
         EmulatedBackend backend(desc_);
         Status st;
         QVERIFY(!backend.start(st));
+        QVERIFY2(st.text.contains(needle), qPrintable(st.text));
+    }
+
+    // A description, medium state or track file that is no regular file is refused with its kind
+    // at once: a FIFO would otherwise keep the program waiting for a writer for ever.
+    void filesThatAreNoRegularFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("special");   // the file made a FIFO or a folder
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("description a FIFO") << "drives.json" << true << "it is a FIFO, not a regular file";
+        QTest::newRow("description a folder") << "drives.json" << false << "it is a folder, not a regular file";
+        QTest::newRow("medium state a FIFO") << "drives.json.media/D/medium.json" << true << "it is a FIFO, not a regular file";
+        QTest::newRow("track file a FIFO") << "track.img" << true << "track.img is a FIFO, not a regular file";
+    }
+    void filesThatAreNoRegularFilesAreRefused()
+    {
+        QFETCH(QString, special);
+        QFETCH(bool, fifo);
+        QFETCH(QString, needle);
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcDVD_PLUS_R);
+        dr.medium.sessions << emu::Session{{emu::dataTrack(tmp_.filePath("track.img"))}};
+        d.drives << dr;
+        QString error;
+        QVERIFY(emu::writeDescription(desc_, d, error));
+        if (special.contains("medium.json"))
+            QVERIFY(emu::saveMediumState(desc_, 'D', dr.medium, error));
+        const QString path = tmp_.filePath(special);
+        QFile::remove(path);
+        QVERIFY(fifo ? ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 : QDir().mkpath(path));
+        // Started and queried on a worker: should it wait on the FIFO, a writer opened here lets it go.
+        Status st;
+        std::atomic_bool done = false;
+        bool ok = true;
+        std::thread worker([&] {
+            EmulatedBackend backend(desc_);
+            QVector<std::shared_ptr<Drive>> drives;
+            TMediumInfo m;
+            ok = backend.start(st) && backend.scan(atSPTI, drives, st) && drives.first()->mediumInfo(m, st);
+            done = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        const bool waitedForEver = !done;
+        if (waitedForEver)
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        worker.join();
+        QVERIFY2(!waitedForEver, "the engine waited on the FIFO");
+        QVERIFY(!ok);
         QVERIFY2(st.text.contains(needle), qPrintable(st.text));
     }
 
@@ -594,6 +652,97 @@ private slots:
         QCOMPARE(m.sessions.size(), 1);
     }
 
+    // A burn whose session was placed on the disc before another job wrote to it is refused when its
+    // turn comes: on a recordable disc it would start where the other session starts, on a rewritable
+    // one replace it, either way the other job's files would be lost.
+    void sessionPlacedBeforeAnotherBurnIsRefused_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("DVD+R") << int(mtcDVD_PLUS_R);
+        QTest::newRow("CD-R") << int(mtcCD_R);
+        QTest::newRow("DVD+RW, written in place") << int(mtcDVD_PLUS_RW);
+    }
+    void sessionPlacedBeforeAnotherBurnIsRefused()
+    {
+        QFETCH(int, type);
+        emu::Description d;
+        d.drives << writer('D', type);
+        scan(d);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELLMORE_EMULATED_DRIVES", desc_);
+        const QString a = WriteFile(tmp_.filePath("a.txt"), "first job"), b = WriteFile(tmp_.filePath("b.txt"), "second job");
+        QProcess first, second;
+        for (auto [p, file] : {std::pair{&first, a}, {&second, b}}) {
+            p->setProcessEnvironment(env);
+            p->start(TSM_ENGINE_BURN_PATH, {"--wait", file});
+            QVERIFY(p->waitForReadyRead(60000));
+            QCOMPARE(p->readLine().trimmed(), QByteArray("prepared"));
+        }
+        // Both are prepared on the blank disc; the first burns, then the second.
+        first.write("\n");
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        second.write("\n");
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished(60000));
+        const QString refused = second.readAllStandardError();
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(refused.contains("The disc in drive D: was written or erased by another job after this burn was prepared; "
+                                  "nothing was written"),
+                 qPrintable(refused));
+        emu::Medium m;
+        QString error;
+        QVERIFY(emu::readMedium(desc_, 'D', m, error));
+        QCOMPARE(m.sessions.size(), 1);
+        QCOMPARE(m.sessions.first().tracks.size(), 1);
+        QVERIFY(ReadFile(m.sessions.first().tracks.first().file).contains("first job"));
+    }
+
+    // Pairs of burns started together on one drive, both prepared on the blank disc before either
+    // burns: whichever way their steps interleave, one succeeds, the other is refused with its
+    // reason (the drive in use, or the disc changed), and the disc holds the one session.
+    void pairsOfBurnsStartedTogetherLeaveOneSession()
+    {
+        const QString data = WriteFile(tmp_.filePath("data.bin"), QByteArray(256 << 10, 'p'));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUELLMORE_EMULATED_DRIVES", desc_);
+        const auto ended = [](QProcess &p) { return p.state() == QProcess::NotRunning || p.waitForFinished(60000); };
+        QStringList outcomes;
+        for (int pair = 0; pair < 24; ++pair) {
+            emu::Description d;
+            d.drives << writer('D', pair % 2 ? mtcDVD_PLUS_RW : mtcDVD_PLUS_R);
+            QDir(emu::mediumFolder(desc_, 'D')).removeRecursively();
+            scan(d);
+            QProcess first, second;
+            for (QProcess *p : {&first, &second}) {
+                p->setProcessEnvironment(env);
+                p->start(TSM_ENGINE_BURN_PATH, {"--wait", data});
+            }
+            // Each is prepared (or already refused: the other held the drive for its preparation);
+            // then both go on at once.
+            for (QProcess *p : {&first, &second})
+                QVERIFY(p->waitForReadyRead(60000) || p->state() == QProcess::NotRunning);
+            for (QProcess *p : {&first, &second}) {
+                p->write("\n");
+                p->closeWriteChannel();
+            }
+            QVERIFY(ended(first) && ended(second));
+            const QString out1 = first.readAllStandardError(), out2 = second.readAllStandardError();
+            QVERIFY2((first.exitCode() == 0) != (second.exitCode() == 0),
+                     qPrintable(QStringLiteral("pair %1:\n%2\n%3").arg(pair).arg(out1, out2)));
+            const QString failed = first.exitCode() == 0 ? out2 : out1;
+            const bool busy = failed.contains("in use by another program");
+            QVERIFY2(busy || failed.contains("was written or erased by another job"), qPrintable(failed));
+            outcomes << (busy ? "busy" : "changed");
+            emu::Medium m;
+            QString error;
+            QVERIFY(emu::readMedium(desc_, 'D', m, error));
+            QCOMPARE(m.sessions.size(), 1);
+        }
+        qInfo() << "the second burn of each pair:" << outcomes.join(' ');
+    }
+
     // A half-written track file of a killed process goes at the next start, unless a job holds the drive.
     void stalePartFilesAreCleanedUp()
     {
@@ -837,6 +986,34 @@ private slots:
         QVERIFY2(drive.erase(true, er, st), qPrintable(st.text));
         f.seek(16 * 2048);
         QCOMPARE(f.read(2048), QByteArray(2048, 0));
+    }
+
+    // The real backend refuses a session placed on the disc as it was before another write.
+    void libburnStdioDriveRefusesAChangedDisc()
+    {
+        Status st;
+        QVERIFY2(initLibburn(st), qPrintable(st.text));
+        const QString target = tmp_.filePath("pseudo.iso");
+        LibburnDrive drive('D', "stdio:" + target, TDeviceInfo{});
+        Recorder r;
+        WriteParams p;
+        p.finalize = true;
+        QByteArray blank;
+        QVERIFY2(drive.mediumMark(blank, st), qPrintable(st.text));
+        MemorySource first(makeImage(Iso, 300, '1'));
+        p.placedOn = blank;
+        QVERIFY2(drive.writeDataSession(first, p, r, st), qPrintable(st.text));
+        // Placed on the blank disc, refused on the written one; placed on this one, written.
+        MemorySource second(makeImage(Iso | Joliet, 300, '2'));
+        QVERIFY(!drive.writeDataSession(second, p, r, st));
+        QCOMPARE(st.code, int(Err::MediumChanged));
+        QVERIFY2(st.text.startsWith("The disc in drive D: was written or erased by another job"), qPrintable(st.text));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(300 * 2048), makeImage(Iso, 300, '1'));
+        QVERIFY2(drive.mediumMark(p.placedOn, st), qPrintable(st.text));
+        QVERIFY(p.placedOn != blank);
+        QVERIFY2(drive.writeDataSession(second, p, r, st), qPrintable(st.text));
     }
 };
 
