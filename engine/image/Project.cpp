@@ -199,8 +199,6 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     const struct stat &s = targetOk ? st : lst;
     n.size = targetOk ? qint64(st.st_size) : 0;
     takeStat(n, s);
-    if (targetOk)
-        n.flags |= Node::LookedUp;
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));

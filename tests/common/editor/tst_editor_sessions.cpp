@@ -230,7 +230,7 @@ private slots:
                             "</dir></dir>"
                             "<file name=\"top.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"1\" size=\"10\" source=\"\\top.txt\"/>"
                             "</compilation>")
-                     .replace("%D", Dates().Format(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0), Qt::UTC).toLocalTime()).toUtf8()));
+                     .replace("%D", compilation::ItemDateFormat().Format(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0), Qt::UTC).toLocalTime()).toUtf8()));
         QCOMPARE(engine.calls.mid(0, 4), (QStringList{"SessionToContinue(-1)", "ProjectType(0)", "SessionToContinue(2)", "ProjectType(2)"}));
         QCOMPARE(engine.calls.last(), QStringLiteral("ClearAll"));
     }
