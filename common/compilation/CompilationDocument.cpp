@@ -490,15 +490,9 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem 
     return e;
 }
 
-pugi::xml_node CompilationDocument::AppendDir(pugi::xml_node parent, const NewItem &item)
-{
-    return Append(parent, item, false);
-}
+pugi::xml_node CompilationDocument::AppendDir(pugi::xml_node parent, const NewItem &item) { return Append(parent, item, false); }
 
-pugi::xml_node CompilationDocument::AppendFile(pugi::xml_node parent, const NewItem &item)
-{
-    return Append(parent, item, true);
-}
+pugi::xml_node CompilationDocument::AppendFile(pugi::xml_node parent, const NewItem &item) { return Append(parent, item, true); }
 
 Totals CompilationDocument::RemoveItem(pugi::xml_node node)
 {

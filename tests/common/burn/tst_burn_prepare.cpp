@@ -40,8 +40,9 @@ public:
     }
     bool SetFileTimes(const QString &path, const QDateTime &c, const QDateTime &m, const QDateTime &a) override
     {
-        return Call("times " + path + " " + c.toLocalTime().toString(Qt::ISODate) + " "
-                        + m.toLocalTime().toString(Qt::ISODate) + " " + a.toLocalTime().toString(Qt::ISODate), 0);
+        return Call("times " + path + " " + c.toLocalTime().toString(Qt::ISODate) + " " + m.toLocalTime().toString(Qt::ISODate)
+                        + " " + a.toLocalTime().toString(Qt::ISODate),
+                    0);
     }
     bool SetFileUserParam(const QString &path, qint64 p) override { return Call(QString("param %1 %2").arg(path).arg(p), 0); }
     bool Prepare() override { return Call("prepare", prepareError); }
@@ -335,8 +336,8 @@ void TestPrepare::propertiesAndTimes_data()
         << 0 << QString::number(QDateTime(QDate(2024, 6, 7), QTime(8, 9, 10)).toSecsSinceEpoch()) << "0" << false
         << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
     QTest::newRow("a date text of the file list that looks like a number")
-        << 0 << "'20240607" << "0" << false
-        << QStringList{"times \\f.txt " + start + " " + start + " " + start};
+        << 0 << "'20240607"
+        << "0" << false << QStringList{"times \\f.txt " + start + " " + start + " " + start};
     QTest::newRow("priority 0 sets none")
         << 0 << "2024-06-07 08:09:10" << "0" << false
         << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};

@@ -284,22 +284,32 @@ void TestCompilationDocument::itemDatesReadBack_data()
     const QDateTime t(QDate(2026, 3, 4), QTime(17, 5, 9));
     const QDateTime none;
     QTest::newRow("settings form") << ItemDateFormat().Pattern() << ItemDateFormat().Format(t) << t;
-    QTest::newRow("day first, no leading zeros") << "d.M.yyyy H:mm:ss" << "4.3.2026 17:05:09" << t;
-    QTest::newRow("leading zeros read where none are asked") << "d.M.yyyy H:mm:ss" << "04.03.2026 17:05:09" << t;
-    QTest::newRow("12-hour clock, afternoon") << "dd.MM.yyyy h:mm:ss AP" << "04.03.2026 5:05:09 PM" << t;
-    QTest::newRow("12-hour clock, lower case") << "dd.MM.yyyy h:mm:ss ap" << "04.03.2026 12:00:00 am"
-                                               << QDateTime(QDate(2026, 3, 4), QTime(0, 0));
+    QTest::newRow("day first, no leading zeros") << "d.M.yyyy H:mm:ss"
+                                                 << "4.3.2026 17:05:09" << t;
+    QTest::newRow("leading zeros read where none are asked") << "d.M.yyyy H:mm:ss"
+                                                             << "04.03.2026 17:05:09" << t;
+    QTest::newRow("12-hour clock, afternoon") << "dd.MM.yyyy h:mm:ss AP"
+                                              << "04.03.2026 5:05:09 PM" << t;
+    QTest::newRow("12-hour clock, lower case") << "dd.MM.yyyy h:mm:ss ap"
+                                               << "04.03.2026 12:00:00 am" << QDateTime(QDate(2026, 3, 4), QTime(0, 0));
     QTest::newRow("month and day names") << "dddd, d MMMM yyyy HH:mm:ss"
                                          << QLocale().toString(t, QStringLiteral("dddd, d MMMM yyyy HH:mm:ss")) << t;
-    QTest::newRow("quoted text") << "yyyy-MM-dd 'at' HH:mm:ss" << "2026-03-04 at 17:05:09" << t;
-    QTest::newRow("two-digit year") << "dd/MM/yy HH:mm:ss" << "04/03/96 17:05:09"
-                                    << QDateTime(QDate(1996, 3, 4), QTime(17, 5, 9));
-    QTest::newRow("leap day") << "yyyy-MM-dd HH:mm:ss" << "2024-02-29 00:00:00" << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
-    QTest::newRow("no such day") << "yyyy-MM-dd HH:mm:ss" << "2026-02-29 00:00:00" << none;
-    QTest::newRow("no such hour") << "yyyy-MM-dd HH:mm:ss" << "2026-03-04 24:00:00" << none;
-    QTest::newRow("more after the date") << "yyyy-MM-dd HH:mm:ss" << "2026-03-04 17:05:09x" << none;
-    QTest::newRow("another form") << "yyyy-MM-dd HH:mm:ss" << "4/3/2026 17:05:09" << none;
-    QTest::newRow("empty") << "yyyy-MM-dd HH:mm:ss" << "" << none;
+    QTest::newRow("quoted text") << "yyyy-MM-dd 'at' HH:mm:ss"
+                                 << "2026-03-04 at 17:05:09" << t;
+    QTest::newRow("two-digit year") << "dd/MM/yy HH:mm:ss"
+                                    << "04/03/96 17:05:09" << QDateTime(QDate(1996, 3, 4), QTime(17, 5, 9));
+    QTest::newRow("leap day") << "yyyy-MM-dd HH:mm:ss"
+                              << "2024-02-29 00:00:00" << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    QTest::newRow("no such day") << "yyyy-MM-dd HH:mm:ss"
+                                 << "2026-02-29 00:00:00" << none;
+    QTest::newRow("no such hour") << "yyyy-MM-dd HH:mm:ss"
+                                  << "2026-03-04 24:00:00" << none;
+    QTest::newRow("more after the date") << "yyyy-MM-dd HH:mm:ss"
+                                         << "2026-03-04 17:05:09x" << none;
+    QTest::newRow("another form") << "yyyy-MM-dd HH:mm:ss"
+                                  << "4/3/2026 17:05:09" << none;
+    QTest::newRow("empty") << "yyyy-MM-dd HH:mm:ss"
+                           << "" << none;
 }
 
 void TestCompilationDocument::itemDatesReadBack()
@@ -322,10 +332,11 @@ void TestCompilationDocument::localTimesInTheirZone_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDateTime>("local");   // in the zone
     for (const QByteArray &zone : {QByteArray("Europe/Berlin"), QByteArray("America/Sao_Paulo"),
-                                  QByteArray("Australia/Lord_Howe"), QByteArray("Asia/Kathmandu")}) {
-        for (const QDateTime &local : {QDateTime(QDate(2024, 1, 15), QTime(12, 0)), QDateTime(QDate(2024, 7, 15), QTime(23, 59, 59)),
-                                       QDateTime(QDate(1985, 3, 31), QTime(3, 30)), QDateTime(QDate(1970, 1, 1), QTime(0, 0)),
-                                       QDateTime(QDate(1920, 6, 1), QTime(8, 0)), QDateTime(QDate(2150, 12, 31), QTime(6, 0))})
+                                   QByteArray("Australia/Lord_Howe"), QByteArray("Asia/Kathmandu")}) {
+        for (const QDateTime &local :
+             {QDateTime(QDate(2024, 1, 15), QTime(12, 0)), QDateTime(QDate(2024, 7, 15), QTime(23, 59, 59)),
+              QDateTime(QDate(1985, 3, 31), QTime(3, 30)), QDateTime(QDate(1970, 1, 1), QTime(0, 0)),
+              QDateTime(QDate(1920, 6, 1), QTime(8, 0)), QDateTime(QDate(2150, 12, 31), QTime(6, 0))})
             QTest::addRow("%s %s", zone.constData(), qPrintable(local.toString(Qt::ISODate))) << zone << local;
     }
 }
