@@ -105,7 +105,9 @@ for job in "${jobs[@]}"; do
     for side in corvale tool; do
       fresh
       if [ "$side" = corvale ]; then corvale_once ISO "$src"; else "$burn_tool" "$src" > /dev/null; fi
-      osirrox -indev "$(track)" -extract /DATA.BIN "$work/back.bin" > /dev/null 2>&1 \
+      # The file's name as the track's tree gives it (DATA.BIN without Joliet, data.bin with it).
+      name=$(osirrox -indev "$(track)" -find / -type f 2> /dev/null | tr -d "'" | grep -i '^/data\.bin$' || true)
+      osirrox -indev "$(track)" -extract "${name:-/data.bin}" "$work/back.bin" > /dev/null 2>&1 \
         || { echo "osirrox cannot read the track $side burned" >&2; exit 1; }
       cmp -s "$work/back.bin" "$src" || { echo "the track $side burned does not hold the file" >&2; exit 1; }
       rm -f "$work/back.bin"

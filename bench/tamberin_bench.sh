@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Speed and memory of the image maker program as a user runs it: `tamberin ISO TREE IMAGE -X`
+# Speed and memory of the image maker program as a user runs it: `tamberin ISO 'TREE/*' IMAGE -X`
 # (ISO 9660 level 3 with Joliet, label BENCH) against the engine's own image tool with the same
 # settings (`tsm_mkimage -J -level 3`) and against `genisoimage -J -iso-level 3`, on each tree named:
 #   mixed   20,004 files in 200 folders: 20,000 of 25,000 bytes and four of 128 MB (about 1 GB);
@@ -79,7 +79,7 @@ listing() { (cd "$1" && find . -type f -printf '%P %s %TY-%Tm-%Td %TH:%TM:%.2TS\
 # check_count_label NAME FILES: the image's Joliet tree holds FILES files, its label is BENCH.
 check_count_label() {
   local listed label
-  listed=$(isoinfo -J -f -i "$out" | grep -c '\.\(dat\|bin\)$' || true)
+  listed=$(isoinfo -J -f -i "$out" | grep -c '\.\(dat\|bin\)\(;1\)\?$' || true)
   label=$(isoinfo -d -i "$out" | sed -n 's/^Volume id: //p')
   if [ "$listed" -ne "$2" ] || [ "$label" != BENCH ]; then
     echo "$1 made a wrong image: $listed of $2 files, label '$label'" >&2
@@ -109,7 +109,7 @@ peak_median() {
   bench_median "$a" "$b" "$c"
 }
 
-ours() { "$tamberin" ISO "$tree" "$out" -X; }
+ours() { "$tamberin" ISO "$tree/*" "$out" -X; }   # the folder's contents at the top, as the peers put them
 engine() { "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree"; }
 geniso() { genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree"; }
 fresh() { rm -f "$out"; sync; }
@@ -141,7 +141,7 @@ for name in "${trees[@]}"; do
   bench_pairs "$RUNS" ours geniso
   bench_report "$name: tamberin / genisoimage" 0.85
   BENCH_BEFORE=
-  ours_kb=$(peak_median "$tamberin" ISO "$tree" "$out" -X)
+  ours_kb=$(peak_median "$tamberin" ISO "$tree/*" "$out" -X)
   tool_kb=$(peak_median "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree")
   peak[$name]=$ours_kb
   printf '%s: peak memory tamberin %d KB, tsm_mkimage %d KB\n' "$name" "$ours_kb" "$tool_kb"
