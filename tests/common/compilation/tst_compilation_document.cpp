@@ -341,10 +341,10 @@ void TestCompilationDocument::localTimesInTheirZone_data()
     }
     // Hours next to a change of the offset, where the zone's offset at the time read as UTC is not
     // the offset of the time itself.
-    QTest::newRow("Sydney, the hour before summer time") << QByteArray("Australia/Sydney")
-                                                         << QDateTime(QDate(2024, 10, 6), QTime(1, 30));
-    QTest::newRow("Sao Paulo, the hour after summer time began") << QByteArray("America/Sao_Paulo")
-                                                                 << QDateTime(QDate(2018, 11, 4), QTime(1, 30));
+    QTest::newRow("Sydney, the hour before summer time")
+        << QByteArray("Australia/Sydney") << QDateTime(QDate(2024, 10, 6), QTime(1, 30));
+    QTest::newRow("Sao Paulo, the hour after summer time began")
+        << QByteArray("America/Sao_Paulo") << QDateTime(QDate(2018, 11, 4), QTime(1, 30));
 }
 
 void TestCompilationDocument::localTimesInTheirZone()
