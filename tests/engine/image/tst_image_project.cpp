@@ -123,6 +123,47 @@ private slots:
         QCOMPARE(p.projectType(), ptISOUDF);
     }
 
+    void theFileJustAddedIsFoundOnlyWhileItIsThere_data()
+    {
+        QTest::addColumn<QString>("change");   // between the adding and the setting of its times
+        QTest::addColumn<bool>("found");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("file removed") << "remove file" << false;
+        QTest::newRow("file renamed") << "rename file" << false;
+        QTest::newRow("folder removed") << "remove folder" << false;
+        QTest::newRow("folder renamed") << "rename folder" << false;
+        QTest::newRow("cleared") << "clear" << false;
+    }
+
+    void theFileJustAddedIsFoundOnlyWhileItIsThere()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, found);
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(file("a.txt"), "\\d", ""));
+        if (change == "remove file")
+            QVERIFY(p.RemoveFile("\\d\\a.txt", ""));
+        else if (change == "rename file")
+            QVERIFY(p.RenameFile("\\d\\a.txt", "b.txt"));
+        else if (change == "remove folder")
+            QVERIFY(p.RemoveDir("\\d"));
+        else if (change == "rename folder")
+            QVERIFY(p.RenameDir("\\d", "\\e"));
+        else if (change == "clear")
+            QVERIFY(p.ClearAll());
+        const QDateTime t(QDate(2021, 6, 7), QTime(8, 9, 10), QTimeZone::utc());
+        QCOMPARE(p.SetFileTimes("\\d\\a.txt", t, t, t), found);
+        QCOMPARE(p.SetFileAttr("\\d\\a.txt", ftHidden), found);
+        if (found) {
+            TFileEntries e;
+            QVERIFY(p.LoadDirectory("\\d", e));
+            QCOMPARE(e.size(), 1);
+            QCOMPARE(e[0].DateTime.toUTC(), t);
+            QCOMPARE(e[0].Attrib, TFileAttributes(ftHidden));
+        }
+    }
+
     void attributesTimesAndParams()
     {
         Project p;
