@@ -3,7 +3,7 @@
 # engine's own tools doing the same work, on an emulated writer with a blank BD-R at pace 0 (no
 # waiting for a drive's speed). Each job named on the command line:
 #   SIZE (MB, for example 1024 or 4096): one file of random bytes burned by
-#         `corvale ISO FILE D -B BENCH -X` against `tsm_engine_burn FILE` (the engine component's
+#         `corvale ISO FILE D -B BENCH -X` against `tsm_engine_burn -J -level 3 FILE` (the engine component's
 #         own burn of the file) on the same drive; goal at most 1.15;
 #   udf   the mixed tree (20,004 files in 200 folders, four of them 128 MB, about 1 GB) burned by
 #         `corvale UDF 'TREE/*' D -B BENCH -X` (UDF 1.02, physical partition) against `tsm_udfimage
@@ -104,7 +104,7 @@ for job in "${jobs[@]}"; do
     cat "$src" > /dev/null
     for side in corvale tool; do
       fresh
-      if [ "$side" = corvale ]; then corvale_once ISO "$src"; else "$burn_tool" "$src" > /dev/null; fi
+      if [ "$side" = corvale ]; then corvale_once ISO "$src"; else "$burn_tool" -J -level 3 "$src" > /dev/null; fi
       # The file's name as the track's tree gives it (DATA.BIN without Joliet, data.bin with it).
       name=$(osirrox -indev "$(track)" -find / -type f 2> /dev/null | tr -d "'" | grep -i '^/data\.bin$' || true)
       osirrox -indev "$(track)" -extract "${name:-/data.bin}" "$work/back.bin" > /dev/null 2>&1 \
@@ -113,7 +113,7 @@ for job in "${jobs[@]}"; do
       rm -f "$work/back.bin"
     done
     ours() { "$corvale" ISO "$src" D -B BENCH -X; }
-    theirs() { "$burn_tool" "$src"; }
+    theirs() { "$burn_tool" -J -level 3 "$src"; }
     label="burn of $job MB (corvale) / tsm_engine_burn"
     goal=1.15
   fi

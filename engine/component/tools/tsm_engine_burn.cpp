@@ -1,6 +1,8 @@
 // Burns one file or folder tree through the engine component to the first drive (an emulated one
-// when QUELLMORE_EMULATED_DRIVES is set), as a program would. Used by bench/engine_burn.sh.
-//   tsm_engine_burn <file-or-folder>...
+// when QUELLMORE_EMULATED_DRIVES is set), as a program would. Used by bench/engine_burn.sh and
+// bench/corvale_burn.sh.
+//   tsm_engine_burn [-J] [-level 1|2|3] <file-or-folder>...
+// -J adds a Joliet tree, -level sets the ISO 9660 level (a file of 4 GB or more needs level 3).
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QCoreApplication>
@@ -31,9 +33,20 @@ bool addTree(TFoxBurnerSDK &sdk, const QString &path, const QString &destination
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    bool joliet = false;
+    int level = -1;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("-J"))
+            joliet = true;
+        else if (option == QLatin1String("-level") && !args.isEmpty())
+            level = args.takeFirst().toInt() - 1;
+        else
+            args.clear();
+    }
     if (args.isEmpty()) {
-        fprintf(stderr, "usage: tsm_engine_burn <file-or-folder>...\n");
+        fprintf(stderr, "usage: tsm_engine_burn [-J] [-level 1|2|3] <file-or-folder>...\n");
         return 2;
     }
     TFoxBurnerSDK sdk;
@@ -50,6 +63,10 @@ int main(int argc, char **argv)
     sdk.SetBurnDevice(1);
     sdk.GetMediumInformation(0);
     sdk.SetProjectType(ptData);
+    if (joliet)
+        sdk.Options.Switches.insert(osJolietFileSystem);
+    if (level >= 0)
+        sdk.ISOInfo.Level = level;
     for (const auto &a : args)
         if (!addTree(sdk, a, "\\"))
             return fail("adding files");
