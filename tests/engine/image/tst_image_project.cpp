@@ -133,6 +133,7 @@ private slots:
         QTest::newRow("folder removed") << "remove folder" << false;
         QTest::newRow("folder renamed") << "rename folder" << false;
         QTest::newRow("cleared") << "clear" << false;
+        QTest::newRow("a name differing in case added after it") << "add other case" << true;
     }
 
     void theFileJustAddedIsFoundOnlyWhileItIsThere()
@@ -152,15 +153,19 @@ private slots:
             QVERIFY(p.RenameDir("\\d", "\\e"));
         else if (change == "clear")
             QVERIFY(p.ClearAll());
+        else if (change == "add other case")
+            QVERIFY(p.AddFile(file("A.txt"), "\\d", ""));
         const QDateTime t(QDate(2021, 6, 7), QTime(8, 9, 10), QTimeZone::utc());
         QCOMPARE(p.SetFileTimes("\\d\\a.txt", t, t, t), found);
         QCOMPARE(p.SetFileAttr("\\d\\a.txt", ftHidden), found);
         if (found) {
             TFileEntries e;
             QVERIFY(p.LoadDirectory("\\d", e));
-            QCOMPARE(e.size(), 1);
-            QCOMPARE(e[0].DateTime.toUTC(), t);
-            QCOMPARE(e[0].Attrib, TFileAttributes(ftHidden));
+            for (const TFileEntry &f : e) {   // only a.txt has them
+                const bool mine = f.FileName == QLatin1String("a.txt");
+                QCOMPARE(f.DateTime.toUTC() == t, mine);
+                QCOMPARE(f.Attrib, mine ? TFileAttributes(ftHidden) : TFileAttributes());
+            }
         }
     }
 
