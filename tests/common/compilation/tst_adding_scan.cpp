@@ -308,9 +308,13 @@ void TestAddingScan::itemsKeepTheirSourcesTimes()
     // hold them.)
     QTemporaryDir tmp;
     const QString root = tmp.filePath("src");
-    const auto at = [](int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(4, 5, 6)).toSecsSinceEpoch(); };
-    const QList<std::pair<QString, qint64>> times{{"/dir/inner.txt", at(1985, 6, 1)}, {"/dir/later.txt", at(2031, 1, 1)},
-                                                  {"/dir/sub", at(2020, 2, 29)}, {"/dir", at(2010, 7, 8)},
+    const auto at = [](int year, int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(4, 5, 6)).toSecsSinceEpoch();
+    };
+    const QList<std::pair<QString, qint64>> times{{"/dir/inner.txt", at(1985, 6, 1)},
+                                                  {"/dir/later.txt", at(2031, 1, 1)},
+                                                  {"/dir/sub", at(2020, 2, 29)},
+                                                  {"/dir", at(2010, 7, 8)},
                                                   {"/top.txt", at(2001, 2, 3)}};
     Touch(root + "/top.txt");
     for (const char *name : {"inner.txt", "later.txt"})
