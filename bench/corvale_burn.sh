@@ -32,9 +32,7 @@ RUNS=${RUNS:-5}
 for t in "$corvale" "$burn_tool" "$udf_tool" "$build/bin/libtessamond.so"; do
   [ -e "$t" ] || { echo "$t not found; build the targets corvale, tessamond, tsm_engine_burn and tsm_udfimage" >&2; exit 2; }
 done
-for t in osirrox 7z; do
-  command -v "$t" >/dev/null || { echo "$t is missing (scripts/setup.sh installs it)" >&2; exit 2; }
-done
+bench_require_tools osirrox 7z
 for j in "${jobs[@]}"; do
   [[ $j == udf || $j =~ ^[1-9][0-9]*$ ]] || { echo "unknown job '$j': a size in MB or udf" >&2; exit 2; }
 done

@@ -33,9 +33,7 @@ RUNS=${RUNS:-5}
 for t in "$tamberin" "$engine_tool"; do
   [ -x "$t" ] || { echo "$t not found; build the targets tamberin and tsm_mkimage first" >&2; exit 2; }
 done
-for t in genisoimage isoinfo 7z /usr/bin/time; do
-  command -v "$t" >/dev/null || { echo "$t is missing (scripts/setup.sh installs it)" >&2; exit 2; }
-done
+bench_require_tools genisoimage isoinfo 7z /usr/bin/time
 for t in "${trees[@]}"; do
   [[ $t == mixed || $t =~ ^[1-9][0-9]*$ ]] || { echo "unknown tree '$t': mixed or a number of files" >&2; exit 2; }
 done
