@@ -87,6 +87,14 @@ bench_value() {
 # bench_peak_kb CMD...: the peak resident memory of CMD in KB.
 bench_peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
+# bench_require_tools TOOL...: stops the benchmark (status 2) when a peer or checking tool is missing.
+bench_require_tools() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null || { echo "$t is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+  done
+}
+
 # bench_load: the machine's load when the benchmark ran (others build here at the same time).
 bench_load() { echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
 

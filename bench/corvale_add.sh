@@ -10,7 +10,14 @@
 # is the median of the pairs' ratios. Goals: adding at most 1.3 times find; the peak memory of
 # adding, over an empty run, under 700 bytes per item. Also printed: the save and open times.
 #
-# Usage: bench/corvale_add.sh [build-dir]   (default: build; needs the target corvale_addtool)
+# The program's road, the one the add dialog, a drop and the command line share: `corvale DATA
+# 'TREE/*' D -B BENCH -X` adds the tree's contents from its command line as a user starts it, on an
+# emulated drive without a disc, so that the run ends right after the adding with the "no disc"
+# refusal. Checked first: that refusal is all the run says (no item was skipped or refused). Timed
+# against `find -printf` in pairs as above (the figure holds the program's start-up, about 0.2 s);
+# goals 1.3 and, over a run that adds one file, 700 bytes per item.
+#
+# Usage: bench/corvale_add.sh [build-dir]   (default: build; needs corvale_addtool and corvale)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/bench_lib.sh"
@@ -65,4 +72,30 @@ base_kb=$(bench_peak_kb "$tool" add "$work/empty.vrel" "$work/none")
 add_kb=$(bench_peak_kb "$tool" add "$list" "$tree")
 bench_value "peak memory per item when adding" \
   "$(awk -v a="$add_kb" -v b="$base_kb" -v n=$((files + folders)) 'BEGIN { printf "%.0f", (a - b) * 1024 / n }')" 700 "bytes"
+# The program's road.
+corvale=$build/bin/corvale
+[ -x "$corvale" ] || { echo "corvale not found in $build/bin; build the target corvale" >&2; exit 2; }
+cat > "$work/drives.json" <<'JSON'
+{"pace": 0, "drives": [{"letter": "D", "vendor": "BENCH", "product": "Writer", "writer": true}]}
+JSON
+export QUELLMORE_EMULATED_DRIVES=$work/drives.json APPDATA=$work/appdata QT_QPA_PLATFORM=offscreen
+unset DBUS_SESSION_BUS_ADDRESS || true
+mkdir -p "$APPDATA/Quellmore/Quellmore" "$work/one"
+printf '[Quellmore]\nSleep=0\nSaveLog=0\nConfirm=0\n' > "$APPDATA/Quellmore/Quellmore/quellmore.ini"
+echo x > "$work/one/x"
+# The run ends with status 1 at the missing disc, and says nothing else.
+program() { ! "$corvale" DATA "$tree/*" D -B BENCH -X; }
+"$corvale" DATA "$tree/*" D -B BENCH -X > /dev/null 2> "$work/corvale.err" && { echo "corvale did not stop at the missing disc" >&2; exit 1; }
+said=$(grep -v -e 'XDG_RUNTIME_DIR' -e 'does not support raise' "$work/corvale.err" | grep '^\[' || true)
+if [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -q 'no disc' <<< "$said"; then
+  printf '%s\n' "$said" >&2
+  echo "corvale's adding said more than that the drive holds no disc" >&2
+  exit 1
+fi
+bench_pairs "$RUNS" program listing
+bench_report "adding through corvale's command line / find -printf" 1.3
+one_kb=$(bench_peak_kb "$corvale" DATA "$work/one/*" D -B BENCH -X || true)
+tree_kb=$(bench_peak_kb "$corvale" DATA "$tree/*" D -B BENCH -X || true)
+bench_value "corvale's peak memory per item added" \
+  "$(awk -v a="$tree_kb" -v b="$one_kb" -v n=$((files + folders)) 'BEGIN { printf "%.0f", (a - b) * 1024 / n }')" 700 "bytes"
 echo "misses: $BENCH_MISSES"

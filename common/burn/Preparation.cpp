@@ -275,14 +275,14 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
     using compilation::Attr;
     FolderNames names(s_.maxChars);
     for (pugi::xml_node child : folder.children())
-        if ((compilation::IsDir(child) || compilation::IsFile(child)) && !Attr(child, "parameter").isEmpty())
+        if ((compilation::IsDir(child) || compilation::IsFile(child)) && *child.attribute("parameter").value())
             names.Reserve(Attr(child, "name"));
 
     for (pugi::xml_node child : folder.children()) {
         if (Stop())
             return;
         const QString name = Attr(child, "name");
-        const bool imported = !Attr(child, "parameter").isEmpty();
+        const bool imported = *child.attribute("parameter").value() != 0;
         if (compilation::IsDir(child)) {
             const QString final = imported ? name : FinalName(name, false, names, folderPath);
             const QString path = Join(folderPath, final);
@@ -326,11 +326,14 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
 void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir)
 {
     using compilation::Attr;
-    bool numeric = false;
-    const qint64 priority = Attr(item, "priority").trimmed().toLongLong(&numeric);
-    if (numeric && priority != 0)
-        engine_.SetFileUserParam(path, priority);
-    if (Attr(item, "hidden") == QStringLiteral("1"))
+    const char *priorityText = item.attribute("priority").value();
+    if (qstrcmp(priorityText, "0") != 0) {   // most items keep the priority they were added with
+        bool numeric = false;
+        const qint64 priority = QByteArray(priorityText).trimmed().toLongLong(&numeric);
+        if (numeric && priority != 0)
+            engine_.SetFileUserParam(path, priority);
+    }
+    if (qstrcmp(item.attribute("hidden").value(), "1") == 0)
         engine_.SetFileAttr(path, isDir ? (ftHidden | ftDirectory) : ftHidden);
 
     switch (s_.dateMode) {

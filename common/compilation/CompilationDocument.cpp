@@ -321,6 +321,24 @@ void CompilationDocument::New()
     doc_.reset();
     pugi::xml_node root = doc_.append_child("compilation");
     root.append_attribute("name").set_value(DefaultDiscName);
+    AddTemplates(doc_);
+}
+
+void CompilationDocument::AddTemplates(pugi::xml_document &doc)
+{
+    // Items are copies of these: a copy within one document shares the names of the attributes and
+    // the values it keeps ("0") instead of holding a string of its own for each, a third of an
+    // item's memory. They stand after the root element, so no walk of the compilation and no file
+    // list sees them.
+    static const char kTemplates[] =
+        R"(<templates><dir name="" date="" parameter="" priority="0" hidden="0" size="0"/>)"
+        R"(<file name="" date="" parameter="" priority="0" hidden="0" size="0" source=""/></templates>)";
+    const pugi::xml_parse_result r = doc.append_buffer(kTemplates, sizeof kTemplates - 1);
+    Q_ASSERT(r);
+    (void)r;
+    const pugi::xml_node templates = doc.last_child();
+    dirTemplate_ = templates.child("dir");
+    fileTemplate_ = templates.child("file");
 }
 
 QString CompilationDocument::Name() const { return Attr(RootElement(), "name"); }
@@ -445,31 +463,36 @@ pugi::xml_node CompilationDocument::FindFolderBelow(pugi::xml_node node, const Q
     return {};
 }
 
-pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const char *kind, const NewItem &item,
-                                           bool withSource)
+pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem &item, bool withSource)
 {
-    pugi::xml_node e = parent.append_child(kind);
-    e.append_attribute("name").set_value(Utf8(item.Name).constData());
-    e.append_attribute("date").set_value(DateValue(item).constData());
-    e.append_attribute("parameter").set_value(Utf8(item.Parameter).constData());
-    e.append_attribute("priority").set_value(item.Priority);
-    e.append_attribute("hidden").set_value(item.Hidden ? "1" : "0");
-    e.append_attribute("size").set_value(withSource ? static_cast<long long>(item.Size) : 0LL);
-    if (withSource)
-        e.append_attribute("source").set_value(Utf8(item.Source).constData());
+    pugi::xml_node e = parent.append_copy(withSource ? fileTemplate_ : dirTemplate_);
+    // The attributes in their order: name, date, parameter, priority, hidden, size, source.
+    pugi::xml_attribute a = e.first_attribute();
+    a.set_value(Utf8(item.Name).constData());
+    a = a.next_attribute();
+    a.set_value(DateValue(item).constData());
+    a = a.next_attribute();
+    if (!item.Parameter.isEmpty())
+        a.set_value(Utf8(item.Parameter).constData());
+    a = a.next_attribute();
+    if (item.Priority != 0)
+        a.set_value(item.Priority);
+    a = a.next_attribute();
+    if (item.Hidden)
+        a.set_value("1");
+    a = a.next_attribute();
+    if (withSource) {
+        if (item.Size != 0)
+            a.set_value(static_cast<long long>(item.Size));
+        a.next_attribute().set_value(Utf8(item.Source).constData());
+    }
     IndexAdd(parent, e);
     return e;
 }
 
-pugi::xml_node CompilationDocument::AppendDir(pugi::xml_node parent, const NewItem &item)
-{
-    return Append(parent, "dir", item, false);
-}
+pugi::xml_node CompilationDocument::AppendDir(pugi::xml_node parent, const NewItem &item) { return Append(parent, item, false); }
 
-pugi::xml_node CompilationDocument::AppendFile(pugi::xml_node parent, const NewItem &item)
-{
-    return Append(parent, "file", item, true);
-}
+pugi::xml_node CompilationDocument::AppendFile(pugi::xml_node parent, const NewItem &item) { return Append(parent, item, true); }
 
 Totals CompilationDocument::RemoveItem(pugi::xml_node node)
 {
@@ -596,6 +619,7 @@ bool CompilationDocument::LoadFromBytes(const QByteArray &bytes, QString *error)
         root.prepend_attribute("name");
     index_.clear();
     doc_ = std::move(fresh);
+    AddTemplates(doc_);
     return true;
 }
 

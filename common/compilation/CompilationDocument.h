@@ -68,13 +68,13 @@ QString CheckNewName(pugi::xml_node parent, const QString &name, const class Com
 
 struct NewItem {
     QString Name;
-    std::optional<qint64> Time;   // seconds since 1970 (UTC)
-    QString Date;                 // without Time: the date as text
+    QString Date;          // the date as text, when Time is not given
     QString Parameter;     // "" local, "m" imported from a continued session
     int Priority = 0;
     bool Hidden = false;
     qint64 Size = 0;       // files only
     QString Source;        // files only
+    std::optional<qint64> Time;   // the date: seconds since 1970 (UTC)
 };
 
 class CompilationDocument {
@@ -124,10 +124,13 @@ private:
     void IndexAdd(pugi::xml_node parent, pugi::xml_node child);
     void IndexRemove(pugi::xml_node parent, pugi::xml_node child);
     void DropIndexesBelow(pugi::xml_node node);
-    pugi::xml_node Append(pugi::xml_node parent, const char *kind, const NewItem &item, bool withSource);
+    pugi::xml_node Append(pugi::xml_node parent, const NewItem &item, bool withSource);
     pugi::xml_node FindFolderBelow(pugi::xml_node node, const QStringList &parts, qsizetype at) const;
 
+    void AddTemplates(pugi::xml_document &doc);
+
     pugi::xml_document doc_;
+    pugi::xml_node dirTemplate_, fileTemplate_;
     mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;
 };
 

@@ -199,7 +199,7 @@ bool OffsetAt(qint64 seconds, long &offset)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool ItemDateFormat::ParseFields(const QString &text, std::tm &t) const
 {
@@ -280,8 +280,7 @@ bool ItemDateFormat::ParseFields(const QString &text, std::tm &t) const
             return false;
         hour = hour % 12 + (pm == 1 ? 12 : 0);
     }
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return false;
     t = std::tm{};
     t.tm_year = year - 1900;

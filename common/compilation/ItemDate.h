@@ -51,8 +51,8 @@ QString NowDate(const ItemDateFormat &format);
 qint64 RecordableFileTime(std::time_t mtime);
 
 // Seconds since 1970 (UTC) of a local time given by its fields (tm_isdst is not read); false when
-// the fields name no time. Gaps and repeated hours of a change to or from summer time resolve to
-// the zone's offset before the change.
+// the fields name no time. Near a change of the zone's offset, a time the change skips is read with
+// the offset after the change, and a repeated hour as its second occurrence.
 bool LocalFieldsToSeconds(const std::tm &local, qint64 &seconds);
 
 }  // namespace compilation

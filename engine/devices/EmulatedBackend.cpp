@@ -530,7 +530,10 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         }
     }
 
-    const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 64 * 1024 * 1024) / sectorSize * sectorSize;
+    // Pieces through the buffer stay small enough for the processor's caches, whatever the cache
+    // setting; a large file's data is copied by the kernel in long runs.
+    const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 256 * 1024) / sectorSize * sectorSize;
+    const qint64 directPiece = 64 * 1024 * 1024 / sectorSize * sectorSize;
     QByteArray buffers[2] = {QByteArray(int(chunk), Qt::Uninitialized), QByteArray(int(chunk), Qt::Uninitialized)};
     int current = 0;
     qint64 written = 0;
@@ -538,7 +541,7 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     while (written < total) {
         if (observer.cancelled())
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
-        const qint64 want = std::min(chunk, total - written);
+        const qint64 want = std::min(source.directBytes() > 0 ? directPiece : chunk, total - written);
         const qint64 firstSector = start + written / sectorSize;
         const qint64 lastSector = start + (written + want - 1) / sectorSize;
         const qint64 bad = drive_.faults.writeErrorAtSector;

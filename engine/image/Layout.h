@@ -103,8 +103,6 @@ struct Node {
         Removed = 1u << 5,        // internal: slot of a removed item
         StatPending = 1u << 6,    // added from a folder listing: size, mode and times come from
                                   // the look-up the preparation makes anyway
-        LookedUp = 1u << 7,       // internal: AddFile has just looked the regular file up; the next
-                                  // layout takes that look-up instead of making another
     };
     bool isDir() const { return flags & Directory; }
     bool isHidden() const { return flags & Hidden; }

@@ -72,12 +72,6 @@ bool Project::prepare(const PrepareSettings &s)
             n.size = 0;
             return;
         }
-        if (n.flags & Node::LookedUp) {   // AddFile's look-up, made for this layout
-            n.flags &= ~Node::LookedUp;
-            if (n.hasData())
-                files.push_back(id);
-            return;
-        }
         struct stat st{};
         if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
             const QString src = QFile::decodeName(t.sourcePath(id));

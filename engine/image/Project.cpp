@@ -95,6 +95,9 @@ NodeId Project::resolve(const QString &path, bool create, QString *badPart, bool
 
 NodeId Project::resolveItem(const QString &path)
 {
+    // The preparation sets the times and attributes of each file right after adding it.
+    if (lastItemId_ != NoNode && path == lastItem_)
+        return lastItemId_;
     QStringList parts = splitPath(path);
     if (parts.isEmpty()) {
         fail(Err::BadPath, QStringLiteral("%1 does not name an item of the compilation.").arg(q(path)));
@@ -112,7 +115,7 @@ NodeId Project::resolveItem(const QString &path)
 
 bool Project::ClearAll()
 {
-    lastDestId_ = NoNode;
+    lastDestId_ = lastItemId_ = NoNode;
     prepared_.reset();
     tree_ = std::make_shared<Tree>();
     lastListCount_ = 0;
@@ -201,20 +204,20 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     const struct stat &s = targetOk ? st : lst;
     n.size = targetOk ? qint64(st.st_size) : 0;
     takeStat(n, s);
-    if (targetOk)
-        n.flags |= Node::LookedUp;
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));
     tree_->setSourcePath(id, local.startsWith('/') ? local
                                                    : QFile::encodeName(QFileInfo(QFile::decodeName(local)).absoluteFilePath()));
+    lastItem_ = dest.endsWith(QLatin1Char('\\')) ? dest + name : dest + QLatin1Char('\\') + name;
+    lastItemId_ = id;
     return ok();
 }
 
 bool Project::AddFolder(const QString &SourceFolder, const QString &DestinationPath)
 {
     changed();
-    lastDestId_ = NoNode;
+    lastDestId_ = lastItemId_ = NoNode;
     QString local = SourceFolder;
     while (local.size() > 1 && local.endsWith(QLatin1Char('/')))
         local.chop(1);
@@ -350,6 +353,7 @@ bool Project::SetFileUserParam(const QString &FilePath, qint64 UserParam)
 
 bool Project::RemoveFile(const QString &_File, const QString &DestinationPath)
 {
+    lastItemId_ = NoNode;
     changed();
     const QString path = _File.startsWith(QLatin1Char('\\')) ? _File : DestinationPath + QLatin1Char('\\') + _File;
     NodeId id = resolveItem(path);
@@ -363,7 +367,7 @@ bool Project::RemoveFile(const QString &_File, const QString &DestinationPath)
 
 bool Project::RemoveDir(const QString &DestinationPath)
 {
-    lastDestId_ = NoNode;
+    lastDestId_ = lastItemId_ = NoNode;
     changed();
     if (splitPath(DestinationPath).isEmpty())
         return fail(Err::BadPath, QStringLiteral("The root folder cannot be removed."));
@@ -378,7 +382,7 @@ bool Project::RemoveDir(const QString &DestinationPath)
 
 bool Project::renameItem(const QString &from, const QString &to, bool dir)
 {
-    lastDestId_ = NoNode;
+    lastDestId_ = lastItemId_ = NoNode;
     changed();
     NodeId id = resolveItem(from);
     if (id == NoNode)
@@ -442,7 +446,7 @@ bool Project::LoadDirectory(const QString &DirectoryName, TFileEntries &Contents
 
 bool Project::addImported(const QString &DestinationPath, Node n, const QDateTime &time, NodeId *added)
 {
-    lastDestId_ = NoNode;
+    lastDestId_ = lastItemId_ = NoNode;
     changed();
     if (!checkName(n.name))
         return false;

@@ -141,6 +141,8 @@ private:
     int lastListCount_ = 0;
     QString lastDest_;             // AddFile's last destination folder and its item
     NodeId lastDestId_ = NoNode;
+    QString lastItem_;             // the path of the file AddFile added last, and its item
+    NodeId lastItemId_ = NoNode;
     std::atomic<bool> cancel_{false};
 };
 

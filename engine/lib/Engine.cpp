@@ -81,6 +81,9 @@ bool fromProject(const image::Project &p, bool ok, Status &st)
 }
 #endif
 
+// The longest run of a large file copied by the kernel into an image file at once.
+constexpr qint64 kDirectPiece = 64 << 20;
+
 qint64 bufferBytes(const JobOptions &o)
 {
     return std::clamp<qint64>(o.Options.CacheSize, 64 * 1024, 256 * 1024 * 1024);
@@ -635,7 +638,11 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         qint64 filled = 0;
         bool copied = false, writerFailed = false;
         QString error;
-        if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(chunk, total - written), filled, copied,
+        // A large file is copied by the kernel in long runs; other data goes through the buffer
+        // (where no such file begins, storePiece reads at most one sector, so `want` never
+        // exceeds the buffer then).
+        const qint64 piece = source.directBytes() > 0 ? kDirectPiece : chunk;
+        if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(piece, total - written), filled, copied,
                                  writerFailed, error))
             return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed, error);
         if (filled == 0)

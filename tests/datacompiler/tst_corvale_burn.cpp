@@ -1190,7 +1190,11 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
 
 void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
 {
-    auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
+    // Enough files that the preparation is still running when the Cancel below comes.
+    const QString many = m_dir->filePath("many");
+    for (int i = 0; i < 5000; ++i)
+        WriteFile(many + QStringLiteral("/f%1/item %2.txt").arg(i / 100).arg(i), "x");
+    auto w = Window({"ISO", many, "D"});
     // Cancel the preparation window as soon as it shows; a close request of the main window
     // meanwhile is refused.
     bool closeRefused = false;

@@ -47,7 +47,7 @@ void CheckPathPlan(const QString &param)
     if (param.contains(QLatin1String("..")))
         return;   // it would lead out of the tree
     const QString path = Tree() + QLatin1Char('/') + param;
-    const mainwindow::PathPlan plan = mainwindow::PlanPath(mainwindow::TrimTrailingSeparator(path));
+    const mainwindow::PathPlan plan = mainwindow::PlanPath(mainwindow::TrimTrailingSeparator(path), Tree());
     for (const QString &p : plan.paths)
         FUZZ_CHECK(p.startsWith(Tree()));
     if (plan.kind == mainwindow::PathPlan::Folder || plan.kind == mainwindow::PathPlan::File
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList items;
     for (const QString &a : args)
         items << Tree() + QLatin1Char('/') + a;
-    const openwith::CorvaleStart start = openwith::PlanCorvaleStart(items);
+    const openwith::CorvaleStart start = openwith::PlanCorvaleStart(items, Tree());
     if (start.Error.isEmpty()) {
         FUZZ_CHECK(start.Arguments.size() == 2 && start.Arguments[0] == QLatin1String("DATA"));
         for (const QString &line : start.TempList)

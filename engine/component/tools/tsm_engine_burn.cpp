@@ -1,8 +1,10 @@
 // Burns one file or folder tree through the engine component to the first drive (an emulated one
-// when QUELLMORE_EMULATED_DRIVES is set), as a program would. Used by bench/engine_burn.sh.
-//   tsm_engine_burn [--wait] <file-or-folder>...
+// when QUELLMORE_EMULATED_DRIVES is set), as a program would. Used by bench/engine_burn.sh and
+// bench/corvale_burn.sh.
+//   tsm_engine_burn [--wait] [-J] [-level 1|2|3] <file-or-folder>...
 // --wait: after the preparation, prints "prepared" and burns only when a line comes on standard
-// input (tests hold two jobs between their preparation and their burn).
+// input (tests hold two jobs between their preparation and their burn). -J adds a Joliet tree,
+// -level sets the ISO 9660 level (a file of 4 GB or more needs level 3).
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QCoreApplication>
@@ -36,11 +38,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const bool wait = !args.isEmpty() && args.first() == QLatin1String("--wait");
-    if (wait)
-        args.removeFirst();
+    bool wait = false, joliet = false;
+    int level = -1;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--wait"))
+            wait = true;
+        else if (option == QLatin1String("-J"))
+            joliet = true;
+        else if (option == QLatin1String("-level") && !args.isEmpty())
+            level = args.takeFirst().toInt() - 1;
+        else
+            args.clear();
+    }
     if (args.isEmpty()) {
-        fprintf(stderr, "usage: tsm_engine_burn [--wait] <file-or-folder>...\n");
+        fprintf(stderr, "usage: tsm_engine_burn [--wait] [-J] [-level 1|2|3] <file-or-folder>...\n");
         return 2;
     }
     TFoxBurnerSDK sdk;
@@ -57,6 +69,10 @@ int main(int argc, char **argv)
     sdk.SetBurnDevice(1);
     sdk.GetMediumInformation(0);
     sdk.SetProjectType(ptData);
+    if (joliet)
+        sdk.Options.Switches.insert(osJolietFileSystem);
+    if (level >= 0)
+        sdk.ISOInfo.Level = level;
     for (const auto &a : args)
         if (!addTree(sdk, a, "\\"))
             return fail("adding files");

@@ -40,8 +40,9 @@ public:
     }
     bool SetFileTimes(const QString &path, const QDateTime &c, const QDateTime &m, const QDateTime &a) override
     {
-        return Call("times " + path + " " + c.toString(Qt::ISODate) + " " + m.toString(Qt::ISODate) + " "
-                        + a.toString(Qt::ISODate), 0);
+        return Call("times " + path + " " + c.toLocalTime().toString(Qt::ISODate) + " " + m.toLocalTime().toString(Qt::ISODate)
+                        + " " + a.toLocalTime().toString(Qt::ISODate),
+                    0);
     }
     bool SetFileUserParam(const QString &path, qint64 p) override { return Call(QString("param %1 %2").arg(path).arg(p), 0); }
     bool Prepare() override { return Call("prepare", prepareError); }
@@ -243,6 +244,7 @@ void TestPrepare::namesWithinOneFolder()
     Log log;
     PrepareSettings s;
     s.maxChars = maxChars;
+    s.recordNames = true;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
     QCOMPARE(p.Errors(), 0);
@@ -268,6 +270,7 @@ void TestPrepare::childrenGoBelowTheFolderFinalName()
     Log log;
     PrepareSettings s;
     s.maxChars = 12;
+    s.recordNames = true;
     Preparation p(engine, s, log.Sink());
     p.Run(doc.RootElement(), true);
     QCOMPARE(engine.Calls("dir"), (QStringList{"\\ MY_DOCS", "\\ MY_DOCS2", "\\MY_DOCS2 SUB_DIR"}));
@@ -346,6 +349,12 @@ void TestPrepare::propertiesAndTimes_data()
     QTest::newRow("own date, priority 75, hidden")
         << 0 << "2024-06-07 08:09:10" << "75" << true
         << QStringList{"param \\f.txt 75", "attr \\f.txt 1", "times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+    QTest::newRow("own date kept as a number")
+        << 0 << QString::number(QDateTime(QDate(2024, 6, 7), QTime(8, 9, 10)).toSecsSinceEpoch()) << "0" << false
+        << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+    QTest::newRow("a date text of the file list that looks like a number")
+        << 0 << "'20240607"
+        << "0" << false << QStringList{"times \\f.txt " + start + " " + start + " " + start};
     QTest::newRow("priority 0 sets none")
         << 0 << "2024-06-07 08:09:10" << "0" << false
         << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};

@@ -3,10 +3,12 @@
 #include "tests/support/Files.h"
 #include "tests/support/Unreadable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -94,6 +96,7 @@ private slots:
     void namesDifferingInCase();
     void unreadableFoldersAreErrorsAndNotAdded();
     void stopKeepsWhatWasAdded();
+    void itemsKeepTheirSourcesTimes();
 };
 
 void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
@@ -430,4 +433,39 @@ void TestAddingScan::stopKeepsWhatWasAdded()
 }
 
 QTEST_GUILESS_MAIN(TestAddingScan)
+void TestAddingScan::itemsKeepTheirSourcesTimes()
+{
+    // Each item's date is its source's modification time, dropped or found in a folder, file or
+    // folder. (Years that no disc records are FileTimeToLocalDate's test: a file system may not
+    // hold them.)
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath("src");
+    const auto at = [](int year, int month, int day) {
+        return QDateTime(QDate(year, month, day), QTime(4, 5, 6)).toSecsSinceEpoch();
+    };
+    const QList<std::pair<QString, qint64>> times{{"/dir/inner.txt", at(1985, 6, 1)},
+                                                  {"/dir/later.txt", at(2031, 1, 1)},
+                                                  {"/dir/sub", at(2020, 2, 29)},
+                                                  {"/dir", at(2010, 7, 8)},
+                                                  {"/top.txt", at(2001, 2, 3)}};
+    Touch(root + "/top.txt");
+    for (const char *name : {"inner.txt", "later.txt"})
+        Touch(root + "/dir/" + QLatin1String(name));
+    QVERIFY(QDir().mkpath(root + "/dir/sub"));
+    for (const auto &[path, seconds] : times) {   // folders after their contents
+        const timespec both[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+        QVERIFY2(utimensat(AT_FDCWD, QFile::encodeName(root + path).constData(), both, 0) == 0, qPrintable(path));
+    }
+    Fixture fx;
+    fx.Add({root + "/top.txt", root + "/dir"});
+    for (const auto &[path, seconds] : times) {
+        pugi::xml_node item = fx.doc.RootElement();
+        for (const QString &part : path.split('/', Qt::SkipEmptyParts))
+            item = fx.doc.GetNode(part, item);
+        qint64 kept = 0;
+        QVERIFY2(item && ItemSeconds(item, kept), qPrintable(path));
+        QCOMPARE(kept, seconds);
+    }
+}
+
 #include "tst_adding_scan.moc"

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace compilation;
 using qmtest::WriteFile;
@@ -38,6 +41,12 @@ private slots:
     void damagedFileListKeepsCompilation();
     void foreignOrderIsNormalised();
     void itemDatesUseSettingsForm();
+    void itemDatesReadBack_data();
+    void itemDatesReadBack();
+    void localTimesInTheirZone_data();
+    void localTimesInTheirZone();
+    void datesAreNumbersUntilWritten();
+    void listIsWrittenAsTheXmlLibraryWould();
     void tempListReadsLinesAndDeletes_data();
     void tempListReadsLinesAndDeletes();
 };
@@ -265,6 +274,160 @@ void TestCompilationDocument::itemDatesUseSettingsForm()
     QCOMPARE(dated(QDate(1999, 12, 31)), QDate(1999, 12, 31));
     QCOMPARE(dated(QDate(1899, 12, 31)), QDate::currentDate());
     QCOMPARE(dated(QDate(2156, 1, 1)), QDate::currentDate());
+}
+
+void TestCompilationDocument::itemDatesReadBack_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");   // invalid: the text is refused
+    const QDateTime t(QDate(2026, 3, 4), QTime(17, 5, 9));
+    const QDateTime none;
+    QTest::newRow("settings form") << ItemDateFormat().Pattern() << ItemDateFormat().Format(t) << t;
+    QTest::newRow("day first, no leading zeros") << "d.M.yyyy H:mm:ss"
+                                                 << "4.3.2026 17:05:09" << t;
+    QTest::newRow("leading zeros read where none are asked") << "d.M.yyyy H:mm:ss"
+                                                             << "04.03.2026 17:05:09" << t;
+    QTest::newRow("12-hour clock, afternoon") << "dd.MM.yyyy h:mm:ss AP"
+                                              << "04.03.2026 5:05:09 PM" << t;
+    QTest::newRow("12-hour clock, lower case") << "dd.MM.yyyy h:mm:ss ap"
+                                               << "04.03.2026 12:00:00 am" << QDateTime(QDate(2026, 3, 4), QTime(0, 0));
+    QTest::newRow("month and day names") << "dddd, d MMMM yyyy HH:mm:ss"
+                                         << QLocale().toString(t, QStringLiteral("dddd, d MMMM yyyy HH:mm:ss")) << t;
+    QTest::newRow("quoted text") << "yyyy-MM-dd 'at' HH:mm:ss"
+                                 << "2026-03-04 at 17:05:09" << t;
+    QTest::newRow("two-digit year") << "dd/MM/yy HH:mm:ss"
+                                    << "04/03/96 17:05:09" << QDateTime(QDate(1996, 3, 4), QTime(17, 5, 9));
+    QTest::newRow("leap day") << "yyyy-MM-dd HH:mm:ss"
+                              << "2024-02-29 00:00:00" << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    QTest::newRow("no such day") << "yyyy-MM-dd HH:mm:ss"
+                                 << "2026-02-29 00:00:00" << none;
+    QTest::newRow("no such hour") << "yyyy-MM-dd HH:mm:ss"
+                                  << "2026-03-04 24:00:00" << none;
+    QTest::newRow("more after the date") << "yyyy-MM-dd HH:mm:ss"
+                                         << "2026-03-04 17:05:09x" << none;
+    QTest::newRow("another form") << "yyyy-MM-dd HH:mm:ss"
+                                  << "4/3/2026 17:05:09" << none;
+    QTest::newRow("empty") << "yyyy-MM-dd HH:mm:ss"
+                           << "" << none;
+}
+
+void TestCompilationDocument::itemDatesReadBack()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const ItemDateFormat format(pattern);
+    QCOMPARE(format.Parse(text), expected);
+    qint64 seconds = 0;
+    QCOMPARE(format.ParseSeconds(text, seconds), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(seconds, expected.toSecsSinceEpoch());
+        QCOMPARE(format.Parse(format.FormatSeconds(seconds)), expected);
+    }
+}
+
+void TestCompilationDocument::localTimesInTheirZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("local");   // in the zone
+    for (const QByteArray &zone : {QByteArray("Europe/Berlin"), QByteArray("America/Sao_Paulo"),
+                                   QByteArray("Australia/Lord_Howe"), QByteArray("Asia/Kathmandu")}) {
+        for (const QDateTime &local :
+             {QDateTime(QDate(2024, 1, 15), QTime(12, 0)), QDateTime(QDate(2024, 7, 15), QTime(23, 59, 59)),
+              QDateTime(QDate(1985, 3, 31), QTime(3, 30)), QDateTime(QDate(1970, 1, 1), QTime(0, 0)),
+              QDateTime(QDate(1920, 6, 1), QTime(8, 0)), QDateTime(QDate(2150, 12, 31), QTime(6, 0))})
+            QTest::addRow("%s %s", zone.constData(), qPrintable(local.toString(Qt::ISODate))) << zone << local;
+    }
+    // Hours next to a change of the offset, where the zone's offset at the time read as UTC is not
+    // the offset of the time itself.
+    QTest::newRow("Sydney, the hour before summer time")
+        << QByteArray("Australia/Sydney") << QDateTime(QDate(2024, 10, 6), QTime(1, 30));
+    QTest::newRow("Sao Paulo, the hour after summer time began")
+        << QByteArray("America/Sao_Paulo") << QDateTime(QDate(2018, 11, 4), QTime(1, 30));
+}
+
+void TestCompilationDocument::localTimesInTheirZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, local);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    std::tm fields{};
+    fields.tm_year = local.date().year() - 1900;
+    fields.tm_mon = local.date().month() - 1;
+    fields.tm_mday = local.date().day();
+    fields.tm_hour = local.time().hour();
+    fields.tm_min = local.time().minute();
+    fields.tm_sec = local.time().second();
+    qint64 seconds = 0;
+    const bool ok = LocalFieldsToSeconds(fields, seconds);
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
+    QVERIFY(ok);
+    QCOMPARE(seconds, QDateTime(local.date(), local.time(), QTimeZone(zone)).toSecsSinceEpoch());
+}
+
+void TestCompilationDocument::datesAreNumbersUntilWritten()
+{
+    // Items keep seconds; the file list holds the text of the settings form, which reads back as
+    // the same seconds. Texts this locale cannot read, also ones that look like a number, are
+    // written back as they came.
+    const ItemDateFormat format;
+    const qint64 when = QDateTime(QDate(2024, 6, 7), QTime(8, 9, 10)).toSecsSinceEpoch();
+    CompilationDocument doc;
+    NewItem dated{QStringLiteral("a")};
+    dated.Time = when;
+    doc.AppendFile(doc.RootElement(), dated);
+    doc.AppendDir(doc.RootElement(), NewItem{QStringLiteral("b"), QStringLiteral("yesterday")});
+    doc.AppendDir(doc.RootElement(), NewItem{QStringLiteral("c"), QStringLiteral("20240607")});
+    doc.AppendDir(doc.RootElement(), NewItem{QStringLiteral("d"), QStringLiteral("'quoted'")});
+    const QByteArray written = doc.Serialize();
+    const QString text = format.FormatSeconds(when);
+    QVERIFY2(written.contains("name=\"a\" date=\"" + text.toUtf8() + '"'), written.constData());
+    for (const char *kept : {"date=\"yesterday\"", "date=\"20240607\"", "date=\"'quoted'\""})
+        QVERIFY2(written.contains(kept), kept);
+
+    CompilationDocument read;
+    QVERIFY(read.LoadFromBytes(written, nullptr));
+    QCOMPARE(read.Serialize(), written);
+    const auto item = [&](const char *name) { return read.GetNode(QString::fromLatin1(name), read.RootElement()); };
+    QCOMPARE(ItemDateText(item("a"), format), text);
+    qint64 seconds = 0;
+    QVERIFY(format.ParseSeconds(ItemDateText(item("a"), format), seconds));
+    QCOMPARE(seconds, when);
+    for (const char *name : {"b", "c", "d"})
+        QVERIFY2(!ItemSeconds(item(name), seconds), name);
+    QCOMPARE(ItemDateText(item("c"), format), QStringLiteral("20240607"));
+    QCOMPARE(ItemDateText(item("d"), format), QStringLiteral("'quoted'"));
+}
+
+void TestCompilationDocument::listIsWrittenAsTheXmlLibraryWould()
+{
+    // Every character that needs care in an attribute, in the root's name, an item's name, its date
+    // text and its source: the list is byte for byte what the XML library itself writes.
+    const QString odd = QString::fromUtf8("a&b<c>d\"e'f\tg\nh\ri\x01j\x1fk Ünï €");
+    CompilationDocument doc;
+    doc.SetName(odd);
+    const auto folder = doc.AppendDir(doc.RootElement(), NewItem{odd, odd});
+    doc.AppendFile(folder, NewItem{QStringLiteral("f"), odd, {}, 25, true, 7, odd});
+    doc.AppendDir(folder, NewItem{QStringLiteral("empty")});
+    pugi::xml_document same;
+    QVERIFY(same.load_string(doc.Serialize().constData()));
+    struct Bytes : pugi::xml_writer {
+        QByteArray out;
+        void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+    } theirs;
+    same.save(theirs, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    QCOMPARE(doc.Serialize(), theirs.out);
+    CompilationDocument read;
+    QVERIFY(read.LoadFromBytes(theirs.out, nullptr));
+    QCOMPARE(read.Name(), odd);
+    QCOMPARE(ItemDateText(read.GetNode(odd, read.RootElement()), ItemDateFormat()), odd);
 }
 
 void TestCompilationDocument::tempListReadsLinesAndDeletes_data()

@@ -224,13 +224,18 @@ private slots:
         QCOMPARE(doc.Serialize(),
                  QByteArray("<compilation name=\"MyISO\">"
                             "<dir name=\"Docs\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"0\">"
-                            "<file name=\"a.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"20\" source=\"\\Docs\\a.txt\"/>"
+                            "<file name=\"a.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"20\" "
+                            "source=\"\\Docs\\a.txt\"/>"
                             "<dir name=\"Sub\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"0\">"
-                            "<file name=\"deep.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"30\" source=\"\\Docs\\Sub\\deep.txt\"/>"
+                            "<file name=\"deep.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"0\" size=\"30\" "
+                            "source=\"\\Docs\\Sub\\deep.txt\"/>"
                             "</dir></dir>"
-                            "<file name=\"top.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"1\" size=\"10\" source=\"\\top.txt\"/>"
+                            "<file name=\"top.txt\" date=\"%D\" parameter=\"m\" priority=\"0\" hidden=\"1\" size=\"10\" "
+                            "source=\"\\top.txt\"/>"
                             "</compilation>")
-                     .replace("%D", Dates().Format(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0), Qt::UTC).toLocalTime()).toUtf8()));
+                     .replace("%D", compilation::ItemDateFormat()
+                                        .Format(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0), Qt::UTC).toLocalTime())
+                                        .toUtf8()));
         QCOMPARE(engine.calls.mid(0, 4), (QStringList{"SessionToContinue(-1)", "ProjectType(0)", "SessionToContinue(2)", "ProjectType(2)"}));
         QCOMPARE(engine.calls.last(), QStringLiteral("ClearAll"));
     }

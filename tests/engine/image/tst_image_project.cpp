@@ -123,6 +123,52 @@ private slots:
         QCOMPARE(p.projectType(), ptISOUDF);
     }
 
+    void theFileJustAddedIsFoundOnlyWhileItIsThere_data()
+    {
+        QTest::addColumn<QString>("change");   // between the adding and the setting of its times
+        QTest::addColumn<bool>("found");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("file removed") << "remove file" << false;
+        QTest::newRow("file renamed") << "rename file" << false;
+        QTest::newRow("folder removed") << "remove folder" << false;
+        QTest::newRow("folder renamed") << "rename folder" << false;
+        QTest::newRow("cleared") << "clear" << false;
+        QTest::newRow("a name differing in case added after it") << "add other case" << true;
+    }
+
+    void theFileJustAddedIsFoundOnlyWhileItIsThere()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, found);
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFile(file("a.txt"), "\\d", ""));
+        if (change == "remove file")
+            QVERIFY(p.RemoveFile("\\d\\a.txt", ""));
+        else if (change == "rename file")
+            QVERIFY(p.RenameFile("\\d\\a.txt", "b.txt"));
+        else if (change == "remove folder")
+            QVERIFY(p.RemoveDir("\\d"));
+        else if (change == "rename folder")
+            QVERIFY(p.RenameDir("\\d", "\\e"));
+        else if (change == "clear")
+            QVERIFY(p.ClearAll());
+        else if (change == "add other case")
+            QVERIFY(p.AddFile(file("A.txt"), "\\d", ""));
+        const QDateTime t(QDate(2021, 6, 7), QTime(8, 9, 10), QTimeZone::utc());
+        QCOMPARE(p.SetFileTimes("\\d\\a.txt", t, t, t), found);
+        QCOMPARE(p.SetFileAttr("\\d\\a.txt", ftHidden), found);
+        if (found) {
+            TFileEntries e;
+            QVERIFY(p.LoadDirectory("\\d", e));
+            for (const TFileEntry &f : e) {   // only a.txt has them
+                const bool mine = f.FileName == QLatin1String("a.txt");
+                QCOMPARE(f.DateTime.toUTC() == t, mine);
+                QCOMPARE(f.Attrib, mine ? TFileAttributes(ftHidden) : TFileAttributes());
+            }
+        }
+    }
+
     void attributesTimesAndParams()
     {
         Project p;
