@@ -46,6 +46,9 @@ public:
     virtual qint64 directBytes() const { return 0; }
     virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
     virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, QString & /*error*/) { return (got = 0) == 0; }
+    // After a failed copyTo(): true when the target refused the data (full, too large), the error
+    // then being the system's reason alone; false when the source could not be read.
+    virtual bool copyTargetFailed() const { return false; }
 };
 
 // What a long device operation reports to, and asks of, its caller.

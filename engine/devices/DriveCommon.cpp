@@ -185,8 +185,10 @@ bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf,
             writerFailed = true;
             return false;
         }
-        if (!source.copyTo(fd, std::min(want, source.directBytes()), got, error))
+        if (!source.copyTo(fd, std::min(want, source.directBytes()), got, error)) {
+            writerFailed = source.copyTargetFailed();
             return false;
+        }
         copied = got > 0;
         if (copied)
             return true;

@@ -553,7 +553,10 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         bool copied = false, writerFailed = false;
         QString error;
         if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, writerFailed, error))
-            return fail(writerFailed ? Err::WriteFailed : Err::ReadFailed, error);
+            return fail(writerFailed ? Err::WriteFailed : Err::ReadFailed,
+                        source.copyTargetFailed()
+                            ? QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), error)
+                            : error);
         if (filled == 0)
             return fail(Err::WriteFailed,
                         QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));

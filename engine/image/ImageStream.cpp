@@ -81,6 +81,8 @@ public:
         return maxBytes;
     }
 
+    bool copyTargetFailed() const override { return targetFailed_; }
+
     bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override
     {
         got = 0;
@@ -104,7 +106,10 @@ public:
                 break;
             }
             if (k < 0) {
-                error_ = QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+                // A full or limited target is the target's failure, given by its reason alone.
+                targetFailed_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
+                error_ = targetFailed_ ? QString::fromLocal8Bit(strerror(errno))
+                                       : QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return fail(error);
             }
             if (k == 0) {
@@ -311,6 +316,7 @@ private:
     QByteArray scratch_;
     quint32 scratchLba_ = 0xFFFFFFFFu;
     bool failed_ = false;
+    bool targetFailed_ = false;
     QString error_;
 };
 

@@ -356,6 +356,9 @@ public:
         got = 0;
         return true;
     }
+    // After a failed copyTo(): true when the target refused the data (full, too large), the error
+    // then being the system's reason alone; false when a source file failed.
+    virtual bool copyTargetFailed() const { return false; }
 };
 
 // Writes the rest of the stream into the file fd (at its offset): large files' data with

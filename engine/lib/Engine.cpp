@@ -68,6 +68,7 @@ public:
     qint64 directBytes() const override { return s_->directBytes(); }
     qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
     bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override { return s_->copyTo(fd, maxBytes, got, error); }
+    bool copyTargetFailed() const override { return s_->copyTargetFailed(); }
 
 private:
     std::unique_ptr<image::ImageStream> s_;
@@ -644,7 +645,8 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         const qint64 piece = source.directBytes() > 0 ? kDirectPiece : chunk;
         if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(piece, total - written), filled, copied,
                                  writerFailed, error))
-            return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed, error);
+            return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed,
+                        source.copyTargetFailed() ? writeFailed(error) : error);
         if (filled == 0)
             return fail(Err::ImageFileFailed,
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));

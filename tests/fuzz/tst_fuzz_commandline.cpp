@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         items << Tree() + QLatin1Char('/') + a;
     const openwith::CorvaleStart start = openwith::PlanCorvaleStart(items, Tree());
     if (start.Error.isEmpty()) {
-        FUZZ_CHECK(start.Arguments.size() == 2 && start.Arguments[0] == QLatin1String("DATA"));
+        FUZZ_CHECK(start.Arguments.size() == (start.TempList.isEmpty() ? 2 : 1) && start.Arguments[0] == QLatin1String("DATA"));
         for (const QString &line : start.TempList)
             FUZZ_CHECK(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
     }
