@@ -20,13 +20,18 @@
 #
 # Usage: bench/drevik_copy.sh [build-dir] [size-in-MB]     (default: build, 1024)
 #
-# Where the time goes (perf and strace on 1 GiB): the copy is the kernel's, reading the track out
-# of the page cache and writing the image into it; drevik's reader and writer take turns on two
-# threads and start the image's writeback while they copy, so the sync at the end finds little
-# left; dd does each in turn and writes everything back at its sync. Above the copy, drevik
-# spends about 0.1 s of processor time before it starts (the libraries, Qt, the engine, the drive
-# scan and two medium readings) and a few milliseconds at the end (the log); under load those
-# are the part that grows.
+# Where the time goes (perf, strace -c and perf sched on 1 GiB, idle and beside 8 busy processes):
+# the copy is the kernel's. Drevik reads a batch of 512 sectors (1 MiB) from the emulated drive's
+# track file while its writer thread writes the batch before into the image, and sends every
+# 8 MiB of the image to the disk as it goes, so its sync before the rename takes milliseconds
+# where dd's writes back the whole gigabyte. Of the copy threads' processor time (perf, beside
+# busy processes), copying the track out of the page cache and the image into it takes half, the
+# file system's allocation of the image a quarter, dropping its written pages a fifth; the code
+# above the kernel (the engine, Qt, the emulated drive's reads) about 5 %. What dd does not have
+# is drevik's start-up and end: about 0.09 s idle (the libraries, Qt and the window, the engine,
+# the drive scan, two medium readings and the start-up dialogs' 10 ms timers; the log at the
+# end), 0.15-0.25 s under load, when it waits for a processor as long as it runs; the "1 MB
+# disc" line measures it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/bench/bench_lib.sh"
@@ -96,8 +101,8 @@ check "first copy"
 # One figure: the pairs, the check of their last images, the ratio, and the 1 MB copies.
 figure() {
   local mode=$1 small=() i
-  bench_load
   bench_pairs "$runs" drevik_copy dd_copy
+  bench_load   # over the last minute: the pairs' own time
   check "$mode"
   bench_report "$mode: drevik D out.iso -X / dd bs=1M conv=fsync" "$goal"
   for ((i = 0; i < runs; i++)); do small+=("$(bench_seconds drevik_small)"); done
@@ -113,7 +118,7 @@ if ((load > 0)); then
     bash -c 'while :; do :; done' &
     busy+=($!)
   done
-  sleep 2
+  sleep 5
   echo "loaded: $load busy processes of the benchmark's own beside the machine's load"
   figure loaded
   stop_load
