@@ -83,6 +83,7 @@ burn::JobRoad::Traits DiscCopyRoad::GetTraits() const
     t.clearEngine = false;
     t.applyingLine = false;
     t.cancelFillsBar = false;
+    t.endDelayMs = 0;   // the end follows the copy at once
     t.writing = CopyingText() + QStringLiteral("...");
     t.startAction = t.writing;
     t.runSucceeded = Text("Messages2", "CopySuccess", "Copy process completed successfully");

@@ -475,7 +475,7 @@ void Job::OnBurnDone(const QString &engineError)
     const bool verify = traits_.verify && s_.verify && !failed_;
     verifyCancelled_ = false;
     SetState(verify ? JobState::Verifying : JobState::Finishing);
-    QTimer::singleShot(100, this, verify ? &Job::StartVerify : &Job::FinishCopy);
+    QTimer::singleShot(traits_.endDelayMs, this, verify ? &Job::StartVerify : &Job::FinishCopy);
 }
 
 void Job::RunWorkerEnded()

@@ -136,6 +136,8 @@ public:
                                     // false: the run goes on to its burn-done event as it is
         bool fullCaptionAtEnd = false;  // the caption shows "100% " after every copy, also one that
                                         // ended before the run (a failed or cancelled preparation)
+        int endDelayMs = 100;           // the end of a copy follows the engine's burn-done event after this
+                                        // long (0: as soon as the event has been handled)
         // The preparation shows its window, whose Cancel stops it at once. Without the window the
         // process panel's Cancel stops it, after the cancel question when the road asks one.
         bool preparationWindow = true;

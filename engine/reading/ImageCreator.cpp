@@ -3,6 +3,8 @@
 #include "common/core/SafeSave.h"
 #include "engine/audio/CueSheet.h"
 #include "engine/image/Ecma119.h"
+#include "engine/io/BackgroundWriter.h"
+#include "engine/io/Writeback.h"
 #include "engine/reading/SessionDescriptors.h"
 
 #include <QDir>
@@ -25,7 +27,37 @@ QString cuePathFor(const QString &imagePath)
 }
 
 bool isCdBin(const DiscToc &toc, const ReadOptions &options) { return options.format == ffBin && toc.cd; }
+
+QString writeFailed(const QString &reason) { return QStringLiteral("Cannot write the image file: %1").arg(reason); }
 }  // namespace
+
+// The image file as the copy writes it: two buffers that take turns, one written on the writer's
+// thread while the next batch is read into the other, and the write-back that keeps the file
+// moving to the disk as it grows.
+struct ImageCreator::ImageOutput {
+    ImageOutput(SafeSave::Writer &out, int batchSectors)
+        : file(out), writeback(out.Handle()),
+          batch(batchSectors), buffers{QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized),
+                                       QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized)},
+          writer([this](const char *data, qint64 size, QString &error) {
+              QString why;
+              if (!file.Write(data, size))
+                  why = file.ErrorString();
+              else if (writeback.Written(size, why))
+                  return true;
+              error = writeFailed(why);
+              return false;
+          })
+    {
+    }
+    SafeSave::Writer &file;
+    devices::Writeback writeback;
+    const int batch;
+    QByteArray buffers[2];   // room for a batch of the largest sectors each
+    int next = 0;            // the buffer the next batch is read into
+    // Last, so that it goes first: after its piece in progress, while the buffers still exist.
+    devices::BackgroundWriter writer;
+};
 
 QString sectorRanges(QVector<qint64> sectors)
 {
@@ -95,13 +127,12 @@ bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOpti
     return false;
 }
 
-bool ImageCreator::readExtent(const Extent &e, SafeSave::Writer &out, const ReadOptions &options, QVector<qint64> *bad,
-                              QString *error)
+bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, QString *error)
 {
     // As many sectors at once as the reader asks for (a drive's own read size; far more for a
-    // file); a batch that fails is read again sector by sector.
-    const int batch = qBound(1, reader_.batchSectors(), 4096);
-    QByteArray buf(qint64(batch) * e.sectorSize, Qt::Uninitialized);
+    // file); a batch that fails is read again sector by sector. Each batch goes to the writer and
+    // the next one is read into the other buffer while it writes.
+    const int batch = out.batch;
     for (qint64 at = e.start; at < e.start + e.length;) {
         if (abort_) {
             *error = kCancelled;
@@ -109,13 +140,15 @@ bool ImageCreator::readExtent(const Extent &e, SafeSave::Writer &out, const Read
         }
         const int n = int(qMin<qint64>(batch, e.start + e.length - at));
         const qint64 bytes = qint64(n) * e.sectorSize;
+        char *buf = out.buffers[out.next].data();
+        out.next ^= 1;
         QString why;
         if (e.zeroOnly) {
-            std::fill_n(buf.data(), bytes, '\0');
-        } else if (!reader_.readSectors(at, n, buf.data(), e.sectorSize, why)) {
+            std::fill_n(buf, bytes, '\0');
+        } else if (!reader_.readSectors(at, n, buf, e.sectorSize, why)) {
             // Find the sectors at fault one by one; the others of the batch are kept.
             for (int i = 0; i < n; ++i) {
-                char *sector = buf.data() + qint64(i) * e.sectorSize;
+                char *sector = buf + qint64(i) * e.sectorSize;
                 if (!readOne(at + i, e.sectorSize, sector, options, &why)) {
                     std::fill_n(sector, e.sectorSize, '\0');
                     bad->append(at + i);
@@ -125,9 +158,9 @@ bool ImageCreator::readExtent(const Extent &e, SafeSave::Writer &out, const Read
         if (e.sectorSize == kDataSectorSize)
             for (auto p = patches_.constBegin(); p != patches_.constEnd(); ++p)
                 if (p.key() >= at && p.key() < at + n)
-                    std::copy_n(p.value().constData(), kDataSectorSize, buf.data() + (p.key() - at) * kDataSectorSize);
-        if (!out.Write(buf.constData(), bytes)) {
-            *error = QStringLiteral("Cannot write the image file: %1").arg(out.ErrorString());
+                    std::copy_n(p.value().constData(), kDataSectorSize, buf + (p.key() - at) * kDataSectorSize);
+        if (!out.writer.write(buf, bytes, why)) {
+            *error = why;
             return false;
         }
         at += n;
@@ -260,10 +293,16 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
     SafeSave::Writer out(imagePath);
     if (!out.Open())
         return fail(QStringLiteral("Cannot create \"%1\": %2").arg(imagePath, out.ErrorString()));
-    if (progress_) progress_(0.0f, 0, total_);
     QVector<qint64> bad;
-    for (const Extent &e : extents) {
-        if (!readExtent(e, out, options, &bad, &why))
+    {
+        ImageOutput image(out, qBound(1, reader_.batchSectors(), 4096));
+        if (progress_)
+            progress_(0.0f, 0, total_);
+        for (const Extent &e : extents) {
+            if (!readExtent(e, image, options, &bad, &why))
+                return fail(why);
+        }
+        if (!image.writer.finish(why))
             return fail(why);
     }
     if (!bad.isEmpty()) {

@@ -65,7 +65,8 @@ private:
         bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
     };
     bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, QString *error);
-    bool readExtent(const Extent &e, SafeSave::Writer &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
+    struct ImageOutput;
+    bool readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
     // The sectors of an ISO image that take the last data session's descriptors (patches_), or a
     // note why the image keeps the first session's.
     void planLastSession(const DiscToc &toc, const QVector<Extent> &extents);

@@ -191,8 +191,16 @@ void TestDrevikCopy::dataDiscsToIso()
         sessions << Session{{DataTrack(Path(QStringLiteral("track%1.img").arg(i + 1)), sessionSectors[i], i + 1)}};
     m_drives.drives << Reader('D', mediumType, sessions);
     QVERIFY(Activate());
+    // The end of the copy follows the engine's burn-done event at once, without a pause of its own:
+    // it has come before anything posted after that event.
+    QSignalSpy ended(m_job.get(), &burn::Job::Finished);
+    int endedAfterBurnDone = -1;
+    connect(m_sdk.get(), &TFoxBurnerSDK::OnBurnDone, this,
+            [&] { QTimer::singleShot(0, this, [&] { endedAfterBurnDone = int(ended.count()); }); });
     QVERIFY(Copy(Path(image)));
     QVERIFY2(m_job->Result().completed, qPrintable(Log()));
+    QTRY_VERIFY(endedAfterBurnDone >= 0);
+    QCOMPARE(endedAfterBurnDone, 1);
     QCOMPARE(m_road->Format(), image.endsWith(".bin") ? ffBin : ffISO);
 
     // Each session's track stands at its address in the image; what lies between sessions is zeros.

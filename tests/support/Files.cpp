@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qmtest {
 
@@ -25,6 +30,28 @@ QByteArray ReadFile(const QString &path)
 }
 
 QString ReadText(const QString &path) { return QString::fromUtf8(ReadFile(path)); }
+
+std::optional<int> CachedPages(const QString &path, qint64 bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct statfs fs {};
+    if (::statfs(name.constData(), &fs) != 0 || fs.f_type == 0x01021994 /* tmpfs */ || fs.f_type == 0x858458f6 /* ramfs */)
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    void *map = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return std::nullopt;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> in(size_t((bytes + page - 1) / page));
+    const bool ok = ::mincore(map, size_t(bytes), in.data()) == 0;
+    ::munmap(map, size_t(bytes));
+    if (!ok)
+        return std::nullopt;
+    return int(std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
 
 QByteArray PatternBytes(qsizetype size, quint32 seed)
 {

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 namespace qmtest {
 
 // Writes `bytes` to `path`, creating the folders on the way, and returns the path. A fixture that
@@ -23,6 +25,10 @@ struct TreeOptions {
     bool folders = false;      // list every folder too, as "path/" with no contents
     bool followLinks = false;  // a symbolic link with its target's contents, else as "-> <target>"
 };
+
+// How many pages of the first `bytes` of the file are in the page cache; none to tell on a file
+// system that keeps its files in memory (tmpfs), or when the system cannot say.
+std::optional<int> CachedPages(const QString &path, qint64 bytes);
 
 // Every item below `root`, hidden ones included, by its path relative to `root` with "/"
 // ("docs/a.txt"): files with their contents, links and folders as `options` says.

@@ -11,6 +11,7 @@
 #include "tests/support/Tools.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -220,10 +221,28 @@ private slots:
         }
         QCOMPARE(batches, int((2000 + batch - 1) / batch));
         QCOMPARE(disc.tries.value(700), 2);
+        // Every batch whole and in its place: one is written while the next is read.
         const QByteArray image = qmtest::ReadFile(path);
         QCOMPARE(image.size(), 2000 * 2048);
-        QCOMPARE(image[700 * 2048 + 9], pattern(700, 9));
-        QCOMPARE(image[1999 * 2048 + 9], pattern(1999, 9));
+        for (qint64 lba = 0; lba < 2000; ++lba)
+            for (int i = 0; i < 2048; ++i)
+                if (image[lba * 2048 + i] != pattern(lba, i))
+                    QFAIL(qPrintable(QStringLiteral("sector %1 differs at byte %2").arg(lba).arg(i)));
+    }
+
+    // The image goes to the disk while it is copied: what lies a few chunks behind the copy has
+    // been written and left the page cache, so a large image does not fill the memory.
+    void imageLeavesTheCacheBehindIt()
+    {
+        FakeDisc disc;
+        disc.toc = dataDisc(16384);   // 32 MiB: four chunks
+        disc.batch = 512;
+        const QString path = dir.filePath("behind.iso");
+        QString error;
+        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{}, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(path).size(), 16384 * 2048);
+        if (const auto cached = qmtest::CachedPages(path, 16 << 20))
+            QCOMPARE(*cached, 0);
     }
 
     void abortLeavesNoImage()
