@@ -78,7 +78,7 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
 
 AddingScan::AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host,
                        const ItemDateFormat &dates)
-    : doc_(doc), target_(target), totals_(totals), host_(host), dates_(dates)
+    : doc_(doc), target_(target), totals_(totals), host_(host)
 {
 }
 

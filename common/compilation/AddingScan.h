@@ -106,7 +106,6 @@ private:
     pugi::xml_node target_;
     Totals &totals_;
     AddingHost &host_;
-    const ItemDateFormat &dates_;
     ClashAnswer answer_ = ClashAnswer::None;
     qint64 files_ = 0;
     qint64 folders_ = 0;

@@ -94,8 +94,7 @@ bool UsableName(const QString &name)
 // the walk.
 class Importer {
 public:
-    Importer(ISessionEngine &engine, CompilationDocument &doc, const compilation::ItemDateFormat &dates)
-        : engine_(engine), doc_(doc), dates_(dates) {}
+    Importer(ISessionEngine &engine, CompilationDocument &doc) : engine_(engine), doc_(doc) {}
 
     bool Import(const QString &path, pugi::xml_node element, int depth)
     {
@@ -146,7 +145,6 @@ public:
 private:
     ISessionEngine &engine_;
     CompilationDocument &doc_;
-    const compilation::ItemDateFormat &dates_;
 };
 
 }  // namespace
@@ -171,7 +169,7 @@ ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pug
     std::vector<pugi::xml_node> before;
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
         before.push_back(c);
-    Importer importer(engine, doc, dates);
+    Importer importer(engine, doc);
     const bool ok = importer.Import(QStringLiteral("\\"), root, 1);
     result.warnings = importer.warnings_;
     if (!ok) {

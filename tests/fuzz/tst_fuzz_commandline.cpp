@@ -22,6 +22,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -95,8 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const sonvell::CommandLine s = sonvell::ParseCommandLine(args);
     FUZZ_CHECK(s.M3U == (args.isEmpty() ? QString() : args[0]));
-    if (s.M3U.isEmpty())
-        FUZZ_CHECK(s == sonvell::CommandLine{});
+    if (s.M3U.isEmpty()) {
+        // Nothing is read but the exit switch, which counts wherever it stands.
+        sonvell::CommandLine none;
+        none.ExitSwitch = std::any_of(args.begin(), args.end(), [](const QString &a) { return a.trimmed().toUpper() == "-X"; });
+        FUZZ_CHECK(s == none);
+    }
 
     const std::optional<pellamy::Mode> mode = pellamy::ModeFromWord(args.value(0));
     const QString word = args.value(0).trimmed().toUpper();
