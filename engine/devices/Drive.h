@@ -32,6 +32,8 @@ public:
     virtual int readBatchSectors() const { return 32; }
 };
 
+class JobObserver;
+
 // A sequential source of the bytes to write (the prepared image).
 class DataSource {
 public:
@@ -46,6 +48,17 @@ public:
     virtual qint64 directBytes() const { return 0; }
     virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
     virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, QString & /*error*/) { return (got = 0) == 0; }
+    // A source whose parts can be made at once and in any order (an audio CD's tracks, decoded on
+    // several cores) may store itself into a file instead of being read in order: fillFile() puts
+    // all sizeBytes() of it into fd from the offset `at` on, reporting to observer on the calling
+    // thread. False with error, and writeFailed when fd could not be written. None by default.
+    virtual bool fillsFile() const { return false; }
+    virtual bool fillFile(int /*fd*/, qint64 /*at*/, JobObserver & /*observer*/, QString &error, bool &writeFailed)
+    {
+        writeFailed = false;
+        error = QStringLiteral("This data cannot store itself");
+        return false;
+    }
 };
 
 // What a long device operation reports to, and asks of, its caller.
