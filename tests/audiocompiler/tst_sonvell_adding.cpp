@@ -17,6 +17,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace sonvell;
 
 namespace {
@@ -52,6 +55,32 @@ struct FakeEngine : ITrackEngine {
     }
     int GetPlayTime(const QString &) override { return 61; }
     void ClearAll() override { ++clears; }
+};
+
+// Tells whether a file was opened for writing (closed after it), changed or had its attributes
+// changed while it was watched.
+class WriteWatch {
+public:
+    explicit WriteWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0
+                     && inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB) >= 0;
+    }
+    ~WriteWatch()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Watching() const { return m_watching; }
+    bool Touched() const
+    {
+        char events[4096];
+        return read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
 };
 
 }  // namespace
@@ -157,9 +186,13 @@ void TestSonvellAdding::fixturesBecomeRows()
     Recorder host;
     SdkTrackEngine engine(m_sdk);
     TrackScan scan(engine, host, {false, 2});
+    const WriteWatch watch(path);
+    QVERIFY(watch.Watching());
     scan.Run(ItemsForPaths({path}));
     QVERIFY2(host.log.isEmpty(), qPrintable(host.log.join('\n')));
     QCOMPARE(host.rows.size(), 1);
+    // The user's file is only read: the engine's test and the tag readers open it read-only.
+    QVERIFY2(!watch.Touched(), "the file was opened for writing");
     const int row = model.Append(host.rows.value(0));
     const auto text = [&](int column) { return model.data(model.index(row, column)).toString(); };
     QCOMPARE(text(TrackListModel::ColTitle), file);
