@@ -57,19 +57,23 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
                 }
             }
         }
-        const qint64 n = stream_->read(out, (maxSectors - done) * kCdSectorBytes);
+        qint64 n = stream_->read(out, (maxSectors - done) * kCdSectorBytes);
+        if (n > 0) {
+            done += n / kCdSectorBytes;
+            lba_ += n / kCdSectorBytes;
+            if (lba_ < t.index1 + t.lengthSectors)
+                continue;
+            // The track's last sector is given: it is complete now, not when the next read comes,
+            // which a drive that reads the disc's size never makes after the last track.
+            n = stream_->read(out, 0);
+        }
         if (n < 0) {
             error_ = stream_->errorText();
             return -1;
         }
-        if (n == 0) {   // track complete
-            notes_ << stream_->notes();
-            started_ = false;
-            ++track_;
-            continue;
-        }
-        done += n / kCdSectorBytes;
-        lba_ += n / kCdSectorBytes;
+        notes_ << stream_->notes();
+        started_ = false;
+        ++track_;
     }
     return done;
 }

@@ -25,6 +25,7 @@ public:
     // Reads up to maxBytes; 0 at the end, -1 on failure (errorText()). A file that decodes to more
     // than one sector beyond the measured length (it was replaced after it was added) fails rather
     // than losing its end; one that decodes to less is filled with silence and a note says so.
+    // Once the whole track is given, a read of any size (0 too) makes that check and returns 0.
     qint64 read(char *dst, qint64 maxBytes);
     qint64 totalBytes() const { return total_; }
     QString errorText() const { return error_; }
