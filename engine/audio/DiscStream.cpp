@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -208,8 +209,17 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
     };
     std::vector<std::thread> threads;
     threads.reserve(size_t(workers));
-    for (int i = 0; i < workers; ++i)
-        threads.emplace_back(work);
+    try {
+        while (int(threads.size()) < workers)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {   // the system has no more threads to give
+        std::lock_guard<std::mutex> lock(mutex);
+        running -= workers - int(threads.size());   // those that never started
+    }
+    if (threads.empty()) {
+        running = 1;
+        work();   // on this thread, all of it
+    }
     bool cancelled = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
