@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -440,9 +441,11 @@ bool stampOf(const QString &path, FileStamp *stamp)
 struct MeasuredFile {
     FileStamp stamp;
     qint64 frames = 0;
+    bool measuring = false;   // by another thread now: its result serves
 };
 
 std::mutex measuredMutex;
+std::condition_variable measuredChanged;
 QHash<QString, MeasuredFile> measuredFiles;
 constexpr qsizetype kMeasuredFilesKept = 4096;
 
@@ -479,20 +482,27 @@ qint64 measureFrames(const QString &path, QString *error)
     FileStamp stamp;
     const bool stamped = stampOf(path, &stamp);
     if (stamped) {
-        std::lock_guard<std::mutex> lock(measuredMutex);
-        const auto it = measuredFiles.constFind(path);
-        if (it != measuredFiles.cend() && it->stamp == stamp)
-            return it->frames;
+        std::unique_lock<std::mutex> lock(measuredMutex);
+        for (auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->stamp == stamp;
+             it = measuredFiles.constFind(path)) {
+            if (!it->measuring)
+                return it->frames;
+            measuredChanged.wait(lock);
+        }
+        if (measuredFiles.size() >= kMeasuredFilesKept)
+            measuredFiles.clear();
+        measuredFiles.insert(path, {stamp, 0, true});
     }
     const qint64 frames = measureFramesOnce(path, error);
-    if (stamped && frames > 0) {
-        FileStamp after;
+    if (stamped) {
         std::lock_guard<std::mutex> lock(measuredMutex);
-        if (stampOf(path, &after) && after == stamp) {   // not written while it was read
-            if (measuredFiles.size() >= kMeasuredFilesKept)
-                measuredFiles.clear();
-            measuredFiles.insert(path, {stamp, frames});
+        FileStamp after;
+        if (frames > 0 && stampOf(path, &after) && after == stamp) {   // not written while it was read
+            measuredFiles.insert(path, {stamp, frames, false});
+        } else if (const auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->measuring) {
+            measuredFiles.erase(it);   // whoever waits for it measures it again, with its own error
         }
+        measuredChanged.notify_all();
     }
     return frames;
 }

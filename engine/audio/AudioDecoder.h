@@ -56,8 +56,9 @@ bool checkDecodable(const QString &path, QString *error);
 // Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and
 // padding are dropped, converted to 44.1 kHz. Counted from the packets (durations and skip-sample
 // side data) without decoding; decoded when packets carry no duration. The container's stated or
-// estimated length is not used, except a FLAC file's STREAMINFO count, which is exact. -1 with error. A file measured before and
-// not written since is not read again.
+// estimated length is not used, except a FLAC file's STREAMINFO count, which is exact. -1 with
+// error. A file measured before and not written since is not read again; threads that ask for
+// one file at once share one measure.
 qint64 measureFrames(const QString &path, QString *error);
 
 // Play time in whole seconds (rounded to the nearest second), 0 when unknown.

@@ -178,7 +178,7 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
         // the failure reported is the first in disc order.
         auto needed = [&](const DecodeRun &run) { return !stop && run.first < failedFrom; };
         for (int i; (i = next++) < order.size();) {
-            DecodeRun &run = run0[order[i]];
+            DecodeRun &run = run0[order.at(i)];
             if (!needed(run))
                 continue;
             DiscStream part(layout, run.first, run.end, decoderThreads);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <thread>
 
 using namespace tessamond::audio;
 
@@ -267,6 +268,30 @@ private slots:
         qmtest::WriteFile(path, piped);
         QCOMPARE(measureFrames(path, &error), qint64(3 * kCdSampleRate));
         QCOMPARE(playTimeSeconds(path), 3);
+    }
+
+    // Threads that ask for one file's length at once (the adding dialog measures ahead while it
+    // adds) all get it, also when the file cannot be measured.
+    void threadsAskingAtOnce()
+    {
+        QM_REQUIRE_TOOLS("ffmpeg");
+        const QString good = makeTone("shared.mp3", 44100, {"-c:a", "libmp3lame"});
+        QVERIFY(!good.isEmpty());
+        const QString bad = qmtest::WriteFile(dir.filePath("shared-bad.mp3"), QByteArray(8192, 'x'));
+        for (const QString &path : {good, bad}) {
+            std::vector<std::thread> threads;
+            std::vector<qint64> frames(8, 0);
+            std::vector<QString> errors(8);
+            for (int i = 0; i < 8; ++i)
+                threads.emplace_back([&, i] { frames[i] = measureFrames(path, &errors[i]); });
+            for (std::thread &t : threads)
+                t.join();
+            QString error;
+            const qint64 alone = measureFrames(path, &error);
+            QVERIFY(frames == std::vector<qint64>(8, alone));
+            for (const QString &e : errors)
+                QCOMPARE(e.isEmpty(), alone > 0);
+        }
     }
 
     // A mono file plays on both channels at its own level.
