@@ -15,14 +15,17 @@
 # ratios (ours / ffmpeg's). Goals: a ratio of at most 1.2 for each input, and a peak memory of
 # Sonvell's burn of at most 100 MB (ffmpeg's one process is printed beside it).
 #
-# Where the time goes (perf record and perf sched on the FLAC hour, 8 cores): the six tracks decode
-# at once, one thread each, so the decoding takes about as long as ffmpeg's longest process. What
-# Sonvell adds before and after it is a fixed 0.3-0.4 s: the start of a Qt program with 165 shared
-# libraries (about 0.1 s), the designed waits of the window's road (the adding dialog's 10 ms scan
-# timer, the start timers, the 100 ms between the burn's end and the end of the job), the drive's
-# medium queries, and per file the test decode, the measure of its length (an MP3's packets are
-# counted: about 30 ms for 10 minutes; a FLAC file's STREAMINFO is read) and its tags. That fixed
-# part weighs most against the MP3 hour, which ffmpeg decodes in about 0.3 s a track.
+# Where the time goes (perf record and perf sched on both hours, 8 cores, load 2-5): the six files
+# decode at once, one thread each, each written where it lies on the disc; our decoder takes 0.5 s
+# for 10 minutes of MP3 where ffmpeg takes 0.6 s, and as long as ffmpeg for the FLAC files (the
+# same resampler). What Sonvell adds is a fixed part: a burn of a 5-second tone takes 0.31-0.33 s
+# from start to exit, the start of a Qt program with 165 shared libraries (about 0.1 s), the engine
+# and drive start-up, the designed waits of the window's road (the 10 ms start and scan timers,
+# the 100 ms between the burn's end and the end of the job) and the emulated drive's medium
+# queries. Adding six files takes about 0.05 s more: the test decode, the tags, and the lengths,
+# measured on the other cores meanwhile (an MP3's packets are counted, about 30 ms for 10 minutes;
+# a FLAC file's STREAMINFO is read). Against ffmpeg's 0.8-0.9 s for the MP3 hour that fixed part
+# is what separates the two; the FLAC hour, which ffmpeg decodes more slowly, carries it easily.
 #
 # Usage: bench/sonvell_burn.sh [build-dir]   (default: build; needs the programs built)
 set -euo pipefail
