@@ -7,6 +7,7 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/infotag.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 
 extern "C" {
@@ -41,9 +42,9 @@ AudioTags FromTag(const TagLib::Tag *tag)
 }
 
 // A WAV file: its RIFF INFO list first, then an ID3 tag in the file.
-AudioTags ReadWav(const QByteArray &name)
+AudioTags ReadWav(TagLib::IOStream *stream)
 {
-    TagLib::RIFF::WAV::File f(name.constData(), false);
+    TagLib::RIFF::WAV::File f(stream, false);
     if (!f.isValid())
         return {};
     AudioTags t = FromTag(f.InfoTag());
@@ -77,10 +78,14 @@ AudioTags ReadAudioTags(const QString &path)
 {
     SilenceTagLib();
     const QByteArray name = QFile::encodeName(path);
+    // The user's file is only read: TagLib's own opening would ask for write access first.
+    TagLib::FileStream stream(name.constData(), true);
+    if (!stream.isOpen())
+        return {};
     const QString ext = QFileInfo(path).suffix().toUpper();
     if (ext == QLatin1String("WAV") || ext == QLatin1String("WAVE"))
-        return ReadWav(name);
-    const TagLib::FileRef ref(name.constData(), false);
+        return ReadWav(&stream);
+    const TagLib::FileRef ref(&stream, false);
     if (ref.isNull())
         return ReadWithFFmpeg(name);
     return FromTag(ref.tag());

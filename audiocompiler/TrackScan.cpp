@@ -5,6 +5,9 @@
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <system_error>
 
 namespace sonvell {
 
@@ -71,6 +74,34 @@ bool SdkTrackEngine::AddFile(const QString &path, const QString &fileName, int &
 
 int SdkTrackEngine::GetPlayTime(const QString &path) { return m_sdk.GetPlayTime(path); }
 
+SdkTrackEngine::~SdkTrackEngine() { StopMeasuring(); }
+
+void SdkTrackEngine::MeasureAhead(const QStringList &paths)
+{
+    StopMeasuring();
+    m_ahead = paths;
+    m_nextAhead = 0;
+    m_stopAhead = false;
+    // The walk itself keeps one core busy.
+    const int threads = int(qMin<qsizetype>(paths.size(), qMax(1, QThread::idealThreadCount() - 1)));
+    try {
+        while (int(m_measurers.size()) < threads)
+            m_measurers.emplace_back([this] {
+                for (int i; !m_stopAhead && (i = m_nextAhead++) < m_ahead.size();)
+                    m_sdk.GetPlayTime(m_ahead.at(i));   // at(): the list is shared, and read by every thread
+            });
+    } catch (const std::system_error &) {   // no more threads: the walk measures the rest itself
+    }
+}
+
+void SdkTrackEngine::StopMeasuring()
+{
+    m_stopAhead = true;
+    for (std::thread &t : m_measurers)
+        t.join();
+    m_measurers.clear();
+}
+
 void SdkTrackEngine::ClearAll() { m_sdk.ClearAll(); }
 
 qint64 SdkTrackEngine::AddedSectors()
@@ -103,6 +134,16 @@ void TrackScan::Run(const QVector<ScanItem> &items)
 {
     m_added = 0;
     m_errors = 0;
+    // Measuring a file's length reads all of it: the files that follow are measured meanwhile.
+    QStringList ahead;
+    QSet<QString> seen;
+    for (const ScanItem &item : items)
+        if (item.status == playlists::EntryStatus::Usable && IsSupportedAudioFile(item.path)
+            && playlists::IsRegularFile(item.path) && !seen.contains(item.path)) {
+            seen.insert(item.path);
+            ahead << item.path;
+        }
+    m_engine.MeasureAhead(ahead);
     for (int i = 0; i < items.size(); ++i) {
         if (m_host.StopRequested())
             return;

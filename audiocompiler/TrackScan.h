@@ -12,7 +12,10 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 class TFoxBurnerSDK;
 
@@ -58,18 +61,29 @@ public:
     virtual void ClearAll() = 0;
     // The CD sectors the file just added takes; 0 when the engine does not tell.
     virtual qint64 AddedSectors() { return 0; }
+    // The files the walk is about to add, in its order: their lengths may be measured meanwhile on
+    // other cores, so that the walk finds them measured. Nothing by default.
+    virtual void MeasureAhead(const QStringList &paths) { Q_UNUSED(paths); }
 };
 
 class SdkTrackEngine : public ITrackEngine {
 public:
     explicit SdkTrackEngine(TFoxBurnerSDK &sdk) : m_sdk(sdk) {}
+    ~SdkTrackEngine() override;   // waits for the files in hand of MeasureAhead, takes no more
     bool AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText) override;
     int GetPlayTime(const QString &path) override;
     void ClearAll() override;
     qint64 AddedSectors() override;
+    void MeasureAhead(const QStringList &paths) override;
 
 private:
+    void StopMeasuring();
+
     TFoxBurnerSDK &m_sdk;
+    QStringList m_ahead;
+    std::atomic_int m_nextAhead{0};
+    std::atomic_bool m_stopAhead{false};
+    std::vector<std::thread> m_measurers;
 };
 
 // What the dialog shows and decides.

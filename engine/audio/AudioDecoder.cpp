@@ -1,8 +1,14 @@
 #include "engine/audio/AudioDecoder.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/audio/FfmpegLibrary.h"
 
@@ -78,9 +84,15 @@ struct AudioDecoder::Private {
     int swrFormat = -1;
     int swrRate = 0;
     AVChannelLayout swrLayout{};
-    // Converted audio not yet handed out.
-    QByteArray pending;
-    qint64 pendingPos = 0;
+    // The caller's buffer while read() runs: converted audio goes straight into it while it has room.
+    char *out = nullptr;
+    qint64 outRoom = 0;
+    qint64 outFill = 0;
+    // Converted audio that did not fit the caller's buffer (the rest of one decoded frame), handed
+    // out first by the next read(). Its room is kept from frame to frame.
+    std::vector<char> pending;
+    qint64 pendingBegin = 0;
+    qint64 pendingEnd = 0;
 
     ~Private()
     {
@@ -99,18 +111,35 @@ struct AudioDecoder::Private {
         return false;
     }
 
-    qint64 available() const { return pending.size() - pendingPos; }
-
-    // Room for bytes more at the end of pending (what was handed out is dropped first).
-    char *grow(qint64 bytes)
+    // Room for `bytes` of converted audio, in order after what is not yet handed out: in the
+    // caller's buffer when nothing is pending and it has the room, else at the end of pending.
+    char *reserve(qint64 bytes, bool *direct)
     {
-        if (pendingPos > 0 && pendingPos >= pending.size() / 2) {
-            pending.remove(0, pendingPos);
-            pendingPos = 0;
+        if (pendingBegin == pendingEnd)
+            pendingBegin = pendingEnd = 0;
+        *direct = pendingEnd == 0 && out && outRoom - outFill >= bytes;
+        if (*direct)
+            return out + outFill;
+        if (pendingBegin > 0) {
+            std::memmove(pending.data(), pending.data() + pendingBegin, size_t(pendingEnd - pendingBegin));
+            pendingEnd -= pendingBegin;
+            pendingBegin = 0;
         }
-        const qint64 oldSize = pending.size();
-        pending.resize(oldSize + bytes);
-        return pending.data() + oldSize;
+        if (qint64(pending.size()) < pendingEnd + bytes)
+            pending.resize(size_t(pendingEnd + bytes));
+        return pending.data() + pendingEnd;
+    }
+    void commit(qint64 bytes, bool direct) { (direct ? outFill : pendingEnd) += bytes; }
+
+    // Moves pending audio into the caller's buffer, as much as it takes.
+    void handOut()
+    {
+        const qint64 n = qMin(pendingEnd - pendingBegin, outRoom - outFill);
+        if (n <= 0)
+            return;
+        std::memcpy(out + outFill, pending.data() + pendingBegin, size_t(n));
+        outFill += n;
+        pendingBegin += n;
     }
 
     static bool isCdAudio(const AVFrame *f)
@@ -128,7 +157,9 @@ struct AudioDecoder::Private {
             if (swr && !convert(nullptr)) return false;   // what an earlier set-up still holds
             ff->swr_free(&swr);
             const qint64 bytes = qint64(in->nb_samples) * kCdBytesPerFrame;
-            std::memcpy(grow(bytes), in->data[0], size_t(bytes));
+            bool direct;
+            std::memcpy(reserve(bytes, &direct), in->data[0], size_t(bytes));
+            commit(bytes, direct);
             return true;
         }
         if (in) {
@@ -170,15 +201,13 @@ struct AudioDecoder::Private {
         const int inSamples = in ? in->nb_samples : 0;
         for (;;) {
             const int room = ff->swr_get_out_samples(swr, inSamples) + 32;
-            auto *out = reinterpret_cast<uint8_t *>(grow(qint64(room) * kCdBytesPerFrame));
-            const qint64 oldSize = pending.size() - qint64(room) * kCdBytesPerFrame;
-            const int got = ff->swr_convert(swr, &out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
-                                        inSamples);
-            if (got < 0) {
-                pending.resize(oldSize);
+            bool direct;
+            auto *to = reinterpret_cast<uint8_t *>(reserve(qint64(room) * kCdBytesPerFrame, &direct));
+            const int got = ff->swr_convert(swr, &to, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
+                                            inSamples);
+            if (got < 0)
                 return fail(QStringLiteral("audio conversion failed (%1)").arg(avText(got)));
-            }
-            pending.resize(oldSize + qint64(got) * kCdBytesPerFrame);
+            commit(qint64(got) * kCdBytesPerFrame, direct);
             // When draining, repeat until the resampler has nothing left; with input, once suffices.
             if (in || got == 0) return true;
         }
@@ -233,7 +262,7 @@ struct AudioDecoder::Private {
 AudioDecoder::AudioDecoder() : d(std::make_unique<Private>()) {}
 AudioDecoder::~AudioDecoder() = default;
 
-bool AudioDecoder::open(const QString &path)
+bool AudioDecoder::open(const QString &path, int threads)
 {
     d = std::make_unique<Private>();
     d->path = path;
@@ -258,9 +287,9 @@ bool AudioDecoder::open(const QString &path)
     r = ff->avcodec_parameters_to_context(d->codec, st->codecpar);
     if (r >= 0) {
         d->codec->pkt_timebase = st->time_base;
-        // Decoders that can spread their work over threads (FLAC, ALAC, ...) do so, as many as
-        // the machine has cores.
-        d->codec->thread_count = 0;
+        // Decoders that can spread their work over threads (FLAC, ALAC, ...) do so: as many as the
+        // machine has cores (0), or as the caller leaves them when it decodes several files at once.
+        d->codec->thread_count = qMax(0, threads);
         d->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         r = ff->avcodec_open2(d->codec, decoder, nullptr);
     }
@@ -280,14 +309,18 @@ qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
         if (d->error.isEmpty()) d->error = QStringLiteral("No audio file is open.");
         return -1;
     }
-    maxBytes -= maxBytes % kCdBytesPerFrame;
-    while (d->available() < maxBytes && !d->finished) {
-        if (!d->step()) return -1;
+    // Decoded straight into dst, frame by frame: nothing of the request is collected elsewhere.
+    d->out = dst;
+    d->outRoom = maxBytes - maxBytes % kCdBytesPerFrame;
+    d->outFill = 0;
+    d->handOut();
+    bool ok = true;
+    while (ok && d->outFill < d->outRoom && !d->finished) {
+        ok = d->step();
+        d->handOut();
     }
-    const qint64 n = qMin(maxBytes, d->available());
-    std::memcpy(dst, d->pending.constData() + d->pendingPos, size_t(n));
-    d->pendingPos += n;
-    return n;
+    d->out = nullptr;
+    return ok ? d->outFill : -1;
 }
 
 QString AudioDecoder::errorText() const { return d->error; }
@@ -296,7 +329,7 @@ int AudioDecoder::damagedPackets() const { return d->damaged; }
 bool checkDecodable(const QString &path, QString *error)
 {
     AudioDecoder dec;
-    if (!dec.open(path)) {
+    if (!dec.open(path, 1)) {   // a few frames: not worth starting the codec's threads
         if (error) *error = dec.errorText();
         return false;
     }
@@ -312,6 +345,25 @@ bool checkDecodable(const QString &path, QString *error)
 
 namespace {
 
+// A FLAC file's length from its STREAMINFO block, which counts every sample its frames hold (a
+// lossless codec has no encoder delay or padding); -1 when the header leaves it open (0: a stream
+// written without knowing its length). Spares reading the whole file to find its frames.
+qint64 flacStreamFrames(const AVFormatContext *fmt)
+{
+    if (std::strcmp(fmt->iformat->name, "flac") != 0 || fmt->nb_streams != 1)
+        return -1;
+    const AVCodecParameters *par = fmt->streams[0]->codecpar;
+    const uint8_t *info = par->extradata;
+    if (par->codec_id != AV_CODEC_ID_FLAC || !info || par->extradata_size < 18)
+        return -1;
+    const int rate = (info[10] << 12) | (info[11] << 4) | (info[12] >> 4);
+    const qint64 samples = (qint64(info[13] & 0x0F) << 32) | (qint64(info[14]) << 24) | (info[15] << 16) | (info[16] << 8)
+                           | info[17];
+    if (rate <= 0 || samples <= 0)
+        return -1;
+    return ffmpeg()->av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
+}
+
 // The samples the decoder will deliver, counted from the packets without decoding: their durations,
 // less what the side data tells the decoder to drop (the encoder's delay at the start and its padding
 // at the end, from a LAME/Xing header, an iTunes gapless tag or an edit list). -1 for a codec whose
@@ -323,8 +375,8 @@ qint64 framesFromPackets(const QString &path, QString *error)
     if (!ff) return -1;   // the caller decodes, which reports why
     AVFormatContext *fmt = nullptr;
     if (ff->avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
-    qint64 result = -1;
-    if (ff->avformat_find_stream_info(fmt, nullptr) >= 0) {
+    qint64 result = flacStreamFrames(fmt);
+    if (result < 0 && ff->avformat_find_stream_info(fmt, nullptr) >= 0) {
         const int stream = ff->av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         AVPacket *pkt = ff->av_packet_alloc();
         const int rate = stream >= 0 ? fmt->streams[stream]->codecpar->sample_rate : 0;
@@ -361,12 +413,47 @@ qint64 framesFromPackets(const QString &path, QString *error)
     return result;
 }
 
-}  // namespace
+// Lengths measured before, by the file's identity: a file's length is asked for more than once
+// (when it is added, for its play time, at the hand-over before a burn), and each measure reads
+// the whole file. A file written since (other size, times or inode) is measured again.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+               && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
 
-qint64 measureFrames(const QString &path, QString *error)
+bool stampOf(const QString &path, FileStamp *stamp)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+struct MeasuredFile {
+    FileStamp stamp;
+    qint64 frames = 0;
+    bool measuring = false;   // by another thread now: its result serves
+};
+
+std::mutex measuredMutex;
+std::condition_variable measuredChanged;
+QHash<QString, MeasuredFile> measuredFiles;
+constexpr qsizetype kMeasuredFilesKept = 4096;
+
+// Measures by reading the file (see measureFrames()).
+qint64 measureFramesOnce(const QString &path, QString *error)
 {
     AudioDecoder dec;
-    if (!dec.open(path)) {
+    if (!dec.open(path, 1)) {
         if (error) *error = dec.errorText();
         return -1;
     }
@@ -384,6 +471,38 @@ qint64 measureFrames(const QString &path, QString *error)
         }
         if (n == 0) break;
         frames += n / kCdBytesPerFrame;
+    }
+    return frames;
+}
+
+}   // namespace
+
+qint64 measureFrames(const QString &path, QString *error)
+{
+    FileStamp stamp;
+    const bool stamped = stampOf(path, &stamp);
+    if (stamped) {
+        std::unique_lock<std::mutex> lock(measuredMutex);
+        for (auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->stamp == stamp;
+             it = measuredFiles.constFind(path)) {
+            if (!it->measuring)
+                return it->frames;
+            measuredChanged.wait(lock);
+        }
+        if (measuredFiles.size() >= kMeasuredFilesKept)
+            measuredFiles.clear();
+        measuredFiles.insert(path, {stamp, 0, true});
+    }
+    const qint64 frames = measureFramesOnce(path, error);
+    if (stamped) {
+        std::lock_guard<std::mutex> lock(measuredMutex);
+        FileStamp after;
+        if (frames > 0 && stampOf(path, &after) && after == stamp) {   // not written while it was read
+            measuredFiles.insert(path, {stamp, frames, false});
+        } else if (const auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->measuring) {
+            measuredFiles.erase(it);   // whoever waits for it measures it again, with its own error
+        }
+        measuredChanged.notify_all();
     }
     return frames;
 }

@@ -1,6 +1,7 @@
 // Decoding of audio files to CD audio: 44.1 kHz, 16-bit signed little-endian, two channels.
 //
-// The decoder streams: it holds at most a few decoded frames at a time, never a whole file.
+// The decoder streams: it decodes into the caller's buffer as the caller asks, and holds at most
+// the rest of one decoded frame besides, whatever the size of the request or of the file.
 // Every failure carries a text naming the file, suitable for the engine's LastErrorText.
 #pragma once
 
@@ -33,8 +34,9 @@ public:
     AudioDecoder &operator=(const AudioDecoder &) = delete;
 
     // Opens the file and its first audio stream. False with errorText() when the file is missing,
-    // not an audio file or has no decoder on this system.
-    bool open(const QString &path);
+    // not an audio file or has no decoder on this system. threads: how many the codec may use
+    // (0: one per core; 1: none of its own, for a caller that decodes several files at once).
+    bool open(const QString &path, int threads = 0);
     // Reads up to maxBytes (rounded down to whole frames) of CD audio into dst.
     // Returns the bytes read, 0 at the end of the stream, -1 on a failure (errorText()).
     qint64 read(char *dst, qint64 maxBytes);
@@ -54,7 +56,9 @@ bool checkDecodable(const QString &path, QString *error);
 // Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and
 // padding are dropped, converted to 44.1 kHz. Counted from the packets (durations and skip-sample
 // side data) without decoding; decoded when packets carry no duration. The container's stated or
-// estimated length is not used. -1 with error.
+// estimated length is not used, except a FLAC file's STREAMINFO count, which is exact. -1 with
+// error. A file measured before and not written since is not read again; threads that ask for
+// one file at once share one measure.
 qint64 measureFrames(const QString &path, QString *error);
 
 // Play time in whole seconds (rounded to the nearest second), 0 when unknown.

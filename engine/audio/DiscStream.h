@@ -16,6 +16,10 @@ namespace tessamond::audio {
 class DiscStream {
 public:
     explicit DiscStream(const AudioDiscLayout &layout);
+    // Only the tracks [firstTrack, endTrack) (counted from 0) with their pauses: the sectors from
+    // the start of firstTrack's pause (address 0 for the first track) up to the next track's pause,
+    // the same bytes the whole stream has there. decoderThreads: TrackStream::setDecoderThreads().
+    DiscStream(const AudioDiscLayout &layout, int firstTrack, int endTrack, int decoderThreads = 0);
     ~DiscStream();
     // Fills whole sectors into dst (maxSectors at most). Returns the sectors given, 0 at the
     // lead-out, -1 on failure (errorText()).
@@ -30,12 +34,33 @@ public:
 private:
     const AudioDiscLayout layout_;
     int track_ = 0;
+    int endTrack_ = 0;
+    int decoderThreads_ = 0;
     qint64 lba_ = 0;
     std::unique_ptr<TrackStream> stream_;   // of the track in hand, or of the one before it
     bool started_ = false;                  // the track in hand has its stream
     QString error_;
     QStringList notes_;
 };
+
+// How writeAudioDiscFile() is watched: progress(sectorsDone) and cancelled() are called on the
+// calling thread, a few times a second.
+struct DiscFileControl {
+    std::function<void(qint64)> progress;
+    std::function<bool()> cancelled;
+    int threads = 0;   // files decoded at once; 0: one per core
+};
+
+enum class DiscFileResult { Written, SourceFailed, WriteFailed, Cancelled };
+
+// Writes the disc's sectors into the file fd, address 0 at the offset `at`: the bytes DiscStream
+// gives in order, decoded on several cores. Each file (or the tracks of a rip's one file) is decoded
+// by one thread, which writes its sectors where they lie (pwrite); each thread holds a small buffer,
+// whatever the tracks' lengths. error: the decoder's text (SourceFailed; the failure of the first
+// track in disc order when several fail) or the system's reason (WriteFailed). notes: what
+// DiscStream::notes() gives, in track order.
+DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 at, const DiscFileControl &control,
+                                  QString *error, QStringList *notes);
 
 // Writes the disc for an emulated drive: binPath (all sectors), a CUE sheet beside it (same name,
 // ".cue") with CATALOG, ISRC and INDEX 00/01 lines, and when the disc has CD-Text the raw packs

@@ -22,7 +22,7 @@ bool TrackStream::open(const QString &path, qint64 firstFrame, qint64 plannedFra
     damagedBefore_ = 0;
     decoderEnded_ = false;
     start(plannedFrames, toFileEnd);
-    if (!decoder_.open(path)) {
+    if (!decoder_.open(path, decoderThreads_)) {
         error_ = decoder_.errorText();
         return false;
     }

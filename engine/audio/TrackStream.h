@@ -20,9 +20,12 @@ public:
     // reached, without decoding the file again from its start. False, with nothing changed, when
     // it cannot (another file, an earlier start, a track that ran to the end): open() then.
     bool follow(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd);
+    // Threads the decoder of the next open() may use (AudioDecoder::open()).
+    void setDecoderThreads(int threads) { decoderThreads_ = threads; }
     // Reads up to maxBytes; 0 at the end, -1 on failure (errorText()). A file that decodes to more
     // than one sector beyond the measured length (it was replaced after it was added) fails rather
     // than losing its end; one that decodes to less is filled with silence and a note says so.
+    // Once the whole track is given, a read of any size (0 too) makes that check and returns 0.
     qint64 read(char *dst, qint64 maxBytes);
     qint64 totalBytes() const { return total_; }
     QString errorText() const { return error_; }
@@ -45,6 +48,7 @@ private:
     bool toFileEnd_ = true;
     bool decoderEnded_ = false;
     int damagedBefore_ = 0;   // damaged packets of earlier tracks of the file
+    int decoderThreads_ = 0;
 };
 
 }  // namespace tessamond::audio

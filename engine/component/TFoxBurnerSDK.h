@@ -145,7 +145,9 @@ public:
 
     // ---- audio ----
     bool LoadBassPlugin(const QString &fileName);
-    int GetPlayTime(const QString &path);   // whole seconds, 0 when unknown
+    // Whole seconds, 0 when unknown. Any thread may ask, also while another uses the component:
+    // it touches nothing of the component's state (the adding dialog measures the next files meanwhile).
+    int GetPlayTime(const QString &path);
     bool SetAudioFileProperty(const QString &Name, const QString &Title, const QString &Performer,
                               const QString &Songwriter, const QString &Composer, const QString &Arranger,
                               const QString &Message, const QString &IsrcOrEan, int Pause,

@@ -32,6 +32,8 @@ public:
     virtual int readBatchSectors() const { return 32; }
 };
 
+class JobObserver;
+
 // A sequential source of the bytes to write (the prepared image).
 class DataSource {
 public:
@@ -49,6 +51,17 @@ public:
     // After a failed copyTo(): true when the target refused the data (full, too large), the error
     // then being the system's reason alone; false when the source could not be read.
     virtual bool copyTargetFailed() const { return false; }
+    // A source whose parts can be made at once and in any order (an audio CD's tracks, decoded on
+    // several cores) may store itself into a file instead of being read in order: fillFile() puts
+    // all sizeBytes() of it into fd from the offset `at` on, reporting to observer on the calling
+    // thread. False with error, and writeFailed when fd could not be written. None by default.
+    virtual bool fillsFile() const { return false; }
+    virtual bool fillFile(int /*fd*/, qint64 /*at*/, JobObserver & /*observer*/, QString &error, bool &writeFailed)
+    {
+        writeFailed = false;
+        error = QStringLiteral("This data cannot store itself");
+        return false;
+    }
 };
 
 // What a long device operation reports to, and asks of, its caller.

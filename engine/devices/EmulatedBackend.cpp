@@ -19,6 +19,9 @@ using namespace tessamond::devices::emu;
 
 namespace {
 
+// The most an audio CD's stream is asked for at once: 1 MiB in whole sectors.
+constexpr qint64 kAudioPieceBytes = (1 << 20) / kRawSectorSize * kRawSectorSize;
+
 QVector<int> usualWriteSpeeds(int code)
 {
     const int unit = speedUnitForMedium(code);
@@ -530,14 +533,36 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         }
     }
 
+    qint64 written = 0;
+    observer.progress(0, total, 0);
+    // A source that makes its parts at once and in any order stores itself, where the drive writes as
+    // fast as it can and meets no write error on the way.
+    const qint64 bad = drive_.faults.writeErrorAtSector;
+    if (out.isOpen() && source.fillsFile() && (pace_ <= 0 || kbs <= 0) && !(bad >= start && bad < start + sectors)) {
+        const qint64 at = ::lseek(out.handle(), 0, SEEK_CUR);
+        QString error;
+        bool writeFailed = false;
+        if (at < 0 || !source.fillFile(out.handle(), at, observer, error, writeFailed)) {
+            if (observer.cancelled())
+                return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
+            if (at < 0 || writeFailed)
+                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
+                                                  .arg(out.fileName(), at < 0 ? QString::fromLocal8Bit(strerror(errno)) : error));
+            return fail(Err::ReadFailed, error);
+        }
+        ::lseek(out.handle(), at + total, SEEK_SET);
+        written = total;
+        observer.progress(written, total, 0);
+    }
     // Pieces through the buffer stay small enough for the processor's caches, whatever the cache
     // setting; a large file's data is copied by the kernel in long runs.
     const qint64 chunk = std::clamp<qint64>(params.bufferBytes, 64 * 1024, 256 * 1024) / sectorSize * sectorSize;
     const qint64 directPiece = 64 * 1024 * 1024 / sectorSize * sectorSize;
-    QByteArray buffers[2] = {QByteArray(int(chunk), Qt::Uninitialized), QByteArray(int(chunk), Qt::Uninitialized)};
+    QByteArray buffers[2];
+    for (QByteArray &b : buffers)
+        if (written < total)
+            b = QByteArray(int(chunk), Qt::Uninitialized);
     int current = 0;
-    qint64 written = 0;
-    observer.progress(0, total, 0);
     while (written < total) {
         if (observer.cancelled())
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
@@ -693,7 +718,11 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
                       QStringLiteral("An audio CD needs a blank disc; the disc in drive %1 is not blank").arg(name()));
     QString file;
     qint64 sectors = 0;
-    if (!storeStream(source, m, 0, kRawSectorSize, params, observer, file, sectors, st))
+    // The drive's cache is the drive's memory, not the computer's: the audio is asked for in small
+    // pieces, decoded as they are written.
+    WriteParams pieces = params;
+    pieces.bufferBytes = std::min<qint64>(params.bufferBytes, kAudioPieceBytes);
+    if (!storeStream(source, m, 0, kRawSectorSize, pieces, observer, file, sectors, st))
         return false;
     if (params.simulate)
         return st.set(0, {});

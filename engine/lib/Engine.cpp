@@ -742,9 +742,26 @@ namespace {
 // The disc stream of an audio CD as bytes.
 class AudioSource : public devices::DataSource {
 public:
-    explicit AudioSource(const audio::AudioDiscLayout &layout) : stream_(layout), total_(layout.leadOut * 2352) {}
+    explicit AudioSource(const audio::AudioDiscLayout &layout) : layout_(layout), stream_(layout), total_(layout.leadOut * 2352)
+    {
+    }
     qint64 sizeBytes() const override { return total_; }
-    QStringList notes() const { return stream_.notes(); }
+    QStringList notes() const { return stream_.notes() + filledNotes_; }
+    // The tracks decoded on several cores, each written where it lies.
+    bool fillsFile() const override { return true; }
+    bool fillFile(int fd, qint64 at, devices::JobObserver &observer, QString &error, bool &writeFailed) override
+    {
+        audio::DiscFileControl control;
+        control.progress = [&](qint64 sectors) {
+            observer.progress(sectors * 2352, total_, sectors * 2352 < total_ ? 100.0f : 0.0f);
+        };
+        control.cancelled = [&] { return observer.cancelled(); };
+        const audio::DiscFileResult r = audio::writeAudioDiscFile(layout_, fd, at, control, &error, &filledNotes_);
+        writeFailed = r == audio::DiscFileResult::WriteFailed;
+        if (r == audio::DiscFileResult::Cancelled)
+            error = QStringLiteral("The burn was aborted");
+        return r == audio::DiscFileResult::Written;
+    }
     bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
     {
         got = 0;
@@ -776,9 +793,11 @@ public:
     }
 
 private:
+    const audio::AudioDiscLayout &layout_;
     audio::DiscStream stream_;
     qint64 total_;
     QByteArray spill_;
+    QStringList filledNotes_;
 };
 }  // namespace
 #endif

@@ -17,6 +17,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace sonvell;
 
 namespace {
@@ -52,6 +55,34 @@ struct FakeEngine : ITrackEngine {
     }
     int GetPlayTime(const QString &) override { return 61; }
     void ClearAll() override { ++clears; }
+    void MeasureAhead(const QStringList &paths) override { ahead = paths; }
+    QStringList ahead;
+};
+
+// Tells whether a file was opened for writing (closed after it), changed or had its attributes
+// changed while it was watched.
+class WriteWatch {
+public:
+    explicit WriteWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0
+                     && inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB) >= 0;
+    }
+    ~WriteWatch()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Watching() const { return m_watching; }
+    bool Touched() const
+    {
+        char events[4096];
+        return read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
 };
 
 }  // namespace
@@ -64,6 +95,7 @@ private slots:
     void fixturesBecomeRows_data();
     void fixturesBecomeRows();
     void refusedAndPassedOver();
+    void measuresAheadWhatItWillAdd();
     void partsOfAFile();
     void titleFromFileName();
     void cancelKeepsWhatWasAdded();
@@ -157,9 +189,13 @@ void TestSonvellAdding::fixturesBecomeRows()
     Recorder host;
     SdkTrackEngine engine(m_sdk);
     TrackScan scan(engine, host, {false, 2});
+    const WriteWatch watch(path);
+    QVERIFY(watch.Watching());
     scan.Run(ItemsForPaths({path}));
     QVERIFY2(host.log.isEmpty(), qPrintable(host.log.join('\n')));
     QCOMPARE(host.rows.size(), 1);
+    // The user's file is only read: the engine's test and the tag readers open it read-only.
+    QVERIFY2(!watch.Touched(), "the file was opened for writing");
     const int row = model.Append(host.rows.value(0));
     const auto text = [&](int column) { return model.data(model.index(row, column)).toString(); };
     QCOMPARE(text(TrackListModel::ColTitle), file);
@@ -208,6 +244,42 @@ void TestSonvellAdding::refusedAndPassedOver()
     QCOMPARE(host.log[2], "Cannot add track " + audio + "/notes.txt (not an audio file of a supported type)");
     QCOMPARE(host.log[3], QStringLiteral("Cannot add track http://radio.example/live (not a local file)"));
     QCOMPARE(scan.ErrorCount(), 4);
+}
+
+// The files the walk will hand to the engine, each once, are measured ahead on other cores; the
+// engine's answers are those of a walk that measures each file itself.
+void TestSonvellAdding::measuresAheadWhatItWillAdd()
+{
+    const QString audio = m_dir.filePath("audio");
+    QVERIFY(QDir().mkpath(audio + "/folder.flac"));
+    QFile text(audio + "/notes.txt");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.close();
+    const QString flac = m_fixtures["tone.flac"], mp3 = m_fixtures["tone.mp3"], wav = m_fixtures["tone.wav"];
+    QVector<ScanItem> items = ItemsForPaths({flac, audio + "/folder.flac", audio + "/notes.txt", audio + "/gone.mp3", mp3, flac});
+    items.append({wav, true, playlists::EntryStatus::NotAccepted, "tone.wav"});
+    Recorder host;
+    FakeEngine fake;
+    TrackScan(fake, host, {}).Run(items);
+    QCOMPARE(fake.ahead, (QStringList{flac, mp3}));
+
+    // Every fixture, walks in a row with the engine (its threads measure meanwhile): the same rows
+    // each time.
+    QStringList all = m_fixtures.values();
+    all.sort();
+    QMap<int, TrackRow> first;
+    for (int walk = 0; walk < 6; ++walk) {
+        Recorder h;
+        SdkTrackEngine engine(m_sdk);
+        TrackScan(engine, h, {}).Run(ItemsForPaths(all));
+        QCOMPARE(h.rows.size(), all.size());
+        for (const TrackRow &row : std::as_const(h.rows))
+            QCOMPARE(row.Seconds, 3);
+        if (walk == 0)
+            first = h.rows;
+        for (auto it = first.cbegin(); it != first.cend(); ++it)
+            QCOMPARE(h.rows.value(it.key()).Sectors, it->Sectors);
+    }
 }
 
 // The tracks of a rip's CUE sheet are parts of its file: each row keeps its part, with the length

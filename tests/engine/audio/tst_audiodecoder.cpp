@@ -6,9 +6,11 @@
 #include "tests/support/Tools.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <thread>
 
 using namespace tessamond::audio;
 
@@ -47,6 +49,18 @@ Pcm decodeAll(const QString &path, QString *error)
         pcm.right << s[i + 1];
     }
     return pcm;
+}
+
+// What ffmpeg writes to its standard output with these arguments; empty (with a warning) when it fails.
+QByteArray ffmpegOutput(const QStringList &args)
+{
+    QProcess ff;
+    ff.start("ffmpeg", QStringList{"-v", "error", "-nostdin"} + args + QStringList{"-"});
+    if (!ff.waitForFinished(60000) || ff.exitStatus() != QProcess::NormalExit || ff.exitCode() != 0) {
+        qWarning("ffmpeg failed: %s", ff.readAllStandardError().constData());
+        return {};
+    }
+    return ff.readAllStandardOutput();
 }
 
 // Reads a track stream to its end: the bytes it gave, -1 (with a warning) when it failed.
@@ -197,6 +211,87 @@ private slots:
         QVERIFY(stream.open(path, measured));
         QCOMPARE(readToEnd(stream), sectorsForFrames(measured) * kCdSectorBytes);
         QVERIFY2(stream.notes().isEmpty(), qPrintable(stream.notes().join(' ')));
+    }
+
+    // Whatever piece the caller asks for, from one sample pair to more than the file holds, the
+    // decoder gives ffmpeg's decode in order: converted audio (resampled, or taken as it is, or
+    // the resampler's rest at the end) goes into the caller's buffer or waits for the next read.
+    void readsAnyPieceSize_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QStringList>("codec");
+        QTest::addColumn<qint64>("piece");
+        const QStringList flac{"-c:a", "flac"}, wav{"-c:a", "pcm_s16le"}, mp3{"-c:a", "libmp3lame"};
+        for (const qint64 piece : {qint64(4), qint64(4098), qint64(kCdSectorBytes * 75), qint64(64) << 20}) {
+            QTest::addRow("flac 48 kHz, %lld bytes", piece) << "piece48.flac" << 48000 << flac << piece;
+            QTest::addRow("wav, %lld bytes", piece) << "piece.wav" << 44100 << wav << piece;
+            QTest::addRow("mp3, %lld bytes", piece) << "piece.mp3" << 44100 << mp3 << piece;
+        }
+    }
+    void readsAnyPieceSize()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, rate);
+        QFETCH(QStringList, codec);
+        QFETCH(qint64, piece);
+        QM_REQUIRE_TOOLS("ffmpeg");
+        const QString path = makeTone(file, rate, codec);
+        QVERIFY(!path.isEmpty());
+        const QByteArray theirs = ffmpegOutput({"-i", path, "-f", "s16le", "-ar", "44100", "-ac", "2"});
+        QVERIFY(!theirs.isEmpty());
+        AudioDecoder dec;
+        QVERIFY2(dec.open(path), qPrintable(dec.errorText()));
+        QByteArray ours, buf(piece, Qt::Uninitialized);
+        for (qint64 n; (n = dec.read(buf.data(), piece)) != 0;) {
+            QVERIFY2(n > 0, qPrintable(dec.errorText()));
+            QCOMPARE(n % kCdBytesPerFrame, 0);
+            ours.append(buf.constData(), n);
+        }
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY2(ours == theirs, "the decode differs from ffmpeg's");
+    }
+
+    // A file written again under the same name is measured again; a FLAC file whose header does
+    // not tell its length (written to a pipe) is counted.
+    void rewrittenFileIsMeasuredAgain()
+    {
+        QM_REQUIRE_TOOLS("ffmpeg");
+        const QString path = dir.filePath("again.flac");
+        QString error;
+        QVERIFY2(qmtest::MakeTone(path, {.seconds = 2, .output = {"-ac", "2", "-c:a", "flac"}}, &error), qPrintable(error));
+        QCOMPARE(measureFrames(path, &error), qint64(2 * kCdSampleRate));
+        const QByteArray piped = ffmpegOutput({"-f", "lavfi", "-i", "sine=duration=3", "-ac", "2", "-c:a", "flac", "-f", "flac"});
+        // "fLaC", the block header, then STREAMINFO: its sample count (36 bits from byte 13) is 0.
+        const QByteArray count = piped.mid(8 + 13, 5);
+        QVERIFY2(count.size() == 5 && (count[0] & 0x0F) == 0 && count.mid(1).count('\0') == 4, "the piped file tells its length");
+        qmtest::WriteFile(path, piped);
+        QCOMPARE(measureFrames(path, &error), qint64(3 * kCdSampleRate));
+        QCOMPARE(playTimeSeconds(path), 3);
+    }
+
+    // Threads that ask for one file's length at once (the adding dialog measures ahead while it
+    // adds) all get it, also when the file cannot be measured.
+    void threadsAskingAtOnce()
+    {
+        QM_REQUIRE_TOOLS("ffmpeg");
+        const QString good = makeTone("shared.mp3", 44100, {"-c:a", "libmp3lame"});
+        QVERIFY(!good.isEmpty());
+        const QString bad = qmtest::WriteFile(dir.filePath("shared-bad.mp3"), QByteArray(8192, 'x'));
+        for (const QString &path : {good, bad}) {
+            std::vector<std::thread> threads;
+            std::vector<qint64> frames(8, 0);
+            std::vector<QString> errors(8);
+            for (int i = 0; i < 8; ++i)
+                threads.emplace_back([&, i] { frames[i] = measureFrames(path, &errors[i]); });
+            for (std::thread &t : threads)
+                t.join();
+            QString error;
+            const qint64 alone = measureFrames(path, &error);
+            QVERIFY(frames == std::vector<qint64>(8, alone));
+            for (const QString &e : errors)
+                QCOMPARE(e.isEmpty(), alone > 0);
+        }
     }
 
     // A mono file plays on both channels at its own level.

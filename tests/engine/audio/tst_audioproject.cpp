@@ -5,6 +5,7 @@
 #include "engine/audio/DiscStream.h"
 #include "tests/support/Tones.h"
 #include "tests/support/Tools.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 using namespace tessamond::audio;
 using tessamond::Status;
@@ -410,6 +412,134 @@ private slots:
         QCOMPARE(pr.tracks()[0].frames, qint64(4 * 44100 - 588));
         QVERIFY(!pr.setRange("02", 0, 588, &f));
         QCOMPARE(f.code, Err::UnknownTrack);
+    }
+
+    // The disc written on several cores holds the bytes of the stream read in order, whatever the
+    // mix: files of several formats and rates with pauses, a rip's parts (one decoder for the parts
+    // that follow each other, another where a part starts earlier in the file), one file alone.
+    void discFileIsTheStreamInOrder_data()
+    {
+        QTest::addColumn<QStringList>("files");   // a file, or "rip:first sector:sectors" for a part of the rip
+        QTest::addColumn<QVector<int>>("pauses");
+        QTest::addColumn<int>("threads");
+        const QStringList mix{"tone48.flac", "tone.mp3", "four.wav", "five.wav"};
+        QTest::newRow("formats, one thread each") << mix << QVector<int>{0, 2, 0, 1} << 0;
+        QTest::newRow("formats, two threads") << mix << QVector<int>{3, 0, 1, 0} << 2;
+        QTest::newRow("formats, one thread") << mix << QVector<int>{0, 2, 0, 1} << 1;
+        QTest::newRow("rip parts and files")
+            << QStringList{"rip:0:375", "rip:450:300", "five.wav", "rip:100:300", "rip:900:-1", "tone.mp3"}
+            << QVector<int>{0, 1, 0, 2, 0, 0} << 0;
+        QTest::newRow("one file") << QStringList{"tone48.flac"} << QVector<int>{4} << 0;
+    }
+    void discFileIsTheStreamInOrder()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QVector<int>, pauses);
+        QFETCH(int, threads);
+        QM_REQUIRE_TOOLS("ffmpeg");
+        QString error;
+        const QString flac = dir.filePath("tone48.flac"), mp3 = dir.filePath("tone.mp3"), rip = dir.filePath("noise.wav");
+        QVERIFY2(QFile::exists(flac)
+                     || qmtest::MakeTone(flac, {.seconds = 6, .sampleRate = 48000, .output = {"-ac", "2", "-c:a", "flac"}},
+                                         &error),
+                 qPrintable(error));
+        QVERIFY2(QFile::exists(mp3)
+                     || qmtest::MakeTone(mp3, {.seconds = 5, .frequency = 880, .output = {"-ac", "2", "-c:a", "libmp3lame"}},
+                                         &error),
+                 qPrintable(error));
+        if (!QFile::exists(rip)) {
+            QProcess make;
+            make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "anoisesrc=sample_rate=44100:color=pink:amplitude=0.5:seed=5:duration=16", "-ac", "2", rip});
+            QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        }
+        AudioProject pr;
+        Status f;
+        for (int i = 0; i < files.size(); ++i) {
+            const QStringList part = files[i].split(':');
+            QString name;
+            QVERIFY2(pr.addTrack(part[0] == "rip" ? rip : dir.filePath(part[0]), &name, &f), qPrintable(f.text));
+            if (part.size() == 3) {
+                const qint64 first = part[1].toLongLong(), sectors = part[2].toLongLong();
+                QVERIFY2(pr.setRange(name, first * kCdFramesPerSector, sectors < 0 ? -1 : sectors * kCdFramesPerSector, &f),
+                         qPrintable(f.text));
+            }
+            QVERIFY(pr.setProperty(name, {}, pauses[i], &f));
+        }
+        AudioDiscLayout l;
+        QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
+
+        // In order, in pieces of an odd size.
+        DiscStream stream(l);
+        QByteArray inOrder;
+        QByteArray piece(7 * kCdSectorBytes, Qt::Uninitialized);
+        for (qint64 n; (n = stream.readSectors(piece.data(), 7)) != 0;) {
+            QVERIFY2(n > 0, qPrintable(stream.errorText()));
+            inOrder.append(piece.constData(), n * kCdSectorBytes);
+        }
+        QCOMPARE(qint64(inOrder.size()), l.leadOut * kCdSectorBytes);
+
+        // Into a file behind data that stays.
+        QFile out(dir.filePath("parallel.bin"));
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        const QByteArray before(3 * kCdSectorBytes, 'x');
+        QCOMPARE(out.write(before), before.size());
+        QVERIFY(out.flush());
+        DiscFileControl control;
+        qint64 reported = 0;
+        control.progress = [&](qint64 done) { reported = done; };
+        control.threads = threads;
+        QStringList notes;
+        QCOMPARE(writeAudioDiscFile(l, out.handle(), before.size(), control, &error, &notes), DiscFileResult::Written);
+        QCOMPARE(reported, l.leadOut);
+        QCOMPARE(notes, stream.notes());
+        QVERIFY(out.seek(0));
+        const QByteArray written = out.readAll();
+        QVERIFY(written.startsWith(before));
+        QVERIFY2(written.mid(before.size()) == inOrder, "the disc differs from the stream read in order");
+    }
+
+    // The failure told is the one a decode from the start meets first, whichever thread meets
+    // its own earlier; a cancel and a full disk end the writing with their own result.
+    void discFileFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("two sources gone, one thread") << "gone" << 1 << int(DiscFileResult::SourceFailed) << "gone-3.wav";
+        QTest::newRow("two sources gone, four threads") << "gone" << 4 << int(DiscFileResult::SourceFailed) << "gone-3.wav";
+        QTest::newRow("cancelled") << "cancel" << 4 << int(DiscFileResult::Cancelled) << "";
+        QTest::newRow("disk full") << "full" << 4 << int(DiscFileResult::WriteFailed) << QString::fromLocal8Bit(strerror(EFBIG));
+    }
+    void discFileFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, threads);
+        QFETCH(int, result);
+        QFETCH(QString, needle);
+        AudioDiscLayout l;
+        Status f;
+        QVERIFY(project({0, 0, 0, 0, 0}, false).prepare(0, wmDAO, &l, &f));
+        if (fault == "gone") {
+            // Track 4 lasts longer than track 3, so it is decoded first and fails first.
+            l.tracks[3].sourcePath = dir.filePath("gone-4.wav");
+            l.tracks[2].sourcePath = dir.filePath("gone-3.wav");
+        }
+        QFile out(dir.filePath("failing.bin"));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        DiscFileControl control;
+        control.threads = threads;
+        control.cancelled = [&] { return fault == "cancel"; };
+        QString error;
+        QStringList notes;
+        std::optional<FileSizeLimit> limit;
+        if (fault == "full")
+            limit.emplace(200 * kCdSectorBytes);
+        QCOMPARE(int(writeAudioDiscFile(l, out.handle(), 0, control, &error, &notes)), result);
+        limit.reset();
+        QVERIFY2(error.contains(needle), qPrintable(error));
+        QVERIFY(notes.isEmpty());
     }
 
     void abortedOrFailedWriteLeavesNoFiles()

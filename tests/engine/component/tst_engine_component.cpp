@@ -493,6 +493,47 @@ private slots:
                  qPrintable(cue));
     }
 
+    // A file whose audio ends before the length it was added with (a FLAC file cut short after it
+    // was written) becomes a track of its full length, the rest silent, and the burn notes it,
+    // whether the drive takes the tracks as they are decoded at once or in order at its pace.
+    void audioBurnNotesAFileCutShort_data()
+    {
+        QTest::addColumn<double>("pace");
+        QTest::newRow("as fast as it can") << 0.0;
+        QTest::newRow("at a drive's pace") << 1.0;
+    }
+    void audioBurnNotesAFileCutShort()
+    {
+        QFETCH(double, pace);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.pace = pace;
+        emu::Drive dr = drive('D', mtcCD_R);
+        dr.writeSpeeds = {176400};   // 1,000x: the paced burn takes a moment
+        d.drives << dr;
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(sdk.GetMediumInformation(0));
+        QVERIFY(sdk.SetProjectType(ptAudio));
+        const QString whole = tmp_.filePath("whole.wav"), cut = tmp_.filePath("cut.flac");
+        QString error;
+        QVERIFY2(MakeTone(whole, {.seconds = 5}, &error), qPrintable(error));
+        QVERIFY2(MakeTone(cut, {.seconds = 8, .output = {"-ac", "2", "-c:a", "flac"}}, &error), qPrintable(error));
+        const QByteArray flac = ReadFile(cut);
+        WriteFile(cut, flac.left(flac.size() / 2));
+        for (const QString &file : {whole, cut})
+            QVERIFY2(sdk.AddFile(file, "\\", ""), qPrintable(sdk.LastErrorText()));
+        QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
+        bool burned = false;
+        RunOnWorker([&] { burned = sdk.Burn(); });
+        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
+        const QString notes = sdk.AudioNotes().join('\n');
+        QVERIFY2(notes.contains("\"cut.flac\" ended") && notes.contains("the rest of the track is silent"), qPrintable(notes));
+        QVERIFY2(!notes.contains("whole.wav"), qPrintable(notes));
+        QVERIFY(sdk.GetTrackInformation(0, 2));
+        QCOMPARE(qint64(sdk.TrackInformation.Size), qint64(8 * 75));
+    }
+
     void continuedDiscKeepsEarlierFiles_data()
     {
         QTest::addColumn<int>("type");

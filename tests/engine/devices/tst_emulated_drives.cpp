@@ -89,6 +89,32 @@ private:
     qint64 pos_ = 0;
 };
 
+// An audio stream that can also store itself into the track file at once, as the engine's does
+// when it decodes its tracks on several cores; it counts how it was taken.
+class SelfStoringSource : public MemorySource {
+public:
+    explicit SelfStoringSource(QByteArray d) : MemorySource(d), data_(std::move(d)) {}
+    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    {
+        ++reads;
+        return MemorySource::read(buf, maxBytes, got, error);
+    }
+    bool fillsFile() const override { return true; }
+    bool fillFile(int fd, qint64 at, JobObserver &observer, QString &error, bool &writeFailed) override
+    {
+        ++fills;
+        writeFailed = pwrite(fd, data_.constData(), size_t(data_.size()), at) != data_.size();
+        observer.progress(data_.size(), data_.size(), 0);
+        if (writeFailed)
+            error = QString::fromLocal8Bit(strerror(errno));
+        return !writeFailed;
+    }
+    int reads = 0, fills = 0;
+
+private:
+    QByteArray data_;
+};
+
 class Recorder : public JobObserver {
 public:
     void progress(qint64 done, qint64 total, float) override
@@ -503,6 +529,59 @@ private slots:
         QCOMPARE(codes.catalog, QString("4006381333931"));
         QCOMPARE(codes.isrc, (QVector<QString>{"", "USABC9900002"}));
         QCOMPARE(codes.pregap, (QVector<qint64>{0, 75}));
+    }
+
+    // A drive that writes as fast as it can lets an audio stream store itself (its tracks decoded
+    // at once); one that keeps a drive's pace, meets a write error or only simulates reads it in
+    // order. The disc holds the same sectors either way.
+    void audioStreamStoresItselfWhereItCan_data()
+    {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("as fast as it can") << "fast" << true;
+        QTest::newRow("at a drive's pace") << "paced" << false;
+        QTest::newRow("write error ahead") << "fault" << false;
+        QTest::newRow("simulated") << "simulate" << false;
+    }
+    void audioStreamStoresItselfWhereItCan()
+    {
+        QFETCH(QString, drive);
+        QFETCH(bool, filled);
+        emu::Description d;
+        emu::Drive dr = writer('D', mtcCD_R);
+        dr.writeSpeeds = {176400};   // 1,000x: a paced write of these sectors takes a moment
+        if (drive == "paced")
+            d.pace = 1;
+        if (drive == "fault")
+            dr.faults.writeErrorAtSector = 250;
+        d.drives << dr;
+        auto burner = scan(d).first();
+        QByteArray pcm(400 * 2352, 0);
+        for (int i = 0; i < pcm.size(); ++i)
+            pcm[i] = char(i * 13 / 7);
+        AudioSessionPlan plan;
+        plan.tracks << AudioTrackPlan{0, 400, 150, {}, {}};
+        SelfStoringSource s(pcm);
+        Recorder r;
+        Status st;
+        WriteParams p;
+        p.simulate = drive == "simulate";
+        const bool ok = burner->writeAudioSession(s, plan, p, r, st);
+        QCOMPARE(s.fills > 0, filled);
+        if (drive == "fault") {
+            QVERIFY(!ok);
+            QVERIFY2(st.text.contains("sector 250"), qPrintable(st.text));
+            return;
+        }
+        QCOMPARE(s.reads > 0, !filled);
+        QVERIFY2(ok, qPrintable(st.text));
+        QCOMPARE(r.last, qint64(pcm.size()));
+        if (p.simulate)
+            return;
+        QByteArray back(400 * 2352, 0);
+        QString error;
+        QVERIFY2(scan(d).first()->readSectors(0, 400, back.data(), 2352, error), qPrintable(error));
+        QVERIFY(back == pcm);
     }
 
     void eraseEmptiesTheMedium()
