@@ -54,14 +54,13 @@ bool Matches(const QString &pattern, const QString &path)
     return path.startsWith(pattern);
 }
 
-// The most specific rule for a source: the longest matching folder.
+// The rule for a source: the one of its folder (the folders of the table do not overlap).
 std::optional<Layer> LayerOf(const QString &file)
 {
-    std::optional<Layer> found;
     for (const Layer &layer : Layers())
-        if (Matches(layer.folder, file) && (!found || layer.folder.size() > found->folder.size()))
-            found = layer;
-    return found;
+        if (Matches(layer.folder, file))
+            return layer;
+    return std::nullopt;
 }
 
 // The includes of `text` (the source `file`, from the source root) that its layer may not use, as
