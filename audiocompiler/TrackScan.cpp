@@ -1,6 +1,6 @@
 #include "audiocompiler/TrackScan.h"
 
-#include "audiocompiler/playlists/PlaylistPaths.h"
+#include "common/playlists/PlaylistPaths.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 

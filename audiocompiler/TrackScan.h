@@ -7,7 +7,7 @@
 
 #include "audiocompiler/AudioTags.h"
 #include "audiocompiler/TrackList.h"
-#include "audiocompiler/playlists/PlaylistReader.h"
+#include "common/playlists/PlaylistReader.h"
 
 #include <QString>
 #include <QVector>

@@ -1,8 +1,6 @@
 #include "audiocompiler/unit_Main.h"
 
 #include "audiocompiler/AudioCapacity.h"
-#include "audiocompiler/playlists/PlaylistPaths.h"
-#include "audiocompiler/playlists/PlaylistWriter.h"
 #include "audiocompiler/unit_CDText.h"
 #include "audiocompiler/unit_Options.h"
 #include "audiocompiler/unit_Progress.h"
@@ -16,6 +14,8 @@
 #include "common/dialogs/EngineStartUp.h"
 #include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
+#include "common/playlists/PlaylistPaths.h"
+#include "common/playlists/PlaylistWriter.h"
 #include "common/services/FileIcons.h"
 #include "common/services/IconSets.h"
 #include "common/services/MainServices.h"

@@ -1,6 +1,6 @@
 #include "mediacompiler/MediaPlaylists.h"
 
-#include "audiocompiler/playlists/PlaylistReader.h"
+#include "common/playlists/PlaylistReader.h"
 #include "common/unit_Translate.h"
 
 namespace pellamy {

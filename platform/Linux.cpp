@@ -1,8 +1,9 @@
 #include "platform/Linux.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/WindowSystem.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,11 +11,9 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStorageInfo>
@@ -30,28 +29,6 @@ namespace platform::linux_impl {
 
 namespace {
 
-bool HasWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
-bool HasGui() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
-
-// ---------------------------------------------------------------- message boxes
-class Messages : public IMessages {
-public:
-    QMessageBox::StandardButton Show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton) override
-    {
-        if (!HasWidgets()) {
-            qCWarning(lcPlatform) << "message box without a window system:" << text;
-            return defaultButton;
-        }
-        QMessageBox box(icon, QString::fromLatin1(MessageCaption), text, buttons, parent);
-        if (defaultButton != QMessageBox::NoButton)
-            box.setDefaultButton(defaultButton);
-        box.exec();
-        return box.standardButton(box.clickedButton());
-    }
-};
-
 // ---------------------------------------------------------------- programs and documents
 class Shell : public IShell {
 public:
@@ -65,11 +42,10 @@ public:
     }
     bool OpenUrl(const QUrl &url) override
     {
-        if (!HasGui()) {
-            qCWarning(lcPlatform) << "cannot open without a window system:" << url;
-            return false;
-        }
-        return QDesktopServices::openUrl(url);
+        if (const auto open = WindowSystem().openUrl)
+            return open(url);
+        qCWarning(lcPlatform) << "cannot open without a window system:" << url;
+        return false;
     }
 };
 
@@ -160,7 +136,9 @@ public:
 private:
     static QString AppUri()
     {
-        QString desktop = HasGui() ? QGuiApplication::desktopFileName() : QString();
+        // QGuiApplication's property; none without a window system
+        const QCoreApplication *app = QCoreApplication::instance();
+        QString desktop = app ? app->property("desktopFileName").toString() : QString();
         if (desktop.isEmpty())
             desktop = QCoreApplication::applicationName();
         if (!desktop.endsWith(QLatin1String(".desktop")))
@@ -312,8 +290,8 @@ class Sounds : public ISounds {
 public:
     void Play(SoundKind) override
     {
-        if (HasWidgets())
-            QApplication::beep();
+        if (const auto beep = WindowSystem().beep)
+            beep();
     }
 };
 
@@ -389,7 +367,6 @@ QStringList ParseCdromInfo(const QByteArray &text)
     return SystemInfoImpl::SortDrives(drives);
 }
 
-std::shared_ptr<IMessages> MakeMessages() { return std::make_shared<Messages>(); }
 std::shared_ptr<IShell> MakeShell() { return std::make_shared<Shell>(); }
 std::shared_ptr<IPower> MakePower() { return std::make_shared<Power>(); }
 std::shared_ptr<ITaskbar> MakeTaskbar() { return std::make_shared<Taskbar>(); }

@@ -1,11 +1,13 @@
 #pragma once
-// The Linux implementations of the platform services (installed by default).
+// The Linux implementations of the window-free platform services (installed by default). The
+// message boxes' is in platform/LinuxWindows.h.
 
-#include "platform/Services.h"
+#include "platform/SystemServices.h"
+
+#include <QByteArray>
 
 namespace platform::linux_impl {
 
-std::shared_ptr<IMessages> MakeMessages();
 std::shared_ptr<IShell> MakeShell();
 std::shared_ptr<IPower> MakePower();
 std::shared_ptr<ITaskbar> MakeTaskbar();

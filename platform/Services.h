@@ -8,8 +8,6 @@
 
 #include <QMessageBox>
 #include <QString>
-#include <QStringList>
-#include <QUrl>
 #include <memory>
 
 class QWidget;
@@ -31,18 +29,12 @@ public:
 // ---- the registry of active implementations ----
 IMessages &Messages();
 
-class Services {
+// The window-free services' setters (SetShell, ..., SetSystemInfo) come from SystemServices.
+class Services : public SystemServices {
 public:
     // Install an implementation; nullptr restores the Linux one.
     static void SetMessages(std::shared_ptr<IMessages> impl);
-    static void SetShell(std::shared_ptr<IShell> impl);
-    static void SetPower(std::shared_ptr<IPower> impl);
-    static void SetTaskbar(std::shared_ptr<ITaskbar> impl);
-    static void SetVolumes(std::shared_ptr<IVolumes> impl);
-    static void SetSounds(std::shared_ptr<ISounds> impl);
-    static void SetInstanceChannel(std::shared_ptr<IInstanceChannel> impl);
-    static void SetSystemInfo(std::shared_ptr<ISystemInfo> impl);
-    // Restores every Linux implementation.
+    // Restores every Linux implementation, the message boxes' too.
     static void ResetAll();
 };
 

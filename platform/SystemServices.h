@@ -1,12 +1,14 @@
 #pragma once
 // The effects of this suite on the system other than message boxes, without any widget: starting
 // programs, power, taskbar progress, volumes and trays, sounds, the launcher's channel, drives and
-// disk space. Window-free code (the job road) uses these; platform/Services.h adds the message
-// boxes and the registry that installs the implementations (the Linux ones or the fakes of tests).
+// disk space, and the registry that installs their implementations (the Linux ones or the fakes of
+// tests). Window-free code (the job road) uses these and links qm_platform_core only;
+// platform/Services.h (qm_platform_widgets) adds the message boxes.
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 namespace platform {
 
@@ -92,6 +94,22 @@ IVolumes &Volumes();
 ISounds &Sounds();
 IInstanceChannel &InstanceChannel();
 ISystemInfo &SystemInfo();
+
+// The registry of the window-free services. platform::Services (platform/Services.h) adds the
+// message boxes to it.
+class SystemServices {
+public:
+    // Install an implementation; nullptr restores the Linux one.
+    static void SetShell(std::shared_ptr<IShell> impl);
+    static void SetPower(std::shared_ptr<IPower> impl);
+    static void SetTaskbar(std::shared_ptr<ITaskbar> impl);
+    static void SetVolumes(std::shared_ptr<IVolumes> impl);
+    static void SetSounds(std::shared_ptr<ISounds> impl);
+    static void SetInstanceChannel(std::shared_ptr<IInstanceChannel> impl);
+    static void SetSystemInfo(std::shared_ptr<ISystemInfo> impl);
+    // Restores the Linux implementation of every service above.
+    static void ResetAll();
+};
 
 // The device node of a real drive letter: real drives are lettered D, E, ... in the order of the
 // optical drives the kernel lists. Empty when the letter names no such drive.

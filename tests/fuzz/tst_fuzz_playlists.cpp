@@ -1,6 +1,6 @@
 // Fuzz harness of the playlist and CUE-sheet readers of the audio and media compilers: M3U, M3U8,
 // PLS and CUE texts in any encoding, read as each format.
-#include "audiocompiler/playlists/PlaylistFuzz.h"
+#include "common/playlists/PlaylistFuzz.h"
 
 #include <cstdint>
 

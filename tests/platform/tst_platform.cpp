@@ -1,6 +1,7 @@
 #include "platform/Fakes.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Linux.h"
+#include "platform/WindowSystem.h"
 #include "platform/WorkerThread.h"
 #include "tests/support/Files.h"
 
@@ -225,6 +226,29 @@ private slots:
         QVERIFY(power->SetSleepPrevented(false));
         QVERIFY(!power->SleepPrevented());
         QVERIFY(!platform::linux_impl::MakeInstanceChannel()->SendToLauncher("activate"));   // nobody listens
+    }
+
+    // ---- the window system's calls ----
+    void windowPartHandsItsCallsToTheServices()
+    {
+        // Linking the widgets part installs them: a program with windows opens documents and beeps.
+        const platform::WindowSystemCalls installed = platform::WindowSystem();
+        QVERIFY(installed.openUrl && installed.beep);
+        const auto restore = qScopeGuard([&] { platform::SetWindowSystem(installed); });
+        static QList<QUrl> opened;
+        static int beeps = 0;
+        platform::WindowSystemCalls recording;
+        recording.openUrl = [](const QUrl &url) { return (opened << url, true); };
+        recording.beep = [] { ++beeps; };
+        platform::SetWindowSystem(recording);
+        const QUrl url = QUrl::fromLocalFile("/tmp/a.txt");
+        QVERIFY(platform::linux_impl::MakeShell()->OpenUrl(url));
+        platform::linux_impl::MakeSounds()->Play(platform::SoundKind::Error);
+        QCOMPARE(opened, QList<QUrl>{url});
+        QCOMPARE(beeps, 1);
+        // Without a window system nothing opens.
+        platform::SetWindowSystem({});
+        QVERIFY(!platform::linux_impl::MakeShell()->OpenUrl(url));
     }
 
     // ---- fakes and the registry ----

@@ -1,4 +1,4 @@
-#include "audiocompiler/playlists/PlaylistWriter.h"
+#include "common/playlists/PlaylistWriter.h"
 
 #include "common/core/SafeSave.h"
 

@@ -1,4 +1,4 @@
-#include "audiocompiler/playlists/PlaylistPaths.h"
+#include "common/playlists/PlaylistPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-// How a line of a playlist or CUE sheet names a local file. Playlists come from this program, from
+// How a line of a playlist or CUE sheet names a local file. Playlists come from this suite, from
 // Linux players and from Windows players, so a line may be:
 // - an absolute path ("/music/a.flac"), or a "file:" address of one ("file:///music/a.flac",
 //   "file://localhost/music/a.flac", "file:/music/a.flac", percent-encoded);

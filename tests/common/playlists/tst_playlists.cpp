@@ -1,21 +1,23 @@
 // Playlists and CUE sheets as other players write them, read into entries; playlists written and
 // read back; damaged files read without harm.
-#include "SonvellTestFiles.h"
-#include "audiocompiler/TrackScan.h"
-#include "audiocompiler/playlists/PlaylistFuzz.h"
-#include "audiocompiler/playlists/PlaylistPaths.h"
-#include "audiocompiler/playlists/PlaylistReader.h"
-#include "audiocompiler/playlists/PlaylistWriter.h"
+#include "common/playlists/PlaylistFuzz.h"
+#include "common/playlists/PlaylistPaths.h"
+#include "common/playlists/PlaylistReader.h"
+#include "common/playlists/PlaylistWriter.h"
+#include "tests/support/Files.h"
 #include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 using namespace playlists;
+using qmtest::ReadFile;
+using qmtest::WriteFile;
 
 namespace {
 
@@ -42,6 +44,13 @@ QStringList DescribeAll(const Playlist &p, const QString &root)
     return out;
 }
 
+// The file filter a program gives the reader: audio files by their suffix.
+bool IsAudioName(const QString &path)
+{
+    static const QStringList kSuffixes{"mp3", "flac", "ogg", "wav", "m4a"};
+    return kSuffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
 QByteArray Utf16LE(const QString &text)
 {
     QByteArray b("\xFF\xFE");
@@ -54,7 +63,7 @@ QByteArray Utf16LE(const QString &text)
 
 }  // namespace
 
-class TestSonvellPlaylists : public QObject {
+class TestPlaylists : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -79,18 +88,18 @@ private:
     QString m_root;   // <tmp>/music, the folder of the playlists
 };
 
-void TestSonvellPlaylists::initTestCase()
+void TestPlaylists::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_root = m_dir.filePath(QStringLiteral("music"));
     for (const char *name : {"a.mp3", "b.flac", "c d.ogg", "_under.wav", ".hidden.m4a", "sub/e.mp3", "Ünï çødé.flac",
                              "Jean-Michel - Oxygène.mp3", "cover.jpg", "image.wav"})
-        Write(m_root + QLatin1Char('/') + QString::fromUtf8(name), "x");
-    Write(m_dir.filePath(QStringLiteral("up.mp3")), "x");
+        WriteFile(m_root + QLatin1Char('/') + QString::fromUtf8(name), "x");
+    WriteFile(m_dir.filePath(QStringLiteral("up.mp3")), "x");
     QDir().mkpath(m_root + QStringLiteral("/folder.mp3"));
 }
 
-void TestSonvellPlaylists::resolveLine_data()
+void TestPlaylists::resolveLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("kind");
@@ -119,7 +128,7 @@ void TestSonvellPlaylists::resolveLine_data()
     QTest::newRow("empty") << "   " << int(LineKind::Empty) << "";
 }
 
-void TestSonvellPlaylists::resolveLine()
+void TestPlaylists::resolveLine()
 {
     QFETCH(QString, line);
     const ResolvedLine r = ResolveLine(line, QStringLiteral("/m/pl"));
@@ -127,7 +136,7 @@ void TestSonvellPlaylists::resolveLine()
     QTEST(r.path, "path");
 }
 
-void TestSonvellPlaylists::readPlaylists_data()
+void TestPlaylists::readPlaylists_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
@@ -218,17 +227,17 @@ void TestSonvellPlaylists::readPlaylists_data()
         << QStringList{"ok a.mp3 | - | One", "ok b.flac | - | Two"} << "- | -";
 }
 
-void TestSonvellPlaylists::readPlaylists()
+void TestPlaylists::readPlaylists()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     bytes.replace("@", QFile::encodeName(m_root));
     const QString file = m_root + QLatin1Char('/') + name;
-    Write(file, bytes);
+    WriteFile(file, bytes);
     Playlist p;
     QString error;
     ReadOptions options;
-    options.accept = sonvell::IsSupportedAudioFile;
+    options.accept = IsAudioName;
     QVERIFY2(ReadPlaylistFile(file, p, &error, options), qPrintable(error));
     QTEST(DescribeAll(p, m_root), "entries");
     QFETCH(QString, disc);
@@ -237,7 +246,7 @@ void TestSonvellPlaylists::readPlaylists()
     QFile::remove(file);
 }
 
-void TestSonvellPlaylists::cueCdTextIsrcAndPauses_data()
+void TestPlaylists::cueCdTextIsrcAndPauses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("entries");   // songwriter|composer|arranger|message|ISRC|pause, "-" for none
@@ -262,11 +271,11 @@ void TestSonvellPlaylists::cueCdTextIsrcAndPauses_data()
         << QStringList{"-|C1|-|-|USABC2400001|0", "-|-|A2|-|-|2"} << "Writer|Comp|-|-|-";
 }
 
-void TestSonvellPlaylists::cueCdTextIsrcAndPauses()
+void TestPlaylists::cueCdTextIsrcAndPauses()
 {
     QFETCH(QByteArray, bytes);
     const QString file = m_root + QStringLiteral("/texts.cue");
-    Write(file, bytes);
+    WriteFile(file, bytes);
     Playlist p;
     QString error;
     QVERIFY2(ReadPlaylistFile(file, p, &error), qPrintable(error));
@@ -287,7 +296,7 @@ void TestSonvellPlaylists::cueCdTextIsrcAndPauses()
 // The tracks of one file: each is the part of the file from its INDEX 01 to where the next one
 // begins; a gap (INDEX 00 to 01) is the next track's pause in whole seconds, what is left of it
 // stays at the end of the track before, so every track begins where the sheet puts it.
-void TestSonvellPlaylists::cueRips_data()
+void TestPlaylists::cueRips_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("entries");   // TRACK first sector+sectors (or +end), pause (- for none), title
@@ -320,7 +329,7 @@ void TestSonvellPlaylists::cueRips_data()
                                                << QStringList{"01 0+4500 0 -", "02 4725+end 4 -"};
 }
 
-void TestSonvellPlaylists::cueRips()
+void TestPlaylists::cueRips()
 {
     QFETCH(QByteArray, bytes);
     const Playlist p = ParseCUE(bytes, m_root);
@@ -334,7 +343,7 @@ void TestSonvellPlaylists::cueRips()
     QTEST(entries, "entries");
 }
 
-void TestSonvellPlaylists::plsCountCannotRunPastEntries()
+void TestPlaylists::plsCountCannotRunPastEntries()
 {
     // A count far beyond the entries the file holds ends with the entries that are there.
     const QByteArray bytes = "[playlist]\nNumberOfEntries=2147483647\nFile1=a.mp3\nFile2147483647=b.flac\n";
@@ -343,7 +352,7 @@ void TestSonvellPlaylists::plsCountCannotRunPastEntries()
     QCOMPARE(ParsePLS("[playlist]\nNumberOfEntries=-5\nFile1=a.mp3\n", m_root).entries.size(), 0);
 }
 
-void TestSonvellPlaylists::saveThenOpen_data()
+void TestPlaylists::saveThenOpen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("expected");
@@ -358,7 +367,7 @@ void TestSonvellPlaylists::saveThenOpen_data()
     QTest::newRow("m3u8 is written as M3U") << "out.m3u8" << QByteArray();
 }
 
-void TestSonvellPlaylists::saveThenOpen()
+void TestPlaylists::saveThenOpen()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, expected);
@@ -368,7 +377,7 @@ void TestSonvellPlaylists::saveThenOpen()
     const QString file = m_dir.filePath(name);
     QString error;
     QVERIFY2(SavePlaylistFile(file, rows, &error), qPrintable(error));
-    const QByteArray saved = ReadAll(file);
+    const QByteArray saved = ReadFile(file);
     if (!expected.isEmpty())
         QCOMPARE(saved, expected.replace("@", m_root.toUtf8()));
     QVERIFY(!saved.startsWith("\xEF\xBB\xBF"));
@@ -390,10 +399,10 @@ void TestSonvellPlaylists::saveThenOpen()
     }
     const QString second = m_dir.filePath("again." + QFileInfo(name).suffix());
     QVERIFY(SavePlaylistFile(second, again, &error));
-    QCOMPARE(ReadAll(second), saved);
+    QCOMPARE(ReadFile(second), saved);
 }
 
-void TestSonvellPlaylists::saveFailsCleanly()
+void TestPlaylists::saveFailsCleanly()
 {
     QString error;
     const QString locked = m_dir.filePath(QStringLiteral("locked"));
@@ -406,13 +415,13 @@ void TestSonvellPlaylists::saveFailsCleanly()
         QVERIFY(error.contains(locked + "/list.m3u"));
     }
     const QString file = m_dir.filePath(QStringLiteral("kept.pls"));
-    Write(file, "old");
+    WriteFile(file, "old");
     QVERIFY(!SavePlaylistFile(file, {{"/a\nb.mp3", "", "", 1}}, &error));
     QVERIFY(error.contains("line break"));
-    QCOMPARE(ReadAll(file), QByteArray("old"));
+    QCOMPARE(ReadFile(file), QByteArray("old"));
 }
 
-void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist_data()
+void TestPlaylists::saveOnAFullDiskKeepsTheOldPlaylist_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("PLS") << "kept.pls";
@@ -421,13 +430,13 @@ void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist_data()
 
 // The save of a long list fails part way (a file-size limit stands in for a full disk): the
 // playlist that was there stays as it was, the reason is given and nothing else is left behind.
-void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist()
+void TestPlaylists::saveOnAFullDiskKeepsTheOldPlaylist()
 {
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
     const QByteArray old = "#EXTM3U\n#EXTINF:61,Band - Song\n/music/a.mp3\n";
-    Write(file, old);
+    WriteFile(file, old);
     QVector<WriteEntry> rows;
     for (int i = 0; i < 200; ++i)
         rows.append({QStringLiteral("/music/track %1.flac").arg(i), "Band", QStringLiteral("Title %1").arg(i), 200});
@@ -440,11 +449,11 @@ void TestSonvellPlaylists::saveOnAFullDiskKeepsTheOldPlaylist()
     }
     QVERIFY(!saved);
     QCOMPARE(error, QStringLiteral("Cannot write %1: File too large").arg(file));
-    QCOMPARE(ReadAll(file), old);
+    QCOMPARE(ReadFile(file), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
-void TestSonvellPlaylists::corpusReplay()
+void TestPlaylists::corpusReplay()
 {
     // Every damaged input of the fuzz corpus runs through the entry point of the fuzz harness and
     // through the file readers (the sanitizer build turns any fault into a failure).
@@ -452,16 +461,16 @@ void TestSonvellPlaylists::corpusReplay()
     const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
     QVERIFY(files.size() >= 10);
     for (const QString &name : files) {
-        const QByteArray bytes = ReadAll(corpus.filePath(name));
+        const QByteArray bytes = ReadFile(corpus.filePath(name));
         QCOMPARE(FuzzPlaylist(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
         for (const char *ext : {"m3u", "pls", "cue"}) {
             const QString file = m_root + "/corpus." + ext;
-            Write(file, bytes);
+            WriteFile(file, bytes);
             Playlist p;
             QVERIFY2(ReadPlaylistFile(file, p, nullptr), qPrintable(name));
         }
     }
 }
 
-QTEST_GUILESS_MAIN(TestSonvellPlaylists)
-#include "tst_sonvell_playlists.moc"
+QTEST_GUILESS_MAIN(TestPlaylists)
+#include "tst_playlists.moc"

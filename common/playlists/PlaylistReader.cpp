@@ -1,8 +1,8 @@
-#include "audiocompiler/playlists/PlaylistReader.h"
+#include "common/playlists/PlaylistReader.h"
 
-#include "audiocompiler/playlists/PlaylistPaths.h"
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
+#include "common/playlists/PlaylistPaths.h"
 
 #include <QFile>
 #include <QFileInfo>

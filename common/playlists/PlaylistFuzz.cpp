@@ -1,7 +1,7 @@
-#include "audiocompiler/playlists/PlaylistFuzz.h"
+#include "common/playlists/PlaylistFuzz.h"
 
-#include "audiocompiler/playlists/PlaylistReader.h"
-#include "audiocompiler/playlists/PlaylistWriter.h"
+#include "common/playlists/PlaylistReader.h"
+#include "common/playlists/PlaylistWriter.h"
 
 namespace playlists {
 

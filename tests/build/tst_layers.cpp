@@ -1,0 +1,169 @@
+// No include of the product points up or sideways: every source's #include "..." lines name only
+// the folders its layer may use (ARCHITECTURE.md, "Targets and layers"). The engine uses itself and
+// common/core only, common/ never a program, a program never another program, platform/ nothing of
+// ours above it, and inside common/ each part only the parts below it.
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// A pattern ending in '/' names a folder and everything below it; "common/*" names the files
+// directly in common/ (the foundation, qm_common).
+struct Layer {
+    QString folder;     // the sources this rule is for
+    QStringList uses;   // what they may include
+};
+
+const QStringList kPrograms{"datacompiler/", "imagemaker/", "imagecopier/", "audiocompiler/", "mediacompiler/", "launcher/"};
+
+QList<Layer> Layers()
+{
+    const QStringList component{"engine/api/", "engine/component/"};
+    const QStringList foundation{"common/*", "common/core/"};
+    const QStringList road = foundation + QStringList{"common/compilation/", "common/burn/", "platform/"} + component;
+    QList<Layer> layers{
+        {"platform/", {"platform/"}},
+        {"engine/", {"engine/", "common/core/"}},
+        {"common/core/", {"common/core/"}},
+        {"common/*", foundation},
+        {"common/compilation/", foundation + QStringList{"common/compilation/"}},
+        {"common/playlists/", foundation + QStringList{"common/playlists/"}},
+        {"common/burn/", road},
+        {"common/editor/", road + QStringList{"common/editor/"}},
+        {"common/dialogs/", foundation + QStringList{"common/compilation/", "common/dialogs/", "platform/"} + component},
+        {"common/services/", road + QStringList{"common/dialogs/", "common/services/"}},
+        {"common/options/", road + QStringList{"common/dialogs/", "common/services/", "common/options/"}},
+        {"common/mainwindow/", road + QStringList{"common/editor/", "common/dialogs/", "common/services/", "common/mainwindow/"}},
+    };
+    for (const QString &program : kPrograms)
+        layers.append({program, QStringList{program, "common/", "platform/"} + component});
+    return layers;
+}
+
+bool Matches(const QString &pattern, const QString &path)
+{
+    if (pattern.endsWith(QLatin1Char('*'))) {
+        const QString folder = pattern.chopped(1);
+        return path.startsWith(folder) && !path.mid(folder.size()).contains(QLatin1Char('/'));
+    }
+    return path.startsWith(pattern);
+}
+
+// The rule for a source: the one of its folder (the folders of the table do not overlap).
+std::optional<Layer> LayerOf(const QString &file)
+{
+    for (const Layer &layer : Layers())
+        if (Matches(layer.folder, file))
+            return layer;
+    return std::nullopt;
+}
+
+// The includes of `text` (the source `file`, from the source root) that its layer may not use, as
+// "<file>:<line>: <include>"; a source of a folder without a rule is one violation itself.
+QStringList Violations(const QString &file, const QString &text)
+{
+    const std::optional<Layer> layer = LayerOf(file);
+    if (!layer)
+        return {file + QStringLiteral(": no layer rule for its folder")};
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    QStringList violations;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = include.match(lines[i]);
+        if (!m.hasMatch())
+            continue;
+        const QString target = m.captured(1);
+        if (std::none_of(layer->uses.begin(), layer->uses.end(), [&](const QString &p) { return Matches(p, target); }))
+            violations << QStringLiteral("%1:%2: %3").arg(file).arg(i + 1).arg(target);
+    }
+    return violations;
+}
+
+}   // namespace
+
+class TestLayers : public QObject {
+    Q_OBJECT
+private slots:
+    void rules_data();
+    void rules();
+    void productIncludes();
+};
+
+void TestLayers::rules_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("violations");   // the includes refused
+
+    auto row = [](const char *name, const char *file, const QString &includes, const QStringList &refused) {
+        QTest::newRow(name) << QString::fromLatin1(file) << includes << refused;
+    };
+    row("engine uses itself and the safe save", "engine/image/Writer.cpp",
+        "#include \"engine/image/Writer.h\"\n#include \"engine/io/Background.h\"\n#include \"common/core/SafeSave.h\"\n", {});
+    row("engine uses the job road", "engine/reading/Reader.cpp", "#include \"common/burn/Job.h\"\n", {"common/burn/Job.h"});
+    row("engine uses the platform", "engine/devices/Drive.cpp", "#include \"platform/SystemServices.h\"\n",
+        {"platform/SystemServices.h"});
+    row("engine uses the foundation", "engine/lib/Engine.cpp", "  #  include \"common/IniFile.h\"\n", {"common/IniFile.h"});
+    row("platform uses common", "platform/Linux.cpp", "#include \"common/core/SafeSave.h\"\n", {"common/core/SafeSave.h"});
+    row("common uses a program", "common/burn/Job.cpp", "#include \"mediacompiler/MediaModes.h\"\n",
+        {"mediacompiler/MediaModes.h"});
+    row("the foundation uses the compilation", "common/IniFile.cpp", "#include \"common/compilation/FileList.h\"\n",
+        {"common/compilation/FileList.h"});
+    row("the job road uses a window", "common/burn/Job.cpp",
+        "#include \"common/burn/Job.h\"\n#include \"platform/SystemServices.h\"\n#include \"common/dialogs/Erase.h\"\n",
+        {"common/dialogs/Erase.h"});
+    row("a program uses another program's playlists", "mediacompiler/MediaPlaylists.cpp",
+        "#include \"mediacompiler/MediaPlaylists.h\"\n#include \"audiocompiler/playlists/PlaylistReader.h\"\n",
+        {"audiocompiler/playlists/PlaylistReader.h"});
+    row("a program uses common, the platform and the component", "audiocompiler/unit_Main.cpp",
+        "#include \"common/playlists/PlaylistReader.h\"\n#include \"common/mainwindow/ProcessPanel.h\"\n"
+        "#include \"platform/Services.h\"\n#include \"engine/component/FoxBurner.h\"\n",
+        {});
+    row("a program uses an engine module", "imagecopier/DiscPanel.cpp", "#include \"engine/devices/Drive.h\"\n",
+        {"engine/devices/Drive.h"});
+    row("an include not from the source root", "audiocompiler/TrackList.cpp", "#include \"TrackList.h\"\n", {"TrackList.h"});
+    row("an include in a comment is none", "engine/udf/Udf.cpp", "// #include \"common/burn/Job.h\"\n", {});
+    row("a folder without a rule", "common/newpart/Part.cpp", "#include \"common/IniFile.h\"\n",
+        {"no layer rule for its folder"});
+    row("system headers are not ours", "engine/udf/Udf.cpp", "#include <QWidget>\n", {});
+}
+
+void TestLayers::rules()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QStringList, violations);
+    QStringList refused;
+    for (const QString &v : Violations(file, text))
+        refused << v.section(QStringLiteral(": "), 1);
+    QCOMPARE(refused, violations);
+}
+
+// Every source of the product, read from the source tree.
+void TestLayers::productIncludes()
+{
+    const QString root = QStringLiteral(QM_SOURCE_DIR "/");
+    QStringList violations;
+    int files = 0;
+    for (const QString &top : QStringList{"platform", "engine", "common"} + kPrograms) {
+        QDirIterator it(root + top, {"*.h", "*.hpp", "*.inl", "*.c", "*.cpp"}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile source(path);
+            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
+            violations << Violations(path.mid(root.size()), QString::fromUtf8(source.readAll()));
+            ++files;
+        }
+    }
+    QVERIFY2(files > 100, qPrintable(QStringLiteral("only %1 sources under %2").arg(files).arg(root)));
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(TestLayers)
+#include "tst_layers.moc"
