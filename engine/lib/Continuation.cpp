@@ -6,10 +6,8 @@
 #include "engine/lib/DiscFiles.h"
 #include "engine/reading/SessionDescriptors.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
 #include "engine/udf/UdfStructures.h"
-#endif
 
 namespace tessamond {
 
@@ -63,8 +61,6 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
     return drive.writeSectors(iso9660::DescriptorsStart, newArea.constData(), count, st)
            || st.set(Err::WriteFailed, written.arg(st.text));
 }
-
-#if defined(QM_HAVE_SESSIONS) && defined(QM_HAVE_IMAGE)
 
 bool Engine::importSession(TProjectType type, int session, Status &st)
 {
@@ -227,11 +223,6 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     return st.set(0, {});
 }
 
-#elif defined(QM_HAVE_IMAGE)
-bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
-#endif
-
-#ifdef QM_HAVE_IMAGE
 bool Engine::keepImportedTrees(image::PrepareSettings &s, Status &st)
 {
     if (!isoImported_ && !udfImported_)
@@ -260,6 +251,5 @@ bool Engine::keepImportedTrees(image::PrepareSettings &s, Status &st)
                           .arg(growRoom_));
     return true;
 }
-#endif
 
 }  // namespace tessamond

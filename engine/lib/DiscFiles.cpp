@@ -1,6 +1,5 @@
 #include "engine/lib/DiscFiles.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
 
 #include <QHash>
@@ -359,4 +358,3 @@ bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int sessio
 }
 
 }  // namespace tessamond
-#endif

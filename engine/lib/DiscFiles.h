@@ -4,7 +4,6 @@
 #include "engine/api/EngineInterface.h"
 #include "engine/devices/Drive.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SectorSource.h"
 
 #include <memory>
@@ -54,4 +53,3 @@ bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int sessio
                         const TReadErrorCorrectionParams &errors, std::unique_ptr<IDiscFiles> &out, Status &st);
 
 }  // namespace tessamond
-#endif
