@@ -16,13 +16,13 @@ namespace {
 using reading::kAnchorSector;
 
 // The recognition sectors of the session at `lba` on the drive (reading::recognitionArea).
-int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &udf, QString &error)
+int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &udf, Status &st)
 {
     int isoSectors = 0;
-    const reading::SectorRead read = [&drive](qint64 at, char *sector, QString &why) {
-        return drive.readSectors(at, 1, sector, devices::kDataSectorSize, why);
+    const reading::SectorRead read = [&drive](qint64 at, char *sector, Status &readSt) {
+        return drive.readSectors(at, 1, sector, devices::kDataSectorSize, readSt);
     };
-    return reading::recognitionArea(read, lba, area, udf, isoSectors, error);
+    return reading::recognitionArea(read, lba, area, udf, isoSectors, st);
 }
 
 }  // namespace
@@ -38,13 +38,12 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                                            "be updated, so the disc still shows the earlier session: %1");
     QByteArray newArea, oldArea;
     bool udf = false, oldUdf = false;
-    QString error;
-    const int count = recognitionArea(drive, sessionStart, newArea, udf, error);
+    const int count = recognitionArea(drive, sessionStart, newArea, udf, st);
     if (count == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
-    const int room = recognitionArea(drive, 0, oldArea, oldUdf, error);
+        return st.set(Err::WriteFailed, written.arg(st.text));
+    const int room = recognitionArea(drive, 0, oldArea, oldUdf, st);
     if (room == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
+        return st.set(Err::WriteFailed, written.arg(st.text));
     if (count > room)
         return st.set(Err::WriteFailed,
                       written.arg(QStringLiteral("the new descriptors of %1 sectors are longer than the old ones of %2")
@@ -52,8 +51,8 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                                       .arg(room)));
     if (udf) {
         QByteArray anchor(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, error))
-            return st.set(Err::WriteFailed, written.arg(error));
+        if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, st))
+            return st.set(Err::WriteFailed, written.arg(st.text));
         anchor = reading::movedAnchor(anchor, kAnchorSector);
         if (!drive.writeSectors(kAnchorSector, anchor.constData(), 1, st))
             return st.set(Err::WriteFailed, written.arg(st.text));
@@ -107,10 +106,11 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     if (place.overwritable) {
         QByteArray area;
         bool hasUdf = false;
-        growRoom_ = recognitionArea(*d, 0, area, hasUdf, error);
+        Status why;
+        growRoom_ = recognitionArea(*d, 0, area, hasUdf, why);
         if (growRoom_ == 0)
             return st.set(Err::IncompatibleSession,
-                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(error));
+                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(why.text));
     }
 
     // The tree comes from UDF when every file of it lies in one stretch of the disc: its names

@@ -26,7 +26,7 @@ bool DriveSectors::read(qint64 lba, int count, char *buf, QString &error)
         // The sectors behind as well, when they read; else only those asked for.
         const int fetch = int(std::min<qint64>(kAhead, end_ - lba));
         ahead_.resize(fetch * size);
-        QString ignored;
+        Status ignored;
         if (d_.readSectors(lba, fetch, ahead_.data(), devices::kDataSectorSize, ignored)) {
             aheadStart_ = lba;
             std::memcpy(buf, ahead_.constData(), size_t(count * size));
@@ -40,17 +40,17 @@ bool DriveSectors::read(qint64 lba, int count, char *buf, QString &error)
 
 bool DriveSectors::readDrive(qint64 lba, int count, char *buf, QString &error)
 {
-    if (d_.readSectors(lba, count, buf, devices::kDataSectorSize, error))
+    Status why;
+    if (d_.readSectors(lba, count, buf, devices::kDataSectorSize, why))
         return true;
     // The sectors one by one: those that read are kept, a failing one is tried again.
     for (int i = 0; i < count; ++i) {
         char *sector = buf + qint64(i) * devices::kDataSectorSize;
-        QString why;
         bool read = false;
         for (int attempt = 0; attempt < attempts_ && !read; ++attempt)
             read = d_.readSectors(lba + i, 1, sector, devices::kDataSectorSize, why);
         if (!read) {
-            error = attempts_ == 1 ? why : QStringLiteral("%1 (read %2 times)").arg(why).arg(attempts_);
+            error = attempts_ == 1 ? why.text : QStringLiteral("%1 (read %2 times)").arg(why.text).arg(attempts_);
             return false;
         }
     }

@@ -903,11 +903,11 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         ro.fullCapacity = fullCapacity;
         ro.errors = options.ReadErrorCorrectionParams;
         ro.readSpeed = options.ReadSpeed;
-        QString error;
         if (abort_)
             creator.abort();
-        if (!creator.create(imagePath, ro, &error))
-            st.set(abort_ ? Err::Aborted : Err::ReadFailed, error.isEmpty() ? QStringLiteral("Reading the disc failed") : error);
+        // The programs see a failed copy as ReadFailed (Aborted after Abort), whatever step failed.
+        if (Status copy; !creator.create(imagePath, ro, copy))
+            st.setAs(abort_ ? Err::Aborted : Err::ReadFailed, copy);
         else
             imageNotes_ = creator.notes();
     }

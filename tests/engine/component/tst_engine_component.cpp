@@ -692,6 +692,41 @@ private slots:
         QVERIFY(sdk.ImageNotes().isEmpty());
     }
 
+    // A copy that fails reaches the program as ReadFailed with the inner step's text: the sectors
+    // that could not be read, or the image file that could not be made.
+    void discCopyFailureIsReadFailed_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unreadable sectors") << "copy.iso"
+                                            << "2 sectors could not be read: 10-11";
+        QTest::newRow("image not created") << "missing/copy.iso"
+                                           << "Cannot create \"";
+    }
+    void discCopyFailureIsReadFailed()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, text);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_ROM, false);
+        d.drives[0].medium.sessions << emu::Session{
+            {emu::dataTrack(WriteFile(tmp_.filePath("disc.img"), QByteArray(2048 * 64, 'r')))}};
+        d.drives[0].faults.unreadable << emu::Unreadable{10, 2, -1};
+        QVERIFY(activate(sdk, d));
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        Events ev;
+        ev.attach(sdk);
+        bool copied = true;
+        RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath(image), "", ffISO, {1}, 8, false); });
+        QVERIFY(!copied);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::ReadFailed));
+        QVERIFY2(sdk.LastErrorText().startsWith(text), qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{sdk.LastErrorText()});
+        QVERIFY(!QFile::exists(tmp_.filePath(image)));
+    }
+
     void closeSessionThroughTheComponent()
     {
         TFoxBurnerSDK sdk;
