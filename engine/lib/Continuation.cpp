@@ -80,9 +80,9 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     const qint64 start = place.start;
     DriveSectors src(*d, place.end);
     sessions::SessionVolume volume;
-    QString error;
-    if (!volume.open(src, start, error))
-        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+    Status inner;   // what the session reader said; the programs see this function's own codes
+    if (!volume.open(src, start, inner))
+        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(inner.text));
     // A file system behind an unreadable descriptor would be missing from the new session.
     if (!volume.descriptorsError().isEmpty())
         return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read completely: %2")
@@ -98,19 +98,18 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                       QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
     if (udf && !volume.hasUdf()) {
         sessions::SessionVolume udfOnly;
-        udfOnly.open(src, start, error, -1, sessions::TreeKind::Udf);
+        udfOnly.open(src, start, inner, -1, sessions::TreeKind::Udf);
         return st.set(Err::ReadFailed,
-                      QStringLiteral("The UDF file system of session %1 cannot be read: %2").arg(number).arg(error));
+                      QStringLiteral("The UDF file system of session %1 cannot be read: %2").arg(number).arg(inner.text));
     }
     growRoom_ = 0;
     if (place.overwritable) {
         QByteArray area;
         bool hasUdf = false;
-        Status why;
-        growRoom_ = recognitionArea(*d, 0, area, hasUdf, why);
+        growRoom_ = recognitionArea(*d, 0, area, hasUdf, inner);
         if (growRoom_ == 0)
             return st.set(Err::IncompatibleSession,
-                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(why.text));
+                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(inner.text));
     }
 
     // The tree comes from UDF when every file of it lies in one stretch of the disc: its names
@@ -135,8 +134,9 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                 ok = project_.addImportedDir(parent, node.name, time, node.hidden, node.mode);
             } else if (node.symlink) {
                 QString target;
-                if (!view.linkTarget(node, target, failure) || target.isEmpty()) {
-                    failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, failure);
+                Status why;
+                if (!view.linkTarget(node, target, why) || target.isEmpty()) {
+                    failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, why.text);
                     result = Import::Failed;
                     return false;
                 }
@@ -152,16 +152,16 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                         return false;
                     }
                     QByteArray data;
-                    QString why;
+                    Status why;
                     if (!view.readAll(node, node.size, data, why)) {
-                        failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why);
+                        failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why.text);
                         result = Import::Failed;
                         return false;
                     }
                     ok = project_.addImportedFileData(parent, node.name, data, time, node.hidden, node.mode);
                 } else if (node.size > 0) {
                     QVector<sessions::DataRun> runs;
-                    QString why;
+                    Status why;
                     if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
                         failure = QStringLiteral("the data of %1 does not lie in one piece").arg(path);
                         result = Import::NotExpressible;
@@ -178,7 +178,7 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                 result = Import::Failed;
             }
             return ok;
-        }, error);
+        }, inner);
         if (!walked && result == Import::Done)
             result = Import::Failed;
         return result;
@@ -203,15 +203,16 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                                                                                             : sessions::TreeKind::Iso;
         sessions::SessionVolume isoVolume;
         isoVolume.setWarningHandler(collect);
-        if (!isoVolume.open(src, start, error, -1, kind))
-            return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+        if (!isoVolume.open(src, start, inner, -1, kind))
+            return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(inner.text));
         leftOut.clear();
         imported = complete(importTree(isoVolume.view()));
     }
     if (imported != Import::Done) {
         project_.ClearAll();
-        return st.set(Err::ReadFailed,
-                      QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));
+        return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be imported: %2")
+                                           .arg(number)
+                                           .arg(failure.isEmpty() ? inner.text : failure));
     }
     isoLabel_ = volume.isoVolumeLabel();
     udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();

@@ -21,11 +21,11 @@ public:
         : d_(d), end_(end), attempts_(1 + (errors.ErrorCorrection ? qMax(0, errors.SoftwareRetryCount) : 0))
     {
     }
-    bool read(qint64 lba, int count, char *buf, QString &error) override;
+    bool read(qint64 lba, int count, char *buf, Status &st) override;
     qint64 sectorCount() override { return end_; }
 
 private:
-    bool readDrive(qint64 lba, int count, char *buf, QString &error);
+    bool readDrive(qint64 lba, int count, char *buf, Status &st);
 
     static constexpr int kAhead = 32;   // sectors fetched at least
     devices::Drive &d_;

@@ -588,20 +588,20 @@ private slots:
         RunOnWorker([&] { ok = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
         tessamond::sessions::FileSectorSource src;
-        QString error;
-        QVERIFY2(src.open(iso, error), qPrintable(error));
+        tessamond::Status st;
+        QVERIFY2(src.open(iso, st), qPrintable(st.text));
         tessamond::sessions::SessionVolume volume;
-        QVERIFY2(volume.open(src, start, error), qPrintable(error));
+        QVERIFY2(volume.open(src, start, st), qPrintable(st.text));
         QCOMPARE(volume.isoVolumeLabel(), QStringLiteral("SECOND"));
         TFileEntries root, docs;
-        QVERIFY(volume.loadDirectory("\\", root, error));
-        QVERIFY(volume.loadDirectory("\\docs", docs, error));
+        QVERIFY(volume.loadDirectory("\\", root, st));
+        QVERIFY(volume.loadDirectory("\\docs", docs, st));
         QCOMPARE(root.size(), 2);
         QCOMPARE(docs.size(), 2);
         tessamond::sessions::Node high;
-        QVERIFY(volume.findNode("\\docs\\high.txt", high, error));
+        QVERIFY(volume.findNode("\\docs\\high.txt", high, st));
         QByteArray data(high.size, 0);
-        QVERIFY(volume.read(high, 0, data.data(), data.size(), error));
+        QVERIFY(volume.read(high, 0, data.data(), data.size(), st));
         QCOMPARE(data, ReadFile(tmp_.filePath("src/high.txt")));
     }
 
