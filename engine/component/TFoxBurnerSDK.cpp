@@ -9,9 +9,7 @@
 #include <QThread>
 #include <dlfcn.h>
 
-#ifdef QM_HAVE_AUDIO_PREVIEW
 #include "engine/audio/AudioPreview.h"
-#endif
 
 using tessamond::Err::NotActive;
 
@@ -98,9 +96,7 @@ struct TFoxBurnerSDK::Private {
     mutable QVector<bool> infoValid;
     // Disc readers handed out; released before the library goes.
     std::vector<std::weak_ptr<std::unique_ptr<tessamond::IDiscFiles>>> discReaders;
-#ifdef QM_HAVE_AUDIO_PREVIEW
     std::unique_ptr<tessamond::audio::AudioPreview> preview;
-#endif
 };
 
 TFoxBurnerSDK::TFoxBurnerSDK(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -495,7 +491,6 @@ bool TFoxBurnerSDK::SetAudioTrackRange(const QString &Name, qint64 FirstFrame, q
 
 QStringList TFoxBurnerSDK::AudioNotes() const { return d->engine ? d->engine->audioNotes() : QStringList(); }
 
-#ifdef QM_HAVE_AUDIO_PREVIEW
 bool TFoxBurnerSDK::PlayAudioFile(const QString &path)
 {
     if (!d->preview)
@@ -513,15 +508,6 @@ bool TFoxBurnerSDK::AudioFileStop()
 }
 
 bool TFoxBurnerSDK::AudioPlaying() const { return d->preview && d->preview->playing(); }
-#else
-bool TFoxBurnerSDK::PlayAudioFile(const QString &)
-{
-    return fail(tessamond::Err::NotAvailable, QStringLiteral("Audio preview is not available in this build"));
-}
-
-bool TFoxBurnerSDK::AudioFileStop() { return fail(0, {}); }
-bool TFoxBurnerSDK::AudioPlaying() const { return false; }
-#endif
 
 // ---- files of a written disc ------------------------------------------------------------------------
 

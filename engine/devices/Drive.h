@@ -21,12 +21,14 @@ constexpr int kDataSectorSize = 2048;
 constexpr int kRawSectorSize = 2352;
 
 // Reads sectors of a medium. sectorSize is 2048 (user data of data tracks) or 2352 (raw: audio
-// samples, or a data sector with sync, header, EDC and ECC). Fails (with a readable error) when any
-// of the sectors cannot be read; never returns a short buffer as success.
+// samples, or a data sector with sync, header, EDC and ECC). Fails with Err::ReadFailed and a
+// readable text when any of the sectors cannot be read (Err::InvalidArgument for a sector size it
+// does not know, or the code of the drive that cannot be reached); never returns a short buffer as
+// success.
 class SectorReader {
 public:
     virtual ~SectorReader() = default;
-    virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+    virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) = 0;
     // Sectors a copy asks for at once: what a drive reads with one command by itself (a failing
     // batch is read again sector by sector, so larger batches cost a damaged disc more commands).
     virtual int readBatchSectors() const { return 32; }

@@ -225,10 +225,10 @@ TFileSystemTypes detectFileSystems(SectorReader &reader, qint64 startLba, qint64
 {
     TFileSystemTypes fs = 0;
     QByteArray sector(kDataSectorSize, 0);
-    QString error;
+    Status st;
     // Volume descriptors from sector 16; the UDF recognition sequence follows the ISO terminator.
     for (qint64 s = 16; s < 16 + 64 && s < trackSectors; ++s) {
-        if (!reader.readSectors(startLba + s, 1, sector.data(), kDataSectorSize, error))
+        if (!reader.readSectors(startLba + s, 1, sector.data(), kDataSectorSize, st))
             break;
         const auto *p = reinterpret_cast<const unsigned char *>(sector.constData());
         const QByteArray id = sector.mid(1, 5);

@@ -356,9 +356,9 @@ bool EmulatedDrive::trackInfo(int track, TTrackInfo &info, Status &st)
     } else {
         struct Clean : SectorReader {
             EmulatedDrive *d;
-            bool readSectors(qint64 lba, int count, char *buf, int size, QString &e) override
+            bool readSectors(qint64 lba, int count, char *buf, int size, Status &st) override
             {
-                return d->readClean(lba, count, buf, size, e);
+                return d->readClean(lba, count, buf, size, st);
             }
         } clean;
         clean.d = this;
@@ -869,8 +869,8 @@ bool EmulatedDrive::cdCodes(CdCodes &codes, Status &st)
     return st.set(0, {});
 }
 
-bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults,
-                            QString &error, qint64 blankEnd)
+bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, Status &st,
+                            qint64 blankEnd)
 {
     if (faults) {
         for (const auto &u : drive_.faults.unreadable) {
@@ -879,8 +879,7 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
                 int &n = failedReads_[lba];
                 if (u.retries < 0 || n < u.retries) {
                     ++n;
-                    error = QStringLiteral("Unreadable sector %1 on drive %2").arg(lba).arg(name());
-                    return false;
+                    return st.set(Err::ReadFailed, QStringLiteral("Unreadable sector %1 on drive %2").arg(lba).arg(name()));
                 }
             }
         }
@@ -890,10 +889,8 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
         if (lba < t.start || lba >= t.start + t.sectors)
             continue;
         const bool audio = t.format == tfAudio;
-        if (audio && sectorSize != kRawSectorSize) {
-            error = QStringLiteral("Sector %1 on drive %2 is an audio sector").arg(lba).arg(name());
-            return false;
-        }
+        if (audio && sectorSize != kRawSectorSize)
+            return st.set(Err::ReadFailed, QStringLiteral("Sector %1 on drive %2 is an audio sector").arg(lba).arg(name()));
         const int stored = audio ? kRawSectorSize : kDataSectorSize;
         QByteArray data(stored, 0);
         if (!t.file.isEmpty()) {
@@ -901,37 +898,31 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
             if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
                 openFile_.close();
                 openFile_.setFileName(t.file);
-                if (!openFile_.open(QIODevice::ReadOnly)) {
-                    error = QStringLiteral("Cannot read the emulated disc data %1: %2").arg(t.file, openFile_.errorString());
-                    return false;
-                }
+                if (!openFile_.open(QIODevice::ReadOnly))
+                    return st.set(Err::ReadFailed, QStringLiteral("Cannot read the emulated disc data %1: %2")
+                                                       .arg(t.file, openFile_.errorString()));
             }
-            if (!openFile_.seek((lba - t.start + t.offset) * stored)) {
-                error = QStringLiteral("Cannot read sector %1 of %2").arg(lba).arg(t.file);
-                return false;
-            }
+            if (!openFile_.seek((lba - t.start + t.offset) * stored))
+                return st.set(Err::ReadFailed, QStringLiteral("Cannot read sector %1 of %2").arg(lba).arg(t.file));
             const qint64 got = openFile_.read(data.data(), stored);
-            if (got < 0) {
-                error = QStringLiteral("Cannot read sector %1 of %2: %3").arg(lba).arg(t.file, openFile_.errorString());
-                return false;
-            }
+            if (got < 0)
+                return st.set(Err::ReadFailed,
+                              QStringLiteral("Cannot read sector %1 of %2: %3").arg(lba).arg(t.file, openFile_.errorString()));
         }
         if (sectorSize == stored)
             std::memcpy(buf, data.constData(), size_t(stored));
         else if (sectorSize == kRawSectorSize)
             makeRawMode1Sector(lba, data.constData(), buf);
-        else {
-            error = QStringLiteral("Unsupported sector size %1").arg(sectorSize);
-            return false;
-        }
-        return true;
+        else
+            return st.set(Err::InvalidArgument, QStringLiteral("Unsupported sector size %1").arg(sectorSize));
+        return st.set(0);
     }
     if (lba >= 0 && lba < blankEnd && sectorSize == kDataSectorSize) {
         std::memset(buf, 0, size_t(sectorSize));
-        return true;
+        return st.set(0);
     }
-    error = QStringLiteral("Sector %1 lies outside the written area of the disc in drive %2").arg(lba).arg(name());
-    return false;
+    return st.set(Err::ReadFailed,
+                  QStringLiteral("Sector %1 lies outside the written area of the disc in drive %2").arg(lba).arg(name()));
 }
 
 bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize)
@@ -963,39 +954,31 @@ bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count
     return false;
 }
 
-bool EmulatedDrive::readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+bool EmulatedDrive::readClean(qint64 lba, int count, char *buf, int sectorSize, Status &st)
 {
     Medium m;
     QVector<Placed> placed;
-    Status st;
-    if (!currentMedium(m, placed, st)) {
-        error = st.text;
+    if (!currentMedium(m, placed, st))
         return false;
-    }
     for (int i = 0; i < count; ++i)
-        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, false, error))
+        if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, false, st))
             return false;
-    return true;
+    return st.set(0);
 }
 
-bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st)
 {
-    if (sectorSize != kDataSectorSize && sectorSize != kRawSectorSize) {
-        error = QStringLiteral("Unsupported sector size %1").arg(sectorSize);
-        return false;
-    }
+    if (sectorSize != kDataSectorSize && sectorSize != kRawSectorSize)
+        return st.set(Err::InvalidArgument, QStringLiteral("Unsupported sector size %1").arg(sectorSize));
     Medium m;
     QVector<Placed> placed;
-    Status st;
-    if (!currentMedium(m, placed, st)) {
-        error = st.text;
+    if (!currentMedium(m, placed, st))
         return false;
-    }
     // A rewritable medium is formatted whole: what was never written reads as zeros.
     const qint64 formattedEnd = isOverwritableMedium(m.type) ? capacityOf(m) : 0;
     if (!readRun(placed, lba, count, buf, sectorSize))
         for (int i = 0; i < count; ++i)
-            if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, error, formattedEnd))
+            if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, st, formattedEnd))
                 return false;
     if (pace_ > 0) {
         // As long as the drive would take at its read speed.
@@ -1003,7 +986,7 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
         if (kbs > 0)
             QThread::msleep(quint64(double(count) * sectorSize / (kbs * 1024.0) * 1000.0 * pace_));
     }
-    return true;
+    return st.set(0);
 }
 
 }  // namespace tessamond::devices

@@ -49,13 +49,13 @@ public:
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
     bool cdCodes(CdCodes &codes, Status &st) override;
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override;
     // An emulated medium is a file: large batches, each looked up once (a sector by sector pass
     // over a failing batch costs nothing).
     int readBatchSectors() const override { return 512; }
 
     // Reads without the injected read faults (file-system detection).
-    bool readClean(qint64 lba, int count, char *buf, int sectorSize, QString &error);
+    bool readClean(qint64 lba, int count, char *buf, int sectorSize, Status &st);
 
 private:
     struct Placed {
@@ -84,7 +84,7 @@ private:
     // Reads count sectors lying in one track's file with one read; false (nothing reported) when
     // they do not, or a fault is described for them: the caller then reads sector by sector.
     bool readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize);
-    bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, QString &error,
+    bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, Status &st,
                  qint64 blankEnd = 0);
     void recordTray(const char *event);
     // Waits as long as writing `bytes` would take at `kbs`, in slices; false when cancelled.

@@ -438,18 +438,16 @@ int startOf(const burn_toc_entry &e)
 class GrabbedReader : public SectorReader {
 public:
     explicit GrabbedReader(burn_drive *d) : d_(d) {}
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override
     {
         off_t got = 0;
         const off_t bytes = off_t(count) * sectorSize;
         const int r = sectorSize == kRawSectorSize
                           ? burn_read_audio(d_, int(lba), buf, bytes, &got, 2 | 8)
                           : burn_read_data(d_, off_t(lba) * kDataSectorSize, buf, bytes, &got, 2 | 8);
-        if (r != 1 || got != bytes) {
-            error = QStringLiteral("Cannot read sectors %1 to %2").arg(lba).arg(lba + count - 1);
-            return false;
-        }
-        return true;
+        if (r != 1 || got != bytes)
+            return st.set(Err::ReadFailed, QStringLiteral("Cannot read sectors %1 to %2").arg(lba).arg(lba + count - 1));
+        return st.set(0);
     }
 
 private:
@@ -476,7 +474,7 @@ QByteArray markOf(burn_drive *d)
     // A disc written in place may still call itself blank.
     if (isOverwritableMedium(currentCode(d))) {
         QByteArray descriptors(2 * kDataSectorSize, 0);
-        QString ignore;
+        Status ignore;
         if (GrabbedReader(d).readSectors(16, 2, descriptors.data(), kDataSectorSize, ignore))
             mark += ';' + QCryptographicHash::hash(descriptors, QCryptographicHash::Sha1).toHex();
     }
@@ -860,16 +858,13 @@ bool LibburnDrive::cdTextPacks(QByteArray &packs, Status &st)
     return st.set(0, {});
 }
 
-bool LibburnDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error)
+bool LibburnDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st)
 {
-    Status st;
     Grab g(address_, st);
-    if (!g.ok()) {
-        error = st.text;
+    if (!g.ok())
         return false;
-    }
     GrabbedReader reader(g.drive());
-    return reader.readSectors(lba, count, buf, sectorSize, error);
+    return reader.readSectors(lba, count, buf, sectorSize, st);
 }
 
 }  // namespace tessamond::devices

@@ -40,7 +40,7 @@ public:
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
     bool cdTextPacks(QByteArray &packs, Status &st) override;
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override;
 
     QString address() const { return address_; }
 

@@ -6,10 +6,8 @@
 #include "engine/lib/DiscFiles.h"
 #include "engine/reading/SessionDescriptors.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
 #include "engine/udf/UdfStructures.h"
-#endif
 
 namespace tessamond {
 
@@ -18,13 +16,13 @@ namespace {
 using reading::kAnchorSector;
 
 // The recognition sectors of the session at `lba` on the drive (reading::recognitionArea).
-int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &udf, QString &error)
+int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &udf, Status &st)
 {
     int isoSectors = 0;
-    const reading::SectorRead read = [&drive](qint64 at, char *sector, QString &why) {
-        return drive.readSectors(at, 1, sector, devices::kDataSectorSize, why);
+    const reading::SectorRead read = [&drive](qint64 at, char *sector, Status &readSt) {
+        return drive.readSectors(at, 1, sector, devices::kDataSectorSize, readSt);
     };
-    return reading::recognitionArea(read, lba, area, udf, isoSectors, error);
+    return reading::recognitionArea(read, lba, area, udf, isoSectors, st);
 }
 
 }  // namespace
@@ -40,13 +38,12 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                                            "be updated, so the disc still shows the earlier session: %1");
     QByteArray newArea, oldArea;
     bool udf = false, oldUdf = false;
-    QString error;
-    const int count = recognitionArea(drive, sessionStart, newArea, udf, error);
+    const int count = recognitionArea(drive, sessionStart, newArea, udf, st);
     if (count == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
-    const int room = recognitionArea(drive, 0, oldArea, oldUdf, error);
+        return st.set(Err::WriteFailed, written.arg(st.text));
+    const int room = recognitionArea(drive, 0, oldArea, oldUdf, st);
     if (room == 0)
-        return st.set(Err::WriteFailed, written.arg(error));
+        return st.set(Err::WriteFailed, written.arg(st.text));
     if (count > room)
         return st.set(Err::WriteFailed,
                       written.arg(QStringLiteral("the new descriptors of %1 sectors are longer than the old ones of %2")
@@ -54,8 +51,8 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
                                       .arg(room)));
     if (udf) {
         QByteArray anchor(devices::kDataSectorSize, 0);
-        if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, error))
-            return st.set(Err::WriteFailed, written.arg(error));
+        if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, st))
+            return st.set(Err::WriteFailed, written.arg(st.text));
         anchor = reading::movedAnchor(anchor, kAnchorSector);
         if (!drive.writeSectors(kAnchorSector, anchor.constData(), 1, st))
             return st.set(Err::WriteFailed, written.arg(st.text));
@@ -63,8 +60,6 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
     return drive.writeSectors(iso9660::DescriptorsStart, newArea.constData(), count, st)
            || st.set(Err::WriteFailed, written.arg(st.text));
 }
-
-#if defined(QM_HAVE_SESSIONS) && defined(QM_HAVE_IMAGE)
 
 bool Engine::importSession(TProjectType type, int session, Status &st)
 {
@@ -85,9 +80,9 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     const qint64 start = place.start;
     DriveSectors src(*d, place.end);
     sessions::SessionVolume volume;
-    QString error;
-    if (!volume.open(src, start, error))
-        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+    Status inner;   // what the session reader said; the programs see this function's own codes
+    if (!volume.open(src, start, inner))
+        return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(inner.text));
     // A file system behind an unreadable descriptor would be missing from the new session.
     if (!volume.descriptorsError().isEmpty())
         return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read completely: %2")
@@ -103,18 +98,18 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                       QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
     if (udf && !volume.hasUdf()) {
         sessions::SessionVolume udfOnly;
-        udfOnly.open(src, start, error, -1, sessions::TreeKind::Udf);
+        udfOnly.open(src, start, inner, -1, sessions::TreeKind::Udf);
         return st.set(Err::ReadFailed,
-                      QStringLiteral("The UDF file system of session %1 cannot be read: %2").arg(number).arg(error));
+                      QStringLiteral("The UDF file system of session %1 cannot be read: %2").arg(number).arg(inner.text));
     }
     growRoom_ = 0;
     if (place.overwritable) {
         QByteArray area;
         bool hasUdf = false;
-        growRoom_ = recognitionArea(*d, 0, area, hasUdf, error);
+        growRoom_ = recognitionArea(*d, 0, area, hasUdf, inner);
         if (growRoom_ == 0)
             return st.set(Err::IncompatibleSession,
-                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(error));
+                          QStringLiteral("Session %1 cannot be continued in place: %2").arg(number).arg(inner.text));
     }
 
     // The tree comes from UDF when every file of it lies in one stretch of the disc: its names
@@ -139,8 +134,9 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                 ok = project_.addImportedDir(parent, node.name, time, node.hidden, node.mode);
             } else if (node.symlink) {
                 QString target;
-                if (!view.linkTarget(node, target, failure) || target.isEmpty()) {
-                    failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, failure);
+                Status why;
+                if (!view.linkTarget(node, target, why) || target.isEmpty()) {
+                    failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, why.text);
                     result = Import::Failed;
                     return false;
                 }
@@ -156,16 +152,16 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                         return false;
                     }
                     QByteArray data;
-                    QString why;
+                    Status why;
                     if (!view.readAll(node, node.size, data, why)) {
-                        failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why);
+                        failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why.text);
                         result = Import::Failed;
                         return false;
                     }
                     ok = project_.addImportedFileData(parent, node.name, data, time, node.hidden, node.mode);
                 } else if (node.size > 0) {
                     QVector<sessions::DataRun> runs;
-                    QString why;
+                    Status why;
                     if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
                         failure = QStringLiteral("the data of %1 does not lie in one piece").arg(path);
                         result = Import::NotExpressible;
@@ -182,7 +178,7 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                 result = Import::Failed;
             }
             return ok;
-        }, error);
+        }, inner);
         if (!walked && result == Import::Done)
             result = Import::Failed;
         return result;
@@ -207,15 +203,16 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
                                                                                             : sessions::TreeKind::Iso;
         sessions::SessionVolume isoVolume;
         isoVolume.setWarningHandler(collect);
-        if (!isoVolume.open(src, start, error, -1, kind))
-            return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(error));
+        if (!isoVolume.open(src, start, inner, -1, kind))
+            return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(inner.text));
         leftOut.clear();
         imported = complete(importTree(isoVolume.view()));
     }
     if (imported != Import::Done) {
         project_.ClearAll();
-        return st.set(Err::ReadFailed,
-                      QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? error : failure));
+        return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be imported: %2")
+                                           .arg(number)
+                                           .arg(failure.isEmpty() ? inner.text : failure));
     }
     isoLabel_ = volume.isoVolumeLabel();
     udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();
@@ -227,11 +224,6 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     return st.set(0, {});
 }
 
-#elif defined(QM_HAVE_IMAGE)
-bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
-#endif
-
-#ifdef QM_HAVE_IMAGE
 bool Engine::keepImportedTrees(image::PrepareSettings &s, Status &st)
 {
     if (!isoImported_ && !udfImported_)
@@ -260,6 +252,5 @@ bool Engine::keepImportedTrees(image::PrepareSettings &s, Status &st)
                           .arg(growRoom_));
     return true;
 }
-#endif
 
 }  // namespace tessamond

@@ -1,6 +1,5 @@
 #include "engine/lib/DiscFiles.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
 
 #include <QHash>
@@ -11,51 +10,48 @@
 
 namespace tessamond {
 
-bool DriveSectors::read(qint64 lba, int count, char *buf, QString &error)
+bool DriveSectors::read(qint64 lba, int count, char *buf, Status &st)
 {
-    if (lba < 0 || count < 0 || lba + count > end_) {
-        error = QStringLiteral("Sectors %1 to %2 lie outside the session").arg(lba).arg(lba + count - 1);
-        return false;
-    }
+    if (lba < 0 || count < 0 || lba + count > end_)
+        return st.set(Err::ReadFailed, QStringLiteral("Sectors %1 to %2 lie outside the session").arg(lba).arg(lba + count - 1));
     constexpr qint64 size = devices::kDataSectorSize;
     const qint64 aheadCount = ahead_.size() / size;
     if (aheadStart_ >= 0 && lba >= aheadStart_ && lba + count <= aheadStart_ + aheadCount) {
         std::memcpy(buf, ahead_.constData() + (lba - aheadStart_) * size, size_t(count * size));
-        return true;
+        return st.set(0);
     }
     if (count < kAhead) {
         // The sectors behind as well, when they read; else only those asked for.
         const int fetch = int(std::min<qint64>(kAhead, end_ - lba));
         ahead_.resize(fetch * size);
-        QString ignored;
+        Status ignored;
         if (d_.readSectors(lba, fetch, ahead_.data(), devices::kDataSectorSize, ignored)) {
             aheadStart_ = lba;
             std::memcpy(buf, ahead_.constData(), size_t(count * size));
-            return true;
+            return st.set(0);
         }
         aheadStart_ = -1;
         ahead_.clear();
     }
-    return readDrive(lba, count, buf, error);
+    return readDrive(lba, count, buf, st);
 }
 
-bool DriveSectors::readDrive(qint64 lba, int count, char *buf, QString &error)
+bool DriveSectors::readDrive(qint64 lba, int count, char *buf, Status &st)
 {
-    if (d_.readSectors(lba, count, buf, devices::kDataSectorSize, error))
-        return true;
+    Status why;
+    if (d_.readSectors(lba, count, buf, devices::kDataSectorSize, why))
+        return st.set(0);
     // The sectors one by one: those that read are kept, a failing one is tried again.
     for (int i = 0; i < count; ++i) {
         char *sector = buf + qint64(i) * devices::kDataSectorSize;
-        QString why;
         bool read = false;
         for (int attempt = 0; attempt < attempts_ && !read; ++attempt)
             read = d_.readSectors(lba + i, 1, sector, devices::kDataSectorSize, why);
-        if (!read) {
-            error = attempts_ == 1 ? why : QStringLiteral("%1 (read %2 times)").arg(why).arg(attempts_);
-            return false;
-        }
+        if (!read)
+            return attempts_ == 1 ? st.set(why.code, why.text)
+                                  : st.set(why.code, QStringLiteral("%1 (read %2 times)").arg(why.text).arg(attempts_));
     }
-    return true;
+    return st.set(0);
 }
 
 bool locateSession(devices::Drive &drive, int session, SessionPlace &place, Status &st)
@@ -177,11 +173,12 @@ public:
     bool open(const SessionPlace &place, TDiscTree tree, Status &st)
     {
         volume_.setWarningHandler([this](const QString &warning) { warnings_ << warning; });
-        QString error;
+        Status inner;   // the reader's code and text; the programs see the codes below
         const sessions::TreeKind kind = kindOf(tree);
-        if (volume_.open(src_, place.start, error, -1, kind))
+        if (volume_.open(src_, place.start, inner, -1, kind))
             return st.set(0, {});
         const QString which = tree == dtAuto ? QString() : QStringLiteral(" (%1)").arg(treeName(tree));
+        QString error = inner.text;
         if (!volume_.descriptorsError().isEmpty())
             error = volume_.descriptorsError();
         else if (tree != dtAuto && volume_.fileSystems() != 0 && !volume_.treePresent(kind))
@@ -229,10 +226,10 @@ public:
             return false;
         if (node->directory)
             return st.set(Err::InvalidArgument, QStringLiteral("%1 is a folder").arg(path));
-        QString error;
         // The caller names the file; the reason is the reader's own.
-        if (!volume_.read(*node, offset, buf, len, error))
-            return st.set(Err::ReadFailed, error);
+        Status inner;
+        if (!volume_.read(*node, offset, buf, len, inner))
+            return st.setAs(Err::ReadFailed, inner);
         return true;
     }
 
@@ -245,9 +242,9 @@ public:
         if (node->directory || node->size == 0)
             return true;
         QVector<sessions::DataRun> runs;
-        QString error;
-        if (!volume_.view().absoluteExtents(*node, runs, error))
-            return st.set(Err::ReadFailed, error);
+        Status inner;
+        if (!volume_.view().absoluteExtents(*node, runs, inner))
+            return st.setAs(Err::ReadFailed, inner);
         for (const sessions::DataRun &r : runs)
             out.append({r.sparse ? -1 : r.block, r.bytes});
         return st.set(0, {});
@@ -275,8 +272,10 @@ private:
         }
         FolderCache::Listing listing;
         warnings_.clear();
-        if (!volume_.view().list(dir, listing.nodes, error))
+        if (Status inner; !volume_.view().list(dir, listing.nodes, inner)) {
+            error = inner.text;
             return false;
+        }
         listing.leftOut = warnings_;
         out = &cache_.add(key, std::move(listing));
         return true;
@@ -359,4 +358,3 @@ bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int sessio
 }
 
 }  // namespace tessamond
-#endif

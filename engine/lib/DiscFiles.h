@@ -4,7 +4,6 @@
 #include "engine/api/EngineInterface.h"
 #include "engine/devices/Drive.h"
 
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SectorSource.h"
 
 #include <memory>
@@ -22,11 +21,11 @@ public:
         : d_(d), end_(end), attempts_(1 + (errors.ErrorCorrection ? qMax(0, errors.SoftwareRetryCount) : 0))
     {
     }
-    bool read(qint64 lba, int count, char *buf, QString &error) override;
+    bool read(qint64 lba, int count, char *buf, Status &st) override;
     qint64 sectorCount() override { return end_; }
 
 private:
-    bool readDrive(qint64 lba, int count, char *buf, QString &error);
+    bool readDrive(qint64 lba, int count, char *buf, Status &st);
 
     static constexpr int kAhead = 32;   // sectors fetched at least
     devices::Drive &d_;
@@ -54,4 +53,3 @@ bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int sessio
                         const TReadErrorCorrectionParams &errors, std::unique_ptr<IDiscFiles> &out, Status &st);
 
 }  // namespace tessamond
-#endif

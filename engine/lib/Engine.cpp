@@ -4,26 +4,16 @@
 #include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"
-#ifdef QM_HAVE_IMAGE
 #include "engine/image/RecordedNames.h"
-#endif
 #include "engine/lib/DiscFiles.h"
 
-#ifdef QM_HAVE_AUDIO
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/DiscStream.h"
-#endif
-#ifdef QM_HAVE_READING
 #include "engine/reading/CdTextTags.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
-#endif
-#ifdef QM_HAVE_SESSIONS
 #include "engine/sessions/SessionVolume.h"
-#endif
-#ifdef QM_HAVE_UDF
 #include "engine/udf/UdfWriter.h"
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +46,6 @@ private:
     qint64 cache_;
 };
 
-#ifdef QM_HAVE_IMAGE
 class StreamSource : public devices::DataSource {
 public:
     explicit StreamSource(std::unique_ptr<image::ImageStream> s) : s_(std::move(s)) {}
@@ -80,7 +69,6 @@ bool fromProject(const image::Project &p, bool ok, Status &st)
         return st.set(0, {});
     return st.set(p.lastError().code ? p.lastError().code : Err::InvalidArgument, p.lastError().text);
 }
-#endif
 
 // The longest run of a large file copied by the kernel into an image file at once.
 constexpr qint64 kDirectPiece = 64 << 20;
@@ -104,11 +92,6 @@ void Engine::joinEraseThread()
 {
     if (eraseThread_.joinable())
         eraseThread_.join();
-}
-
-bool Engine::notAvailable(const QString &what, Status &st)
-{
-    return st.set(Err::NotAvailable, QStringLiteral("%1 is not available in this engine build").arg(what));
 }
 
 bool Engine::start(TASPIType method, Status &st)
@@ -366,14 +349,11 @@ bool Engine::closeSession(int index, Status &st)
 void Engine::abort()
 {
     abort_ = true;
-#ifdef QM_HAVE_IMAGE
     project_.cancel();
-#endif
 }
 
 // ---- project --------------------------------------------------------------------------------------
 
-#ifdef QM_HAVE_IMAGE
 bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st)
 {
     type_ = type;
@@ -392,10 +372,8 @@ bool Engine::setProjectType(TProjectType type, int sessionToContinue, Status &st
 TProjectType Engine::projectType() { return type_; }
 bool Engine::clearAll(Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     audio_.clear();
     audioPrepared_ = false;
-#endif
     return fromProject(project_, project_.ClearAll(), st);
 }
 bool Engine::createDir(const QString &dir, const QString &destination, Status &st)
@@ -406,16 +384,12 @@ bool Engine::addFile(const QString &source, const QString &destination, const QS
                      TSavePath savePath, Status &st)
 {
     if (type_ == ptAudio) {
-#ifdef QM_HAVE_AUDIO
         audioPrepared_ = false;
         QString trackName;
         Status f;
         if (!audio_.addTrack(source, &trackName, &f))
             return st.set(f.code ? f.code : Err::AddFileFailed, f.text);
         return st.set(0, {});
-#else
-        return notAvailable(QStringLiteral("Audio CD writing"), st);
-#endif
     }
     return fromProject(project_, project_.AddFile(source, destination, name, videoFile, savePath), st);
 }
@@ -451,7 +425,6 @@ bool Engine::renameDir(const QString &source, const QString &destination, Status
 bool Engine::loadDirectory(const QString &dir, TFileEntries &contents, Status &st)
 {
     contents.clear();
-#ifdef QM_HAVE_AUDIO
     if (type_ == ptAudio) {
         if (!dir.isEmpty() && dir != QLatin1String("\\"))
             return st.set(Err::InvalidArgument, QStringLiteral("An audio CD has no folder %1").arg(dir));
@@ -459,22 +432,18 @@ bool Engine::loadDirectory(const QString &dir, TFileEntries &contents, Status &s
         audioListCount_ = contents.size();
         return st.set(0, {});
     }
-#endif
     return fromProject(project_, project_.LoadDirectory(dir, contents), st);
 }
 int Engine::directoryCount() { return type_ == ptAudio ? audioListCount_ : project_.GetDirectoryCount(); }
 qint64 Engine::imageSize()
 {
-#ifdef QM_HAVE_AUDIO
     if (type_ == ptAudio)
         return audioPrepared_ ? audioLayout_.leadOut * 2352 : 0;
-#endif
     return project_.imageSizeBytes();
 }
 
 bool Engine::prepare(const JobOptions &options, Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     if (type_ == ptAudio) {
         audioPrepared_ = false;
         qint64 capacity = 0;
@@ -501,7 +470,6 @@ bool Engine::prepare(const JobOptions &options, Status &st)
         audioNotes_ = audioLayout_.notes;
         return st.set(0, {});
     }
-#endif
     image::PrepareSettings s;
     s.options = options.Options;
     s.isoInfo = options.ISOInfo;
@@ -542,9 +510,7 @@ bool Engine::prepare(const JobOptions &options, Status &st)
             }
         }
     }
-#ifdef QM_HAVE_UDF
     s.udfWriter = udf::writerFactory();
-#endif
     if (events_->hasFileComparator())
         s.order = [this](const TFileEntry &a, const TFileEntry &b) { return events_->compareFiles(a, b); };
     if (!keepImportedTrees(s, st))
@@ -555,35 +521,6 @@ bool Engine::prepare(const JobOptions &options, Status &st)
     prepared_.order = nullptr;
     return true;
 }
-#else
-bool Engine::setProjectType(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-TProjectType Engine::projectType() { return ptNone; }
-bool Engine::clearAll(Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::createDir(const QString &, const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::addFile(const QString &, const QString &, const QString &, bool, TSavePath, Status &st)
-{
-    return notAvailable(QStringLiteral("The project"), st);
-}
-bool Engine::setFileAttr(const QString &, TFileAttributes, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::setFileTimes(const QString &, const QDateTime &, const QDateTime &, const QDateTime &, Status &st)
-{
-    return notAvailable(QStringLiteral("The project"), st);
-}
-bool Engine::setFileUserParam(const QString &, qint64, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::removeFile(const QString &, const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::removeDir(const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::renameFile(const QString &, const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::renameDir(const QString &, const QString &, Status &st) { return notAvailable(QStringLiteral("The project"), st); }
-bool Engine::loadDirectory(const QString &, TFileEntries &contents, Status &st)
-{
-    contents.clear();
-    return notAvailable(QStringLiteral("The project"), st);
-}
-int Engine::directoryCount() { return 0; }
-bool Engine::importSession(TProjectType, int, Status &st) { return notAvailable(QStringLiteral("Continuing discs"), st); }
-qint64 Engine::imageSize() { return 0; }
-bool Engine::prepare(const JobOptions &, Status &st) { return notAvailable(QStringLiteral("The image layout"), st); }
-#endif
 
 bool Engine::setDiskSession(int session, Status &st)
 {
@@ -683,7 +620,6 @@ bool Engine::burn(const JobOptions &options, Status &st)
         Device d;
         if (!device(0, d, st))
             return;
-#ifdef QM_HAVE_IMAGE
         if (type_ == ptAudio) {
             burnAudio(d, options, st);
             return;
@@ -723,9 +659,6 @@ bool Engine::burn(const JobOptions &options, Status &st)
             Status ignore;
             d.drive->eject(ignore);
         }
-#else
-        notAvailable(QStringLiteral("The image layout"), st);
-#endif
     }();
     if (!st.ok() && st.text.isEmpty())
         st.text = QStringLiteral("The burn failed (error %1)").arg(st.code);
@@ -737,7 +670,6 @@ bool Engine::burn(const JobOptions &options, Status &st)
 
 // ---- audio CDs ------------------------------------------------------------------------------------
 
-#ifdef QM_HAVE_AUDIO
 namespace {
 // The disc stream of an audio CD as bytes.
 class AudioSource : public devices::DataSource {
@@ -800,11 +732,9 @@ private:
     QStringList filledNotes_;
 };
 }  // namespace
-#endif
 
 bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     if (!audioPrepared_)
         return st.set(Err::NotPrepared, QStringLiteral("The audio CD has not been prepared"));
     if (!d.drive) {
@@ -860,76 +790,43 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
         d.drive->eject(ignore);
     }
     return st.ok();
-#else
-    Q_UNUSED(d);
-    Q_UNUSED(options);
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
-#endif
 }
 
 int Engine::playTime(const QString &path)
 {
-#ifdef QM_HAVE_AUDIO
     return audio::playTimeSeconds(path);
-#else
-    Q_UNUSED(path);
-    return 0;
-#endif
 }
 
 bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &,
                                   Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     audioPrepared_ = false;
     Status f;
     if (!audio_.setProperty(name, audio::cdTextFields(tags), pause, &f))
         return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
     return st.set(0, {});
-#else
-    Q_UNUSED(name);
-    Q_UNUSED(tags);
-    Q_UNUSED(pause);
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
-#endif
 }
 
 bool Engine::setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 frames, Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     audioPrepared_ = false;
     Status f;
     if (!audio_.setRange(name, firstFrame, frames, &f))
         return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
     return st.set(0, {});
-#else
-    Q_UNUSED(name);
-    Q_UNUSED(firstFrame);
-    Q_UNUSED(frames);
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
-#endif
 }
 
 QStringList Engine::audioNotes()
 {
-#ifdef QM_HAVE_AUDIO
     std::lock_guard<std::mutex> g(audioNotesMutex_);
     return audioNotes_;
-#else
-    return {};
-#endif
 }
 
 bool Engine::setWriteCDTextInUnicode(bool on, Status &st)
 {
-#ifdef QM_HAVE_AUDIO
     audioPrepared_ = false;
     audio_.setUnicodeCdText(on);
     return st.set(0, {});
-#else
-    Q_UNUSED(on);
-    return notAvailable(QStringLiteral("Audio CD writing"), st);
-#endif
 }
 
 bool Engine::openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st)
@@ -941,35 +838,23 @@ bool Engine::openDiscTree(int index, int session, TDiscTree tree, const TReadErr
                           std::unique_ptr<IDiscFiles> &out, Status &st)
 {
     out.reset();
-#ifdef QM_HAVE_SESSIONS
     std::shared_ptr<devices::Drive> d;
     if (!realDrive(index, d, st))
         return false;
     if (running_.load())
         return st.set(Err::Busy, QStringLiteral("The engine is busy with another job"));
     return openDriveDiscFiles(d, session, tree, errors, out, st);
-#else
-    Q_UNUSED(index);
-    Q_UNUSED(session);
-    Q_UNUSED(tree);
-    Q_UNUSED(errors);
-    return notAvailable(QStringLiteral("Reading the files of a disc"), st);
-#endif
 }
 
 bool Engine::recordedFiles(QVector<TRecordedTree> &out, Status &st)
 {
     out.clear();
-#ifdef QM_HAVE_IMAGE
     if (!project_.isPrepared())
         return st.set(Err::NotPrepared, QStringLiteral("The project has not been prepared"));
     for (TDiscTree tree : {dtUDF, dtRockRidge, dtJoliet, dtISO9660})
         if (image::writesTree(type_, prepared_, tree))
             out.append({tree, image::recordedFiles(project_.tree(), type_, prepared_, tree)});
     return st.set(0, {});
-#else
-    return notAvailable(QStringLiteral("The image layout"), st);
-#endif
 }
 
 bool Engine::isoVolumeInfo(TVolumeInfo &info, Status &st)
@@ -1003,7 +888,6 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
     }
     // As in burn: an Abort that came before this point stands until the end has been reported.
     imageNotes_.clear();
-#ifdef QM_HAVE_READING
     std::shared_ptr<devices::Drive> d;
     if (realDrive(0, d, st)) {
         reading::DriveDiscReader disc(*d);
@@ -1019,21 +903,14 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         ro.fullCapacity = fullCapacity;
         ro.errors = options.ReadErrorCorrectionParams;
         ro.readSpeed = options.ReadSpeed;
-        QString error;
         if (abort_)
             creator.abort();
-        if (!creator.create(imagePath, ro, &error))
-            st.set(abort_ ? Err::Aborted : Err::ReadFailed, error.isEmpty() ? QStringLiteral("Reading the disc failed") : error);
+        // The programs see a failed copy as ReadFailed (Aborted after Abort), whatever step failed.
+        if (Status copy; !creator.create(imagePath, ro, copy))
+            st.setAs(abort_ ? Err::Aborted : Err::ReadFailed, copy);
         else
             imageNotes_ = creator.notes();
     }
-#else
-    Q_UNUSED(imagePath);
-    Q_UNUSED(format);
-    Q_UNUSED(fullCapacity);
-    Q_UNUSED(options);
-    notAvailable(QStringLiteral("Reading discs into images"), st);
-#endif
     running_ = false;
     events_->burnDone(st.ok() ? QString() : st.text);
     abort_ = false;
@@ -1051,7 +928,6 @@ bool Engine::cdTextTags(int index, TCDTextTags &disc, Status &st)
     if (!d->cdText(texts, st)) {
         if (st.code != Err::NotAvailable)
             return false;
-#ifdef QM_HAVE_READING
         QByteArray packs;
         if (!d->cdTextPacks(packs, st))
             return false;
@@ -1059,9 +935,6 @@ bool Engine::cdTextTags(int index, TCDTextTags &disc, Status &st)
         if (texts.isEmpty())
             return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));
         st.clear();
-#else
-        return false;
-#endif
     }
     if (texts.isEmpty())
         return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));

@@ -9,12 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#ifdef QM_HAVE_IMAGE
 #include "engine/image/Project.h"
-#endif
-#ifdef QM_HAVE_AUDIO
 #include "engine/audio/AudioProject.h"
-#endif
 
 namespace tessamond {
 
@@ -99,7 +95,6 @@ private:
     bool device(int index, Device &out, Status &st);
     bool realDrive(int index, std::shared_ptr<devices::Drive> &drive, Status &st);
     bool burnToImageFile(devices::DataSource &source, const JobOptions &options, Status &st);
-    bool notAvailable(const QString &what, Status &st);
     void joinEraseThread();
     bool updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart, Status &st);
 
@@ -132,20 +127,16 @@ private:
     int growRoom_ = 0;                  // ... whose descriptors at sector 16 take this many sectors
     TProjectType type_ = ptNone;
     int audioListCount_ = 0;
-#ifdef QM_HAVE_IMAGE
     // The trees a continued session keeps (its Rock Ridge and Joliet names), and the room its
     // descriptors have when it grows in place; false with st when the new session cannot fit.
     bool keepImportedTrees(image::PrepareSettings &s, Status &st);
     image::Project project_;
     image::PrepareSettings prepared_;   // what the last successful layout was made with
-#endif
-#ifdef QM_HAVE_AUDIO
     audio::AudioProject audio_;
     audio::AudioDiscLayout audioLayout_;
     bool audioPrepared_ = false;
     QStringList audioNotes_;   // of the last prepare and its burn (see audioNotes)
     std::mutex audioNotesMutex_;
-#endif
 };
 
 }  // namespace tessamond

@@ -11,11 +11,12 @@ namespace tessamond::reading {
 
 class CueDiscReader : public DiscReader {
 public:
-    // False with error when the sheet or its BIN cannot be read.
-    bool open(const QString &cuePath, QString *error);
-    bool readToc(DiscToc &toc, QString &error) override;
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override;
-    bool readCdText(QByteArray &packs, QString &error) override;
+    // False with Err::ReadFailed when the sheet or its BIN cannot be read, Err::InvalidArgument
+    // when the sheet is not one this reader can follow.
+    bool open(const QString &cuePath, Status &st);
+    bool readToc(DiscToc &toc, Status &st) override;
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override;
+    bool readCdText(QByteArray &packs, Status &st) override;
 
 private:
     audio::CueSheet sheet_;

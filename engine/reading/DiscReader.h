@@ -2,6 +2,7 @@
 // (a real drive through libburn, an emulated drive, or a BIN/CUE pair through CueDiscReader).
 #pragma once
 
+#include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 #include "engine/reading/CdTextTags.h"
 
@@ -34,14 +35,16 @@ struct DiscToc {
     QString catalog;       // media catalogue number, empty when unknown
 };
 
+// Every failure is false with a code of EngineErrors.h and a readable text in `st`.
 class DiscReader {
 public:
     virtual ~DiscReader() = default;
-    virtual bool readToc(DiscToc &toc, QString &error) = 0;
+    virtual bool readToc(DiscToc &toc, Status &st) = 0;
     // Reads count sectors from lba. sectorSize 2048 (user data of data tracks) or 2352 (audio
-    // samples, or a whole data sector). Fails with a readable error when any sector cannot be read;
-    // a short buffer is never success. Same contract as the device layer's SectorReader.
-    virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) = 0;
+    // samples, or a whole data sector). Fails (Err::ReadFailed, or the drive's own code) when any
+    // sector cannot be read; a short buffer is never success. Same contract as the device layer's
+    // SectorReader.
+    virtual bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) = 0;
     // Sectors to ask for at once (see devices::SectorReader::readBatchSectors).
     virtual int batchSectors() const { return 32; }
     // Retries the drive makes by itself before a read command fails (0: none).
@@ -50,19 +53,19 @@ public:
     virtual void setReadSpeed(int kbs) { Q_UNUSED(kbs); }
     virtual int maxReadSpeed() { return 0; }
     // Raw CD-Text packs of the lead-in (18 bytes each); empty without error when the disc has none.
-    virtual bool readCdText(QByteArray &packs, QString &error)
+    virtual bool readCdText(QByteArray &packs, Status &st)
     {
-        Q_UNUSED(error);
         packs.clear();
-        return true;
+        return st.set(0);
     }
     // The disc's CD-Text as GetCDTextTags hands it out (index 0 the disc, n track n); empty without
     // error when the disc has none. The default parses readCdText().
-    virtual bool readCdTextTags(QVector<TCDTextTags> &tags, QString &error)
+    virtual bool readCdTextTags(QVector<TCDTextTags> &tags, Status &st)
     {
         QByteArray packs;
         tags.clear();
-        if (!readCdText(packs, error)) return false;
+        if (!readCdText(packs, st))
+            return false;
         tags = cdTextTags(packs);
         return true;
     }

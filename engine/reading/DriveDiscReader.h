@@ -14,26 +14,26 @@ class DriveDiscReader : public DiscReader {
 public:
     explicit DriveDiscReader(devices::Drive &drive) : drive_(drive) {}
 
-    bool readToc(DiscToc &toc, QString &error) override
+    bool readToc(DiscToc &toc, Status &st) override
     {
         toc = DiscToc{};
         TMediumInfo m;
-        Status st;
-        if (!drive_.mediumInfo(m, st)) return failed(st, error);
-        if (m.MediumTypeCode == mtcNone) {
-            error = QStringLiteral("There is no disc in the drive");
-            return false;
-        }
+        if (!drive_.mediumInfo(m, st))
+            return failed(st);
+        if (m.MediumTypeCode == mtcNone)
+            return st.set(Err::NoMedium, QStringLiteral("There is no disc in the drive"));
         toc.cd = devices::isCdMedium(m.MediumTypeCode);
         // Only overwritable media hold readable sectors beyond what was written; on others the
         // full capacity is the written part.
         if (devices::isOverwritableMedium(m.MediumTypeCode)) toc.capacity = m.MediumSize / kDataSectorSize;
         for (int s = qMax(1, m.FirstSession); s <= m.LastSession; ++s) {
             TSessionInfo si;
-            if (!drive_.sessionInfo(s, si, st)) return failed(st, error);
+            if (!drive_.sessionInfo(s, si, st))
+                return failed(st);
             for (int n = si.FirstTrack; n >= 1 && n <= si.LastTrack; ++n) {
                 TTrackInfo ti;
-                if (!drive_.trackInfo(n, ti, st)) return failed(st, error);
+                if (!drive_.trackInfo(n, ti, st))
+                    return failed(st);
                 if (ti.Size <= 0) continue;   // an empty (reserved or open) track
                 DiscTrack t;
                 t.number = n;
@@ -53,31 +53,33 @@ public:
                 t.pregap = codes.pregap.value(t.number - 1);
             }
         }
-        return true;
+        return st.set(0);   // a drive that cannot tell the codes is no failure
     }
 
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override
     {
-        return drive_.readSectors(lba, count, buf, sectorSize, error);
+        return drive_.readSectors(lba, count, buf, sectorSize, st);
     }
 
     int maxReadSpeed() override { return drive_.readSpeeds().value(0); }
     int batchSectors() const override { return drive_.readBatchSectors(); }
 
-    bool readCdTextTags(QVector<TCDTextTags> &tags, QString &error) override
+    bool readCdTextTags(QVector<TCDTextTags> &tags, Status &st) override
     {
-        Status st;
         tags.clear();
-        if (drive_.cdText(tags, st)) return true;
-        tags.clear();   // a disc without CD-Text is no failure
-        Q_UNUSED(error);
-        return true;
+        if (!drive_.cdText(tags, st))
+            tags.clear();   // a disc without CD-Text is no failure
+        return st.set(0);
     }
 
 private:
-    static bool failed(const Status &st, QString &error)
+    // A drive query that failed: its own code, and a text also where it gave none.
+    static bool failed(Status &st)
     {
-        error = st.text.isEmpty() ? QStringLiteral("The drive did not answer (error %1)").arg(st.code) : st.text;
+        if (st.text.isEmpty())
+            st.text = QStringLiteral("The drive did not answer (error %1)").arg(st.code);
+        if (st.ok())
+            st.code = Err::DeviceCommandFailed;
         return false;
     }
     devices::Drive &drive_;

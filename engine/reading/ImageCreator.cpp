@@ -73,13 +73,11 @@ QString sectorRanges(QVector<qint64> sectors)
     return parts.join(QStringLiteral(", "));
 }
 
-bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, QString *error)
+bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, Status &st)
 {
     extents->clear();
-    if (toc.tracks.isEmpty()) {
-        *error = QStringLiteral("The disc holds no tracks");
-        return false;
-    }
+    if (toc.tracks.isEmpty())
+        return st.set(Err::NoSuchTrack, QStringLiteral("The disc holds no tracks"));
     if (isCdBin(toc, options)) {
         // Every track in disc order, each whole; the gap between sessions is not part of any track.
         // A pause of track 1 longer than the standard two seconds (or audio hidden before it) lies
@@ -88,7 +86,7 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
             const qint64 from = &t == &toc.tracks.first() ? qMin<qint64>(0, t.start) : t.start;
             extents->append({from, t.start + t.length - from, kRawSectorSize, false});
         }
-        return true;
+        return st.set(0);
     }
     // ISO (or BIN of a DVD or Blu-ray): the user data from address 0 to the end of the last data
     // track, or of the medium for a full-capacity copy. Anything between data tracks (the gap between
@@ -96,10 +94,9 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
     QVector<DiscTrack> data;
     for (const DiscTrack &t : toc.tracks)
         if (!t.audio) data << t;
-    if (data.isEmpty()) {
-        *error = QStringLiteral("The disc holds no data track; an audio CD can only be copied into a BIN image");
-        return false;
-    }
+    if (data.isEmpty())
+        return st.set(Err::InvalidArgument,
+                      QStringLiteral("The disc holds no data track; an audio CD can only be copied into a BIN image"));
     if (data.size() != toc.tracks.size()) notes_ << QStringLiteral("The audio tracks of the disc are not part of an ISO image");
     qint64 at = 0;
     auto add = [&](qint64 start, qint64 length, bool zero) {
@@ -115,41 +112,39 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
         at = qMax(at, t.start + t.length);
     }
     if (options.fullCapacity && toc.capacity > at) add(at, toc.capacity - at, false);
-    return true;
+    return st.set(0);
 }
 
-bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, QString *lastError)
+bool ImageCreator::readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, Status &last)
 {
     const int attempts = 1 + (options.errors.ErrorCorrection ? qMax(0, options.errors.SoftwareRetryCount) : 0);
     for (int i = 0; i < attempts; ++i) {
-        if (reader_.readSectors(lba, 1, buf, sectorSize, *lastError)) return true;
+        if (reader_.readSectors(lba, 1, buf, sectorSize, last))
+            return true;
     }
     return false;
 }
 
-bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, QString *error)
+bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, Status &st)
 {
     // As many sectors at once as the reader asks for (a drive's own read size; far more for a
     // file); a batch that fails is read again sector by sector. Each batch goes to the writer and
     // the next one is read into the other buffer while it writes.
     const int batch = out.batch;
     for (qint64 at = e.start; at < e.start + e.length;) {
-        if (abort_) {
-            *error = kCancelled;
-            return false;
-        }
+        if (abort_)
+            return st.set(Err::Aborted, kCancelled);
         const int n = int(qMin<qint64>(batch, e.start + e.length - at));
         const qint64 bytes = qint64(n) * e.sectorSize;
         char *buf = out.buffers[out.next].data();
         out.next ^= 1;
-        QString why;
         if (e.zeroOnly) {
             std::fill_n(buf, bytes, '\0');
-        } else if (!reader_.readSectors(at, n, buf, e.sectorSize, why)) {
+        } else if (Status read; !reader_.readSectors(at, n, buf, e.sectorSize, read)) {
             // Find the sectors at fault one by one; the others of the batch are kept.
             for (int i = 0; i < n; ++i) {
                 char *sector = buf + qint64(i) * e.sectorSize;
-                if (!readOne(at + i, e.sectorSize, sector, options, &why)) {
+                if (!readOne(at + i, e.sectorSize, sector, options, read)) {
                     std::fill_n(sector, e.sectorSize, '\0');
                     bad->append(at + i);
                 }
@@ -159,15 +154,13 @@ bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptio
             for (auto p = patches_.constBegin(); p != patches_.constEnd(); ++p)
                 if (p.key() >= at && p.key() < at + n)
                     std::copy_n(p.value().constData(), kDataSectorSize, buf + (p.key() - at) * kDataSectorSize);
-        if (!out.writer.write(buf, bytes, why)) {
-            *error = why;
-            return false;
-        }
+        if (QString why; !out.writer.write(buf, bytes, why))
+            return st.set(Err::ImageFileFailed, why);
         at += n;
         done_ += n;
         if (progress_) progress_(total_ > 0 ? float(done_ * 100.0 / total_) : 100.0f, done_, total_);
     }
-    return true;
+    return st.set(0);
 }
 
 void ImageCreator::planLastSession(const DiscToc &toc, const QVector<Extent> &extents)
@@ -186,13 +179,13 @@ void ImageCreator::planLastSession(const DiscToc &toc, const QVector<Extent> &ex
                 return !e.zeroOnly;
         return false;
     };
-    const SectorRead read = [this](qint64 lba, char *sector, QString &why) {
-        return reader_.readSectors(lba, 1, sector, kDataSectorSize, why);
+    const SectorRead read = [this](qint64 lba, char *sector, Status &st) {
+        return reader_.readSectors(lba, 1, sector, kDataSectorSize, st);
     };
     QByteArray area;
     bool udf = false;
     int isoSectors = 0;
-    QString why;
+    Status why;
     int count = recognitionArea(read, lastStart, area, udf, isoSectors, why);
     if (count == 0)
         return;   // no file system a reader would find: the image stays as read
@@ -211,7 +204,7 @@ void ImageCreator::planLastSession(const DiscToc &toc, const QVector<Extent> &ex
         int oldIso = 0;
         room = recognitionArea(read, 0, oldArea, oldUdf, oldIso, why);
         if (room == 0) {
-            notes_ << kept.arg(QStringLiteral("the first session's volume descriptors cannot be read (%1)").arg(why));
+            notes_ << kept.arg(QStringLiteral("the first session's volume descriptors cannot be read (%1)").arg(why.text));
             return;
         }
     }
@@ -265,20 +258,17 @@ void ImageCreator::planLastSession(const DiscToc &toc, const QVector<Extent> &ex
         patches_.insert(kAnchorSector, QByteArray(kDataSectorSize, 0));   // the first session's UDF is not shown
 }
 
-bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, QString *error)
+bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, Status &st)
 {
     notes_.clear();
     patches_.clear();
     done_ = total_ = 0;
-    QString why;
-    auto fail = [&](const QString &text) {
-        if (error) *error = text.isEmpty() ? QStringLiteral("The copy failed") : text;
-        return false;
-    };
     DiscToc toc;
-    if (!reader_.readToc(toc, why)) return fail(QStringLiteral("Cannot read the table of contents: %1").arg(why));
+    if (!reader_.readToc(toc, st))
+        return st.set(st.ok() ? Err::ReadFailed : st.code, QStringLiteral("Cannot read the table of contents: %1").arg(st.text));
     QVector<Extent> extents;
-    if (!plan(toc, options, &extents, &why)) return fail(why);
+    if (!plan(toc, options, &extents, st))
+        return false;
     for (const Extent &e : extents) total_ += e.length;
 
     reader_.setHardwareRetries(options.errors.ErrorCorrection ? qMax(0, options.errors.HardwareRetryCount) : 0);
@@ -292,25 +282,25 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
     // that name stays as it was.
     SafeSave::Writer out(imagePath);
     if (!out.Open())
-        return fail(QStringLiteral("Cannot create \"%1\": %2").arg(imagePath, out.ErrorString()));
+        return st.set(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(imagePath, out.ErrorString()));
     QVector<qint64> bad;
     {
         ImageOutput image(out, qBound(1, reader_.batchSectors(), 4096));
         if (progress_)
             progress_(0.0f, 0, total_);
         for (const Extent &e : extents) {
-            if (!readExtent(e, image, options, &bad, &why))
-                return fail(why);
+            if (!readExtent(e, image, options, &bad, st))
+                return false;
         }
-        if (!image.writer.finish(why))
-            return fail(why);
+        if (QString why; !image.writer.finish(why))
+            return st.set(Err::ImageFileFailed, why);
     }
     if (!bad.isEmpty()) {
         const QString list = sectorRanges(bad);
         const QString count = QString::number(bad.size());
         if (!options.errors.BlankBadSectors)
-            return fail((bad.size() == 1 ? QStringLiteral("1 sector could not be read: %1").arg(list)
-                                         : QStringLiteral("%1 sectors could not be read: %2").arg(count, list)));
+            return st.set(Err::ReadFailed, bad.size() == 1 ? QStringLiteral("1 sector could not be read: %1").arg(list)
+                                                           : QStringLiteral("%1 sectors could not be read: %2").arg(count, list));
         notes_ << (bad.size() == 1 ? QStringLiteral("1 unreadable sector was replaced by a blank sector: %1").arg(list)
                                    : QStringLiteral("%1 unreadable sectors were replaced by blank sectors: %2").arg(count, list));
     }
@@ -348,16 +338,17 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
         }
         cue = std::make_unique<SafeSave::Writer>(cuePathFor(imagePath));
         if (!cue->Open() || !cue->Write(audio::writeCueSheet(sheet).toUtf8()))
-            return fail(QStringLiteral("Cannot write the CUE sheet: %1").arg(cue->ErrorString()));
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue->ErrorString()));
     }
     if (!out.Commit())
-        return fail(QStringLiteral("Cannot write the image file: %1").arg(out.ErrorString()));
+        return st.set(Err::ImageFileFailed, writeFailed(out.ErrorString()));
     if (cue && !cue->Commit()) {
         QFile::remove(imagePath);   // a BIN without its sheet is not a complete image
-        return fail(QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
+        return st.set(Err::ImageFileFailed,
+                      QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
     }
     if (progress_) progress_(100.0f, done_, total_);
-    return true;
+    return st.set(0);
 }
 
 }  // namespace tessamond::reading

@@ -6,7 +6,8 @@
 //     options.format = format, options.fullCapacity = FullCapacity,
 //     options.errors = ReadErrorCorrectionParams, options.readSpeed = ReadSpeed
 //     progress(percent, done, total) -> OnProcess(percent, 0, 0, done, total): sectors, not bytes
-//     the error text (empty on success) -> OnBurnDone
+//     the status's text (empty on success) -> OnBurnDone; its code stays the engine's own (Err::ReadFailed,
+//     or Err::Aborted after Abort), whatever step failed
 //   Abort -> abort() (from any thread; checked between batches of sectors)
 //   MaxReadSpeed -> reader.maxReadSpeed()
 //   GetCDTextTags / GetCDTextTagsContents -> cdTextTags() (CdTextTags.h) on reader.readCdText()
@@ -50,9 +51,11 @@ public:
     void setProgress(Progress p) { progress_ = std::move(p); }
     void abort() { abort_ = true; }
 
-    // Reads the disc into imagePath. False with error (never empty) on failure or abort; unreadable
-    // sectors that were blanked are named in notes().
-    bool create(const QString &imagePath, const ReadOptions &options, QString *error);
+    // Reads the disc into imagePath. False with a code and a text on failure (the reader's code when
+    // the disc cannot be read, Err::ReadFailed for unreadable sectors, Err::ImageFileFailed when the
+    // image cannot be written, Err::Aborted on abort); unreadable sectors that were blanked are
+    // named in notes().
+    bool create(const QString &imagePath, const ReadOptions &options, Status &st);
     QStringList notes() const { return notes_; }
     // Sectors the copy reads (known after the table of contents was read).
     qint64 totalSectors() const { return total_; }
@@ -64,13 +67,13 @@ private:
         int sectorSize = kDataSectorSize;
         bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
     };
-    bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, QString *error);
+    bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, Status &st);
     struct ImageOutput;
-    bool readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, QString *error);
+    bool readExtent(const Extent &e, ImageOutput &out, const ReadOptions &options, QVector<qint64> *bad, Status &st);
     // The sectors of an ISO image that take the last data session's descriptors (patches_), or a
     // note why the image keeps the first session's.
     void planLastSession(const DiscToc &toc, const QVector<Extent> &extents);
-    bool readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, QString *lastError);
+    bool readOne(qint64 lba, int sectorSize, char *buf, const ReadOptions &options, Status &last);
 
     DiscReader &reader_;
     Progress progress_;

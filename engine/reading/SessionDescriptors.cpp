@@ -29,7 +29,7 @@ quint32 le32(const QByteArray &b, int at)
 
 }   // namespace
 
-int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &area, bool &udf, int &isoSectors, QString &error)
+int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &area, bool &udf, int &isoSectors, Status &st)
 {
     using namespace iso9660;
     area.clear();
@@ -38,7 +38,7 @@ int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &are
     bool isoEnded = false, recognition = false;
     for (int i = 0; i < kMostSectors; ++i) {
         QByteArray sector(kSectorSize, 0);
-        if (!read(sessionStart + DescriptorsStart + i, sector.data(), error))
+        if (!read(sessionStart + DescriptorsStart + i, sector.data(), st))
             return 0;
         const QByteArray id = sector.mid(VolumeDescriptor::StandardId, VolumeDescriptor::StandardIdLength);
         if (id == VolumeDescriptor::StandardIdentifier && !recognition && !isoEnded) {
@@ -62,7 +62,8 @@ int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &are
             return i;
         break;
     }
-    error = QStringLiteral("no complete volume descriptors at sector %1").arg(sessionStart + DescriptorsStart);
+    st.set(Err::IncompatibleSession,
+           QStringLiteral("no complete volume descriptors at sector %1").arg(sessionStart + DescriptorsStart));
     return 0;
 }
 

@@ -6,6 +6,8 @@
 // sectors are copied there (the trees they lead to use addresses from the start of the disc).
 #pragma once
 
+#include "engine/api/EngineErrors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,13 +17,13 @@ namespace tessamond::reading {
 
 constexpr int kAnchorSector = 256;   // UDF's first anchor, from the start of a session
 
-// Reads one 2048-byte sector of the disc or image; false with a readable error.
-using SectorRead = std::function<bool(qint64 lba, char *sector, QString &error)>;
+// Reads one 2048-byte sector of the disc or image; false with a code and a readable text.
+using SectorRead = std::function<bool(qint64 lba, char *sector, Status &st)>;
 
-// The recognition sectors from `sessionStart` + 16 into `area`: their count, or 0 with `error`
-// when they cannot be read or make no sense. `udf` tells whether the sequence names UDF,
+// The recognition sectors from `sessionStart` + 16 into `area`: their count, or 0 with `st` when
+// they cannot be read (the read's code) or make no sense (Err::IncompatibleSession). `udf` tells whether the sequence names UDF,
 // `isoSectors` how many of them are the ISO 9660 descriptor set (0: UDF alone).
-int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &area, bool &udf, int &isoSectors, QString &error);
+int recognitionArea(const SectorRead &read, qint64 sessionStart, QByteArray &area, bool &udf, int &isoSectors, Status &st);
 
 // An anchor volume descriptor pointer moved to `lba`: its tag names its own place, and the tag
 // checksum covers that (the descriptor's CRC does not).

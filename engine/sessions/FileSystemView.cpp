@@ -10,40 +10,40 @@ bool isUsableName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-bool FileSystemView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
-                               QString &error)
+bool FileSystemView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, Status &st)
 {
     if (partition != -1) {
-        error = QStringLiteral("Unknown partition %1.").arg(partition);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Unknown partition %1.").arg(partition));
     }
     lba = block;
     contiguous = count;
-    return true;
+    return st.set(0);
 }
 
-bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error)
+bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len, Status &st)
 {
     if (offset < 0 || len < 0 || offset > node.size || len > node.size - offset) {
-        error = QStringLiteral("Read of %1 bytes at %2 lies past the end of \"%3\" (%4 bytes).")
-                    .arg(len).arg(offset).arg(node.name).arg(node.size);
-        return false;
+        return st.set(Err::InvalidArgument, QStringLiteral("Read of %1 bytes at %2 lies past the end of \"%3\" (%4 bytes).")
+                                                .arg(len)
+                                                .arg(offset)
+                                                .arg(node.name)
+                                                .arg(node.size));
     }
     if (len == 0)
-        return true;
+        return st.set(0);
     // A size beyond the whole medium is damage (it would also make a read-back run for ever
     // through unrecorded extents).
     if (!node.embedded && node.size > src_.sectorCount() * kSectorSize) {
-        error = QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size);
-        return false;
+        return st.set(Err::ReadFailed,
+                      QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size));
     }
     if (node.embedded) {
         if (offset + len > node.inlineData.size()) {
-            error = QStringLiteral("The embedded data of \"%1\" is shorter than its size.").arg(node.name);
-            return false;
+            return st.set(Err::ReadFailed,
+                          QStringLiteral("The embedded data of \"%1\" is shorter than its size.").arg(node.name));
         }
         std::memcpy(buf, node.inlineData.constData() + offset, size_t(len));
-        return true;
+        return st.set(0);
     }
 
     const qint64 srcSectors = src_.sectorCount();
@@ -67,22 +67,21 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
                 const qint64 firstBlock = run.block + inRun / kSectorSize;
                 const qint64 blocks = (inRun % kSectorSize + chunk + kSectorSize - 1) / kSectorSize;
                 qint64 lba = 0, contiguous = 0;
-                if (!mapBlocks(run.partition, firstBlock, blocks, lba, contiguous, error))
+                if (!mapBlocks(run.partition, firstBlock, blocks, lba, contiguous, st))
                     return false;
                 contiguous = qBound<qint64>(1, contiguous, blocks);
                 if (lba < 0 || lba >= srcSectors || contiguous > srcSectors - lba) {
-                    error = QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).")
-                                .arg(node.name).arg(lba);
-                    return false;
+                    return st.set(Err::ReadFailed,
+                                  QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).").arg(node.name).arg(lba));
                 }
                 const qint64 skip = inRun % kSectorSize;
                 const qint64 piece = qMin(qMin(chunk, contiguous * kSectorSize - skip), qint64(256) * kSectorSize);
                 if (skip == 0 && piece % kSectorSize == 0) {
-                    if (!src_.read(lba, int(piece / kSectorSize), buf, error))
+                    if (!src_.read(lba, int(piece / kSectorSize), buf, st))
                         return false;
                 } else {
                     // Unaligned head or tail: go through one sector.
-                    if (!src_.read(lba, 1, sector.data(), error))
+                    if (!src_.read(lba, 1, sector.data(), st))
                         return false;
                     const qint64 n = qMin(piece, kSectorSize - skip);
                     std::memcpy(buf, sector.constData() + skip, size_t(n));
@@ -97,18 +96,16 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
         runStart = runEnd;
     }
     if (len > 0) {
-        error = QStringLiteral("The recorded extents of \"%1\" end before its size.").arg(node.name);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("The recorded extents of \"%1\" end before its size.").arg(node.name));
     }
-    return true;
+    return st.set(0);
 }
 
-bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, QString &error)
+bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, Status &st)
 {
     out.clear();
     if (node.embedded) {
-        error = QStringLiteral("The data of \"%1\" is embedded in its entry.").arg(node.name);
-        return false;
+        return st.set(Err::InvalidArgument, QStringLiteral("The data of \"%1\" is embedded in its entry.").arg(node.name));
     }
     const qint64 srcSectors = src_.sectorCount();
     for (const DataRun &run : node.runs) {
@@ -121,12 +118,12 @@ bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, QS
         while (left > 0) {
             const qint64 blocks = (left + kSectorSize - 1) / kSectorSize;
             qint64 lba = 0, contiguous = 0;
-            if (!mapBlocks(run.partition, block, blocks, lba, contiguous, error))
+            if (!mapBlocks(run.partition, block, blocks, lba, contiguous, st))
                 return false;
             contiguous = qBound<qint64>(1, contiguous, blocks);
             if (lba < 0 || lba >= srcSectors || contiguous > srcSectors - lba) {
-                error = QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).").arg(node.name).arg(lba);
-                return false;
+                return st.set(Err::ReadFailed,
+                              QStringLiteral("Data of \"%1\" lies outside the medium (sector %2).").arg(node.name).arg(lba));
             }
             const qint64 bytes = qMin(left, contiguous * kSectorSize);
             DataRun *last = out.isEmpty() ? nullptr : &out.last();
@@ -135,8 +132,7 @@ bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, QS
                 last->bytes += bytes;
             } else {
                 if (out.size() >= kMaxRuns) {
-                    error = QStringLiteral("\"%1\" is split into too many pieces.").arg(node.name);
-                    return false;
+                    return st.set(Err::ReadFailed, QStringLiteral("\"%1\" is split into too many pieces.").arg(node.name));
                 }
                 out.append(DataRun{-1, lba, bytes, false});
             }
@@ -144,17 +140,17 @@ bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, QS
             left -= bytes;
         }
     }
-    return true;
+    return st.set(0);
 }
 
-bool FileSystemView::readAll(const Node &node, qint64 limit, QByteArray &out, QString &error)
+bool FileSystemView::readAll(const Node &node, qint64 limit, QByteArray &out, Status &st)
 {
     if (node.size > limit || node.size > src_.sectorCount() * kSectorSize + node.inlineData.size()) {
-        error = QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size);
-        return false;
+        return st.set(Err::ReadFailed,
+                      QStringLiteral("\"%1\" claims %2 bytes, more than the medium can hold.").arg(node.name).arg(node.size));
     }
     out.resize(node.size);
-    return read(node, 0, out.data(), node.size, error);
+    return read(node, 0, out.data(), node.size, st);
 }
 
 }  // namespace tessamond::sessions

@@ -55,8 +55,9 @@ public:
     virtual Node root() const = 0;
     // The entries of a folder, without "." and "..". A damaged entry (an unreadable record, a name
     // that cannot be decoded, a link back to the folder itself) is left out with a warning, and the
-    // other entries are still listed; false only when the folder itself cannot be read.
-    virtual bool list(const Node &dir, QVector<Node> &out, QString &error) = 0;
+    // other entries are still listed; false (Err::ReadFailed) only when the folder itself cannot be
+    // read.
+    virtual bool list(const Node &dir, QVector<Node> &out, Status &st) = 0;
 
     // Where the warnings about left-out entries go (each a clear text naming the folder). Whoever
     // must not lose an item silently (continuing a session, verification) listens here.
@@ -65,27 +66,27 @@ public:
 
     // Reads `len` bytes of a node's data from `offset`. Refuses ranges past the node's size and
     // data that lies outside the medium; never returns short data as success.
-    bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
+    // Err::InvalidArgument for a range past the node's end, Err::ReadFailed for data that cannot be
+    // read.
+    bool read(const Node &node, qint64 offset, char *buf, qint64 len, Status &st);
     // The whole data of a node of at most `limit` bytes.
-    bool readAll(const Node &node, qint64 limit, QByteArray &out, QString &error);
+    bool readAll(const Node &node, qint64 limit, QByteArray &out, Status &st);
     // Where a symbolic link points ("../x", "/usr/bin"): the recorded target of a Rock Ridge link;
     // a UDF link records it as its data.
-    virtual bool linkTarget(const Node &node, QString &target, QString &error)
+    virtual bool linkTarget(const Node &node, QString &target, Status &st)
     {
-        Q_UNUSED(error);
         target = node.linkTarget;
-        return true;
+        return st.set(0);
     }
     // Where a node's data lies on the medium: its runs translated to absolute sector addresses
     // (partition -1), adjacent pieces joined; sparse runs stay sparse. Embedded data has no
     // extent (false). A new session that keeps an old file points at these sectors.
-    bool absoluteExtents(const Node &node, QVector<DataRun> &out, QString &error);
+    bool absoluteExtents(const Node &node, QVector<DataRun> &out, Status &st);
 
 protected:
     // Maps `count` blocks of a partition starting at `block` to an absolute address; `contiguous`
     // receives how many of them (at least 1, at most count) follow each other from `lba` on.
-    virtual bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
-                           QString &error);
+    virtual bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, Status &st);
     void warn(const QString &text) const
     {
         if (warn_)

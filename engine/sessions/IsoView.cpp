@@ -89,18 +89,16 @@ struct IsoView::Record {
     bool relocated = false;
 };
 
-bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescriptors &out, QString &error)
+bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescriptors &out, Status &st)
 {
     out = {};
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     for (int i = 0; i < kMaxDescriptors; ++i) {
-        QString readError;
-        if (!src.read(sessionStart + DescriptorsStart + i, 1, sector.data(), readError)) {
-            if (i == 0) {
-                error = readError;
-                return false;
-            }
-            out.stoppedAt = readError;
+        Status read;
+        if (!src.read(sessionStart + DescriptorsStart + i, 1, sector.data(), read)) {
+            if (i == 0)
+                return st.set(read.code, read.text);
+            out.stoppedAt = read.text;
             break;
         }
         const uchar *p = bytes(sector);
@@ -126,7 +124,7 @@ bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescrip
             break;
         }
     }
-    return true;
+    return st.set(0);
 }
 
 QString isoVolumeLabel(const QByteArray &d, bool joliet)
@@ -159,7 +157,7 @@ IsoView::IsoView(SectorSource &src, const QByteArray &descriptor, Names names) :
     root_.modified = shortDate(r + DirectoryRecord::RecordingTime);
 }
 
-bool IsoView::detectRockRidge(QString &error)
+bool IsoView::detectRockRidge(Status &st)
 {
     rockRidge_ = false;
     suspSkip_ = 0;
@@ -167,7 +165,7 @@ bool IsoView::detectRockRidge(QString &error)
         return false;
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     qint64 lba = 0, n = 0;
-    if (!mapBlocks(-1, root_.runs[0].block, 1, lba, n, error) || !src_.read(lba, 1, sector.data(), error))
+    if (!mapBlocks(-1, root_.runs[0].block, 1, lba, n, st) || !src_.read(lba, 1, sector.data(), st))
         return false;
     const uchar *p = bytes(sector);
     const int len = p[DirectoryRecord::Length];
@@ -181,7 +179,7 @@ bool IsoView::detectRockRidge(QString &error)
         return false;
     suspSkip_ = sp[Susp::SpSkip];
     QVector<QByteArray> entries;
-    if (!systemUseEntries(p + su, len - su, entries, error))
+    if (!systemUseEntries(p + su, len - su, entries, st))
         return false;
     for (const QByteArray &e : entries) {
         const QByteArray sig = e.left(2);
@@ -192,7 +190,7 @@ bool IsoView::detectRockRidge(QString &error)
 }
 
 // Collects the entries of a system use area and its continuation areas.
-bool IsoView::systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, QString &error)
+bool IsoView::systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, Status &st)
 {
     QByteArray area(reinterpret_cast<const char *>(p), len);
     QByteArray sector(kSectorSize, Qt::Uninitialized);
@@ -218,11 +216,9 @@ bool IsoView::systemUseEntries(const uchar *p, int len, QVector<QByteArray> &ent
         }
         if (ceLba < 0)
             return true;
-        if (hop == kMaxContinuationAreas || ceOffset >= kSectorSize || ceLength > kSectorSize - ceOffset) {
-            error = QStringLiteral("Damaged Rock Ridge continuation area at sector %1.").arg(ceLba);
-            return false;
-        }
-        if (!src_.read(ceLba, 1, sector.data(), error))
+        if (hop == kMaxContinuationAreas || ceOffset >= kSectorSize || ceLength > kSectorSize - ceOffset)
+            return st.set(Err::ReadFailed, QStringLiteral("Damaged Rock Ridge continuation area at sector %1.").arg(ceLba));
+        if (!src_.read(ceLba, 1, sector.data(), st))
             return false;
         area = sector.mid(int(ceOffset), int(ceLength));
     }
@@ -295,14 +291,12 @@ void IsoView::applyRockRidge(const QVector<QByteArray> &entries, Record &rec)
     }
 }
 
-bool IsoView::parseRecord(const uchar *p, int len, Record &rec, QString &error)
+bool IsoView::parseRecord(const uchar *p, int len, Record &rec, Status &st)
 {
     using namespace DirectoryRecord;
     const int nameLen = p[FileIdLength];
-    if (FileId + nameLen > len) {
-        error = QStringLiteral("Damaged directory record (name longer than the record).");
-        return false;
-    }
+    if (FileId + nameLen > len)
+        return st.set(Err::ReadFailed, QStringLiteral("Damaged directory record (name longer than the record)."));
     rec.identifier = QByteArray(reinterpret_cast<const char *>(p + FileId), nameLen);
     rec.flags = p[Flags];
     rec.lba = qint64(get733(p + Extent)) + p[ExtendedAttributeLength];
@@ -312,7 +306,7 @@ bool IsoView::parseRecord(const uchar *p, int len, Record &rec, QString &error)
         const int su = systemUse(nameLen) + suspSkip_;
         if (su < len) {
             QVector<QByteArray> entries;
-            if (!systemUseEntries(p + su, len - su, entries, error))
+            if (!systemUseEntries(p + su, len - su, entries, st))
                 return false;
             applyRockRidge(entries, rec);
         }
@@ -336,23 +330,21 @@ bool plausibleRecord(const uchar *p, int room)
 
 }  // namespace
 
-bool IsoView::list(const Node &dir, QVector<Node> &out, QString &error)
+bool IsoView::list(const Node &dir, QVector<Node> &out, Status &st)
 {
-    if (!listEntries(dir, out, error))
+    if (!listEntries(dir, out, st))
         return false;
     if (rockRidge_ && names_ == Names::RockRidge && dir.id == root_.id)
         dropRelocationFolder(out);
     return true;
 }
 
-bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
+bool IsoView::listEntries(const Node &dir, QVector<Node> &out, Status &st)
 {
     out.clear();
     QByteArray data;
-    if (!readAll(dir, kMaxDirectoryBytes, data, error)) {
-        error = QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, error);
-        return false;
-    }
+    if (!readAll(dir, kMaxDirectoryBytes, data, st))
+        return st.set(Err::ReadFailed, QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, st.text));
     const uchar *d = bytes(data);
     const int size = int(data.size());
     int pos = 0;
@@ -385,11 +377,11 @@ bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
             continue;
         }
         Record rec;
-        QString recordError;
+        Status recordError;
         const int at = pos;
         pos += len;
         if (!parseRecord(d + at, len, rec, recordError)) {
-            leaveOut(at, recordError);
+            leaveOut(at, recordError.text);
             continue;
         }
         if (rec.identifier.size() == 1
@@ -452,9 +444,9 @@ bool IsoView::listEntries(const Node &dir, QVector<Node> &out, QString &error)
                 continue;
             }
             QByteArray sector(kSectorSize, Qt::Uninitialized);
-            QString readError;
+            Status readError;
             if (!src_.read(rec.childLink, 1, sector.data(), readError)) {
-                leaveOut(at, QStringLiteral("the relocated folder \"%1\" cannot be read: %2").arg(name, readError));
+                leaveOut(at, QStringLiteral("the relocated folder \"%1\" cannot be read: %2").arg(name, readError.text));
                 continue;
             }
             const uchar *s = bytes(sector);
@@ -494,7 +486,7 @@ void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
             return;
         }
         QVector<Node> inside;
-        QString ignored;
+        Status ignored;
         if (listEntries(n, inside, ignored) && inside.isEmpty())
             rootEntries.removeAt(i);
         return;

@@ -16,7 +16,7 @@ struct VolumeDescriptors {
 
 // Reads the descriptors from `sessionStart` + 16. Unreadable sectors end the scan; false only when
 // not even the first one can be read.
-bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescriptors &out, QString &error);
+bool scanVolumeDescriptors(SectorSource &src, qint64 sessionStart, VolumeDescriptors &out, Status &st);
 
 // The label of a primary or Joliet descriptor, trailing blanks removed.
 QString isoVolumeLabel(const QByteArray &descriptor, bool joliet);
@@ -28,17 +28,17 @@ public:
     IsoView(SectorSource &src, const QByteArray &descriptor, Names names);
 
     // Whether the tree of this descriptor carries Rock Ridge entries (looked at the root folder).
-    bool detectRockRidge(QString &error);
+    bool detectRockRidge(Status &st);
 
     Node root() const override { return root_; }
-    bool list(const Node &dir, QVector<Node> &out, QString &error) override;
+    bool list(const Node &dir, QVector<Node> &out, Status &st) override;
 
 private:
     struct Record;
     // The folder's entries without the relocation step of the root.
-    bool listEntries(const Node &dir, QVector<Node> &out, QString &error);
-    bool parseRecord(const uchar *p, int len, Record &rec, QString &error);
-    bool systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, QString &error);
+    bool listEntries(const Node &dir, QVector<Node> &out, Status &st);
+    bool parseRecord(const uchar *p, int len, Record &rec, Status &st);
+    bool systemUseEntries(const uchar *p, int len, QVector<QByteArray> &entries, Status &st);
     void applyRockRidge(const QVector<QByteArray> &entries, Record &rec);
     void dropRelocationFolder(QVector<Node> &rootEntries);
 

@@ -2,11 +2,14 @@
 //
 // A reader only ever calls read() and sectorCount(). To read a real drive, the device layer adapts
 // its drive to SectorSource: read() fetches `count` user-data sectors of 2048 bytes starting at the
-// absolute address `lba` into `buf` (count * 2048 bytes) and returns false with a readable `error`
-// when any of them cannot be read (never a short buffer reported as success); sectorCount() returns
+// absolute address `lba` into `buf` (count * 2048 bytes) and returns false with a code of
+// EngineErrors.h (Err::ReadFailed) and a readable text in `st` when any of them cannot be read
+// (never a short buffer reported as success); sectorCount() returns
 // the number of readable sectors, that is the address after the last written sector of the medium
 // (for a multisession disc, the end of the last session).
 #pragma once
+
+#include "engine/api/EngineErrors.h"
 
 #include <QFile>
 #include <QString>
@@ -19,9 +22,9 @@ constexpr int kSectorSize = 2048;
 class SectorSource {
 public:
     virtual ~SectorSource() = default;
-    // Reads `count` sectors from `lba` into `buf`. False (with `error`) when any sector is outside
-    // the source or unreadable.
-    virtual bool read(qint64 lba, int count, char *buf, QString &error) = 0;
+    // Reads `count` sectors from `lba` into `buf`. False (Err::ReadFailed) when any sector is
+    // outside the source or unreadable.
+    virtual bool read(qint64 lba, int count, char *buf, Status &st) = 0;
     // Number of addressable sectors; addresses run from 0 to sectorCount() - 1.
     virtual qint64 sectorCount() = 0;
 };
@@ -30,8 +33,9 @@ public:
 // sector is ignored. Not for use from several threads at once.
 class FileSectorSource : public SectorSource {
 public:
-    bool open(const QString &path, QString &error);
-    bool read(qint64 lba, int count, char *buf, QString &error) override;
+    // False with Err::NotFound when there is no such file, Err::ReadFailed when it cannot be read.
+    bool open(const QString &path, Status &st);
+    bool read(qint64 lba, int count, char *buf, Status &st) override;
     qint64 sectorCount() override;
 
 private:
@@ -43,7 +47,7 @@ private:
 class MemorySectorSource : public SectorSource {
 public:
     explicit MemorySectorSource(QByteArray data) : data_(std::move(data)) {}
-    bool read(qint64 lba, int count, char *buf, QString &error) override;
+    bool read(qint64 lba, int count, char *buf, Status &st) override;
     qint64 sectorCount() override { return data_.size() / kSectorSize; }
 
 private:
@@ -56,7 +60,7 @@ private:
 class OffsetSectorSource : public SectorSource {
 public:
     OffsetSectorSource(SectorSource &base, qint64 firstLba) : base_(base), first_(firstLba) {}
-    bool read(qint64 lba, int count, char *buf, QString &error) override;
+    bool read(qint64 lba, int count, char *buf, Status &st) override;
     qint64 sectorCount() override { return base_.sectorCount() + first_; }
 
 private:

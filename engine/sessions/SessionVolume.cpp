@@ -42,7 +42,7 @@ void SessionVolume::setWarningHandler(FileSystemView::WarningHandler handler)
 
 QString SessionVolume::udfVolumeLabel() const { return udf_ ? udf_->label() : QString(); }
 
-bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error, qint64 lastSector, TreeKind kind)
+bool SessionVolume::open(SectorSource &src, qint64 sessionStart, Status &st, qint64 lastSector, TreeKind kind)
 {
     udf_.reset();
     iso_.reset();
@@ -52,18 +52,18 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     descriptorsError_.clear();
     primaryDescriptor_.clear();
     jolietDescriptor_.clear();
-    if (sessionStart < 0 || sessionStart >= src.sectorCount()) {
-        error = QStringLiteral("Session start %1 lies outside the medium of %2 sectors.").arg(sessionStart).arg(src.sectorCount());
-        return false;
-    }
+    if (sessionStart < 0 || sessionStart >= src.sectorCount())
+        return st.set(
+            Err::NoSuchSession,
+            QStringLiteral("Session start %1 lies outside the medium of %2 sectors.").arg(sessionStart).arg(src.sectorCount()));
     VolumeDescriptors vd;
-    if (!scanVolumeDescriptors(src, sessionStart, vd, error))
+    if (!scanVolumeDescriptors(src, sessionStart, vd, st))
         return false;
     primaryDescriptor_ = vd.primary;
     descriptorsError_ = vd.stoppedAt;
     jolietDescriptor_ = vd.joliet;
 
-    QString udfError;
+    Status udfError;
     if (vd.udfRecognition) {
         auto udf = std::make_unique<UdfView>(src);
         if (udf->open(sessionStart, lastSector, udfError))
@@ -82,7 +82,7 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     std::unique_ptr<IsoView> rr;
     if (!vd.primary.isEmpty() && (kind == TreeKind::Auto || kind == TreeKind::RockRidge)) {
         rr = std::make_unique<IsoView>(src, vd.primary, IsoView::Names::RockRidge);
-        QString rrError;
+        Status rrError;
         rockRidge = rr->detectRockRidge(rrError);
     }
     rockRidge_ = rockRidge;
@@ -120,44 +120,37 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, QString &error,
     if (kind != TreeKind::Auto) {
         if (pick(kind)) {
             view_->setWarningHandler(warn_);
-            return true;
+            return st.set(0);
         }
-        error = kind == TreeKind::Udf && !udfError.isEmpty()
-                    ? udfError
-                    : QStringLiteral("The session holds no such file system.");
-        return false;
+        if (kind == TreeKind::Udf && !udfError.ok())
+            return st.set(udfError.code, udfError.text);
+        return st.set(Err::NoSuchTree, QStringLiteral("The session holds no such file system."));
     }
     for (TreeKind k : {TreeKind::Udf, TreeKind::Joliet, TreeKind::RockRidge, TreeKind::Iso})
         if (pick(k)) {
             view_->setWarningHandler(warn_);
-            return true;
+            return st.set(0);
         }
-    error = !udfError.isEmpty() ? udfError
-                                : QStringLiteral("No ISO 9660 or UDF file system found at sector %1.").arg(sessionStart);
-    return false;
+    if (!udfError.ok())
+        return st.set(udfError.code, udfError.text);
+    return st.set(Err::NoSuchTree, QStringLiteral("No ISO 9660 or UDF file system found at sector %1.").arg(sessionStart));
 }
 
 Node SessionVolume::root() const { return view_ ? view_->root() : Node(); }
 
-bool SessionVolume::findNode(const QString &path, Node &node, QString &error)
+bool SessionVolume::findNode(const QString &path, Node &node, Status &st)
 {
-    if (!view_) {
-        error = QStringLiteral("No session is open.");
-        return false;
-    }
+    if (!view_)
+        return st.set(Err::NoSuchSession, QStringLiteral("No session is open."));
     node = view_->root();
     const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.size() > kMaxDepth) {
-        error = QStringLiteral("Path \"%1\" is too deep.").arg(path);
-        return false;
-    }
+    if (parts.size() > kMaxDepth)
+        return st.set(Err::BadPath, QStringLiteral("Path \"%1\" is too deep.").arg(path));
     QVector<Node> entries;
     for (const QString &part : parts) {
-        if (!node.directory) {
-            error = QStringLiteral("\"%1\" is not a folder.").arg(node.name);
-            return false;
-        }
-        if (!view_->list(node, entries, error))
+        if (!node.directory)
+            return st.set(Err::NotAFolder, QStringLiteral("\"%1\" is not a folder.").arg(node.name));
+        if (!view_->list(node, entries, st))
             return false;
         const Node *found = nullptr;
         for (const Node &e : entries)
@@ -171,32 +164,28 @@ bool SessionVolume::findNode(const QString &path, Node &node, QString &error)
                     found = &e;
                     break;
                 }
-        if (!found) {
-            error = QStringLiteral("\"%1\" not found in the session.").arg(path);
-            return false;
-        }
+        if (!found)
+            return st.set(Err::NotFound, QStringLiteral("\"%1\" not found in the session.").arg(path));
         node = *found;
     }
-    return true;
+    return st.set(0);
 }
 
-bool SessionVolume::loadDirectory(const QString &path, TFileEntries &out, QString &error)
+bool SessionVolume::loadDirectory(const QString &path, TFileEntries &out, Status &st)
 {
     out.clear();
     Node dir;
-    if (!findNode(path, dir, error))
+    if (!findNode(path, dir, st))
         return false;
-    if (!dir.directory) {
-        error = QStringLiteral("\"%1\" is not a folder.").arg(path);
-        return false;
-    }
+    if (!dir.directory)
+        return st.set(Err::NotAFolder, QStringLiteral("\"%1\" is not a folder.").arg(path));
     QVector<Node> entries;
-    if (!view_->list(dir, entries, error))
+    if (!view_->list(dir, entries, st))
         return false;
     out.reserve(entries.size());
     for (const Node &n : entries)
         out.append(fileEntryOf(n));
-    return true;
+    return st.set(0);
 }
 
 TFileEntry fileEntryOf(const Node &n)
@@ -209,20 +198,18 @@ TFileEntry fileEntryOf(const Node &n)
     return e;
 }
 
-bool SessionVolume::read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error)
+bool SessionVolume::read(const Node &node, qint64 offset, char *buf, qint64 len, Status &st)
 {
-    if (!view_) {
-        error = QStringLiteral("No session is open.");
-        return false;
-    }
-    return view_->read(node, offset, buf, len, error);
+    if (!view_)
+        return st.set(Err::NoSuchSession, QStringLiteral("No session is open."));
+    return view_->read(node, offset, buf, len, st);
 }
 
 TFileSystemTypes detectFileSystems(SectorSource &src, qint64 trackStart, qint64 lastSector)
 {
     VolumeDescriptors vd;
-    QString error;
-    if (trackStart < 0 || !scanVolumeDescriptors(src, trackStart, vd, error))
+    Status st;
+    if (trackStart < 0 || !scanVolumeDescriptors(src, trackStart, vd, st))
         return 0;
     TFileSystemTypes fs = 0;
     if (!vd.primary.isEmpty())
@@ -236,7 +223,7 @@ TFileSystemTypes detectFileSystems(SectorSource &src, qint64 trackStart, qint64 
     } else {
         // Some writers leave the recognition sequence out; an anchor still marks UDF.
         UdfView udf(src);
-        if (udf.open(trackStart, lastSector, error))
+        if (udf.open(trackStart, lastSector, st))
             fs |= fstUDF;
     }
     return fs ? fs : fstUnknown;
@@ -247,7 +234,7 @@ struct Walker {
     FileSystemView &view;
     const TreeVisitor &visit;
     const FolderErrorHandler &onError;
-    QString &error;
+    Status &st;
     QVector<quint64> ancestors;
     QSet<quint64> visited;   // every folder is walked once, so a damaged tree cannot multiply the work
 
@@ -258,8 +245,7 @@ struct Walker {
             onError(path, message);
             return true;
         }
-        error = message;
-        return false;
+        return st.set(Err::ReadFailed, message);
     }
 
     bool walk(const Node &dir, const QString &path)
@@ -272,9 +258,9 @@ struct Walker {
             return folderFailed(path, QStringLiteral("Folder \"%1\" shares its contents with another folder.").arg(path));
         visited.insert(dir.id);
         QVector<Node> entries;
-        QString listError;
+        Status listError;
         if (!view.list(dir, entries, listError))
-            return folderFailed(path, listError);
+            return folderFailed(path, listError.text);
         ancestors.append(dir.id);
         const QString prefix = path == QLatin1String("\\") ? QString() : path;
         for (const Node &n : std::as_const(entries)) {
@@ -294,10 +280,10 @@ struct Walker {
 };
 }  // namespace
 
-bool walkTree(FileSystemView &view, const TreeVisitor &visit, QString &error, const FolderErrorHandler &onFolderError)
+bool walkTree(FileSystemView &view, const TreeVisitor &visit, Status &st, const FolderErrorHandler &onFolderError)
 {
-    Walker w{view, visit, onFolderError, error, {}, {}};
-    return w.walk(view.root(), QStringLiteral("\\"));
+    Walker w{view, visit, onFolderError, st, {}, {}};
+    return w.walk(view.root(), QStringLiteral("\\")) && st.set(0);
 }
 
 }  // namespace tessamond::sessions

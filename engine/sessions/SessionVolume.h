@@ -1,12 +1,16 @@
 // The file systems of one session of a disc or image: detection, volume labels, folder listings
 // in the engine's "\" path form, and file data.
 //
-//   FileSectorSource src;  src.open(path, error);
+//   FileSectorSource src;  src.open(path, st);
 //   SessionVolume vol;
-//   if (vol.open(src, sessionStart, error)) {
-//       TFileEntries entries;  vol.loadDirectory("\\DOCS", entries, error);
-//       Node file;  vol.findNode("\\DOCS\\A.TXT", file, error);  vol.read(file, 0, buf, n, error);
+//   if (vol.open(src, sessionStart, st)) {
+//       TFileEntries entries;  vol.loadDirectory("\\DOCS", entries, st);
+//       Node file;  vol.findNode("\\DOCS\\A.TXT", file, st);  vol.read(file, 0, buf, n, st);
 //   }
+//
+// Every failure is false with a code of EngineErrors.h and a clear text in `st`: Err::ReadFailed
+// for what cannot be read (a sector, a damaged structure), Err::NotFound for a path the session
+// does not hold.
 //
 // The tree shown is UDF when present, else Joliet, else Rock Ridge, else plain ISO 9660.
 #pragma once
@@ -31,10 +35,10 @@ public:
 
     // Reads the session that starts at `sessionStart` (its volume descriptors are at +16);
     // `lastSector` is its last written sector (-1: the last sector of the source). `kind` forces
-    // one tree (Auto: the preferred one present). False with a clear error when no readable file
-    // system is found.
-    bool open(SectorSource &src, qint64 sessionStart, QString &error, qint64 lastSector = -1,
-              TreeKind kind = TreeKind::Auto);
+    // one tree (Auto: the preferred one present). False with Err::NoSuchSession for a start
+    // outside the source, Err::NoSuchTree when no such file system is recorded, the reader's code
+    // (Err::ReadFailed) when the one recorded cannot be read.
+    bool open(SectorSource &src, qint64 sessionStart, Status &st, qint64 lastSector = -1, TreeKind kind = TreeKind::Auto);
 
     TFileSystemTypes fileSystems() const { return fileSystems_; }
     TreeKind tree() const { return tree_; }
@@ -57,11 +61,12 @@ public:
     const UdfView *udfView() const { return udf_.get(); }   // null without a readable UDF volume
     Node root() const;
     // Finds an item by its path ("\", "\DIR", "\DIR\FILE"); names match exactly, or else without
-    // regard to case.
-    bool findNode(const QString &path, Node &node, QString &error);
+    // regard to case. Err::NotFound when there is none, Err::NotAFolder when the path goes through
+    // a file, Err::BadPath for a path deeper than any tree.
+    bool findNode(const QString &path, Node &node, Status &st);
     // The entries of a folder as the engine lists them.
-    bool loadDirectory(const QString &path, TFileEntries &out, QString &error);
-    bool read(const Node &node, qint64 offset, char *buf, qint64 len, QString &error);
+    bool loadDirectory(const QString &path, TFileEntries &out, Status &st);
+    bool read(const Node &node, qint64 offset, char *buf, qint64 len, Status &st);
 
 private:
     QByteArray primaryDescriptor_;
@@ -89,9 +94,8 @@ using FolderErrorHandler = std::function<void(const QString &path, const QString
 // Walks the whole tree depth first (each folder before its contents), calling `visit` with each
 // item's path and node; stops (returning false) when `visit` returns false. A folder that cannot
 // be read, that loops back to one of its ancestors or that nests deeper than kMaxDepth is an
-// error: with `onFolderError` it is reported there and the walk goes on with the other folders;
-// without it the walk ends with false and `error`.
-bool walkTree(FileSystemView &view, const TreeVisitor &visit, QString &error,
-              const FolderErrorHandler &onFolderError = {});
+// error (Err::ReadFailed): with `onFolderError` it is reported there and the walk goes on with the
+// other folders; without it the walk ends with false and `st`.
+bool walkTree(FileSystemView &view, const TreeVisitor &visit, Status &st, const FolderErrorHandler &onFolderError = {});
 
 }  // namespace tessamond::sessions

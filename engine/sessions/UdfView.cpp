@@ -24,14 +24,18 @@ bool blankTag(const QByteArray &d, int off)
 }
 
 // The tag check of engine/udf, refusing blank sectors (whose all-zero tag would pass its sums).
-std::optional<udf::Tag> checkTag(const QByteArray &d, int off, QString &error, int expectedId = -1,
-                                std::optional<quint32> location = std::nullopt)
+std::optional<udf::Tag> checkTag(const QByteArray &d, int off, Status &st, int expectedId = -1,
+                                 std::optional<quint32> location = std::nullopt)
 {
     if (off >= 0 && off + udf::DescriptorTag::Length <= d.size() && blankTag(d, off)) {
-        error = QStringLiteral("No UDF descriptor (blank sector).");
+        st.set(Err::ReadFailed, QStringLiteral("No UDF descriptor (blank sector)."));
         return std::nullopt;
     }
-    return udf::readTag(d, off, error, expectedId, location);
+    QString why;
+    const auto tag = udf::readTag(d, off, why, expectedId, location);
+    if (!tag)
+        st.set(Err::ReadFailed, why);
+    return tag;
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ bool UdfView::hasMetadataPartition() const
     return std::any_of(maps_.begin(), maps_.end(), [](const PartitionMap &m) { return m.type == MapType::Metadata; });
 }
 
-bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
+bool UdfView::open(qint64 sessionStart, qint64 lastSector, Status &st)
 {
     const qint64 total = src_.sectorCount();
     if (lastSector < 0 || lastSector >= total)
@@ -57,44 +61,47 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
 
     // Anchor: at 256 of the session, at the last written sector, or 256 before it.
     QByteArray sector(kSectorSize, Qt::Uninitialized);
-    QString anchorError, sequenceError;
+    QString anchorError;
+    Status sequenceError;
     bool anchored = false;
     for (qint64 lba : {sessionStart + udf::AnchorSector, lastSector, lastSector - udf::AnchorSector}) {
         if (lba < sessionStart || lba > lastSector || lba > 0xFFFFFFFFll)
             continue;
+        Status sectorRead;
         QString e;
         std::optional<udf::ParsedAnchor> anchor;
-        if (src_.read(lba, 1, sector.data(), e) && !blankTag(sector, 0))
+        if (!src_.read(lba, 1, sector.data(), sectorRead))
+            e = sectorRead.text;
+        else if (!blankTag(sector, 0))
             anchor = udf::parseAnchor(sector, quint32(lba), e);
         if (!anchor) {
             if (anchorError.isEmpty())
                 anchorError = QStringLiteral("UDF anchor at sector %1: %2").arg(lba).arg(e.isEmpty() ? QStringLiteral("not an anchor") : e);
             continue;
         }
-        QString mainError;
+        Status mainError;
         if (readVolumeSequence(anchor->main.location, anchor->main.length, mainError)
             || readVolumeSequence(anchor->reserve.location, anchor->reserve.length, mainError)) {
             anchored = true;
             break;
         }
-        if (sequenceError.isEmpty())
+        if (sequenceError.ok())
             sequenceError = mainError;
     }
     if (!anchored) {
-        error = !sequenceError.isEmpty() ? sequenceError
-                : !anchorError.isEmpty() ? anchorError
-                                         : QStringLiteral("No UDF anchor found.");
-        return false;
+        if (!sequenceError.ok())
+            return st.set(sequenceError.code, sequenceError.text);
+        return st.set(Err::ReadFailed, !anchorError.isEmpty() ? anchorError : QStringLiteral("No UDF anchor found."));
     }
 
     for (int i = 0; i < maps_.size(); ++i) {
         bool ok = true;
         if (maps_[i].type == MapType::Virtual)
-            ok = loadVat(i, sessionStart, lastSector, error);
+            ok = loadVat(i, sessionStart, lastSector, st);
         else if (maps_[i].type == MapType::Sparable)
-            ok = loadSparingTable(maps_[i], error);
+            ok = loadSparingTable(maps_[i], st);
         else if (maps_[i].type == MapType::Metadata)
-            ok = loadMetadata(i, error);
+            ok = loadMetadata(i, st);
         if (!ok)
             return false;
     }
@@ -103,70 +110,68 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, QString &error)
     QString lvError;
     const auto lv = udf::parseLogicalVolume(lvd_, lvError);
     QByteArray fsdBlock;
-    if (!lv || !readBlock(lv->fileSet.partition, lv->fileSet.block, fsdBlock, error))
+    if (!lv)
+        return st.set(Err::ReadFailed, lvError);
+    if (!readBlock(lv->fileSet.partition, lv->fileSet.block, fsdBlock, st))
         return false;
-    const auto fsd = udf::parseFileSet(fsdBlock, lv->fileSet.block, error);
-    if (!fsd) {
-        error = QStringLiteral("No UDF file set descriptor: %1").arg(error);
-        return false;
-    }
+    QString fsdError;
+    const auto fsd = udf::parseFileSet(fsdBlock, lv->fileSet.block, fsdError);
+    if (!fsd)
+        return st.set(Err::ReadFailed, QStringLiteral("No UDF file set descriptor: %1").arg(fsdError));
     int fileType = 0;
-    if (!readFileEntry(fsd->root.partition, fsd->root.block, root_, fileType, error)) {
-        error = QStringLiteral("Cannot read the UDF root folder: %1").arg(error);
-        return false;
-    }
+    if (!readFileEntry(fsd->root.partition, fsd->root.block, root_, fileType, st))
+        return st.set(Err::ReadFailed, QStringLiteral("Cannot read the UDF root folder: %1").arg(st.text));
     root_.name = QStringLiteral("\\");
     root_.directory = true;
-    return true;
+    return st.set(0);
 }
 
-bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, QString &error)
+bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, Status &st)
 {
     maps_.clear();
     lvd_.clear();
     label_.clear();
     const qint64 count = qMin<qint64>(bytesLen / kSectorSize, kMaxVolumeSequenceSectors);
     if (count <= 0) {
-        error = QStringLiteral("Empty UDF volume descriptor sequence.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Empty UDF volume descriptor sequence."));
     }
     QByteArray sector(kSectorSize, Qt::Uninitialized);
     QVector<udf::ParsedPartition> partitions;
     QString pvdLabel;
     for (qint64 i = 0; i < count; ++i) {
-        if (!src_.read(lba + i, 1, sector.data(), error))
+        if (!src_.read(lba + i, 1, sector.data(), st))
             return false;
-        const auto tag = checkTag(sector, 0, error, -1, quint32(lba + i));
+        const auto tag = checkTag(sector, 0, st, -1, quint32(lba + i));
         if (!tag)
             return false;
         if (tag->id == udf::TagTerminating)
             break;
+        QString why;
         if (tag->id == udf::TagPrimaryVolume) {
-            if (const auto id = udf::parsePrimaryVolumeId(sector, error))
+            if (const auto id = udf::parsePrimaryVolumeId(sector, why))
                 pvdLabel = *id;
         } else if (tag->id == udf::TagPartition) {
-            const auto pd = udf::parsePartition(sector, error);
+            const auto pd = udf::parsePartition(sector, why);
             if (!pd)
-                return false;
+                return st.set(Err::ReadFailed, why);
             partitions.append(*pd);
         } else if (tag->id == udf::TagLogicalVolume) {
             lvd_ = sector;
         }
     }
     if (lvd_.isEmpty() || partitions.isEmpty()) {
-        error = QStringLiteral("The UDF volume descriptor sequence lacks a logical volume or partition.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("The UDF volume descriptor sequence lacks a logical volume or partition."));
     }
-    const auto lv = udf::parseLogicalVolume(lvd_, error);
+    QString lvError;
+    const auto lv = udf::parseLogicalVolume(lvd_, lvError);
     if (!lv)
-        return false;
+        return st.set(Err::ReadFailed, lvError);
     label_ = lv->identifier.trimmed();
     if (label_.isEmpty())
         label_ = pvdLabel.trimmed();
     revision_ = lv->domainRevision;
     if (lv->maps.size() > 16) {
-        error = QStringLiteral("Damaged UDF partition map table.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Damaged UDF partition map table."));
     }
     for (const udf::ParsedPartitionMap &pm : lv->maps) {
         PartitionMap map;
@@ -190,20 +195,17 @@ bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, QString &error)
             map.metadataMirror = pm.metadata.mirrorLocation;
             break;
         case udf::ParsedPartitionMap::Unknown:
-            error = QStringLiteral("Unsupported UDF partition map (type %1).").arg(pm.type);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("Unsupported UDF partition map (type %1).").arg(pm.type));
         }
         const auto pd = std::find_if(partitions.cbegin(), partitions.cend(),
                                      [&](const udf::ParsedPartition &p) { return p.number == map.number; });
         if (pd == partitions.cend()) {
-            error = QStringLiteral("UDF partition %1 has no partition descriptor.").arg(map.number);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("UDF partition %1 has no partition descriptor.").arg(map.number));
         }
         map.start = pd->start;
         map.length = pd->length;
         if (map.start >= src_.sectorCount()) {
-            error = QStringLiteral("UDF partition %1 starts outside the medium.").arg(map.number);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("UDF partition %1 starts outside the medium.").arg(map.number));
         }
         maps_.append(map);
     }
@@ -216,18 +218,16 @@ bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, QString &error)
                 && (maps_[j].type == MapType::Physical || maps_[j].type == MapType::Sparable))
                 map.underlying = j;
         if (map.underlying < 0) {
-            error = QStringLiteral("UDF partition map without its physical partition.");
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("UDF partition map without its physical partition."));
         }
     }
     if (maps_.isEmpty()) {
-        error = QStringLiteral("The UDF volume has no partition map.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("The UDF volume has no partition map."));
     }
     return true;
 }
 
-bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, QString &error)
+bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, Status &st)
 {
     const int phys = maps_[mapIndex].underlying;
     const qint64 start = maps_[phys].start;
@@ -235,14 +235,14 @@ bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, QStr
     for (qint64 lba = lastSector; lba >= qMax(sessionStart, lastSector - kMaxVatSearch) && lba >= start; --lba) {
         Node vat;
         int fileType = 0;
-        QString e;
+        Status e;
         if (!readFileEntry(phys, lba - start, vat, fileType, e)) {
-            lastError = e;
+            lastError = e.text;
             continue;
         }
         QByteArray data;
         if (vat.size < 4 || !readAll(vat, kMaxVatBytes, data, e)) {
-            lastError = e.isEmpty() ? QStringLiteral("empty table") : e;
+            lastError = e.text.isEmpty() ? QStringLiteral("empty table") : e.text;
             continue;
         }
         const uchar *d = bytes(data);
@@ -273,32 +273,30 @@ bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, QStr
         maps_[mapIndex].vat = table;
         return true;
     }
-    error = QStringLiteral("Cannot load the UDF virtual allocation table: %1").arg(lastError);
-    return false;
+    return st.set(Err::ReadFailed, QStringLiteral("Cannot load the UDF virtual allocation table: %1").arg(lastError));
 }
 
-bool UdfView::loadSparingTable(PartitionMap &map, QString &error)
+bool UdfView::loadSparingTable(PartitionMap &map, Status &st)
 {
     if (map.packetLength <= 0 || map.packetLength > 4096 || map.sparingSize <= 0
         || map.sparingSize > 64 * kSectorSize || map.sparingLocations.isEmpty()) {
-        error = QStringLiteral("Damaged UDF sparable partition map.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Damaged UDF sparable partition map."));
     }
     const int sectors = int((map.sparingSize + kSectorSize - 1) / kSectorSize);
     QByteArray table(sectors * kSectorSize, Qt::Uninitialized);
-    QString lastError;
+    Status lastError;
     for (quint32 loc : map.sparingLocations) {
         if (!src_.read(loc, sectors, table.data(), lastError) || !checkTag(table, 0, lastError, -1, loc))
             continue;
         namespace S = udf::SparingTable;
         const uchar *t = bytes(table);
         if (udf::regidIdentifier(table, S::Identifier) != QLatin1String("*UDF Sparing Table")) {
-            lastError = QStringLiteral("not a sparing table");
+            lastError.set(Err::ReadFailed, QStringLiteral("not a sparing table"));
             continue;
         }
         const int entries = le16(t + S::ReallocationTableLength);
         if (S::MapEntries + qint64(entries) * S::EntrySize > table.size()) {
-            lastError = QStringLiteral("sparing table longer than its space");
+            lastError.set(Err::ReadFailed, QStringLiteral("sparing table longer than its space"));
             continue;
         }
         map.sparing.clear();
@@ -310,51 +308,46 @@ bool UdfView::loadSparingTable(PartitionMap &map, QString &error)
         }
         return true;
     }
-    error = QStringLiteral("Cannot read the UDF sparing table: %1").arg(lastError);
-    return false;
+    return st.set(Err::ReadFailed, QStringLiteral("Cannot read the UDF sparing table: %1").arg(lastError.text));
 }
 
-bool UdfView::loadMetadata(int mapIndex, QString &error)
+bool UdfView::loadMetadata(int mapIndex, Status &st)
 {
     PartitionMap &map = maps_[mapIndex];
-    QString mainError;
+    Status mainError;
     for (qint64 loc : {map.metadataFile, map.metadataMirror}) {
         Node file;
         int fileType = 0;
         if (!readFileEntry(map.underlying, loc, file, fileType, mainError))
             continue;
         if (file.embedded) {
-            mainError = QStringLiteral("embedded metadata file");
+            mainError.set(Err::ReadFailed, QStringLiteral("embedded metadata file"));
             continue;
         }
         const bool inPartition = std::all_of(file.runs.cbegin(), file.runs.cend(),
                                              [&](const DataRun &r) { return r.partition == map.underlying; });
         if (!inPartition) {
-            mainError = QStringLiteral("metadata file outside its partition");
+            mainError.set(Err::ReadFailed, QStringLiteral("metadata file outside its partition"));
             continue;
         }
         maps_[mapIndex].metadata = file;
         return true;
     }
-    error = QStringLiteral("Cannot read the UDF metadata file: %1").arg(mainError);
-    return false;
+    return st.set(Err::ReadFailed, QStringLiteral("Cannot read the UDF metadata file: %1").arg(mainError.text));
 }
 
-bool UdfView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, QString &error)
+bool UdfView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, Status &st)
 {
-    return mapInternal(partition, block, count, lba, contiguous, 0, error);
+    return mapInternal(partition, block, count, lba, contiguous, 0, st);
 }
 
-bool UdfView::mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth,
-                          QString &error)
+bool UdfView::mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth, Status &st)
 {
     if (partition < 0 || partition >= maps_.size() || depth > kMaxMapDepth) {
-        error = QStringLiteral("Reference to unknown UDF partition %1.").arg(partition);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Reference to unknown UDF partition %1.").arg(partition));
     }
     if (block < 0) {
-        error = QStringLiteral("Negative UDF block address.");
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Negative UDF block address."));
     }
     const PartitionMap &m = maps_[partition];
     switch (m.type) {
@@ -371,11 +364,10 @@ bool UdfView::mapInternal(int partition, qint64 block, qint64 count, qint64 &lba
     }
     case MapType::Virtual: {
         if (block >= m.vat.size() || m.vat[block] == 0xFFFFFFFFu) {
-            error = QStringLiteral("Virtual block %1 is not in the allocation table.").arg(block);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("Virtual block %1 is not in the allocation table.").arg(block));
         }
         qint64 n = 0;
-        if (!mapInternal(m.underlying, m.vat[block], 1, lba, n, depth + 1, error))
+        if (!mapInternal(m.underlying, m.vat[block], 1, lba, n, depth + 1, st))
             return false;
         contiguous = 1;
         return true;
@@ -389,41 +381,40 @@ bool UdfView::mapInternal(int partition, qint64 block, qint64 count, qint64 &lba
                 if (at >= runBlocks || r.sparse)
                     break;
                 qint64 n = 0;
-                if (!mapInternal(r.partition, r.block + at, qMin(count, runBlocks - at), lba, n, depth + 1, error))
+                if (!mapInternal(r.partition, r.block + at, qMin(count, runBlocks - at), lba, n, depth + 1, st))
                     return false;
                 contiguous = n;
                 return true;
             }
             offset -= r.bytes;
         }
-        error = QStringLiteral("Metadata block %1 lies outside the metadata file.").arg(block);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Metadata block %1 lies outside the metadata file.").arg(block));
     }
     }
     return false;
 }
 
-bool UdfView::readBlock(int partition, qint64 block, QByteArray &out, QString &error)
+bool UdfView::readBlock(int partition, qint64 block, QByteArray &out, Status &st)
 {
     qint64 lba = 0, n = 0;
-    if (!mapBlocks(partition, block, 1, lba, n, error))
+    if (!mapBlocks(partition, block, 1, lba, n, st))
         return false;
     out.resize(kSectorSize);
-    return src_.read(lba, 1, out.data(), error);
+    return src_.read(lba, 1, out.data(), st);
 }
 
-bool UdfView::readFileEntry(int partition, qint64 block, Node &node, int &fileType, QString &error)
+bool UdfView::readFileEntry(int partition, qint64 block, Node &node, int &fileType, Status &st)
 {
     QByteArray fe;
-    if (block > 0xFFFFFFFFll || !readBlock(partition, block, fe, error))
+    if (block > 0xFFFFFFFFll || !readBlock(partition, block, fe, st))
         return false;
     if (blankTag(fe, 0)) {
-        error = QStringLiteral("No file entry at block %1 (blank sector).").arg(block);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("No file entry at block %1 (blank sector).").arg(block));
     }
-    const auto entry = udf::parseFileEntry(fe, quint32(block), quint16(partition), error);
+    QString why;
+    const auto entry = udf::parseFileEntry(fe, quint32(block), quint16(partition), why);
     if (!entry)
-        return false;
+        return st.set(Err::ReadFailed, why);
     fileType = entry->fileType;
     node = Node();
     node.size = qint64(entry->size);
@@ -432,42 +423,37 @@ bool UdfView::readFileEntry(int partition, qint64 block, Node &node, int &fileTy
     node.symlink = fileType == udf::FtSymlink;
     node.id = (quint64(partition) << 40) | quint64(block);
     if (node.size < 0) {
-        error = QStringLiteral("Damaged file entry at block %1.").arg(block);
-        return false;
+        return st.set(Err::ReadFailed, QStringLiteral("Damaged file entry at block %1.").arg(block));
     }
     if (entry->adType == udf::AdEmbedded) {
         node.embedded = true;
         node.inlineData = entry->embedded;
         if (node.size > node.inlineData.size()) {
-            error = QStringLiteral("Embedded data at block %1 is shorter than its size.").arg(block);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("Embedded data at block %1 is shorter than its size.").arg(block));
         }
         return true;
     }
     qint64 covered = 0;
-    return addExtents(node, entry->extents, entry->adType, covered, 0, error);
+    return addExtents(node, entry->extents, entry->adType, covered, 0, st);
 }
 
 // Adds a file entry's allocation descriptors as runs, following "next extent" descriptors into
 // allocation extent descriptors.
-bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops,
-                         QString &error)
+bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops, Status &st)
 {
     for (const udf::Extent &e : extents) {
         if (e.type == 3) {
             if (hops >= kMaxAllocationExtents) {
-                error = QStringLiteral("Too many allocation extents for one file entry.");
-                return false;
+                return st.set(Err::ReadFailed, QStringLiteral("Too many allocation extents for one file entry."));
             }
             QByteArray aed;
-            if (!readBlock(e.partition, e.block, aed, error))
+            if (!readBlock(e.partition, e.block, aed, st))
                 return false;
             namespace Aed = udf::AllocationExtentDescriptor;
-            const auto tag = checkTag(aed, 0, error, udf::TagAllocationExtent);
+            const auto tag = checkTag(aed, 0, st, udf::TagAllocationExtent);
             const int length = tag ? int(le32(bytes(aed) + Aed::DescriptorsLength)) : -1;
             if (!tag || length < 0 || length > kSectorSize - Aed::Descriptors) {
-                error = QStringLiteral("Damaged allocation extent at block %1.").arg(e.block);
-                return false;
+                return st.set(Err::ReadFailed, QStringLiteral("Damaged allocation extent at block %1.").arg(e.block));
             }
             QVector<udf::Extent> more;
             const int step = adType == udf::AdShort ? udf::ShortAdField::Size : udf::LongAdField::Size;
@@ -477,11 +463,10 @@ bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int ad
                     break;
                 more.append(m);
             }
-            return addExtents(node, more, adType, covered, hops + 1, error);
+            return addExtents(node, more, adType, covered, hops + 1, st);
         }
         if (node.runs.size() >= kMaxRuns) {
-            error = QStringLiteral("A file entry has too many extents.");
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("A file entry has too many extents."));
         }
         const qint64 take = qMin<qint64>(e.bytes, node.size - covered);
         if (take <= 0)
@@ -492,14 +477,12 @@ bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int ad
     return true;
 }
 
-bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
+bool UdfView::list(const Node &dir, QVector<Node> &out, Status &st)
 {
     out.clear();
     QByteArray data;
-    if (!readAll(dir, kMaxDirectoryBytes, data, error)) {
-        error = QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, error);
-        return false;
-    }
+    if (!readAll(dir, kMaxDirectoryBytes, data, st))
+        return st.set(Err::ReadFailed, QStringLiteral("Cannot read folder \"%1\": %2").arg(dir.name, st.text));
     auto leaveOut = [&](int at, const QString &why) {
         warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
     };
@@ -536,9 +519,9 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
         }
         Node child;
         int fileType = 0;
-        QString entryError;
+        Status entryError;
         if (!readFileEntry(fid->icb.partition, fid->icb.block, child, fileType, entryError)) {
-            leaveOut(at, QStringLiteral("the entry of \"%1\" cannot be read: %2").arg(name, entryError));
+            leaveOut(at, QStringLiteral("the entry of \"%1\" cannot be read: %2").arg(name, entryError.text));
             continue;
         }
         child.name = name;
@@ -549,18 +532,17 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, QString &error)
     return true;
 }
 
-bool UdfView::linkTarget(const Node &node, QString &target, QString &error)
+bool UdfView::linkTarget(const Node &node, QString &target, Status &st)
 {
     target.clear();
     QByteArray data;
-    if (!readAll(node, kSectorSize, data, error))
+    if (!readAll(node, kSectorSize, data, st))
         return false;
     const uchar *p = bytes(data);
     for (int pos = 0; pos < data.size();) {
         // Component type, identifier length, version, identifier.
         if (pos + 4 > data.size() || pos + 4 + p[pos + 1] > data.size()) {
-            error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
-            return false;
+            return st.set(Err::ReadFailed, QStringLiteral("Damaged link \"%1\".").arg(node.name));
         }
         const int type = p[pos], length = p[pos + 1];
         QString part;
@@ -573,13 +555,10 @@ bool UdfView::linkTarget(const Node &node, QString &target, QString &error)
         case 4: part = QStringLiteral("."); break;
         case 5:
             if (!udf::uncompressUnicode(data.constData() + pos + 4, length, part) || part.isEmpty()) {
-                error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
-                return false;
+                return st.set(Err::ReadFailed, QStringLiteral("Damaged link \"%1\".").arg(node.name));
             }
             break;
-        default:
-            error = QStringLiteral("Damaged link \"%1\".").arg(node.name);
-            return false;
+        default: return st.set(Err::ReadFailed, QStringLiteral("Damaged link \"%1\".").arg(node.name));
         }
         if (!part.isEmpty()) {
             if (!target.isEmpty() && !target.endsWith(QLatin1Char('/')))

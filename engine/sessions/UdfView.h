@@ -16,7 +16,7 @@ public:
 
     // Finds the anchor for a session starting at `sessionStart`, whose last written sector is
     // `lastSector` (-1: the last sector of the source), and loads the volume and its root folder.
-    bool open(qint64 sessionStart, qint64 lastSector, QString &error);
+    bool open(qint64 sessionStart, qint64 lastSector, Status &st);
 
     QString label() const { return label_; }
     int revision() const { return revision_; }   // e.g. 0x0250; 0 when not recorded
@@ -25,13 +25,12 @@ public:
     bool hasMetadataPartition() const;
 
     Node root() const override { return root_; }
-    bool list(const Node &dir, QVector<Node> &out, QString &error) override;
+    bool list(const Node &dir, QVector<Node> &out, Status &st) override;
     // The path components (ECMA-167 4/14.16) a link records as its data.
-    bool linkTarget(const Node &node, QString &target, QString &error) override;
+    bool linkTarget(const Node &node, QString &target, Status &st) override;
 
 protected:
-    bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous,
-                   QString &error) override;
+    bool mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, Status &st) override;
 
 private:
     enum class MapType { Physical, Virtual, Sparable, Metadata };
@@ -50,16 +49,14 @@ private:
         Node metadata;           // metadata: the file holding the partition's blocks
     };
 
-    bool readVolumeSequence(qint64 lba, qint64 bytes, QString &error);
-    bool loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, QString &error);
-    bool loadSparingTable(PartitionMap &map, QString &error);
-    bool loadMetadata(int mapIndex, QString &error);
-    bool readBlock(int partition, qint64 block, QByteArray &out, QString &error);
-    bool readFileEntry(int partition, qint64 block, Node &node, int &fileType, QString &error);
-    bool addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops,
-                    QString &error);
-    bool mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth,
-                     QString &error);
+    bool readVolumeSequence(qint64 lba, qint64 bytes, Status &st);
+    bool loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, Status &st);
+    bool loadSparingTable(PartitionMap &map, Status &st);
+    bool loadMetadata(int mapIndex, Status &st);
+    bool readBlock(int partition, qint64 block, QByteArray &out, Status &st);
+    bool readFileEntry(int partition, qint64 block, Node &node, int &fileType, Status &st);
+    bool addExtents(Node &node, const QVector<udf::Extent> &extents, int adType, qint64 &covered, int hops, Status &st);
+    bool mapInternal(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, int depth, Status &st);
 
     QVector<PartitionMap> maps_;
     QByteArray lvd_;

@@ -2,32 +2,29 @@
 
 namespace tessamond::sessions {
 
-bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb,
-               QString &error, int blockSize)
+bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb, Status &st, int blockSize)
 {
     if (cb.fileStarted)
         cb.fileStarted(path);
     QByteArray buf(qMax(kSectorSize, blockSize), Qt::Uninitialized);
     qint64 done = 0;
     while (done < node.size) {
-        if (cb.cancelRequested && cb.cancelRequested()) {
-            error = QStringLiteral("Cancelled after %1 of %2 bytes.").arg(done).arg(node.size);
-            return false;
-        }
+        if (cb.cancelRequested && cb.cancelRequested())
+            return st.set(Err::Aborted, QStringLiteral("Cancelled after %1 of %2 bytes.").arg(done).arg(node.size));
         const qint64 n = qMin<qint64>(buf.size(), node.size - done);
-        if (!view.read(node, done, buf.data(), n, error))
+        if (!view.read(node, done, buf.data(), n, st))
             return false;
         done += n;
         if (cb.progress)
             cb.progress(path, done, node.size);
     }
-    return true;
+    return st.set(0);
 }
 
 VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
 {
     VerifyReport report;
-    QString error;
+    Status st;
     // An entry left out of a listing was not checked: the folder counts as not fully readable.
     volume.setWarningHandler([&](const QString &warning) { report.folderErrors << warning; });
     const bool finished = walkTree(
@@ -39,11 +36,11 @@ VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
                 report.cancelled = true;
                 return false;
             }
-            QString fileError;
+            Status fileError;
             if (checkFile(volume.view(), path, node, cb, fileError)) {
                 ++report.filesChecked;
             } else {
-                report.unreadable << path + QStringLiteral(": ") + fileError;
+                report.unreadable << path + QStringLiteral(": ") + fileError.text;
                 if (cb.cancelRequested && cb.cancelRequested()) {
                     report.cancelled = true;
                     return false;
@@ -51,9 +48,9 @@ VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
             }
             return true;
         },
-        error, [&](const QString &path, const QString &e) { report.folderErrors << path + QStringLiteral(": ") + e; });
-    if (!finished && !report.cancelled && !error.isEmpty())
-        report.folderErrors << error;
+        st, [&](const QString &path, const QString &e) { report.folderErrors << path + QStringLiteral(": ") + e; });
+    if (!finished && !report.cancelled && !st.ok())
+        report.folderErrors << st.text;
     volume.setWarningHandler({});
     return report;
 }

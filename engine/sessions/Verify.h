@@ -28,10 +28,10 @@ struct VerifyCallbacks {
     std::function<bool()> cancelRequested;    // polled before each block
 };
 
-// Reads one file to its end in blocks of `blockSize` bytes. False with `error` when it could not
-// be read completely.
-bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb,
-               QString &error, int blockSize = 64 * 1024);
+// Reads one file to its end in blocks of `blockSize` bytes. False when it could not be read
+// completely: Err::Aborted when cancelled, else the reader's code.
+bool checkFile(FileSystemView &view, const QString &path, const Node &node, const VerifyCallbacks &cb, Status &st,
+               int blockSize = 64 * 1024);
 
 // Verifies every file of the open session (it takes the volume's warnings while it runs).
 VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb = {});

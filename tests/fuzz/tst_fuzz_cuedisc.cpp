@@ -76,25 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     CueDiscReader reader;
-    FUZZ_CHECK(reader.open(cue, &error));
+    Status st;
+    FUZZ_CHECK(reader.open(cue, st));
     DiscToc toc;
-    if (reader.readToc(toc, error)) {
+    if (reader.readToc(toc, st)) {
         FUZZ_CHECK(toc.tracks.size() == sheet.tracks.size());
         QByteArray buf(kRawSectorSize, '\0');
         for (const DiscTrack &t : toc.tracks) {
             FUZZ_CHECK(t.start >= 0 && t.length > 0 && t.start + t.length <= toc.capacity);
             for (const qint64 lba : {t.start, t.start + t.length - 1}) {
-                FUZZ_CHECK(reader.readSectors(lba, 1, buf.data(), kRawSectorSize, error));
-                FUZZ_CHECK(reader.readSectors(lba, 1, buf.data(), kDataSectorSize, error) == !t.audio);
+                FUZZ_CHECK(reader.readSectors(lba, 1, buf.data(), kRawSectorSize, st));
+                FUZZ_CHECK(reader.readSectors(lba, 1, buf.data(), kDataSectorSize, st) == !t.audio);
             }
         }
-        FUZZ_CHECK(!reader.readSectors(toc.capacity, 1, buf.data(), kRawSectorSize, error) && !error.isEmpty());
-        FUZZ_CHECK(!reader.readSectors(-1, 1, buf.data(), kRawSectorSize, error));
+        FUZZ_CHECK(!reader.readSectors(toc.capacity, 1, buf.data(), kRawSectorSize, st) && st.code == Err::ReadFailed
+                   && !st.text.isEmpty());
+        FUZZ_CHECK(!reader.readSectors(-1, 1, buf.data(), kRawSectorSize, st));
     } else {
-        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(!st.ok() && !st.text.isEmpty());
     }
     QVector<TCDTextTags> tags;
-    if (reader.readCdTextTags(tags, error))
+    if (reader.readCdTextTags(tags, st))
         FUZZ_CHECK(tags.size() <= 256 + 256);
     return 0;
 }

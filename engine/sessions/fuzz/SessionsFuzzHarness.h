@@ -37,12 +37,10 @@ public:
             sectors_.insert(le(data + pos), sector);
         }
     }
-    bool read(qint64 lba, int count, char *buf, QString &error) override
+    bool read(qint64 lba, int count, char *buf, Status &st) override
     {
-        if (lba < 0 || count < 0 || lba > count_ || count > count_ - lba) {
-            error = QStringLiteral("outside");
-            return false;
-        }
+        if (lba < 0 || count < 0 || lba > count_ || count > count_ - lba)
+            return st.set(Err::ReadFailed, QStringLiteral("outside"));
         for (int i = 0; i < count; ++i) {
             const auto it = sectors_.constFind(quint32(lba + i));
             if (it == sectors_.constEnd())
@@ -50,7 +48,7 @@ public:
             else
                 std::memcpy(buf + qint64(i) * kSectorSize, it->constData(), kSectorSize);
         }
-        return true;
+        return st.set(0);
     }
     qint64 sectorCount() override { return count_; }
 
@@ -85,27 +83,27 @@ inline ReachedTrees exerciseSessionReaders(const uint8_t *data, size_t size)
         SessionVolume vol;
         QStringList warnings;
         vol.setWarningHandler([&](const QString &w) { warnings << w; });
-        QString error;
-        if (!vol.open(src, 0, error, -1, kind))
+        Status st;
+        if (!vol.open(src, 0, st, -1, kind))
             continue;
         reached |= 1u << int(kind);
         vol.isoVolumeLabel();
         vol.udfVolumeLabel();
         TFileEntries entries;
-        vol.loadDirectory(QStringLiteral("\\"), entries, error);
+        vol.loadDirectory(QStringLiteral("\\"), entries, st);
         QByteArray buf(64 * 1024, Qt::Uninitialized);
         walkTree(
             vol.view(),
             [&](const QString &, const Node &node) {
                 if (node.directory)
                     return true;
-                QString e;
+                Status e;
                 for (qint64 off = 0; off < qMin<qint64>(node.size, 1 << 20); off += buf.size())
                     if (!vol.read(node, off, buf.data(), qMin<qint64>(buf.size(), node.size - off), e))
                         break;
                 return true;
             },
-            error, [](const QString &, const QString &) {});
+            st, [](const QString &, const QString &) {});
     }
     return reached;
 }

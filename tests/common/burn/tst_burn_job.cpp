@@ -40,9 +40,9 @@ QString IsoLabel(const QString &image)
 {
     tessamond::sessions::FileSectorSource src;
     tessamond::sessions::SessionVolume volume;
-    QString error;
-    if (!src.open(image, error) || !volume.open(src, 0, error))
-        return "unreadable: " + error;
+    tessamond::Status st;
+    if (!src.open(image, st) || !volume.open(src, 0, st))
+        return "unreadable: " + st.text;
     return volume.isoVolumeLabel();
 }
 

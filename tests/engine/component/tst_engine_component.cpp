@@ -588,20 +588,20 @@ private slots:
         RunOnWorker([&] { ok = sdk.CreateImage(iso, "", ffISO, {1}, 8, false); });
         QVERIFY2(ok, qPrintable(sdk.LastErrorText()));
         tessamond::sessions::FileSectorSource src;
-        QString error;
-        QVERIFY2(src.open(iso, error), qPrintable(error));
+        tessamond::Status st;
+        QVERIFY2(src.open(iso, st), qPrintable(st.text));
         tessamond::sessions::SessionVolume volume;
-        QVERIFY2(volume.open(src, start, error), qPrintable(error));
+        QVERIFY2(volume.open(src, start, st), qPrintable(st.text));
         QCOMPARE(volume.isoVolumeLabel(), QStringLiteral("SECOND"));
         TFileEntries root, docs;
-        QVERIFY(volume.loadDirectory("\\", root, error));
-        QVERIFY(volume.loadDirectory("\\docs", docs, error));
+        QVERIFY(volume.loadDirectory("\\", root, st));
+        QVERIFY(volume.loadDirectory("\\docs", docs, st));
         QCOMPARE(root.size(), 2);
         QCOMPARE(docs.size(), 2);
         tessamond::sessions::Node high;
-        QVERIFY(volume.findNode("\\docs\\high.txt", high, error));
+        QVERIFY(volume.findNode("\\docs\\high.txt", high, st));
         QByteArray data(high.size, 0);
-        QVERIFY(volume.read(high, 0, data.data(), data.size(), error));
+        QVERIFY(volume.read(high, 0, data.data(), data.size(), st));
         QCOMPARE(data, ReadFile(tmp_.filePath("src/high.txt")));
     }
 
@@ -690,6 +690,41 @@ private slots:
         RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
+    }
+
+    // A copy that fails reaches the program as ReadFailed with the inner step's text: the sectors
+    // that could not be read, or the image file that could not be made.
+    void discCopyFailureIsReadFailed_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unreadable sectors") << "copy.iso"
+                                            << "2 sectors could not be read: 10-11";
+        QTest::newRow("image not created") << "missing/copy.iso"
+                                           << "Cannot create \"";
+    }
+    void discCopyFailureIsReadFailed()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, text);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_ROM, false);
+        d.drives[0].medium.sessions << emu::Session{
+            {emu::dataTrack(WriteFile(tmp_.filePath("disc.img"), QByteArray(2048 * 64, 'r')))}};
+        d.drives[0].faults.unreadable << emu::Unreadable{10, 2, -1};
+        QVERIFY(activate(sdk, d));
+        sdk.BurningDevicesOnly = false;
+        QVERIFY(sdk.GetDevices());
+        Events ev;
+        ev.attach(sdk);
+        bool copied = true;
+        RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath(image), "", ffISO, {1}, 8, false); });
+        QVERIFY(!copied);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::ReadFailed));
+        QVERIFY2(sdk.LastErrorText().startsWith(text), qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{sdk.LastErrorText()});
+        QVERIFY(!QFile::exists(tmp_.filePath(image)));
     }
 
     void closeSessionThroughTheComponent()

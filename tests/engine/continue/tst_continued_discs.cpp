@@ -102,10 +102,9 @@ qint64 itemSector(const QString &image, const QString &path)
     tessamond::sessions::FileSectorSource src;
     tessamond::sessions::SessionVolume volume;
     tessamond::sessions::Node node;
-    QString error;
-    if (!src.open(image, error) || !volume.open(src, 0, error) || !volume.findNode(path, node, error)
-        || node.runs.isEmpty())
-        qFatal("%s: %s", qPrintable(path), qPrintable(error));
+    tessamond::Status st;
+    if (!src.open(image, st) || !volume.open(src, 0, st) || !volume.findNode(path, node, st) || node.runs.isEmpty())
+        qFatal("%s: %s", qPrintable(path), qPrintable(st.text));
     return node.runs.first().block;
 }
 

@@ -422,11 +422,11 @@ private slots:
         QCOMPARE(m.LastSession, 2);
         QCOMPARE(m.ExtendedMediumType, int(emtMultisession));
         QByteArray back(one.size(), 0);
-        QString error;
-        QVERIFY2(drive->readSectors(0, 100, back.data(), 2048, error), qPrintable(error));
+        Status rs;
+        QVERIFY2(drive->readSectors(0, 100, back.data(), 2048, rs), qPrintable(rs.text));
         QCOMPARE(back, one);
         QByteArray back2(37 * 2048, 0);
-        QVERIFY(drive->readSectors(nwa, 37, back2.data(), 2048, error));
+        QVERIFY(drive->readSectors(nwa, 37, back2.data(), 2048, rs));
         QCOMPARE(back2.left(two.size()), two);
         QCOMPARE(back2.mid(two.size()), QByteArray(100, 0));
         TTrackInfo t;
@@ -475,13 +475,13 @@ private slots:
         d.drives << rw << once;
         const auto drives = scan(d);
         QByteArray buf(2048 * 2, 'x');
-        QString error;
-        QVERIFY2(drives[0]->readSectors(50, 2, buf.data(), 2048, error), qPrintable(error));
+        Status rs;
+        QVERIFY2(drives[0]->readSectors(50, 2, buf.data(), 2048, rs), qPrintable(rs.text));
         QCOMPARE(buf, QByteArray(2048 * 2, '\0'));
-        QVERIFY(!drives[0]->readSectors(99, 2, buf.data(), 2048, error));   // sector 100 is past the medium
-        QVERIFY(error.contains("outside"));
-        QVERIFY(!drives[1]->readSectors(50, 1, buf.data(), 2048, error));
-        QVERIFY(error.contains("outside"));
+        QVERIFY(!drives[0]->readSectors(99, 2, buf.data(), 2048, rs));   // sector 100 is past the medium
+        QVERIFY(rs.text.contains("outside"));
+        QVERIFY(!drives[1]->readSectors(50, 1, buf.data(), 2048, rs));
+        QVERIFY(rs.code == Err::ReadFailed && rs.text.contains("outside"));
     }
 
     void rawSectorsCarryHeaderAndAudio()
@@ -496,18 +496,18 @@ private slots:
         d.drives << dr;
         auto drive = scan(d).first();
         QByteArray raw(2352, 0);
-        QString error;
-        QVERIFY(drive->readSectors(16, 1, raw.data(), 2352, error));
+        Status rs;
+        QVERIFY(drive->readSectors(16, 1, raw.data(), 2352, rs));
         QCOMPARE(raw.left(12), QByteArray::fromHex("00ffffffffffffffffffff00"));
         QCOMPARE(raw.mid(12, 4), QByteArray::fromHex("00021601"));   // 00:02:16 (sector 16 + 150), mode 1
         QCOMPARE(raw.mid(16, 6), QByteArray("\x01" "CD001", 6));
         QByteArray audio(2352 * 3, 0);
-        QVERIFY(drive->readSectors(20, 3, audio.data(), 2352, error));
+        QVERIFY(drive->readSectors(20, 3, audio.data(), 2352, rs));
         QCOMPARE(audio, pcm);
-        QVERIFY(!drive->readSectors(20, 1, audio.data(), 2048, error));
-        QVERIFY(error.contains("audio"));
-        QVERIFY(!drive->readSectors(23, 1, audio.data(), 2048, error));
-        QVERIFY(error.contains("outside"));
+        QVERIFY(!drive->readSectors(20, 1, audio.data(), 2048, rs));
+        QVERIFY(rs.text.contains("audio"));
+        QVERIFY(!drive->readSectors(23, 1, audio.data(), 2048, rs));
+        QVERIFY(rs.text.contains("outside"));
     }
 
     // A burnt audio CD keeps what a drive reads from its Q sub-channel: catalogue number, ISRCs and
@@ -579,8 +579,8 @@ private slots:
         if (p.simulate)
             return;
         QByteArray back(400 * 2352, 0);
-        QString error;
-        QVERIFY2(scan(d).first()->readSectors(0, 400, back.data(), 2352, error), qPrintable(error));
+        Status rs;
+        QVERIFY2(scan(d).first()->readSectors(0, 400, back.data(), 2352, rs), qPrintable(rs.text));
         QVERIFY(back == pcm);
     }
 
@@ -863,20 +863,21 @@ private slots:
         d.drives << dr;
         auto drive = scan(d).first();
         char buf[2048];
-        QString error;
-        QVERIFY(!drive->readSectors(21, 1, buf, 2048, error));
-        QCOMPARE(error, QStringLiteral("Unreadable sector 21 on drive D:"));
-        QVERIFY(!drive->readSectors(21, 1, buf, 2048, error));
-        QVERIFY(drive->readSectors(21, 1, buf, 2048, error));   // the third attempt succeeds
+        Status rs;
+        QVERIFY(!drive->readSectors(21, 1, buf, 2048, rs));
+        QCOMPARE(rs.text, QStringLiteral("Unreadable sector 21 on drive D:"));
+        QCOMPARE(rs.code, Err::ReadFailed);
+        QVERIFY(!drive->readSectors(21, 1, buf, 2048, rs));
+        QVERIFY(drive->readSectors(21, 1, buf, 2048, rs));   // the third attempt succeeds
         for (int i = 0; i < 5; ++i)
-            QVERIFY(!drive->readSectors(25, 1, buf, 2048, error));
+            QVERIFY(!drive->readSectors(25, 1, buf, 2048, rs));
         // A batch that covers a fault fails as the sector does; one that does not is read whole,
         // with the bytes sector-by-sector reads give.
         QByteArray batch(10 * 2048, '\0'), single(2048, '\0');
-        QVERIFY(!drive->readSectors(18, 10, batch.data(), 2048, error));
-        QVERIFY(drive->readSectors(10, 10, batch.data(), 2048, error));
+        QVERIFY(!drive->readSectors(18, 10, batch.data(), 2048, rs));
+        QVERIFY(drive->readSectors(10, 10, batch.data(), 2048, rs));
         for (int i = 0; i < 10; ++i) {
-            QVERIFY(drive->readSectors(10 + i, 1, single.data(), 2048, error));
+            QVERIFY(drive->readSectors(10 + i, 1, single.data(), 2048, rs));
             QCOMPARE(batch.mid(i * 2048, 2048), single);
         }
         // File-system detection is not disturbed by the faults.
@@ -1042,8 +1043,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(image.size()), image);
         QByteArray back(2048 * 4, 0);
-        QString error;
-        QVERIFY2(drive.readSectors(16, 4, back.data(), 2048, error), qPrintable(error));
+        Status rs;
+        QVERIFY2(drive.readSectors(16, 4, back.data(), 2048, rs), qPrintable(rs.text));
         QCOMPARE(back, image.mid(16 * 2048, 4 * 2048));
         TMediumInfo m;
         QVERIFY2(drive.mediumInfo(m, st), qPrintable(st.text));

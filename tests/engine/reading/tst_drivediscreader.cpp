@@ -77,10 +77,11 @@ private slots:
         DriveDiscReader disc(*drive);
         const QString bin = dir.filePath(QStringLiteral("copy%1.bin").arg(retries));
         ReadOptions o{ffBin, true, {true, false, 1, 2}, -1};
-        QString error;
-        QCOMPARE(ImageCreator(disc).create(bin, o, &error), ok);
+        Status st;
+        QCOMPARE(ImageCreator(disc).create(bin, o, st), ok);
         if (!ok) {
-            QVERIFY2(error.contains("110-111"), qPrintable(error));
+            QCOMPARE(st.code, Err::ReadFailed);
+            QVERIFY2(st.text.contains("110-111"), qPrintable(st.text));
             QVERIFY(!QFile::exists(bin));
             return;
         }
@@ -90,13 +91,14 @@ private slots:
         QFile cueFile(dir.filePath(QStringLiteral("copy%1.cue").arg(retries)));
         QVERIFY(cueFile.open(QIODevice::ReadOnly));
         audio::CueSheet sheet;
+        QString error;
         QVERIFY(audio::parseCueSheet(QString::fromUtf8(cueFile.readAll()), &sheet, &error));
         QCOMPARE(sheet.tracks.size(), 2);
         QVERIFY(sheet.tracks[0].audio && sheet.tracks[1].audio);
         QCOMPARE(sheet.tracks[1].index1, qint64(100));
 
         QVector<TCDTextTags> tags;
-        QVERIFY(disc.readCdTextTags(tags, error));
+        QVERIFY(disc.readCdTextTags(tags, st));
         QCOMPARE(tags.size(), 3);
         QCOMPARE(tags[0].Title, QString("Album"));
         QCOMPARE(tags[2].Performer, QString("Guest"));
@@ -140,7 +142,7 @@ private slots:
 
         DriveDiscReader disc(*drives.first());
         const QString bin = dir.filePath("codes.bin");
-        QVERIFY2(ImageCreator(disc).create(bin, ReadOptions{ffBin, false, {}, -1}, &error), qPrintable(error));
+        QVERIFY2(ImageCreator(disc).create(bin, ReadOptions{ffBin, false, {}, -1}, st), qPrintable(st.text));
         QFile cueFile(dir.filePath("codes.cue"));
         QVERIFY(cueFile.open(QIODevice::ReadOnly));
         const QString cue = QString::fromUtf8(cueFile.readAll());

@@ -37,10 +37,15 @@ public:
     int batch = 32;
     int batchSectors() const override { return batch; }
 
-    bool readToc(DiscToc &t, QString &) override { t = toc; return true; }
+    Status tocFailure;   // what reading the table of contents fails with (code 0: it does not)
+    bool readToc(DiscToc &t, Status &st) override
+    {
+        t = toc;
+        return tocFailure.ok() ? st.set(0) : st.set(tocFailure.code, tocFailure.text);
+    }
     void setHardwareRetries(int n) override { hardwareRetries = n; }
     void setReadSpeed(int kbs) override { readSpeed = kbs; }
-    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, QString &error) override
+    bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override
     {
         if (onRead) onRead();
         commands << qMakePair(lba, count);
@@ -48,8 +53,7 @@ public:
             if (!failuresLeft.contains(s)) continue;
             if (count > 1) {
                 if (failuresLeft[s] == 0) continue;
-                error = QStringLiteral("read error at %1").arg(s);
-                return false;
+                return st.set(Err::ReadFailed, QStringLiteral("read error at %1").arg(s));
             }
             bool ok = false;
             for (int k = 0; k <= qMax(0, hardwareRetries) && !ok; ++k) {
@@ -58,14 +62,13 @@ public:
                 else if (failuresLeft[s] > 0) --failuresLeft[s];
             }
             if (!ok) {
-                error = QStringLiteral("read error at %1").arg(s);
-                return false;
+                return st.set(Err::ReadFailed, QStringLiteral("read error at %1").arg(s));
             }
         }
         for (int i = 0; i < count * sectorSize; ++i) buf[i] = pattern(lba + i / sectorSize, i % sectorSize);
         for (qint64 s = lba; s < lba + count && sectorSize == 2048; ++s)
             if (sectors.contains(s)) std::copy_n(sectors[s].constData(), 2048, buf + (s - lba) * 2048);
-        return true;
+        return st.set(0);
     }
     QMap<qint64, QByteArray> sectors;   // 2048-byte sectors with contents of their own
 };
@@ -148,14 +151,15 @@ private slots:
         o.errors = {correction, blank, hardware, software};
         const QString path = dir.filePath(QStringLiteral("bad-%1.iso").arg(QTest::currentDataTag()));
         ImageCreator creator(disc);
-        QString error;
-        const bool ok = creator.create(path, o, &error);
+        Status st;
+        const bool ok = creator.create(path, o, st);
         QCOMPARE(disc.tries.value(50), expectedTries);
         QCOMPARE(disc.hardwareRetries, correction ? hardware : 0);
         QVERIFY(!QFile::exists(path + ".part"));
         QCOMPARE(ok, readable || blank);
         if (!ok) {
-            QVERIFY2(error.contains("50"), qPrintable(error));
+            QCOMPARE(st.code, Err::ReadFailed);
+            QVERIFY2(st.text.contains("50"), qPrintable(st.text));
             QVERIFY(!QFile::exists(path));
             return;
         }
@@ -182,9 +186,10 @@ private slots:
         qmtest::WriteFile(path, "earlier image");   // an earlier image of that name stays as it was
         ReadOptions o;
         o.errors = {true, false, 1, 1};
-        QString error;
-        QVERIFY(!ImageCreator(disc).create(path, o, &error));
-        QVERIFY2(error.contains("5 sectors") && error.contains("10, 40-42, 99"), qPrintable(error));
+        Status st;
+        QVERIFY(!ImageCreator(disc).create(path, o, st));
+        QCOMPARE(st.code, Err::ReadFailed);
+        QCOMPARE(st.text, QString("5 sectors could not be read: 10, 40-42, 99"));
         QCOMPARE(qmtest::ReadFile(path), QByteArray("earlier image"));
         QVERIFY(!QFile::exists(path + ".part"));
     }
@@ -207,8 +212,8 @@ private slots:
         ReadOptions o;
         o.errors = {true, false, 0, 2};
         const QString path = dir.filePath(QStringLiteral("batches-%1.iso").arg(batch));
-        QString error;
-        QVERIFY2(ImageCreator(disc).create(path, o, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(ImageCreator(disc).create(path, o, st), qPrintable(st.text));
         const qint64 failingStart = 700 / batch * batch;
         int batches = 0;
         for (const auto &[lba, count] : disc.commands) {
@@ -238,8 +243,8 @@ private slots:
         disc.toc = dataDisc(16384);   // 32 MiB: four chunks
         disc.batch = 512;
         const QString path = dir.filePath("behind.iso");
-        QString error;
-        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{}, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{}, st), qPrintable(st.text));
         QCOMPARE(QFileInfo(path).size(), 16384 * 2048);
         if (const auto cached = qmtest::CachedPages(path, 16 << 20))
             QCOMPARE(*cached, 0);
@@ -255,9 +260,10 @@ private slots:
             if (done > 0 && ++batches == 2) creator.abort();
         });
         const QString path = dir.filePath("aborted.bin");
-        QString error;
-        QVERIFY(!creator.create(path, ReadOptions{ffBin, false, {}, -1}, &error));
-        QVERIFY(!error.isEmpty());
+        Status st;
+        QVERIFY(!creator.create(path, ReadOptions{ffBin, false, {}, -1}, st));
+        QCOMPARE(st.code, Err::Aborted);
+        QCOMPARE(st.text, QString("The copy was cancelled"));
         QVERIFY(!QFile::exists(path));
         QVERIFY(!QFile::exists(path + ".part"));
         QVERIFY(!QFile::exists(dir.filePath("aborted.cue")));
@@ -291,8 +297,8 @@ private slots:
             lastTotal = total;
         });
         const QString path = dir.filePath(QStringLiteral("multi-%1.bin").arg(sectors));
-        QString error;
-        QVERIFY2(creator.create(path, ReadOptions{ffBin, fullCapacity, {}, 1}, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(creator.create(path, ReadOptions{ffBin, fullCapacity, {}, 1}, st), qPrintable(st.text));
         QCOMPARE(disc.readSpeed, 1);
         QCOMPARE(lastDone, qint64(sectors));
         QCOMPARE(lastTotal, qint64(sectors));
@@ -352,8 +358,8 @@ private slots:
         if (lastAnchor) disc.sectors[start2 + 256] = anchorAt(start2 + 256, 'l');
         ImageCreator creator(disc);
         const QString path = dir.filePath("sessions.iso");
-        QString error;
-        QVERIFY2(creator.create(path, ReadOptions{ffISO, false, {}, -1}, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(creator.create(path, ReadOptions{ffISO, false, {}, -1}, st), qPrintable(st.text));
         const QByteArray image = qmtest::ReadFile(path);
         QCOMPARE(image.size(), (start2 + 300) * 2048);
         const auto sector = [&](qint64 lba) { return image.mid(lba * 2048, 2048); };
@@ -390,14 +396,38 @@ private slots:
         QCOMPARE(creator.notes().join('\n').contains("first session"), noted);
     }
 
-    void audioDiscHasNoIsoImage()
+    // Each way a copy fails has its code and says why; no image is left behind.
+    void failureCarriesItsCode_data()
     {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("audio CD as ISO") << "audio" << int(Err::InvalidArgument)
+                                         << "The disc holds no data track; an audio CD can only be copied into a BIN image";
+        QTest::newRow("no tracks") << "no tracks" << int(Err::NoSuchTrack) << "The disc holds no tracks";
+        QTest::newRow("no disc") << "no disc" << int(Err::NoMedium)
+                                 << "Cannot read the table of contents: There is no disc in the drive";
+        QTest::newRow("image not created") << "folder" << int(Err::ImageFileFailed) << "Cannot create \"";
+    }
+    void failureCarriesItsCode()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, code);
+        QFETCH(QString, text);
         FakeDisc disc;
-        disc.toc.tracks << DiscTrack{1, 1, true, 0, 300, 0, {}};
-        QString error;
-        QVERIFY(!ImageCreator(disc).create(dir.filePath("audio.iso"), ReadOptions{}, &error));
-        QVERIFY2(error.contains("BIN"), qPrintable(error));
-        QVERIFY(!QFile::exists(dir.filePath("audio.iso")));
+        disc.toc = dataDisc(100);
+        if (failure == "audio")
+            disc.toc.tracks[0].audio = true;
+        else if (failure == "no tracks")
+            disc.toc.tracks.clear();
+        else if (failure == "no disc")
+            disc.tocFailure = {Err::NoMedium, "There is no disc in the drive"};
+        const QString path = failure == "folder" ? dir.filePath("missing/copy.iso") : dir.filePath("failed.iso");
+        Status st;
+        QVERIFY(!ImageCreator(disc).create(path, ReadOptions{}, st));
+        QCOMPARE(st.code, code);
+        QVERIFY2(st.text.startsWith(text), qPrintable(st.text));
+        QVERIFY(!QFile::exists(path));
     }
 
     // A mixed-mode CD: a data track and two audio tracks, the second with a pause; the sheet names
@@ -408,8 +438,8 @@ private slots:
         disc.toc.tracks << DiscTrack{1, 1, false, 0, 400, 0, {}} << DiscTrack{2, 1, true, 400, 300, 150, {}}
                         << DiscTrack{3, 1, true, 700, 225, 75, "USABC9900003"};
         const QString path = dir.filePath("mixed.bin");
-        QString error;
-        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{ffBin, true, {}, -1}, st), qPrintable(st.text));
         QCOMPARE(QFileInfo(path).size(), qint64(925) * 2352);
         const QString cue = QString::fromUtf8(qmtest::ReadFile(dir.filePath("mixed.cue")));
         QCOMPARE(cue, QString("FILE \"mixed.bin\" BINARY\r\n"
@@ -443,9 +473,10 @@ private slots:
         QVERIFY2(audio::writeAudioDiscImage(layout, dir.filePath("burnt.bin"), {}, nullptr, &error, nullptr), qPrintable(error));
 
         CueDiscReader disc;
-        QVERIFY2(disc.open(dir.filePath("burnt.cue"), &error), qPrintable(error));
+        Status st;
+        QVERIFY2(disc.open(dir.filePath("burnt.cue"), st), qPrintable(st.text));
         const QString copy = dir.filePath("copy.bin");
-        QVERIFY2(ImageCreator(disc).create(copy, ReadOptions{ffBin, true, {}, -1}, &error), qPrintable(error));
+        QVERIFY2(ImageCreator(disc).create(copy, ReadOptions{ffBin, true, {}, -1}, st), qPrintable(st.text));
         QCOMPARE(qmtest::ReadFile(copy), qmtest::ReadFile(dir.filePath("burnt.bin")));
         audio::CueSheet sheet;
         QVERIFY(audio::parseCueSheet(QString::fromUtf8(qmtest::ReadFile(dir.filePath("copy.cue"))), &sheet, &error));
@@ -457,7 +488,7 @@ private slots:
         QVERIFY(sheet.title.isEmpty());   // the sheet carries no CD-Text of its own
 
         QByteArray packs;
-        QVERIFY(disc.readCdText(packs, error));
+        QVERIFY(disc.readCdText(packs, st));
         const QVector<TCDTextTags> tags = cdTextTags(packs);
         QCOMPARE(tags.size(), 4);
         QCOMPARE(tags[0].Title, QString("Album"));

@@ -21,6 +21,8 @@
 #include <functional>
 
 using namespace tessamond::sessions;
+using tessamond::Status;
+namespace Err = tessamond::Err;
 using namespace qmtest;
 
 Q_DECLARE_METATYPE(TreeKind)
@@ -99,29 +101,29 @@ bool run(const QString &program, const QStringList &args, const QString &workDir
 }
 
 // "path|size|d|h" lines of a whole session, listed through loadDirectory.
-bool listAll(SessionVolume &vol, const QString &path, QStringList &lines, QMap<QString, QDateTime> &dates, QString &error)
+bool listAll(SessionVolume &vol, const QString &path, QStringList &lines, QMap<QString, QDateTime> &dates, Status &st)
 {
     TFileEntries entries;
-    if (!vol.loadDirectory(path, entries, error))
+    if (!vol.loadDirectory(path, entries, st))
         return false;
     for (const TFileEntry &e : entries) {
         const QString p = (path == "\\" ? QString() : path) + '\\' + e.FileName;
         lines << QStringLiteral("%1|%2|%3|%4").arg(p).arg(e.FileSize).arg((e.Attrib & ftDirectory) ? "d" : "-")
                      .arg((e.Attrib & ftHidden) ? "h" : "-");
         dates.insert(p, e.DateTime);
-        if ((e.Attrib & ftDirectory) && !listAll(vol, p, lines, dates, error))
+        if ((e.Attrib & ftDirectory) && !listAll(vol, p, lines, dates, st))
             return false;
     }
     return true;
 }
 
-bool readNode(SessionVolume &vol, const QString &path, QByteArray &data, QString &error)
+bool readNode(SessionVolume &vol, const QString &path, QByteArray &data, Status &st)
 {
     Node node;
-    if (!vol.findNode(path, node, error))
+    if (!vol.findNode(path, node, st))
         return false;
     data.resize(node.size);
-    return vol.read(node, 0, data.data(), node.size, error);
+    return vol.read(node, 0, data.data(), node.size, st);
 }
 
 
@@ -219,14 +221,12 @@ QMap<QString, Damage> damages()
 class FaultySource : public SectorSource {
 public:
     FaultySource(SectorSource &base, QSet<qint64> bad) : base_(base), bad_(std::move(bad)) {}
-    bool read(qint64 lba, int count, char *buf, QString &error) override
+    bool read(qint64 lba, int count, char *buf, Status &st) override
     {
         for (qint64 i = lba; i < lba + count; ++i)
-            if (bad_.contains(i)) {
-                error = QStringLiteral("Unreadable sector %1.").arg(i);
-                return false;
-            }
-        return base_.read(lba, count, buf, error);
+            if (bad_.contains(i))
+                return st.set(Err::ReadFailed, QStringLiteral("Unreadable sector %1.").arg(i));
+        return base_.read(lba, count, buf, st);
     }
     qint64 sectorCount() override { return base_.sectorCount(); }
 
@@ -260,7 +260,7 @@ void resealTag(QByteArray &b, int at)
 // name. `isoNames`: the 8.3 upper-case names of a plain ISO 9660 tree.
 void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool hiddenFlag)
 {
-    QString error;
+    Status st;
     const QMap<QString, QString> isoName{{"Readme.txt", "README.TXT"}, {"Long name with spaces.dat", "LONG_NAM.DAT"},
                                          {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"}, {"empty.txt", "EMPTY.TXT"},
                                          {"deep", "DEEP"}, {"nested.bin", "NESTED.BIN"}};
@@ -280,7 +280,7 @@ void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool 
     }
     QStringList lines;
     QMap<QString, QDateTime> dates;
-    QVERIFY2(listAll(vol, "\\", lines, dates, error), qPrintable(error));
+    QVERIFY2(listAll(vol, "\\", lines, dates, st), qPrintable(st.text));
     lines.sort();
     expected.sort();
     QCOMPARE(lines, expected);
@@ -291,17 +291,17 @@ void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool 
         if (it.value()->path.endsWith('/'))
             continue;
         QByteArray data;
-        QVERIFY2(readNode(vol, it.key(), data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, it.key(), data, st), qPrintable(st.text));
         QCOMPARE(data, it.value()->data);
         // The same bytes straight from the sectors the file's extents name.
         Node node;
-        QVERIFY(vol.findNode(it.key(), node, error));
+        QVERIFY(vol.findNode(it.key(), node, st));
         QVector<DataRun> extents;
-        QVERIFY2(vol.view().absoluteExtents(node, extents, error), qPrintable(error));
+        QVERIFY2(vol.view().absoluteExtents(node, extents, st), qPrintable(st.text));
         QByteArray direct;
         for (const DataRun &r : extents) {
             QByteArray piece((r.bytes + 2047) / 2048 * 2048, Qt::Uninitialized);
-            QVERIFY2(src.read(r.block, int(piece.size() / 2048), piece.data(), error), qPrintable(error));
+            QVERIFY2(src.read(r.block, int(piece.size() / 2048), piece.data(), st), qPrintable(st.text));
             direct += piece.left(r.bytes);
         }
         QCOMPARE(direct, it.value()->data);
@@ -525,11 +525,11 @@ private slots:
         QVERIFY(run(program, args + QStringList{"-o", iso, src_}));
 
         FileSectorSource src;
-        QString error;
-        QVERIFY2(src.open(iso, error), qPrintable(error));
+        Status st;
+        QVERIFY2(src.open(iso, st), qPrintable(st.text));
         QCOMPARE(detectFileSystems(src, 0), fileSystems);
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QCOMPARE(vol.tree(), kind);
         QCOMPARE(vol.fileSystems(), fileSystems);
 
@@ -551,26 +551,26 @@ private slots:
         QVERIFY(run("genisoimage", {"-quiet", "-R", "-input-charset", "utf-8", "-o", iso, dir}));
 
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QCOMPARE(vol.tree(), TreeKind::RockRidge);
         TFileEntries entries;
-        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
         QStringList names;
         for (const TFileEntry &e : entries)
             names << e.FileName + ((e.Attrib & ftDirectory) ? "/" : "") + QString::number(e.FileSize);
         names.sort();
         QCOMPARE(names, (QStringList{"a/0", "link0", longName + "5"}));
         Node link;
-        QVERIFY(vol.findNode("\\link", link, error));
+        QVERIFY(vol.findNode("\\link", link, st));
         QVERIFY(link.symlink);
         QCOMPARE(link.linkTarget, QString("a/b"));
         QByteArray data;
-        QVERIFY2(readNode(vol, "\\" + QString(deepPath).replace('/', '\\') + "\\deep.txt", data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, "\\" + QString(deepPath).replace('/', '\\') + "\\deep.txt", data, st), qPrintable(st.text));
         QCOMPARE(data, QByteArray("deep down\n"));
-        QVERIFY2(readNode(vol, "\\" + longName, data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, "\\" + longName, data, st), qPrintable(st.text));
         QCOMPARE(data, QByteArray("long\n"));
     }
 
@@ -588,12 +588,12 @@ private slots:
         resealTag(img, fid);
         WriteFile(iso, img);
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st, -1, TreeKind::Udf), qPrintable(st.text));
         TFileEntries entries;
-        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
         for (const TFileEntry &e : entries)
             QCOMPARE(bool(e.Attrib & ftHidden), e.FileName == "hidden.txt");
     }
@@ -613,9 +613,9 @@ private slots:
         MemorySectorSource src(QByteArray(sectors * 2048, '\0'));
         QCOMPARE(detectFileSystems(src, 0), fileSystems);
         SessionVolume vol;
-        QString error;
-        QVERIFY(!vol.open(src, 0, error));
-        QVERIFY(!error.isEmpty());
+        Status st;
+        QVERIFY(!vol.open(src, 0, st));
+        QVERIFY(!st.text.isEmpty());
     }
 
     // Labels of the primary, Joliet and UDF descriptors.
@@ -624,10 +624,10 @@ private slots:
         const QString iso = image("labels.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-udf", "-J", "-V", "My Disc 2024", "-o", iso, src_}));
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QCOMPARE(vol.isoVolumeLabel(), QString("My Disc 2024"));
         QCOMPARE(vol.udfVolumeLabel(), QString("My Disc 2024"));
     }
@@ -641,13 +641,13 @@ private slots:
         QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4",
                                 "-o", iso, dir}));
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         QCOMPARE(detectFileSystems(src, 0), int(fstISO9660 | fstJoliet | fstBootable));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QByteArray data;
-        QVERIFY2(readNode(vol, "\\boot.img", data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, "\\boot.img", data, st), qPrintable(st.text));
         QCOMPARE(data, ReadFile(dir + "/boot.img"));
     }
 
@@ -670,23 +670,23 @@ private slots:
         WriteFile(iso, img);
 
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         TFileEntries entries;
-        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].FileName, QString("PARTA.BIN"));
         QCOMPARE(entries[0].FileSize, qint64(a.size() + b.size()));
         QByteArray data;
-        QVERIFY2(readNode(vol, "\\PARTA.BIN", data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, "\\PARTA.BIN", data, st), qPrintable(st.text));
         QCOMPARE(data, a + b);
         // Reads across the extent boundary.
         Node node;
-        QVERIFY(vol.findNode("\\PARTA.BIN", node, error));
+        QVERIFY(vol.findNode("\\PARTA.BIN", node, st));
         QByteArray middle(100, 0);
-        QVERIFY2(vol.read(node, a.size() - 50, middle.data(), 100, error), qPrintable(error));
+        QVERIFY2(vol.read(node, a.size() - 50, middle.data(), 100, st), qPrintable(st.text));
         QCOMPARE(middle, (a + b).mid(a.size() - 50, 100));
     }
 
@@ -710,21 +710,21 @@ private slots:
         QCOMPARE(starts.size(), 2);
 
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(ms, error));
+        Status st;
+        QVERIFY(src.open(ms, st));
         const QStringList expected[2] = {{"first.txt"}, {"first.txt", "second.txt"}};
         for (int s = 0; s < 2; ++s) {
             SessionVolume vol;
-            QVERIFY2(vol.open(src, starts[s], error), qPrintable(error));
+            QVERIFY2(vol.open(src, starts[s], st), qPrintable(st.text));
             TFileEntries entries;
-            QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+            QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
             QStringList names;
             for (const TFileEntry &e : entries)
                 names << e.FileName;
             names.sort();
             QCOMPARE(names, expected[s]);
             QByteArray data;
-            QVERIFY2(readNode(vol, "\\first.txt", data, error), qPrintable(error));
+            QVERIFY2(readNode(vol, "\\first.txt", data, st), qPrintable(st.text));
             QCOMPARE(data, QByteArray("first session\n"));
         }
     }
@@ -743,16 +743,16 @@ private slots:
         QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-C", QString("0,%1").arg(next), "-M", s1, "-o", s2, dir2}));
 
         FileSectorSource track;
-        QString error;
-        QVERIFY(track.open(s2, error));
+        Status st;
+        QVERIFY(track.open(s2, st));
         OffsetSectorSource src(track, next);
         SessionVolume vol;
-        QVERIFY2(vol.open(src, next, error), qPrintable(error));
+        QVERIFY2(vol.open(src, next, st), qPrintable(st.text));
         QByteArray data;
-        QVERIFY2(readNode(vol, "\\new.txt", data, error), qPrintable(error));
+        QVERIFY2(readNode(vol, "\\new.txt", data, st), qPrintable(st.text));
         QCOMPARE(data, QByteArray("new data\n"));
-        QVERIFY(!readNode(vol, "\\old.txt", data, error));
-        QVERIFY2(error.contains("before the session start"), qPrintable(error));
+        QVERIFY(!readNode(vol, "\\old.txt", data, st));
+        QVERIFY2(st.text.contains("before the session start"), qPrintable(st.text));
     }
 
     // Damaged images: each damage is refused with a clear error (or a damaged entry left out with a
@@ -784,14 +784,14 @@ private slots:
         QVERIFY(damagedImage("damaged.iso", args, damage, iso));
 
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         detectFileSystems(src, 0);
         SessionVolume vol;
         QStringList errors;
         vol.setWarningHandler([&](const QString &w) { errors << w; });
-        if (!vol.open(src, 0, error, -1, kind)) {
-            errors << error;
+        if (!vol.open(src, 0, st, -1, kind)) {
+            errors << st.text;
         } else {
             walkTree(
                 vol.view(),
@@ -799,12 +799,12 @@ private slots:
                     if (node.directory)
                         return true;
                     QByteArray data(qMin<qint64>(node.size, 1 << 20), Qt::Uninitialized);
-                    QString e;
+                    Status e;
                     if (!vol.read(node, 0, data.data(), data.size(), e))
-                        errors << path + ": " + e;
+                        errors << path + ": " + e.text;
                     return true;
                 },
-                error, [&](const QString &path, const QString &e) { errors << path + ": " + e; });
+                st, [&](const QString &path, const QString &e) { errors << path + ": " + e; });
         }
         QVERIFY2(!errors.isEmpty(), "the damage went unnoticed");
         QVERIFY2(errors.join('\n').contains(message), qPrintable(errors.join('\n')));
@@ -816,10 +816,10 @@ private slots:
         QString iso;
         QVERIFY(damagedImage("bridge.iso", {"-quiet", "-udf", "-J"}, "udf anchor checksum", iso));
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QCOMPARE(vol.tree(), TreeKind::Joliet);
         QVERIFY(vol.fileSystems() & fstUDF);
         QVERIFY(!vol.udfView());
@@ -853,19 +853,19 @@ private slots:
         if (!QFile::exists(iso))
             QVERIFY(run("genisoimage", {"-quiet", "-J", "-o", iso, src_}));
         FileSectorSource file;
-        QString error;
-        QVERIFY(file.open(iso, error));
+        Status st;
+        QVERIFY(file.open(iso, st));
         QSet<qint64> bad;
         if (!badItem.isEmpty()) {
             SessionVolume probe;
             Node node;
-            QVERIFY(probe.open(file, 0, error));
-            QVERIFY2(probe.findNode(badItem, node, error), qPrintable(error));
+            QVERIFY(probe.open(file, 0, st));
+            QVERIFY2(probe.findNode(badItem, node, st), qPrintable(st.text));
             bad.insert(node.runs[0].block);
         }
         FaultySource src(file, bad);
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         int blocks = 0;
         VerifyCallbacks cb;
         cb.progress = [&](const QString &, qint64, qint64) { ++blocks; };
@@ -882,6 +882,61 @@ private slots:
         QCOMPARE(report.ok(), ok);
     }
 
+    // What a failure of the readers tells its caller: the code of what went wrong and a text
+    // naming the item or sector.
+    void failuresCarryTheirCode_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing image file") << "no image" << int(Err::NotFound) << "Cannot open ";
+        QTest::newRow("missing path") << "no path" << int(Err::NotFound) << "\"\\nothing\\here.txt\" not found";
+        QTest::newRow("path through a file") << "file as folder" << int(Err::NotAFolder) << "\"a.txt\" is not a folder";
+        QTest::newRow("unreadable sector") << "bad sector" << int(Err::ReadFailed) << "Unreadable sector ";
+        QTest::newRow("session outside the medium") << "far session" << int(Err::NoSuchSession) << "Session start ";
+        QTest::newRow("no file system") << "blank" << int(Err::NoSuchTree) << "No ISO 9660 or UDF file system";
+    }
+    void failuresCarryTheirCode()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const QString dir = tmp_.filePath("codesrc");
+        QVERIFY(QDir().mkpath(dir));
+        WriteFile(dir + "/a.txt", "some data\n");
+        const QString iso = image("codes.iso");
+        QVERIFY(run("genisoimage", {"-quiet", "-J", "-o", iso, dir}));
+        FileSectorSource file;
+        Status st;
+        QCOMPARE(file.open(failure == "no image" ? iso + ".missing" : iso, st), failure != "no image");
+        QSet<qint64> bad;
+        if (failure == "bad sector") {
+            SessionVolume probe;
+            Node node;
+            QVERIFY(probe.open(file, 0, st) && probe.findNode("\\a.txt", node, st));
+            bad.insert(node.runs[0].block);
+        }
+        FaultySource faulty(file, bad);
+        MemorySectorSource blank(QByteArray(600 * 2048, '\0'));
+        SessionVolume vol;
+        if (failure != "no image") {
+            SectorSource &src = failure == "blank" ? static_cast<SectorSource &>(blank) : faulty;
+            const bool opened = vol.open(src, failure == "far session" ? src.sectorCount() : 0, st);
+            QCOMPARE(opened, failure != "far session" && failure != "blank");
+            if (opened) {
+                const QString path = failure == "no path" ? "\\nothing\\here.txt" : "\\a.txt\\b";
+                Node node;
+                QByteArray data;
+                if (failure == "bad sector")
+                    QVERIFY(!readNode(vol, "\\a.txt", data, st));
+                else
+                    QVERIFY(!vol.findNode(path, node, st));
+            }
+        }
+        QCOMPARE(st.code, code);
+        QVERIFY2(st.text.startsWith(text), qPrintable(st.text));
+    }
+
     // A session without files fails verification: nothing was checked.
     void verificationOfEmptySessionFails()
     {
@@ -890,10 +945,10 @@ private slots:
         const QString iso = image("empty.iso");
         QVERIFY(run("genisoimage", {"-quiet", "-J", "-o", iso, dir}));
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         const VerifyReport report = verifySession(vol);
         QCOMPARE(report.filesChecked, 0);
         QVERIFY(report.unreadable.isEmpty());
@@ -917,10 +972,10 @@ private slots:
         QVERIFY(moveToMetadataPartition(img, damageMain));
         WriteFile(iso, img);
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st, -1, TreeKind::Udf), qPrintable(st.text));
         QVERIFY(vol.udfView()->hasMetadataPartition());
         checkSampleTree(vol, src, false, false);
     }
@@ -975,20 +1030,20 @@ private slots:
         SessionVolume vol;
         QStringList said;
         vol.setWarningHandler([&](const QString &w) { said << w; });
-        QString error;
-        QVERIFY2(vol.open(src, 0, error, -1, kind), qPrintable(error));
+        Status st;
+        QVERIFY2(vol.open(src, 0, st, -1, kind), qPrintable(st.text));
         QStringList paths;
         walkTree(
             vol.view(),
             [&](const QString &path, const Node &node) {
                 paths << path;
                 QByteArray content(node.directory ? 0 : node.size, Qt::Uninitialized);
-                QString e;
+                Status e;
                 if (!node.directory && !vol.read(node, 0, content.data(), content.size(), e))
-                    said << path + ": " + e;
+                    said << path + ": " + e.text;
                 return true;
             },
-            error, [&](const QString &path, const QString &e) { said << path + ": " + e; });
+            st, [&](const QString &path, const QString &e) { said << path + ": " + e; });
         paths.sort();
         QCOMPARE(paths, listing);
         QCOMPARE(said, messages);
@@ -1000,14 +1055,14 @@ private slots:
         QString iso;
         QVERIFY(damagedImage("udfdamagedfid.iso", {"-quiet", "-udf"}, "udf identifier crc", iso));
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
         QStringList warnings;
         vol.setWarningHandler([&](const QString &w) { warnings << w; });
-        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st, -1, TreeKind::Udf), qPrintable(st.text));
         TFileEntries entries;
-        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
         QStringList names;
         for (const TFileEntry &e : entries)
             names << e.FileName;
@@ -1023,8 +1078,8 @@ private slots:
         const QByteArray data = ReadFile(QStringLiteral(QM_FIXTURES_DIR "/sessions/corpus/crafted-bad-record"));
         fuzz::SparseSource src(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
         SessionVolume vol;
-        QString error;
-        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Iso), qPrintable(error));
+        Status st;
+        QVERIFY2(vol.open(src, 0, st, -1, TreeKind::Iso), qPrintable(st.text));
         const VerifyReport report = verifySession(vol);
         QCOMPARE(report.filesChecked, 2);
         QCOMPARE(report.folderErrors.size(), 1);
@@ -1041,12 +1096,12 @@ private slots:
         QVERIFY(continueInAllocationExtent(img, "Long name with spaces.dat"));
         WriteFile(iso, img);
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(iso, error));
+        Status st;
+        QVERIFY(src.open(iso, st));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error, -1, TreeKind::Udf), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st, -1, TreeKind::Udf), qPrintable(st.text));
         Node node;
-        QVERIFY2(vol.findNode("\\Long name with spaces.dat", node, error), qPrintable(error));
+        QVERIFY2(vol.findNode("\\Long name with spaces.dat", node, st), qPrintable(st.text));
         QCOMPARE(node.runs.size(), 2);
         checkSampleTree(vol, src, false, false);
     }
@@ -1082,15 +1137,15 @@ private slots:
         WriteFile(img, data);
 
         FileSectorSource src;
-        QString error;
-        QVERIFY(src.open(img, error));
+        Status st;
+        QVERIFY(src.open(img, st));
         QCOMPARE(detectFileSystems(src, 0), int(fstUDF));
         SessionVolume vol;
-        QVERIFY2(vol.open(src, 0, error), qPrintable(error));
+        QVERIFY2(vol.open(src, 0, st), qPrintable(st.text));
         QCOMPARE(vol.tree(), TreeKind::Udf);
         QCOMPARE(vol.udfVolumeLabel(), QString("Quell Label"));
         TFileEntries entries;
-        QVERIFY2(vol.loadDirectory("\\", entries, error), qPrintable(error));
+        QVERIFY2(vol.loadDirectory("\\", entries, st), qPrintable(st.text));
         QVERIFY(entries.isEmpty() || (entries.size() == 1 && entries[0].FileName == "lost+found"));
         const UdfView *udf = vol.udfView();
         QVERIFY(udf);

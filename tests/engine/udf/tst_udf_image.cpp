@@ -201,16 +201,17 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     o.PartitionType = partition;
     QVERIFY2(writeImage(project, ptUDFDVD, o, QStringLiteral("ATTRS"), img, error), qPrintable(error));
 
+    Status read;
     sessions::FileSectorSource src;
-    QVERIFY2(src.open(img, error), qPrintable(error));
+    QVERIFY2(src.open(img, read), qPrintable(read.text));
     sessions::UdfView view(src);
-    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QVERIFY2(view.open(0, -1, read), qPrintable(read.text));
     QCOMPARE(view.label(), QStringLiteral("ATTRS"));
     QCOMPARE(view.hasVirtualPartition(), partition == upVirtual);
     QCOMPARE(view.hasSparablePartition(), partition == upSparable);
     QCOMPARE(view.hasMetadataPartition(), version >= uv250 && partition != upVirtual);
     QVector<sessions::Node> items;
-    QVERIFY2(view.list(view.root(), items, error), qPrintable(error));
+    QVERIFY2(view.list(view.root(), items, read), qPrintable(read.text));
     QMap<QString, sessions::Node> byName;
     for (const auto &n : items) byName.insert(n.name, n);
     QCOMPARE(byName.keys(), (QStringList{QStringLiteral("private"), QStringLiteral("secret.txt"), QStringLiteral("shown.txt")}));
@@ -222,7 +223,7 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     // Recorded with the local zone's offset at that instant.
     QCOMPARE(m.offsetFromUtc(), when.toLocalTime().offsetFromUtc());
     QByteArray data;
-    QVERIFY2(view.readAll(byName[QStringLiteral("secret.txt")], 1 << 20, data, error), qPrintable(error));
+    QVERIFY2(view.readAll(byName[QStringLiteral("secret.txt")], 1 << 20, data, read), qPrintable(read.text));
     QCOMPARE(data, QByteArray("secret"));
 }
 
@@ -387,14 +388,15 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
 
     // The folder lists, and the disc holds, each title set in the order players read it,
     // although the files were added in name order.
+    Status read;
     sessions::FileSectorSource disc;
-    QVERIFY2(disc.open(img, error), qPrintable(error));
+    QVERIFY2(disc.open(img, read), qPrintable(read.text));
     sessions::UdfView view(disc);
-    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QVERIFY2(view.open(0, -1, read), qPrintable(read.text));
     QVector<sessions::Node> root, items;
-    QVERIFY2(view.list(view.root(), root, error), qPrintable(error));
+    QVERIFY2(view.list(view.root(), root, read), qPrintable(read.text));
     QCOMPARE(root.size(), 1);
-    QVERIFY2(view.list(root[0], items, error), qPrintable(error));
+    QVERIFY2(view.list(root[0], items, read), qPrintable(read.text));
     QStringList names;
     qint64 lastBlock = -1;
     for (const auto &n : items) {
@@ -441,10 +443,11 @@ void tst_UdfImage::avchdUsesMetadataPartition() {
     QCOMPARE(info.value(QStringLiteral("udfrev")), QStringLiteral("2.50"));
     QString volumeId;
     QCOMPARE(readWithUdfread(img, volumeId, error), tree.expected());
+    Status read;
     sessions::FileSectorSource src;
-    QVERIFY2(src.open(img, error), qPrintable(error));
+    QVERIFY2(src.open(img, read), qPrintable(read.text));
     sessions::UdfView view(src);
-    QVERIFY2(view.open(0, -1, error), qPrintable(error));
+    QVERIFY2(view.open(0, -1, read), qPrintable(read.text));
     QVERIFY(view.hasMetadataPartition());
 }
 
