@@ -51,6 +51,8 @@
 
 #include <cstdio>
 
+namespace sonvell {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -1278,3 +1280,5 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+}  // namespace sonvell

@@ -50,8 +50,6 @@ public:
     virtual bool Playing() const = 0;
 };
 
-}  // namespace sonvell
-
 class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
@@ -250,3 +248,5 @@ private:
     burn::Job *m_job = nullptr;
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };
+
+}  // namespace sonvell

@@ -32,6 +32,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace drevik {
+
 using burn::LogKind;
 
 namespace {
@@ -510,3 +512,5 @@ bool Tfrm_Main::InsertDisc(const QString &, const QString &) { return false; }  
 bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
 void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
+
+}  // namespace drevik

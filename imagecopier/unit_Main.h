@@ -33,6 +33,8 @@ class QPushButton;
 class QTextEdit;
 class TProcessPanel;
 
+namespace drevik {
+
 class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
@@ -142,3 +144,5 @@ private:
     burn::Job *m_job = nullptr;
     std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
 };
+
+}  // namespace drevik

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 
+namespace tamberin {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -195,7 +197,7 @@ void Tfrm_Main::NewCompilation()
 void Tfrm_Main::Options1Click()
 {
     {
-        Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex(), burn::Program::Tamberin);
+        options::Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex(), burn::Program::Tamberin);
         if (options.exec() == QDialog::Accepted)
             PrepareDiscLabel();
     }
@@ -268,3 +270,5 @@ void Tfrm_Main::StartJob()
     m_road = std::make_unique<burn::ImageMakeRoad>(JobInput(), ImagePath, txt_DiscName->text());
     m_job->Start(*m_road, JobSettingsNow());
 }
+
+}  // namespace tamberin

@@ -36,7 +36,7 @@ using namespace tessamond::devices::emu;
 namespace {
 
 // The rows as "file name|track column|length".
-QStringList Rows(const Tfrm_Main &w)
+QStringList Rows(const sonvell::Tfrm_Main &w)
 {
     QStringList rows;
     for (int i = 0; i < w.Tracks.Count(); ++i)
@@ -119,7 +119,7 @@ private slots:
     void jobHoldsWindowAndCommands();
 
 private:
-    std::unique_ptr<Tfrm_Main> Start(const QStringList &args = {});
+    std::unique_ptr<sonvell::Tfrm_Main> Start(const QStringList &args = {});
     QString Audio(const QString &name) const { return m_audio.filePath(name); }
     QTemporaryDir m_audio;   // fixtures made once
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -196,9 +196,9 @@ void TestSonvellWindow::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestSonvellWindow::Start(const QStringList &args)
+std::unique_ptr<sonvell::Tfrm_Main> TestSonvellWindow::Start(const QStringList &args)
 {
-    auto w = std::make_unique<Tfrm_Main>(sonvell::ParseCommandLine(args));
+    auto w = std::make_unique<sonvell::Tfrm_Main>(sonvell::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->ChoosePlaylist = [this](bool) {

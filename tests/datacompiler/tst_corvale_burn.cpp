@@ -294,7 +294,7 @@ private slots:
     void windowChoicesReachTheDisc();
 
 private:
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
+    std::unique_ptr<corvale::Tfrm_Main> Window(const QStringList &args);
     // Runs the corvale program with `args` on the emulated drives, with settings of its own.
     using ChildRun = corvaletest::ChildRun;
     // With `tinyFree` >= 0 the settings folder lies on a small file system with that many bytes
@@ -303,7 +303,7 @@ private:
     QString DescriptionPath() const { return m_dir->filePath("drives.json"); }
     void WriteDrives();
     QString Tray() const { return ReadText(mediumFolder(DescriptionPath(), 'D') + "/tray.log"); }
-    bool WaitForJobEnd(Tfrm_Main &w);
+    bool WaitForJobEnd(corvale::Tfrm_Main &w);
 
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -347,10 +347,10 @@ TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
     return corvaletest::RunCorvale(m_dir->path(), DescriptionPath(), args, {settings, tinyFree});
 }
 
-std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
+std::unique_ptr<corvale::Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
 {
     WriteDrives();
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -358,7 +358,7 @@ std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
     return w;
 }
 
-bool TestCorvaleBurn::WaitForJobEnd(Tfrm_Main &w)
+bool TestCorvaleBurn::WaitForJobEnd(corvale::Tfrm_Main &w)
 {
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
@@ -1396,7 +1396,7 @@ void TestCorvaleBurn::optionsReachTheEngineAndTheLabel()
     w->cb_FS->setCurrentIndex(1);   // ISO
     QTimer editor;
     connect(&editor, &QTimer::timeout, [&] {
-        auto *options = qobject_cast<Tfrm_Options *>(QApplication::activeModalWidget());
+        auto *options = qobject_cast<options::Tfrm_Options *>(QApplication::activeModalWidget());
         if (!options)
             return;
         options->chk_AutoISO->setChecked(false);

@@ -37,10 +37,10 @@ using qmtest::WriteFile;
 namespace {
 
 struct Window {
-    std::unique_ptr<Tfrm_Main> w;
+    std::unique_ptr<corvale::Tfrm_Main> w;
     explicit Window(const QStringList &args = {})
     {
-        w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
         w->AutoStart = false;   // the engine start-up has its own tests
         w->show();
     }
@@ -420,7 +420,8 @@ void TestCorvaleWindow::discNameAndPaste()
     auto *mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(tmp.filePath("clip/one.txt")), QUrl::fromLocalFile(tmp.filePath("clip/two.txt")),
                    QUrl(QStringLiteral("https://example.org/x"))});
-    QCOMPARE(Tfrm_Main::GetClipboardFiles(mime), (QStringList{tmp.filePath("clip/one.txt"), tmp.filePath("clip/two.txt")}));
+    QCOMPARE(corvale::Tfrm_Main::GetClipboardFiles(mime),
+             (QStringList{tmp.filePath("clip/one.txt"), tmp.filePath("clip/two.txt")}));
     QApplication::clipboard()->setMimeData(mime);
     if (!QApplication::clipboard()->mimeData()->hasUrls())
         QSKIP("this platform plugin keeps no clipboard");

@@ -59,8 +59,8 @@ private slots:
     void optionsUnwritableSettingsReported();
 
 private:
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
-    bool WaitForEnd(Tfrm_Main &w);
+    std::unique_ptr<drevik::Tfrm_Main> Window(const QStringList &args);
+    bool WaitForEnd(drevik::Tfrm_Main &w);
     QString Path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -93,12 +93,12 @@ void TestDrevikWindow::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
+std::unique_ptr<drevik::Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
 {
     QString error;
     if (!useDescription(Path("drives.json"), m_drives, error))
         qFatal("%s", qPrintable(error));
-    auto w = std::make_unique<Tfrm_Main>(drevik::ParseCommandLine(args));
+    auto w = std::make_unique<drevik::Tfrm_Main>(drevik::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -106,7 +106,7 @@ std::unique_ptr<Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
     return w;
 }
 
-bool TestDrevikWindow::WaitForEnd(Tfrm_Main &w)
+bool TestDrevikWindow::WaitForEnd(drevik::Tfrm_Main &w)
 {
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
@@ -194,7 +194,7 @@ void TestDrevikWindow::failedStartUp()
     QTemporaryDir noLibrary;
     QString error;
     QVERIFY(useDescription(Path("drives.json"), m_drives, error));
-    Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
+    drevik::Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
     w.AutoStart = false;
     w.sdk_Burner().LibraryFolder = libraryMissing ? noLibrary.path() : QStringLiteral(QM_BIN_DIR);
     w.show();
@@ -418,7 +418,7 @@ void TestDrevikWindow::optionsDefaultAndCancel()
 {
     drevik::CopyOptions fields{300, 4, 0, true, false, true, false};
     const drevik::CopyOptions before = fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     QCOMPARE(dlg.ud_Cache->value(), 300);
     QCOMPARE(dlg.cb_Hardware->currentIndex(), 4);
     dlg.btn_DefaultClick();
@@ -436,7 +436,7 @@ void TestDrevikWindow::optionsDefaultAndOk()
         ini.WriteString("Quellmore", "Theme", "Carbon");
         QVERIFY(ini.UpdateFile());
     }
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.btn_DefaultClick();
     QTest::mouseClick(dlg.btn_OK, Qt::LeftButton);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -452,7 +452,7 @@ void TestDrevikWindow::optionsRetryRule()
     drevik::CopyOptions fields;
     fields.Retry = false;
     fields.HardwareRetry = 3;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     for (QWidget *w : std::initializer_list<QWidget *>{dlg.cb_Hardware, dlg.cb_Software, dlg.lbl_Hardware, dlg.lbl_Software})
         QVERIFY(!w->isEnabled());
     dlg.chk_Retry->click();
@@ -468,7 +468,7 @@ void TestDrevikWindow::optionsInvalidCacheChangesNothing()
 {
     drevik::CopyOptions fields;
     const drevik::CopyOptions before = fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.show();
     dlg.chk_Blank->setChecked(true);
     dlg.ud_Cache->setFocus();
@@ -490,7 +490,7 @@ void TestDrevikWindow::optionsUnwritableSettingsReported()
 {
     QVERIFY(QDir().mkpath(Path("settings.ini")));   // a folder where the file should be
     drevik::CopyOptions fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.chk_Lowest->setChecked(true);
     QTest::mouseClick(dlg.btn_OK, Qt::LeftButton);
     QCOMPARE(m_fake->messages->shown.size(), 1);

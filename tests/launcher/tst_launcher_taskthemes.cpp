@@ -45,9 +45,9 @@ void SaveLauncherSettings(const QString &theme, int icons)
     QVERIFY(ini.UpdateFile());
 }
 
-std::unique_ptr<Tfrm_Main> StartCorvale()
+std::unique_ptr<corvale::Tfrm_Main> StartCorvale()
 {
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine({}));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine({}));
     w->AutoStart = false;   // no engine start-up
     w->show();
     return w;

@@ -70,13 +70,13 @@ private slots:
 private:
     // The window of `mode` on drive D holding a blank medium of `mediumType`, started; a new DVD
     // compilation takes `answer` from the DVD mode dialog.
-    std::unique_ptr<Tfrm_Main> Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer = {});
+    std::unique_ptr<pellamy::Tfrm_Main> Window(Mode mode, int mediumType, pellamy::Tfrm_Main::DvdAnswer answer = {});
     // Adds the items of the folder `source` to the compilation's root, burns it and waits for the
     // job's end. False when the job did not end in time.
-    bool BurnItemsOf(Tfrm_Main &w, const QString &source);
+    bool BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source);
     // BurnItemsOf, then the image the completed job left on drive D (its first track); empty, with
     // the reason in `why`, when the job did not complete.
-    QString BurnedImage(Tfrm_Main &w, const QString &source, QString &why);
+    QString BurnedImage(pellamy::Tfrm_Main &w, const QString &source, QString &why);
     QString Source(const QString &name) const { return m_dir->filePath("src/" + name); }
 
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -101,7 +101,7 @@ void TestPellamyBurn::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer)
+std::unique_ptr<pellamy::Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, pellamy::Tfrm_Main::DvdAnswer answer)
 {
     if (m_drives.drives.isEmpty()) {
         Drive d;
@@ -113,7 +113,7 @@ std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tf
     QString error;
     if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
         qFatal("%s", qPrintable(error));
-    auto w = std::make_unique<Tfrm_Main>(mode);
+    auto w = std::make_unique<pellamy::Tfrm_Main>(mode);
     w->AutoStart = false;
     w->ChooseDvdMode = [answer] { return answer; };
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -122,7 +122,7 @@ std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tf
     return w;
 }
 
-bool TestPellamyBurn::BurnItemsOf(Tfrm_Main &w, const QString &source)
+bool TestPellamyBurn::BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source)
 {
     for (const QFileInfo &fi : QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         w.drop_List << fi.filePath();
@@ -137,7 +137,7 @@ bool TestPellamyBurn::BurnItemsOf(Tfrm_Main &w, const QString &source)
     return false;
 }
 
-QString TestPellamyBurn::BurnedImage(Tfrm_Main &w, const QString &source, QString &why)
+QString TestPellamyBurn::BurnedImage(pellamy::Tfrm_Main &w, const QString &source, QString &why)
 {
     if (!BurnItemsOf(w, source) || !w.Job().Result().completed) {
         why = "the burn did not complete:\n" + w.mem_MainLog->toPlainText();
@@ -259,7 +259,7 @@ void TestPellamyBurn::videoTsFolder()
     w->cb_DriveChange();
 
     // The DVD mode dialog's folder enters the new compilation by itself.
-    w->ChooseDvdMode = [authored] { return Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, authored + "/VIDEO_TS"}; };
+    w->ChooseDvdMode = [authored] { return pellamy::Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, authored + "/VIDEO_TS"}; };
     w->NewCompilation();
     QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
     const QString image = BurnedImage(*w, m_dir->filePath("nothing more"), why);

@@ -31,13 +31,13 @@ namespace {
 
 constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 
-bool WaitForJobEnd(Tfrm_Main &w)
+bool WaitForJobEnd(corvale::Tfrm_Main &w)
 {
     return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible(); },
                            kRunLimitMs);
 }
 
-QStringList Rows(Tfrm_Main &w)
+QStringList Rows(corvale::Tfrm_Main &w)
 {
     QStringList rows;
     for (int i = 0; i < w.lw_Files()->topLevelItemCount(); ++i)
@@ -46,7 +46,7 @@ QStringList Rows(Tfrm_Main &w)
     return rows;
 }
 
-void Select(Tfrm_Main &w, const QString &name)
+void Select(corvale::Tfrm_Main &w, const QString &name)
 {
     QVERIFY(w.Editor().SelectRow(name));
 }
@@ -58,9 +58,9 @@ class TestCorvaleContinued : public QObject {
     std::unique_ptr<platform::FakePlatform> m_fake;
     QTemporaryDir m_dir;
 
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args)
+    std::unique_ptr<corvale::Tfrm_Main> Window(const QStringList &args)
     {
-        auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
         w->AutoStart = false;
         w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
         w->show();
