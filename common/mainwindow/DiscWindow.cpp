@@ -54,7 +54,7 @@ void TDiscWindow::BuildDriveControls()
         return disc;
     };
     // The process panel's tick is kept for the next job too.
-    connect(chk_Verify, &QCheckBox::toggled, this, [this](bool on) { Burn.Fields.Verify = on; });
+    connect(pnl_Process->chk_Verify, &QCheckBox::toggled, this, [this](bool on) { Burn.Fields.Verify = on; });
 
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
     connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
@@ -206,7 +206,7 @@ burn::JobSettings TDiscWindow::JobSettingsNow() const
     s.preventSleep = Burn.Sleep;
     s.opc = Burn.Fields.OPC;
     s.verify = Burn.Fields.Verify;
-    s.shutDown = chk_ShutDown->isChecked();
+    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
     s.exitSwitch = Unattended();
     s.caption = MainCaption;
     return s;

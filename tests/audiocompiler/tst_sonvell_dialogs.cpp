@@ -10,6 +10,7 @@
 #include "audiocompiler/unit_Progress.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
 #include "common/unit_Translate.h"
 #include "engine/audio/AudioProject.h"
@@ -457,7 +458,7 @@ void TestSonvellDialogs::preview()
     w->BurnCompilation1Click();
     QCOMPARE(player->calls.mid(player->calls.size() - 2), (QStringList{"play a.wav", "stop"}));
     QTRY_VERIFY(!w->JobBusy());
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY(w->close());
 }
 

@@ -326,7 +326,7 @@ void TestCorvaleWindow::logColoursAndLogFile()
 
     const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success, LogColors::Error, LogColors::Error,
                                LogColors::Navy, QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
-    QTextBlock block = win.w->mem_MainLog->document()->begin();
+    QTextBlock block = win.w->pnl_Process->mem_MainLog->document()->begin();
     for (const QColor &c : expected) {
         QVERIFY(block.isValid());
         if (!block.text().isEmpty())
@@ -390,7 +390,7 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
     const auto &shown = m_fake->messages->shown;
     if (save == "log") {
         QCOMPARE(shown.size(), shownBefore);
-        const QString last = win.w->mem_MainLog->document()->lastBlock().text();
+        const QString last = win.w->pnl_Process->mem_MainLog->document()->lastBlock().text();
         QVERIFY2(last.endsWith(QStringLiteral("] The log could not be saved to \"%1\": %2").arg(target, reason)), qPrintable(last));
     } else {
         QCOMPARE(shown.size(), shownBefore + 1);

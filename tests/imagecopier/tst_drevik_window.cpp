@@ -262,13 +262,13 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     QCOMPARE(w->lbl_Media_Backup->text(), QString("..."));
     QVERIFY(!w->pnl_Top->isVisible());
     // The progress page: the image's bar and the shut-down tick; no device buffer, no verification.
-    QCOMPARE(w->lbl_Progress->text(), QString("Image progress:"));
-    QVERIFY(w->prg_Disc->isVisible() && w->chk_ShutDown->isVisible());
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
+    QVERIFY(w->pnl_Process->prg_Disc->isVisible() && w->pnl_Process->chk_ShutDown->isVisible());
     QVERIFY(!w->pnl_Process->prg_Buffer->isVisible() && !w->pnl_Process->lbl_UsageValue->isVisible());
     QVERIFY(!w->pnl_Process->chk_Verify->isVisible());
     QVERIFY(WaitForEnd(*w));
     QCOMPARE(w->MediumReadings(), 1);
-    QVERIFY(w->btn_Advance->isVisible());
+    QVERIFY(w->pnl_Process->btn_Advance->isVisible());
     QCOMPARE(w->ExitStatus(), 0);
     QVERIFY(w->isVisible());   // without -X the program stays
     QCOMPARE(ReadAll(Path("cmd.iso")), ReadAll(Path("dvd.img")));
@@ -280,12 +280,12 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     // reached 100 before the end came.
     emit w->Job().CopyEnded();
     QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
-    QTest::mouseClick(w->btn_Advance, Qt::LeftButton);
+    QTest::mouseClick(w->pnl_Process->btn_Advance, Qt::LeftButton);
     QCOMPARE(w->windowTitle(), QString("Disc Backup - Quellmore"));
     QCOMPARE(w->MediumReadings(), 2);
     QCOMPARE(w->lbl_Media_Backup->text(), QString("DVD-ROM"));
     QVERIFY(w->pnl_Top->isVisible());
-    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
 }
 
 // ---- Cancel asks nothing; the window stays until the copy has ended ----------------------------------
@@ -297,17 +297,17 @@ void TestDrevikWindow::cancelAsksNothingAndCloseWaits()
     auto w = Window({});
     w->txt_Image->setText(Path("slow.iso"));
     QTest::mouseClick(w->btn_Copy, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w->Job().State() == burn::JobState::Running && w->btn_Cancel->isEnabled(), kRunLimitMs);
-    QVERIFY(w->chk_ShutDown->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->Job().State() == burn::JobState::Running && w->pnl_Process->btn_Cancel->isEnabled(), kRunLimitMs);
+    QVERIFY(w->pnl_Process->chk_ShutDown->isVisible());
     QVERIFY(!w->close());   // a running copy keeps the window, without a question
-    QTest::mouseClick(w->btn_Cancel, Qt::LeftButton);
-    QVERIFY(!w->btn_Cancel->isEnabled());
+    QTest::mouseClick(w->pnl_Process->btn_Cancel, Qt::LeftButton);
+    QVERIFY(!w->pnl_Process->btn_Cancel->isEnabled());
     QVERIFY(!w->close());
     QVERIFY(WaitForEnd(*w));
     QVERIFY(m_fake->messages->shown.isEmpty());
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Cancelling\n") && log.contains("] The copy was cancelled"), qPrintable(log));
-    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(w->ExitStatus(), 1);
     QVERIFY(!QFile::exists(Path("slow.iso")));
     QVERIFY(w->close());
@@ -329,7 +329,7 @@ void TestDrevikWindow::audioQuestionAndPathBox()
     QVERIFY(w->IsSonvell());
     QCOMPARE(ReadAll(Path("music.bin")), ReadAll(Path("song.raw")));
     QVERIFY(QString::fromUtf8(ReadAll(Path("music.cue"))).contains("   TITLE \"Song\""));
-    QVERIFY(w->mem_MainLog->toPlainText().contains("] Generating CUE file"));
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().contains("] Generating CUE file"));
     QCOMPARE(w->ExitStatus(), 0);
 }
 
@@ -357,7 +357,7 @@ void TestDrevikWindow::settingsReachTheCopy()
     QVERIFY(WaitForEnd(*w));
     QCOMPARE(w->ExitStatus(), 0);
     QCOMPARE(m_fake->power->sleepCalls, sleep ? (QList<bool>{true, false}) : QList<bool>());
-    QCOMPARE(w->mem_MainLog->toPlainText().contains("] Anti-sleep mode activated"), sleep);
+    QCOMPARE(w->pnl_Process->mem_MainLog->toPlainText().contains("] Anti-sleep mode activated"), sleep);
     QCOMPARE(QFile::exists(SettingsPaths::LogFile()), saveLog);
     if (saveLog)
         QCOMPARE(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())), w->Job().Log().PlainText());

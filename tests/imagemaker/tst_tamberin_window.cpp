@@ -133,7 +133,7 @@ bool TestTamberinWindow::WaitForJobEnd(tamberin::Tfrm_Main &w)
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+        if (w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible())
             return true;
     }
     return false;
@@ -149,9 +149,9 @@ void TestTamberinWindow::CancelAtFirstProgress(tamberin::Tfrm_Main &w, bool &can
 {
     m_fake->messages->answers = {QMessageBox::Yes};
     connect(&w.sdk_Burner(), &TFoxBurnerSDK::OnProcess, &w, [&w, &cancelled] {
-        if (!cancelled && w.btn_Cancel->isEnabled()) {
+        if (!cancelled && w.pnl_Process->btn_Cancel->isEnabled()) {
             cancelled = true;
-            w.btn_Cancel->click();
+            w.pnl_Process->btn_Cancel->click();
         }
     });
 }
@@ -185,10 +185,10 @@ void TestTamberinWindow::startModes()
     QCOMPARE(w->cb_FS->isVisible(), fsShown);
     QCOMPARE(w->cb_Disc->currentIndex(), disc);
     QCOMPARE(w->btn_Burn->text(), QString("Make"));
-    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
     QCOMPARE(w->xml_Compilation.Name(), QString("MyISO"));
     QCOMPARE(w->txt_DiscName->text(), QString("TAMB"));   // no copies: %disc% is dropped
-    QVERIFY(!w->chk_Verify->isVisible());
+    QVERIFY(!w->pnl_Process->chk_Verify->isVisible());
     QVERIFY(m_fake->messages->shown.isEmpty());
     // The shared temporary folder is not this program's: it is neither made nor removed.
     QDir().mkpath(SettingsPaths::TempFolder());
@@ -236,7 +236,7 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QVERIFY2(lines.value(expected.size()).startsWith("Total time: 00:00:0"), qPrintable(lines.join('\n')));
     QVERIFY(QFileInfo(image).size() > 70000);
     QVERIFY(!QFile::exists(image + ".part"));
-    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
     // With SaveLog on, log.txt holds the same lines; without it, nothing is written.
     if (saveLog)
         QCOMPARE(ReadText(SettingsPaths::SettingsFolder() + "log.txt"), w->Job().Log().PlainText());

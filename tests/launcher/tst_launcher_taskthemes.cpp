@@ -108,10 +108,10 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
     const QColor desktopBase = QApplication::palette().color(QPalette::Base);
     auto w = StartCorvale();
     if (window == QLatin1String("-")) {
-        QCOMPARE(w->mem_MainLog->palette().color(QPalette::Base), desktopBase);
+        QCOMPARE(w->pnl_Process->mem_MainLog->palette().color(QPalette::Base), desktopBase);
         QVERIFY(qApp->styleSheet().isEmpty());
     } else {
-        QCOMPARE(w->mem_MainLog->palette().color(QPalette::Base), QColor(window));
+        QCOMPARE(w->pnl_Process->mem_MainLog->palette().color(QPalette::Base), QColor(window));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(window));
         QCOMPARE(qApp->styleSheet(), QStringLiteral("QPushButton { color: #f1f2f3; }"));
     }

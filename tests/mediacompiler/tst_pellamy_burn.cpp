@@ -131,7 +131,7 @@ bool TestPellamyBurn::BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source)
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+        if (w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible())
             return true;
     }
     return false;
@@ -140,7 +140,7 @@ bool TestPellamyBurn::BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source)
 QString TestPellamyBurn::BurnedImage(pellamy::Tfrm_Main &w, const QString &source, QString &why)
 {
     if (!BurnItemsOf(w, source) || !w.Job().Result().completed) {
-        why = "the burn did not complete:\n" + w.mem_MainLog->toPlainText();
+        why = "the burn did not complete:\n" + w.pnl_Process->mem_MainLog->toPlainText();
         return {};
     }
     Medium disc;
@@ -167,7 +167,7 @@ void TestPellamyBurn::mp3Disc()
     QString why;
     const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
     QVERIFY2(!image.isEmpty(), qPrintable(why));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Folder name cut to 64 characters in Joliet: /" + longFolder + " -> " + cutFolder + "\n"),
              qPrintable(log));
     QStringList expected = Listing(m_dir->filePath("src")).replaceInStrings(longFolder, cutFolder);
@@ -252,7 +252,7 @@ void TestPellamyBurn::videoTsFolder()
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
     QString why;
     QVERIFY2(!BurnedImage(*w, m_dir->filePath("first"), why).isEmpty(), qPrintable(why));
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     Medium blank;
     blank.type = mtcDVD_PLUS_R;
     QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
@@ -270,7 +270,7 @@ void TestPellamyBurn::videoTsFolder()
     QVERIFY2(!onDisc.join('\n').contains("earlier.txt"), qPrintable(onDisc.join('\n')));
     QVERIFY2(onDisc.join('\n').contains("VIDEO_TS.IFO"), qPrintable(onDisc.join('\n')));
     // The same compilation burned once more, on a new blank disc, gives the same disc.
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
     w->cb_DriveChange();
     const QString again = BurnedImage(*w, m_dir->filePath("nothing more"), why);
@@ -336,7 +336,7 @@ void TestPellamyBurn::convertedVideos()
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::Convert, {}});
     QVERIFY(w->bool_ConvertDVD);
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
@@ -346,7 +346,7 @@ void TestPellamyBurn::convertedVideos()
         QVERIFY2(log.contains("Loading file... broken.avi"), qPrintable(log));
         QVERIFY2(log.contains("] Prepare process failed"), qPrintable(log));
         QVERIFY2(!log.contains("Disc #1"), qPrintable(log));
-        QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+        QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
         QVERIFY(disc.sessions.isEmpty());
         QVERIFY(w->close());
         return;
@@ -399,10 +399,10 @@ void TestPellamyBurn::videoTsWithoutItsIfoWritesNothing()
     WriteFile(Source("VIDEO_TS/VTS_01_1.VOB"), PatternBytes(4096, 6));
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::VideoTs, {}});
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY(!w->Job().Result().completed);
     QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"), qPrintable(log));
-    QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
@@ -447,11 +447,11 @@ void TestPellamyBurn::writeErrorEndsRed()
     WriteFile(Source("album/track.mp3"), PatternBytes(400000, 12));
     auto w = Window(Mode::MP3, mtcCD_R);
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY(!w->Job().Result().completed);
     QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
     QVERIFY(!log.contains("completed successfully"));
-    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
     QVERIFY(w->close());
 }
@@ -478,7 +478,7 @@ void TestPellamyBurn::importedItemsOfAFileList()
 
     // Burned, the disc would lack them without a word: the burn is refused and nothing written.
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("nothing more")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Prepare process failed (items imported from a disc lie only on that disc; remove them to burn "
                           "the rest (1): /docs)"),
              qPrintable(log));
@@ -486,7 +486,7 @@ void TestPellamyBurn::importedItemsOfAFileList()
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
     QVERIFY(disc.sessions.isEmpty());
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
 
     // Remove takes away all the folder counted.
     QVERIFY(w->Editor().SelectRow("docs"));
@@ -534,7 +534,7 @@ void TestPellamyBurn::aDiscWithDataIsNotWritten()
     w->btn_Burn->click();
     closer.stop();
     QCOMPARE(prompts, QStringList{"The disc is not writable."});
-    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));

@@ -33,7 +33,7 @@ constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 
 bool WaitForJobEnd(corvale::Tfrm_Main &w)
 {
-    return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible(); },
+    return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible(); },
                            kRunLimitMs);
 }
 
@@ -99,9 +99,9 @@ class TestCorvaleContinued : public QObject {
         w->AddFiles();
         w->txt_DiscName->setText("FIRSTLABEL");
         w->btn_Burn->click();
-        const bool done = WaitForJobEnd(*w) && w->mem_MainLog->toPlainText().contains("completed successfully");
+        const bool done = WaitForJobEnd(*w) && w->pnl_Process->mem_MainLog->toPlainText().contains("completed successfully");
         if (!done)
-            qWarning("%s", qPrintable(w->mem_MainLog->toPlainText()));
+            qWarning("%s", qPrintable(w->pnl_Process->mem_MainLog->toPlainText()));
         return w->close() && done;
     }
 
@@ -190,7 +190,7 @@ private slots:
         w->Burn.Fields.MultiLabel = multiLabel;
         w->btn_Burn->click();
         QVERIFY(WaitForJobEnd(*w));
-        const QString log = w->mem_MainLog->toPlainText();
+        const QString log = w->pnl_Process->mem_MainLog->toPlainText();
         QVERIFY2(log.contains("] Loading session") && log.contains("completed successfully"), qPrintable(log));
         QVERIFY(m_fake->messages->shown.isEmpty());
         // The new session's name: the imported one, or the template's.
