@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    Tfrm_Main frm_Main(sonvell::ParseCommandLine(args));
+    sonvell::Tfrm_Main frm_Main(sonvell::ParseCommandLine(args));
     frm_Main.show();
     app.exec();
     return frm_Main.ExitStatus();

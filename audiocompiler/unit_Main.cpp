@@ -51,6 +51,8 @@
 
 #include <cstdio>
 
+namespace sonvell {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -265,12 +267,6 @@ void Tfrm_Main::BuildControls()
 
     // The process panel shows the job; an audio CD is not read back, so it offers no verification.
     pnl_Process = new TProcessPanel(central);
-    pnl_Action = pnl_Process->pnl_Action;
-    mem_MainLog = pnl_Process->mem_MainLog;
-    chk_ShutDown = pnl_Process->chk_ShutDown;
-    lbl_Shutdown = pnl_Process->lbl_Shutdown;
-    btn_Advance = pnl_Process->btn_Advance;
-    btn_Cancel = pnl_Process->btn_Cancel;
     pnl_Process->HideVerifyTick();
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
@@ -388,7 +384,7 @@ void Tfrm_Main::TranslateMainWindow()
     };
     pnl_Process->Translate();
     const Caption captions[] = {
-        {"v8.9", "Shutdown", "Shutdown when done", {lbl_Shutdown}},
+        {"v8.9", "Shutdown", "Shutdown when done", {pnl_Process->lbl_Shutdown}},
         {"Menus", "Paste", "Paste", {Paste1, Paste2}, btn_Paste, "Ctrl+V"},
         {"Menus", "SelectAll", "Select all", {SelectAll1, SelectAll2}},
         {"Menus", "Compilation", "Compilation", {Compilation1}},
@@ -398,7 +394,7 @@ void Tfrm_Main::TranslateMainWindow()
         {"Buttons", "Up", "Move up", {MoveUp2, TrackUp1}, btn_Up, "Ctrl+Up"},
         {"Buttons", "Down", "Move down", {MoveDown2, TrackDown1}, btn_Down, "Ctrl+Down"},
         {"Buttons", "Remove", "Remove", {Remove2, Remove1}, btn_Remove, "Del"},
-        {"Buttons", "Cancel", "Cancel", {btn_Cancel}},
+        {"Buttons", "Cancel", "Cancel", {pnl_Process->btn_Cancel}},
         {"v3.0", "AddTracks", "Add tracks", {}, btn_Add, "Ctrl+D"},
         {"v3.0", "ClickTracks", "Click here to add tracks", {lbl_Note}},
         {"v3.0", "OpenPlayList", "Open playlist...", {Open1}},
@@ -408,7 +404,7 @@ void Tfrm_Main::TranslateMainWindow()
         {"v3.0", "Stop", "Stop", {Stop1, Stop2}},
         {"v3.0", "Edit", "Edit", {Edit1}},
         {"v2.1.2", "Properties2", "Properties", {Properties2, Properties1}},
-        {"v2.2", "Advance", "Advance", {btn_Advance}},
+        {"v2.2", "Advance", "Advance", {pnl_Process->btn_Advance}},
         {"v2.3.0", "Burn", "Burn", {btn_Burn, Burn1}},
         {"v2.3.0", "Fennaway", "Disc information", {Fennaway1}, btn_Info, "F5"},
         {"v2.3.3", "Options", "Options", {Options1}, btn_options, "F10"},
@@ -673,7 +669,7 @@ void Tfrm_Main::ConnectJob()
         EnableMainControls(false);
     });
     connect(m_job, &burn::Job::Finished, this, &Tfrm_Main::JobFinished);
-    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
+    connect(pnl_Process->btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
 }
 
 bool Tfrm_Main::JobBusy() const { return m_job && m_job->Busy(); }
@@ -722,7 +718,7 @@ burn::JobSettings Tfrm_Main::JobSettingsNow() const
     s.preventSleep = Burn.Sleep;
     s.opc = Burn.OPC;
     s.verify = false;
-    s.shutDown = chk_ShutDown->isChecked();
+    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
     s.exitSwitch = Unattended();
     s.caption = MainCaption;
     return s;
@@ -747,7 +743,7 @@ void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJ
 
 void Tfrm_Main::btn_AdvanceClick()
 {
-    btn_Advance->hide();
+    pnl_Process->btn_Advance->hide();
     ShowProjectPanel();
 }
 
@@ -1187,15 +1183,15 @@ bool Tfrm_Main::SavePlaylist1Click()
 
 // ---- log, theme and the job guard ------------------------------------------------------------
 
-void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
+void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(pnl_Process->mem_MainLog, Line, Color); }
 
-bool Tfrm_Main::SaveLogFile() { return services::SaveLogFile(mem_MainLog); }
+bool Tfrm_Main::SaveLogFile() { return services::SaveLogFile(pnl_Process->mem_MainLog); }
 
 bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
-    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
+    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, pnl_Process->mem_MainLog))
         return false;
-    services::RecolourForStyle(this, mem_MainLog, btn_Burn, prg_Data);
+    services::RecolourForStyle(this, pnl_Process->mem_MainLog, btn_Burn, prg_Data);
     lbl_Note->setAutoFillBackground(true);
     QPalette note = lbl_Note->palette();
     note.setColor(QPalette::Window, palette().color(QPalette::Window));
@@ -1278,3 +1274,5 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+}  // namespace sonvell

@@ -50,8 +50,6 @@ public:
     virtual bool Playing() const = 0;
 };
 
-}  // namespace sonvell
-
 class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
@@ -98,15 +96,12 @@ public:
     // ---- controls ----
     QFrame *pnl_Toolbar, *pnl_Project, *Panel2;
     TListNote *pnl_Note;
-    TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
+    TProcessPanel *pnl_Process;   // the shared process panel: action, log, shut-down tick, Advance, Cancel
     QComboBox *cb_WriteSpeed, *cb_Disc;
-    QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove,
-        *btn_Info, *btn_Erase, *btn_Advance, *btn_Cancel;
+    QPushButton *btn_Burn, *btn_options, *btn_Add, *btn_Paste, *btn_Edit, *btn_Up, *btn_Down, *btn_Remove, *btn_Info, *btn_Erase;
     QTreeView *lw_Files;
-    QLabel *lbl_Note, *lbl_Current, *lbl_Total, *lbl_Free, *pnl_Action, *lbl_Shutdown;
+    QLabel *lbl_Note, *lbl_Current, *lbl_Total, *lbl_Free;
     ProgressWheel *prg_Data;
-    QTextEdit *mem_MainLog;
-    QCheckBox *chk_ShutDown;
     QMenu *Compilation1, *Edit1, *Recorder1, *Help1, *mnu_Popup;
     QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
     QAction *AddTracks2, *Paste1, *SelectAll1, *CDText1, *TrackUp1, *TrackDown1, *Properties1,
@@ -250,3 +245,5 @@ private:
     burn::Job *m_job = nullptr;
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };
+
+}  // namespace sonvell

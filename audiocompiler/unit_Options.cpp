@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace sonvell {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -152,3 +154,5 @@ void Tfrm_Options::btn_OKClick()
     s.TempTracks = chk_Temp->isChecked();
     SaveAndAccept([this](IniFile &ini) { sonvell::WriteOptions(ini, m_settings); });
 }
+
+}  // namespace sonvell

@@ -15,6 +15,8 @@ class QLabel;
 class QSpinBox;
 class QTabWidget;
 
+namespace sonvell {
+
 class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
@@ -38,3 +40,5 @@ private:
     sonvell::BurnSettings &m_settings;
     int &m_copies;
 };
+
+}  // namespace sonvell

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    Tfrm_Main frm_Main(corvale::ParseCommandLine(args));
+    corvale::Tfrm_Main frm_Main(corvale::ParseCommandLine(args));
     frm_Main.show();
     app.exec();
     return frm_Main.ExitStatus();

@@ -29,6 +29,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+namespace corvale {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -231,3 +233,5 @@ void Tfrm_Main::NewCompilation()
     ApplyEngineOptions();
     UpdateCapacityMeter();
 }
+
+}  // namespace corvale

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace corvale {
+
 class Tfrm_Main : public TDiscWindow {
     Q_OBJECT
 public:
@@ -75,3 +77,5 @@ private:
     void RefuseCommandLine(const QString &text);
     QStringList DriveEntries();
 };
+
+}  // namespace corvale

@@ -30,6 +30,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+namespace corvale {
+
 using burn::LogKind;
 
 namespace {
@@ -98,7 +100,7 @@ void Tfrm_Main::Closesession1Click()
 void Tfrm_Main::Options1Click()
 {
     {
-        Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex());
+        options::Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex());
         if (options.exec() == QDialog::Accepted)
             PrepareDiscLabel();
     }
@@ -150,3 +152,5 @@ void Tfrm_Main::StartJob()
     m_road = std::make_unique<burn::DataDiscRoad>(JobInput());
     m_job->Start(*m_road, JobSettingsNow());
 }
+
+}  // namespace corvale

@@ -19,10 +19,7 @@ namespace drevik {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 bool IsCdMedium(int mediumTypeCode) { return mediumTypeCode >= mtcCD_ROM && mediumTypeCode <= mtcCD_RW; }
 
@@ -70,7 +67,7 @@ void ApplyReadOptions(const CopyOptions &options, TFoxBurnerSDK &sdk)
     sdk.ReadErrorCorrectionParams = e.Errors;
 }
 
-QString CopyingText() { return Text("Strings2", "CopyingImage", "Copying to image"); }
+QString CopyingText() { return T("Strings2", "CopyingImage", "Copying to image"); }
 
 burn::JobRoad::Traits DiscCopyRoad::GetTraits() const
 {
@@ -86,7 +83,7 @@ burn::JobRoad::Traits DiscCopyRoad::GetTraits() const
     t.endDelayMs = 0;   // the end follows the copy at once
     t.writing = CopyingText() + QStringLiteral("...");
     t.startAction = t.writing;
-    t.runSucceeded = Text("Messages2", "CopySuccess", "Copy process completed successfully");
+    t.runSucceeded = T("Messages2", "CopySuccess", "Copy process completed successfully");
     t.successAction = t.runSucceeded;
     return t;
 }
@@ -100,7 +97,7 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
     burn::CopyCheck c;
     if (noDisc) {
         c.kind = burn::CopyCheck::Refuse;
-        c.message = Text("Messages2", "NoDiscSource", "There is no disc in the source drive.");
+        c.message = T("Messages2", "NoDiscSource", "There is no disc in the source drive.");
         return c;
     }
     const TMediumInfo medium = sdk.MediumInformation;
@@ -117,7 +114,7 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
     }
     if (isSonvell_) {
         if (ExtensionOf(path_) == QLatin1String("iso")
-            && !job.Ask(burn::Question::GoOn, Text("v11.1", "AudioInfo", "Audio CD can be saved into BIN format only."))) {
+            && !job.Ask(burn::Question::GoOn, T("v11.1", "AudioInfo", "Audio CD can be saved into BIN format only."))) {
             c.kind = burn::CopyCheck::Stop;
             return c;
         }
@@ -157,11 +154,11 @@ QStringList DiscCopyRoad::HeaderLines(burn::Job &job)
 burn::StepResult DiscCopyRoad::BeforePreparation(burn::Job &job)
 {
     burn::JobLog &log = job.Log();
-    log.Add(Stamped(Text("Strings2", "Destination", "Destination:") + QLatin1Char(' ') + path_));
+    log.Add(Stamped(T("Strings2", "Destination", "Destination:") + QLatin1Char(' ') + path_));
     if (in_.options.Retry || in_.options.Blank)
-        log.Add(Stamped(Text("v18.0", "Correction", "Error correction activated")));
+        log.Add(Stamped(T("v18.0", "Correction", "Error correction activated")));
     if (in_.options.FullCapacity)
-        log.Add(Stamped(Text("v18.0", "FullCapacity", "Backup full capacity")));
+        log.Add(Stamped(T("v18.0", "FullCapacity", "Backup full capacity")));
     return {};
 }
 
@@ -200,7 +197,7 @@ void DiscCopyRoad::AfterRun(burn::Job &job, const QString &error)
         job.Log().Add(Stamped(note), LogKind::Error);
     if (!isSonvell_)
         return;
-    job.Log().Add(Stamped(Text("v6.5", "GeneratingCue", "Generating CUE file")));
+    job.Log().Add(Stamped(T("v6.5", "GeneratingCue", "Generating CUE file")));
     CueTexts disc;
     QMap<int, CueTexts> tracks;
     int first = 0, last = 0;

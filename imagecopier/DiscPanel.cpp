@@ -15,10 +15,7 @@ namespace drevik {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // Names under /dev/disk/by-label escape some characters as "\xHH".
 QString UnescapeLabel(const QString &name)
@@ -46,8 +43,8 @@ QString DataSizeText(qint64 bytes)
 {
     if (bytes <= 1024 || bytes >= 1048576)
         return burn::GroupedNumber(std::llround(double(bytes) / 1048576.0)) + QLatin1Char(' ')
-               + Text("Strings2", "MB", "MB");
-    return burn::GroupedNumber(std::llround(double(bytes) / 1024.0)) + QLatin1Char(' ') + Text("Strings2", "KB", "KB");
+               + T("Strings2", "MB", "MB");
+    return burn::GroupedNumber(std::llround(double(bytes) / 1024.0)) + QLatin1Char(' ') + T("Strings2", "KB", "KB");
 }
 
 DiscPanel DiscPanelFor(bool noDisc, const TMediumInfo &medium, const QVector<int> &sessionSectors,
@@ -55,7 +52,7 @@ DiscPanel DiscPanelFor(bool noDisc, const TMediumInfo &medium, const QVector<int
 {
     DiscPanel p;
     if (noDisc || medium.MediumTypeCode == mtcNone) {
-        p.kind = Text("Captions3", "NoDisc", "No disc");
+        p.kind = T("Captions3", "NoDisc", "No disc");
         return p;
     }
     qint64 total = 0;
@@ -63,15 +60,15 @@ DiscPanel DiscPanelFor(bool noDisc, const TMediumInfo &medium, const QVector<int
         total += qint64(sectors) * 2048;
     p.kind = burn::DiscType(medium);
     if (medium.MediumStatus == mtEmptyDisk || medium.MediumUsedSize == 0) {
-        p.status = Text("v3.0", "EmptyDisc", "Empty disc");
+        p.status = T("v3.0", "EmptyDisc", "Empty disc");
         return p;
     }
     p.label = volumeLabel ? volumeLabel() : QString();
     p.size = DataSizeText(total);
     switch (medium.MediumStatus) {
-    case mtIncompleteDisk: p.status = Text("v3.0", "IncompleteDisc", "Incomplete disc"); break;
-    case mtCompleteDisk: p.status = Text("v3.0", "CompleteDisc", "Complete disc"); break;
-    case mtOtherDisk: p.status = Text("Captions3", "Unknown", "Unknown"); break;
+    case mtIncompleteDisk: p.status = T("v3.0", "IncompleteDisc", "Incomplete disc"); break;
+    case mtCompleteDisk: p.status = T("v3.0", "CompleteDisc", "Complete disc"); break;
+    case mtOtherDisk: p.status = T("Captions3", "Unknown", "Unknown"); break;
     default: break;
     }
     switch (medium.ExtendedMediumType) {

@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    Tfrm_Main frm_Main(drevik::ParseCommandLine(args));
+    drevik::Tfrm_Main frm_Main(drevik::ParseCommandLine(args));
     frm_Main.show();
     app.exec();
     return frm_Main.ExitStatus();

@@ -32,6 +32,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace drevik {
+
 using burn::LogKind;
 
 namespace {
@@ -148,22 +150,9 @@ void Tfrm_Main::BuildControls()
     pnl_Process = new TProcessPanel(central);
     pnl_Process->HideBufferRow();
     pnl_Process->HideVerifyTick();
-    pnl_Action = pnl_Process->pnl_Action;
-    mem_MainLog = pnl_Process->mem_MainLog;
-    mem_MainLog->setLineWrapMode(QTextEdit::NoWrap);
-    mem_MainLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mem_MainLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lbl_Progress = pnl_Process->lbl_DiscProgress;
-    prg_Disc = pnl_Process->prg_Disc;
-    lbl_Written = pnl_Process->lbl_Written;
-    lbl_TimeElapsed = pnl_Process->lbl_TimeElapsed;
-    lbl_TimeElapsedValue = pnl_Process->lbl_TimeElapsedValue;
-    lbl_TimeRemaining = pnl_Process->lbl_TimeRemaining;
-    lbl_TimeRemainingValue = pnl_Process->lbl_TimeRemainingValue;
-    chk_ShutDown = pnl_Process->chk_ShutDown;
-    lbl_Shutdown = pnl_Process->lbl_Shutdown;
-    btn_Cancel = pnl_Process->btn_Cancel;
-    btn_Advance = pnl_Process->btn_Advance;
+    pnl_Process->mem_MainLog->setLineWrapMode(QTextEdit::NoWrap);
+    pnl_Process->mem_MainLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pnl_Process->mem_MainLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }
@@ -193,7 +182,7 @@ void Tfrm_Main::BuildMenus()
     connect(btn_Erase, &QPushButton::clicked, this, &Tfrm_Main::btn_EraseClick);
     connect(Calderane1, &QAction::triggered, this, &Tfrm_Main::btn_EraseClick);
     connect(btn_Browse, &QPushButton::clicked, this, &Tfrm_Main::btn_BrowseClick);
-    connect(btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
+    connect(pnl_Process->btn_Advance, &QPushButton::clicked, this, &Tfrm_Main::btn_AdvanceClick);
     ConnectJob();
 }
 
@@ -296,13 +285,13 @@ void Tfrm_Main::EnableProgress(bool Enable)
 
 bool Tfrm_Main::ApplyTheme(const QString &Name)
 {
-    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
+    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, pnl_Process->mem_MainLog))
         return false;
-    services::RecolourForStyle(this, mem_MainLog, btn_Copy, nullptr);
+    services::RecolourForStyle(this, pnl_Process->mem_MainLog, btn_Copy, nullptr);
     return true;
 }
 
-void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
+void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(pnl_Process->mem_MainLog, Line, Color); }
 
 // ---- start-up and the command line -----------------------------------------------------------------
 
@@ -446,7 +435,7 @@ void Tfrm_Main::btn_CopyClick()
     s.driveLetter = DriveLetter();
     s.saveLog = SaveLogSetting;
     s.preventSleep = PreventSleep;
-    s.shutDown = chk_ShutDown->isChecked();
+    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
     s.exitSwitch = Unattended();
     s.caption = MainCaption;
     m_job->Start(*m_road, s);
@@ -456,7 +445,7 @@ void Tfrm_Main::btn_CancelClick() { m_job->Cancel(); }
 
 void Tfrm_Main::btn_AdvanceClick()
 {
-    btn_Advance->hide();
+    pnl_Process->btn_Advance->hide();
     MainCaption = T("v17.5", "BackupDisc", "Disc Backup") + QStringLiteral(" - Quellmore");
     pnl_Process->ReturnToProject(pnl_Top, *m_job, MainCaption);
     EnableProgress(false);
@@ -510,3 +499,5 @@ bool Tfrm_Main::InsertDisc(const QString &, const QString &) { return false; }  
 bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return services::AskJobQuestion(this, question, text); }
 
 void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
+
+}  // namespace drevik

@@ -33,6 +33,8 @@ class QPushButton;
 class QTextEdit;
 class TProcessPanel;
 
+namespace drevik {
+
 class Tfrm_Main : public QMainWindow, public IHostLanguage, public TDriveWindowHost, public burn::IJobHost {
     Q_OBJECT
 public:
@@ -65,16 +67,11 @@ public:
 
     // ---- controls ----
     QFrame *pnl_Toolbar, *pnl_Top;
-    TProcessPanel *pnl_Process;   // the shared process panel; the names below are its controls
-    QPushButton *btn_Copy, *btn_Info, *btn_Erase, *btn_Options, *btn_Browse, *btn_Cancel, *btn_Advance;
+    TProcessPanel *pnl_Process;   // the shared process panel: action, log, progress, times, Advance, Cancel
+    QPushButton *btn_Copy, *btn_Info, *btn_Erase, *btn_Options, *btn_Browse;
     QLabel *lbl_Destination, *lbl_MediaType, *lbl_Media_Backup, *lbl_DiscLabel, *lbl_Label_Backup, *lbl_DiscContent,
         *lbl_Content_Backup, *lbl_DiscStatus, *lbl_DiscStatus_Backup;
     QLineEdit *txt_Image;
-    QLabel *pnl_Action, *lbl_Progress, *lbl_TimeElapsed, *lbl_TimeElapsedValue, *lbl_TimeRemaining,
-        *lbl_TimeRemainingValue, *lbl_Written, *lbl_Shutdown;
-    QTextEdit *mem_MainLog;
-    QProgressBar *prg_Disc;
-    QCheckBox *chk_ShutDown;
     QMenu *File1, *Recorder1, *Help1;
     QAction *Burn1, *Options1, *ReturntoWelcomeScreen1, *Exit1, *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1,
         *Help2, *About1;
@@ -142,3 +139,5 @@ private:
     burn::Job *m_job = nullptr;
     std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
 };
+
+}  // namespace drevik

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace drevik {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -114,3 +116,5 @@ void Tfrm_Options::btn_OKClick()
     f.LowestSpeed = chk_Lowest->isChecked();
     SaveAndAccept([this](IniFile &ini) { drevik::WriteOptions(ini, fields_); });
 }
+
+}  // namespace drevik

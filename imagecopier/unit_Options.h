@@ -14,6 +14,8 @@ class QLabel;
 class QSpinBox;
 class QTabWidget;
 
+namespace drevik {
+
 class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ private:
 
     drevik::CopyOptions &fields_;
 };
+
+}  // namespace drevik

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
-    const auto frm_Main = std::make_unique<Tfrm_Main>(tamberin::ParseCommandLine(args));
+    const auto frm_Main = std::make_unique<tamberin::Tfrm_Main>(tamberin::ParseCommandLine(args));
     frm_Main->show();
     const int loop = app.exec();
     // 0 only when the last make completed (or none was asked for).

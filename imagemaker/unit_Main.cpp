@@ -28,6 +28,8 @@
 
 #include <algorithm>
 
+namespace tamberin {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -46,7 +48,9 @@ Tfrm_Main::Tfrm_Main(const tamberin::CommandLine &cl, QWidget *parent)
     UseEditorRules(editor::EditorRules::ImageMaker());
     OrderToolbar({btn_Burn, btn_options, btn_Add, btn_Paste, btn_NewFolder, btn_Properties, btn_Remove});
     // No drive: no buffer, no verification.
-    for (QWidget *w : std::initializer_list<QWidget *>{lbl_Buffer, prg_Buffer, lbl_UsageValue, chk_Verify, lbl_Verify})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{pnl_Process->lbl_Buffer, pnl_Process->prg_Buffer, pnl_Process->lbl_UsageValue,
+                                          pnl_Process->chk_Verify, pnl_Process->lbl_Verify})
         w->hide();
     ChooseImageFile = [this] {
         QFileDialog dlg(this);
@@ -195,7 +199,7 @@ void Tfrm_Main::NewCompilation()
 void Tfrm_Main::Options1Click()
 {
     {
-        Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex(), burn::Program::Tamberin);
+        options::Tfrm_Options options(this, Burn.Fields, IsBoot(), cb_FS->currentIndex(), burn::Program::Tamberin);
         if (options.exec() == QDialog::Accepted)
             PrepareDiscLabel();
     }
@@ -252,7 +256,7 @@ burn::JobSettings Tfrm_Main::JobSettingsNow() const
     s.copies = 1;
     s.saveLog = Burn.SaveLog;
     s.preventSleep = Burn.Sleep;
-    s.shutDown = chk_ShutDown->isChecked();
+    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
     s.exitSwitch = Unattended();
     s.caption = MainCaption;
     return s;
@@ -268,3 +272,5 @@ void Tfrm_Main::StartJob()
     m_road = std::make_unique<burn::ImageMakeRoad>(JobInput(), ImagePath, txt_DiscName->text());
     m_job->Start(*m_road, JobSettingsNow());
 }
+
+}  // namespace tamberin

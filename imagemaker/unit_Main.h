@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace tamberin {
+
 class Tfrm_Main : public TCompilationWindow {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     void CommandLineRoad();
     QString Title() const;
 };
+
+}  // namespace tamberin

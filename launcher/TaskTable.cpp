@@ -8,7 +8,7 @@ QString LangText::Text() const
 {
     if (!Section)
         return QString::fromUtf8(Default);
-    return unit_Translate::GetLangText(QString::fromLatin1(Section), QString::fromLatin1(Key), QString::fromUtf8(Default));
+    return unit_Translate::Text(Section, Key, Default);
 }
 
 namespace {

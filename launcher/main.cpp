@@ -15,9 +15,9 @@ int main(int argc, char *argv[])
     platform::InstanceServer instance;
     if (!launcher::ClaimInstance(instance, platform::InstanceChannelName()))
         return 0;
-    auto *frm_Main = new Tfrm_Main;
+    auto *frm_Main = new launcher::Tfrm_Main;
     frm_Main->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(&instance, &platform::InstanceServer::MessageReceived, frm_Main, &Tfrm_Main::InstanceMessage);
+    QObject::connect(&instance, &platform::InstanceServer::MessageReceived, frm_Main, &launcher::Tfrm_Main::InstanceMessage);
     frm_Main->show();
     return app.exec();
 }

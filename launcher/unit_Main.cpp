@@ -40,9 +40,7 @@
 // Notes for a developer, shown when asked for (QT_LOGGING_RULES="qm.launcher.debug=true").
 Q_LOGGING_CATEGORY(lcLauncher, "qm.launcher", QtInfoMsg)
 
-using launcher::Task;
-using launcher::Tasks;
-using launcher::View;
+namespace launcher {
 
 namespace {
 
@@ -897,3 +895,5 @@ void Tfrm_Main::keyReleaseEvent(QKeyEvent *event)
             }
     }
 }
+
+}  // namespace launcher

@@ -24,6 +24,8 @@ class QScrollArea;
 class TGlassButton;
 class TWebData;
 
+namespace launcher {
+
 class Tfrm_Main : public QMainWindow {
     Q_OBJECT
 public:
@@ -146,3 +148,5 @@ private:
     bool FirstShowDone = false;
     bool m_dense = false;
 };
+
+}  // namespace launcher

@@ -14,7 +14,7 @@
 
 using DialogChrome::Text;
 
-Tfrm_Settings::Tfrm_Settings(Tfrm_Main &owner) : QDialog(&owner), m_main(owner)
+Tfrm_Settings::Tfrm_Settings(launcher::Tfrm_Main &owner) : QDialog(&owner), m_main(owner)
 {
     setObjectName(QStringLiteral("frm_Settings"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -6,12 +6,15 @@
 
 class QCheckBox;
 class QPushButton;
+
+namespace launcher {
 class Tfrm_Main;
+}
 
 class Tfrm_Settings : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrm_Settings(Tfrm_Main &owner);
+    explicit Tfrm_Settings(launcher::Tfrm_Main &owner);
 
     QCheckBox *Asktosave1, *Closemainwindow1, *Prevent1, *Useoptimalburnspeed1, *Savelog1, *Shell1;
     QPushButton *btn_OK, *btn_Cancel;
@@ -24,6 +27,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    Tfrm_Main &m_main;
+    launcher::Tfrm_Main &m_main;
     bool ShellWasRegistered = false;
 };

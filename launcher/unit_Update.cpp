@@ -17,7 +17,7 @@
 
 using DialogChrome::Text;
 
-Tfrm_Update::Tfrm_Update(Tfrm_Main &owner) : QDialog(&owner), m_main(owner)
+Tfrm_Update::Tfrm_Update(launcher::Tfrm_Main &owner) : QDialog(&owner), m_main(owner)
 {
     setObjectName(QStringLiteral("frm_Update"));
     // A single border without border icons.

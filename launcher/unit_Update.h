@@ -9,12 +9,15 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QWidget;
+
+namespace launcher {
 class Tfrm_Main;
+}
 
 class Tfrm_Update : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfrm_Update(Tfrm_Main &owner);
+    explicit Tfrm_Update(launcher::Tfrm_Main &owner);
 
     QWidget *pnl_Main, *pnl_Bottom;
     QLabel *Image1, *lbl_Message, *lbl_Media, *lbl_Download;
@@ -30,5 +33,5 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    Tfrm_Main &m_main;
+    launcher::Tfrm_Main &m_main;
 };

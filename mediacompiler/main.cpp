@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
         platform::Messages().Show(nullptr, QMessageBox::Critical, text);
         return 1;
     }
-    Tfrm_Main frm_Main(*mode);
+    pellamy::Tfrm_Main frm_Main(*mode);
     frm_Main.show();
     app.exec();
     return frm_Main.ExitStatus();

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+namespace pellamy {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -252,3 +254,5 @@ void Tfrm_Main::StartJob()
     m_road = std::make_unique<pellamy::MediaDiscRoad>(JobInput());
     m_job->Start(*m_road, JobSettingsNow());
 }
+
+}  // namespace pellamy

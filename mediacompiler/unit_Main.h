@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace pellamy {
+
 class Tfrm_Main : public TDiscWindow, public IHostVideo {
     Q_OBJECT
 public:
@@ -89,3 +91,5 @@ private:
     bool m_pal = false, m_dvdVideo = true, m_convertErr = false;
     TConversionFolder m_conversionFolder;
 };
+
+}  // namespace pellamy

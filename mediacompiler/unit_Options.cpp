@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace pellamy {
+
 using DialogChrome::Text;
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool &pal, bool &dvdVideo, bool convertDVD,
@@ -124,3 +126,5 @@ void Tfrm_Options::btn_DefaultClick()
     cb_NTSC->setCurrentIndex(0);
     chk_Video->setChecked(false);
 }
+
+}  // namespace pellamy

@@ -19,6 +19,8 @@ class QSpinBox;
 class QTabWidget;
 class QWidget;
 
+namespace pellamy {
+
 class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
     options::LabelsPage m_labels;
     bool m_shown = false;
 };
+
+}  // namespace pellamy

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-using unit_Translate::GetLangText;
-
 namespace burn {
 
 namespace {
@@ -19,10 +17,7 @@ bool In(int code, std::initializer_list<int> set)
     return std::find(set.begin(), set.end(), code) != set.end();
 }
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 bool FileExists(const QString &path)
 {
@@ -33,8 +28,8 @@ BurnDecision Prompt(const char *msgSection, const char *msgKey, const char *msgD
                     const char *mediaDefault, const BurnRequest &request, BurnDecision d)
 {
     d.kind = BurnDecision::InsertPrompt;
-    d.message = Text(msgSection, msgKey, msgDefault);
-    d.media = Text("v5.2", mediaKey, mediaDefault) + QStringLiteral("\n\n") + RequiredDiscText(request.discSizeIndex);
+    d.message = T(msgSection, msgKey, msgDefault);
+    d.media = T("v5.2", mediaKey, mediaDefault) + QStringLiteral("\n\n") + RequiredDiscText(request.discSizeIndex);
     return d;
 }
 
@@ -55,7 +50,7 @@ BurnDecision BlankDisc(BurnDecision d, const BurnRequest &request, const char *m
 BurnDecision AudioPrompt(const char *msgKey, const char *msgDefault, BurnDecision d)
 {
     d.kind = BurnDecision::InsertPrompt;
-    d.message = Text("Messages", msgKey, msgDefault);
+    d.message = T("Messages", msgKey, msgDefault);
     d.media = AudioCdRequiredText();
     return d;
 }
@@ -85,9 +80,9 @@ BurnDecision DecideBeforeAudioBurn(const MediumFacts &facts)
 
 QString AudioCdRequiredText()
 {
-    return Text("v5.2", "InsertEmpty", "Please insert an empty disc to continue.") + QStringLiteral("\n\n")
-           + Text("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ')
-           + Text("Messages", "Empty", "empty") + QStringLiteral(" CD-R/RW");
+    return T("v5.2", "InsertEmpty", "Please insert an empty disc to continue.") + QStringLiteral("\n\n")
+           + T("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ')
+           + T("Messages", "Empty", "empty") + QStringLiteral(" CD-R/RW");
 }
 
 bool IsErasable(int code) { return In(code, {3, 7, 8, 9, 10, 16, 19}); }
@@ -119,7 +114,7 @@ QString MediumKindText(int index)
 
 QString RequiredDiscText(int index)
 {
-    return Text("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ') + MediumKindText(index);
+    return T("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ') + MediumKindText(index);
 }
 
 MediumFacts ReadMediumFacts(TFoxBurnerSDK &sdk, bool noDisc)
@@ -175,7 +170,7 @@ BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &reque
     const auto exists = request.fileExists ? request.fileExists : &FileExists;
     if (request.bootImage.trimmed().isEmpty() || !exists(request.bootImage)) {
         d.kind = BurnDecision::MissingBootImage;
-        d.message = Text("v3.0", "NoBoot", "Please specify boot image file in Options > Boot.");
+        d.message = T("v3.0", "NoBoot", "Please specify boot image file in Options > Boot.");
         return d;
     }
     return BlankDisc(d, request, "NotEmpty", "The disc is not empty.", "InsertEmpty", "Please insert an empty disc to continue.");
@@ -183,9 +178,9 @@ BurnDecision DecideBeforeBurn(const MediumFacts &facts, const BurnRequest &reque
 
 QString EraseQuestionText()
 {
-    return Text("Messages", "RWErase", "The rewritable disc you inserted is not empty.") + QLatin1Char('\n')
-           + Text("v4.1", "EraseBefore", "All data on the disc will be erased.") + QStringLiteral("\n\n")
-           + Text("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording.");
+    return T("Messages", "RWErase", "The rewritable disc you inserted is not empty.") + QLatin1Char('\n')
+           + T("v4.1", "EraseBefore", "All data on the disc will be erased.") + QStringLiteral("\n\n")
+           + T("v4.1", "ClickOK", "Click OK, to erase the disc and continue recording.");
 }
 
 QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int copyIndex)

@@ -12,17 +12,14 @@ namespace burn {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 }  // namespace
 
 QString BurnCancelQuestion()
 {
-    return Text("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.")
-           + QStringLiteral("\n\n") + Text("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
+    return T("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.")
+           + QStringLiteral("\n\n") + T("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
 }
 
 CopyCheck CopyCheckFor(const BurnDecision &d, Job &job, bool cancelSkipsFurtherCopy)
@@ -60,11 +57,11 @@ JobRoad::Traits DataDiscRoad::GetTraits() const
     t.speedTexts = true;
     t.opcLine = true;
     t.verify = true;
-    t.writing = Text("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
+    t.writing = T("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
     t.cancelQuestion = BurnCancelQuestion();
-    t.runFailed = Text("Messages", "BurnFailed", "Burn process failed");
-    t.runSucceeded = Text("Messages", "BurnSuccess", "Burn process completed successfully");
-    t.successAction = Text("Messages", "Success", "Process completed successfully");
+    t.runFailed = T("Messages", "BurnFailed", "Burn process failed");
+    t.runSucceeded = T("Messages", "BurnSuccess", "Burn process completed successfully");
+    t.successAction = T("Messages", "Success", "Process completed successfully");
     return t;
 }
 
@@ -121,11 +118,11 @@ StepResult DataDiscRoad::BeforePreparation(Job &job)
     // renamings of its items applied. Without it the new session would drop the old files.
     if (!in_.reloadSession)
         return {};
-    job.Log().Add(Stamped(Text("Captions2", "LoadSession", "Loading session")));
+    job.Log().Add(Stamped(T("Captions2", "LoadSession", "Loading session")));
     QString error;
     if (in_.reloadSession(error))
         return {};
-    return StepResult::Fail(Stamped(error), Text("v3.0", "PrepareFailed", "Prepare process failed"));
+    return StepResult::Fail(Stamped(error), T("v3.0", "PrepareFailed", "Prepare process failed"));
 }
 
 std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
@@ -165,7 +162,7 @@ void DataDiscRoad::BeforeRun(Job &)
 
 QStringList DataDiscRoad::FirstProgressLines(Job &, double imageSize)
 {
-    return {FilesLine(in_.totalFiles, imageSize), Text("Strings", "BurnStart", "Burn process started")};
+    return {FilesLine(in_.totalFiles, imageSize), T("Strings", "BurnStart", "Burn process started")};
 }
 
 std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, QString> &manifest,

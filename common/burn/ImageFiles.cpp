@@ -18,10 +18,7 @@ namespace burn {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // The nearest folder above `path` that exists (the path's own folder when it does).
 QString ExistingFolder(const QString &path)
@@ -56,18 +53,18 @@ QString NotEnoughSpaceText(const QString &path, qint64 needed)
     QString where = QStorageInfo(ExistingFolder(path)).rootPath();
     if (where.isEmpty())
         where = ExistingFolder(path);
-    return Text("Messages", "NotEnough", "There is not enough space on the disc.") + QLatin1Char('\n')
-           + Text("Captions3", "Letter", "Drive letter:") + QLatin1Char(' ') + where;
+    return T("Messages", "NotEnough", "There is not enough space on the disc.") + QLatin1Char('\n')
+           + T("Captions3", "Letter", "Drive letter:") + QLatin1Char(' ') + where;
 }
 
 LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)
 {
     const qint64 megabytes = std::llround(double(GetFileSize64(imagePath)) / 1048576.0);
     return {{QString(), LogKind::Normal},
-            {Text("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ') + GroupedNumber(megabytes)
-                 + QLatin1Char(' ') + Text("Strings2", "MB", "MB"),
+            {T("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ') + GroupedNumber(megabytes)
+                 + QLatin1Char(' ') + T("Strings2", "MB", "MB"),
              LogKind::Totals},
-            {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
+            {T("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
 }
 
 namespace {

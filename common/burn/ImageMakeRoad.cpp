@@ -15,14 +15,11 @@ namespace burn {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 }  // namespace
 
-QString MakeCancelQuestion() { return Text("v2.1.5", "Cancel2", "Are you sure you want to cancel?"); }
+QString MakeCancelQuestion() { return T("v2.1.5", "Cancel2", "Are you sure you want to cancel?"); }
 
 QString ImageIsSourceText(const QString &imagePath)
 {
@@ -47,11 +44,11 @@ JobRoad::Traits ImageMakeRoad::GetTraits() const
     t.totalsWhenLong = false;
     t.finalizeStep = false;
     t.fullCaptionAtEnd = true;
-    t.writing = Text("v3.0", "WritingImage", "Writing to image") + QStringLiteral("...");
+    t.writing = T("v3.0", "WritingImage", "Writing to image") + QStringLiteral("...");
     t.cancelQuestion = MakeCancelQuestion();
-    t.runFailed = Text("v3.0", "WriteFailed", "Build process failed");
-    t.runSucceeded = Text("v3.0", "WriteProcess", "Build process completed successfully");
-    t.successAction = Text("Messages", "Success", "Process completed successfully");
+    t.runFailed = T("v3.0", "WriteFailed", "Build process failed");
+    t.runSucceeded = T("v3.0", "WriteProcess", "Build process completed successfully");
+    t.successAction = T("Messages", "Success", "Process completed successfully");
     return t;
 }
 
@@ -96,7 +93,7 @@ QStringList ImageMakeRoad::HeaderLines(Job &job)
 
 QStringList ImageMakeRoad::FirstProgressLines(Job &, double imageSize)
 {
-    return {FilesLine(in_.totalFiles - leftOut_, imageSize), Text("Strings", "BuildStart", "Build process started")};
+    return {FilesLine(in_.totalFiles - leftOut_, imageSize), T("Strings", "BuildStart", "Build process started")};
 }
 
 LogLines ImageMakeRoad::Totals(Job &job)

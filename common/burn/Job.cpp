@@ -15,10 +15,7 @@ namespace burn {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 const int kRegistered = [] {
     qRegisterMetaType<burn::ProgressDisplay>();
@@ -177,8 +174,8 @@ bool Job::Ask(Question question, const QString &text)
     const QString line = question == Question::EraseDisc
                              ? text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ')
                                    + (traits_.notErased.isEmpty()
-                                          ? Text("Messages2", "NotErased",
-                                                 "The disc was not erased, so the files already on it are kept.")
+                                          ? T("Messages2", "NotErased",
+                                              "The disc was not erased, so the files already on it are kept.")
                                           : traits_.notErased)
                              : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
     log_.Add(Stamped(line), LogKind::Error);
@@ -266,9 +263,9 @@ void Job::StartCopy()
     emit ProcessShown();
     SetCancelEnabled(true);
     emit ActionChanged(traits_.startAction.isEmpty()
-                           ? Text("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
+                           ? T("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
                            : traits_.startAction);
-    emit RemainingChanged(traits_.remainingAtStart.isEmpty() ? Text("v3.0", "Calculation", "calculation") + QStringLiteral("...")
+    emit RemainingChanged(traits_.remainingAtStart.isEmpty() ? T("v3.0", "Calculation", "calculation") + QStringLiteral("...")
                                                              : traits_.remainingAtStart);
 
     road_->SetUpCopy(*this);
@@ -294,7 +291,7 @@ void Job::StartCopy()
         log_.Add(CopyLine(copy_, s_.copies), LogKind::Normal, true);
     }
     if (traits_.applyingLine)
-        log_.Add(Stamped(Text("v8.0", "ApplySettings", "Applying settings")));
+        log_.Add(Stamped(T("v8.0", "ApplySettings", "Applying settings")));
 
     SetState(JobState::Preparing);
     finalizing_ = false;
@@ -362,11 +359,11 @@ void Job::StartRun()
     discBar_ = 0;
     tmrProgress_.start();
     if (s_.preventSleep) {
-        log_.Add(Stamped(Text("v10.5", "NoSleep", "Anti-sleep mode activated")));
+        log_.Add(Stamped(T("v10.5", "NoSleep", "Anti-sleep mode activated")));
         platform::Power().SetSleepPrevented(true, QStringLiteral("Writing a disc"));
     }
     if (traits_.opcLine && s_.opc)
-        log_.Add(Stamped(Text("v17.7", "OPCActive", "OPC activated")));
+        log_.Add(Stamped(T("v17.7", "OPCActive", "OPC activated")));
     emit VerifyTicked(s_.verify);
     road_->BeforeRun(*this);
     runStarted_ = true;
@@ -434,7 +431,7 @@ void Job::OnFinalize()
     tmrSpeed_.stop();
     tmrProgress_.stop();
     tmr100_.start();
-    const QString closing = Text("Messages", "ClosingTrack", "Closing track");
+    const QString closing = T("Messages", "ClosingTrack", "Closing track");
     log_.Add(Stamped(closing));
     emit ActionChanged(closing + QStringLiteral("..."));
     ProgressDisplay d;
@@ -463,7 +460,7 @@ void Job::OnBurnDone(const QString &engineError)
         log_.Add(Stamped(traits_.runFailed.isEmpty() ? error
                                                      : traits_.runFailed + QStringLiteral(" (") + error + QLatin1Char(')')),
                  LogKind::Error);
-        emit ActionChanged(Text("Messages", "Failed", "Process failed"));
+        emit ActionChanged(T("Messages", "Failed", "Process failed"));
         platform::Sounds().Play(platform::SoundKind::Error);
     } else {
         emit ActionChanged(traits_.successAction);
@@ -496,7 +493,7 @@ void Job::Cancel()
     case JobState::Verifying:
         if (!verifyCancelled_) {
             verifyCancelled_ = true;
-            log_.Add(Stamped(Text("Captions4", "Cancelled", "Operation cancelled by user")), LogKind::Error);
+            log_.Add(Stamped(T("Captions4", "Cancelled", "Operation cancelled by user")), LogKind::Error);
         }
         return;
     case JobState::Preparing:
@@ -543,7 +540,7 @@ void Job::AbortRun()
     if (!running_ || !cancelEnabled_)
         return;   // the run ended, or was cancelled, while the question was open
     SetCancelEnabled(false);
-    const QString cancelling = Text("Strings", "Cancelling", "Cancelling");
+    const QString cancelling = T("Strings", "Cancelling", "Cancelling");
     log_.Add(Stamped(cancelling), LogKind::Error);
     emit ActionChanged(cancelling + QStringLiteral("..."));
     tmrSpeed_.stop();
@@ -578,7 +575,7 @@ void Job::StartVerify()
     tmr100_.start();
     if (traits_.clearEngine)
         sdk_.ClearAll();
-    log_.Add(Stamped(Text("Strings2", "VerifyStart", "Verify process started")));
+    log_.Add(Stamped(T("Strings2", "VerifyStart", "Verify process started")));
     verify_ = std::make_shared<VerifyState>();
     verify_->passes = road_->OpenVerificationPasses(*this, verify_->totalFiles, verify_->openError);
     emit VerifyStarted(verify_->totalFiles);

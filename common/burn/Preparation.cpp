@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <exception>
 
-using unit_Translate::GetLangText;
-
 namespace burn {
 
 // ---- the engine ------------------------------------------------------------------------------
@@ -79,10 +77,7 @@ QString Join(const QString &folderPath, const QString &name)
     return folderPath == QStringLiteral("\\") ? QLatin1Char('\\') + name : folderPath + QLatin1Char('\\') + name;
 }
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // A compilation path in a log line: "/" as separator, a control character as U+FFFD, so that one
 // item stays one line.
@@ -187,8 +182,8 @@ QString TreeName(TDiscTree tree)
 
 QString CheckingFilesText(qint64 checked, qint64 total)
 {
-    return Text("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked)
-           + QLatin1Char(' ') + Text("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(total);
+    return T("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked)
+           + QLatin1Char(' ') + T("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(total);
 }
 
 // ---- the walk --------------------------------------------------------------------------------
@@ -196,8 +191,8 @@ QString CheckingFilesText(qint64 checked, qint64 total)
 Preparation::Preparation(IProjectEngine &engine, PrepareSettings settings, LogSink log)
     : engine_(engine), s_(std::move(settings)), log_(std::move(log))
 {
-    cannotFile_ = Text("Strings", "CannotFile", "Cannot add file");
-    cannotFolder_ = Text("Strings", "CannotFolder", "Cannot add folder");
+    cannotFile_ = T("Strings", "CannotFile", "Cannot add file");
+    cannotFolder_ = T("Strings", "CannotFolder", "Cannot add folder");
     shortNames_ = s_.shortNameConversion && (s_.maxChars == 12 || s_.maxChars == 31);
     if (!s_.startTime.isValid())
         s_.startTime = QDateTime::currentDateTime();
@@ -214,12 +209,12 @@ Preparation::~Preparation() = default;
 void Preparation::Run(pugi::xml_node root, bool addData)
 {
     if (addData) {
-        log_(Stamped(Text("v6.7", "CheckingFiles", "Checking files")), LogKind::Normal);
+        log_(Stamped(T("v6.7", "CheckingFiles", "Checking files")), LogKind::Normal);
         Walk(root, QStringLiteral("\\"));
         if (errors_ > 0 || cancelled_)
             return;
     }
-    const QString preparing = Text("Messages", "Prepare", "Preparing compilation");
+    const QString preparing = T("Messages", "Prepare", "Preparing compilation");
     log_(Stamped(preparing), LogKind::Normal);
     if (OnStatus)
         OnStatus(preparing + QStringLiteral("..."));
@@ -227,7 +222,7 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     try {
         if (!engine_.Prepare()) {
             Error(QStringLiteral("(Error %1) ").arg(engine_.LastError())
-                  + Text("v3.0", "PrepareFailed", "Prepare process failed"));
+                  + T("v3.0", "PrepareFailed", "Prepare process failed"));
             return;
         }
     } catch (const std::exception &e) {
@@ -255,14 +250,14 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
     const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
-    const QString changed = Text("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
+    const QString changed = T("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
                             + Shown(Join(folderPath, name)) + QStringLiteral(" -> ");
     if (final != name && (final != converted || plain != name))
         log_(Stamped(changed + final), LogKind::Normal);
     if (const QString joliet = s_.joliet ? JolietCharacters(final) : final; joliet != final)
         log_(Stamped(changed + joliet + QStringLiteral(" (Joliet)")), LogKind::Normal);
     if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
-        log_(Stamped(Text("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
+        log_(Stamped(T("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
                      + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final.left(PrepareSettings::kJolietNameLimit)),
              LogKind::Normal);
     return final;

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-using unit_Translate::GetLangText;
-
 namespace burn {
 
 QString ElapsedText(qint64 seconds)
@@ -20,10 +18,7 @@ QString ElapsedText(qint64 seconds)
 }
 
 namespace {
-QString Text(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 constexpr double kMB = 1048576.0;
 constexpr double kGB = 1073741824.0;
 }  // namespace
@@ -38,13 +33,13 @@ QString GroupedNumber(qint64 value)
 QString ImageSizeText(double imageSize)
 {
     if (imageSize <= kGB)
-        return GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ') + Text("Strings2", "MB", "MB");
-    return QLocale().toString(imageSize / kGB, 'f', 2) + QLatin1Char(' ') + Text("Strings2", "GB", "GB");
+        return GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ') + T("Strings2", "MB", "MB");
+    return QLocale().toString(imageSize / kGB, 'f', 2) + QLatin1Char(' ') + T("Strings2", "GB", "GB");
 }
 
 QString FilesLine(qint64 totalFiles, double imageSize)
 {
-    return QString::number(totalFiles) + QLatin1Char(' ') + Text("v8.0", "files", "files") + QStringLiteral(" (")
+    return QString::number(totalFiles) + QLatin1Char(' ') + T("v8.0", "files", "files") + QStringLiteral(" (")
            + ImageSizeText(imageSize) + QLatin1Char(')');
 }
 
@@ -54,13 +49,13 @@ QStringList LogHeader(const QString &caption, const QString &driveEntry, const Q
     const QString fs = fileSystemText.isEmpty() ? QString() : fileSystemText + QStringLiteral(", ");
     return {caption, driveEntry,
             discType + QStringLiteral(", ") + fs + QString::number(burnSpeedKbs) + QLatin1Char(' ')
-                + Text("Strings", "KBS", "KB/s")};
+                + T("Strings", "KBS", "KB/s")};
 }
 
 QString CopyLine(int copyIndex, int copies)
 {
-    return Text("Menus", "Disc", "Disc") + QStringLiteral(" #") + QString::number(copyIndex + 1) + QLatin1Char(' ')
-           + Text("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(copies);
+    return T("Menus", "Disc", "Disc") + QStringLiteral(" #") + QString::number(copyIndex + 1) + QLatin1Char(' ')
+           + T("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(copies);
 }
 
 ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize,
@@ -80,9 +75,9 @@ ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWrit
     v.caption = (finalizing || bar >= 100 ? QStringLiteral("100") : QString::number(bar)) + QStringLiteral("% ")
                 + mainCaption;
     if (bytesWritten <= imageSize)
-        v.written = GroupedNumber(std::llround(bytesWritten / kMB)) + QLatin1Char(' ') + Text("Strings", "Of", "of")
+        v.written = GroupedNumber(std::llround(bytesWritten / kMB)) + QLatin1Char(' ') + T("Strings", "Of", "of")
                     + QLatin1Char(' ') + GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ')
-                    + Text("Strings", "Written", "MB written");
+                    + T("Strings", "Written", "MB written");
     return v;
 }
 
@@ -97,7 +92,7 @@ std::optional<QString> AverageSpeedText(double bytesWritten, qint64 ticks, int s
     if (factor.endsWith(zero))
         factor.chop(zero.size());
     return factor + QStringLiteral("x (") + QString::number(std::llround(kbs)) + QLatin1Char(' ')
-           + Text("Strings", "KBS", "KB/s") + QLatin1Char(')');
+           + T("Strings", "KBS", "KB/s") + QLatin1Char(')');
 }
 
 std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qint64 ticks)
@@ -113,18 +108,18 @@ std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qi
 
 PrepareOutcome DecidePrepareOutcome(bool cancelled, int lastError, const QString &lastErrorText, int prepareErrors)
 {
-    const QString failed = Text("v3.0", "PrepareFailed", "Prepare process failed");
+    const QString failed = T("v3.0", "PrepareFailed", "Prepare process failed");
     if (cancelled) {
-        const QString text = Text("Captions4", "Cancelled", "Operation cancelled by user");
+        const QString text = T("Captions4", "Cancelled", "Operation cancelled by user");
         return {PrepareOutcome::Cancelled, Stamped(text), text};
     }
     if (lastError != 0) {
         QString detail;
         if (lastError == 175)
-            detail = Text("v17.7", "BigSize",
-                          "ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).");
+            detail = T("v17.7", "BigSize",
+                       "ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).");
         else if (lastError == 145)
-            detail = Text("Messages", "NotEnough", "There is not enough space on the disc");
+            detail = T("Messages", "NotEnough", "There is not enough space on the disc");
         else
             detail = QString::number(lastError) + QLatin1Char(' ') + lastErrorText;
         return {PrepareOutcome::Failed, Stamped(failed + QStringLiteral(" (") + detail + QLatin1Char(')')), failed};
@@ -139,10 +134,10 @@ LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString
     if (logLineCount <= 7)
         return {};
     LogLines lines{{QString(), LogKind::Normal},
-                   {Text("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
+                   {T("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
     if (!averageSpeedText.isEmpty())
         lines.push_back(
-            {Text("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals});
+            {T("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals});
     lines.push_back({QString(), LogKind::Normal});
     return lines;
 }

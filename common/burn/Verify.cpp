@@ -11,16 +11,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using unit_Translate::GetLangText;
-
 namespace burn {
 
 namespace {
 
-QString Text(const char *section, const char *key, const char *def)
-{
-    return GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // A disc path as a mounted file system may show it: without the ";1" version and a bare final
 // point, in any letter case.
@@ -90,7 +85,7 @@ public:
         QString error;
         if (!disc_.List(folder, entries, error)) {
             ++result.failed;
-            Log(Text("Strings2", "UnableReadFolder", "Unable to read folder") + QLatin1Char(' ') + disc_.Display(folder)
+            Log(T("Strings2", "UnableReadFolder", "Unable to read folder") + QLatin1Char(' ') + disc_.Display(folder)
                 + Which() + QStringLiteral(": ") + error);
             return;
         }
@@ -110,7 +105,7 @@ public:
         for (size_t i = 0; i < entries_.size(); ++i)
             if (!seen_[i]) {
                 ++result.failed;
-                Log(Text("Strings2", "Missing", "File missing on the disc:") + QLatin1Char(' ') + disc_.Display(entries_[i].first)
+                Log(T("Strings2", "Missing", "File missing on the disc:") + QLatin1Char(' ') + disc_.Display(entries_[i].first)
                     + Which());
             }
     }
@@ -168,8 +163,8 @@ private:
     // unsound: it was reported there.
     QString Check(const QString &path, const QString &source, QString &why, bool &counted)
     {
-        const QString unreadable = Text("v7.7", "UnableRead", "Unable to read file");
-        const QString differs = Text("Strings2", "Differs", "File differs from its source:");
+        const QString unreadable = T("v7.7", "UnableRead", "Unable to read file");
+        const QString differs = T("Strings2", "Differs", "File differs from its source:");
         const std::unique_ptr<DiscFile> disc = disc_.Open(path, why);
         if (!disc)
             return unreadable;
@@ -250,7 +245,7 @@ VerifyResult VerifyDisc(std::vector<VerifyPass> &passes, const VerifyCallbacks &
         if (!pass.disc) {
             ++total.failed;
             if (callbacks.log)
-                callbacks.log(Text("Strings2", "UnableReadTree", "Unable to read the file system")
+                callbacks.log(T("Strings2", "UnableReadTree", "Unable to read the file system")
                                   + (pass.name.isEmpty() ? QString() : QStringLiteral(" (") + pass.name + QLatin1Char(')'))
                                   + QStringLiteral(": ") + pass.openError,
                               LogKind::Error);
@@ -282,11 +277,11 @@ VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QStrin
 std::pair<QString, LogKind> VerifyResultLine(const VerifyResult &r)
 {
     if (r.cancelled)
-        return {Stamped(Text("Strings2", "VerifyCancelled", "Verify process cancelled")), LogKind::Error};
+        return {Stamped(T("Strings2", "VerifyCancelled", "Verify process cancelled")), LogKind::Error};
     if (r.failed > 0 || (r.checked == 0 && !r.emptyAsExpected))
-        return {Stamped(Text("Messages2", "VerifyFailed", "Verify process failed")), LogKind::Error};
-    return {Stamped(Text("Messages2", "VerifySuccess", "Verify process completed successfully") + QStringLiteral(" (")
-                    + QString::number(r.checked) + QLatin1Char(' ') + Text("Strings2", "Checked", "files checked")
+        return {Stamped(T("Messages2", "VerifyFailed", "Verify process failed")), LogKind::Error};
+    return {Stamped(T("Messages2", "VerifySuccess", "Verify process completed successfully") + QStringLiteral(" (")
+                    + QString::number(r.checked) + QLatin1Char(' ') + T("Strings2", "Checked", "files checked")
                     + QLatin1Char(')')),
             LogKind::Success};
 }

@@ -23,13 +23,10 @@ namespace {
 // A path in a message: bytes that are not valid UTF-8 shown as "\xNN".
 QString Display(const QByteArray &path) { return LocalPaths::Shown(path); }
 
-QString Text(const char *key, const char *def)
-{
-    return unit_Translate::GetLangText(QStringLiteral("Messages2"), QString::fromLatin1(key), QString::fromUtf8(def));
-}
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // "Skipped "path": reason."
-QString Skipped(const QString &path, const QString &why) { return Text("AddSkipped", "Skipped \"%1\": %2.").arg(path, why); }
+QString Skipped(const QString &path, const QString &why) { return T("Messages2", "AddSkipped", "Skipped \"%1\": %2.").arg(path, why); }
 
 // Why an entry of this kind cannot be added; empty for files and folders.
 QString KindProblem(mode_t mode)
@@ -37,26 +34,26 @@ QString KindProblem(mode_t mode)
     if (S_ISREG(mode) || S_ISDIR(mode))
         return {};
     if (S_ISFIFO(mode))
-        return Text("AddFifo", "it is a named pipe (FIFO)");
+        return T("Messages2", "AddFifo", "it is a named pipe (FIFO)");
     if (S_ISSOCK(mode))
-        return Text("AddSocket", "it is a socket");
+        return T("Messages2", "AddSocket", "it is a socket");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return Text("AddDevice", "it is a device file");
-    return Text("AddOther", "it is not a regular file or folder");
+        return T("Messages2", "AddDevice", "it is a device file");
+    return T("Messages2", "AddOther", "it is not a regular file or folder");
 }
 
-QString NotUtf8Text() { return Text("AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced."); }
+QString NotUtf8Text() { return T("Messages2", "AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced."); }
 
 // "it cannot be examined (reason)"
 QString CannotExamine(int error)
 {
-    return Text("AddNoStat", "it cannot be examined") + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
+    return T("Messages2", "AddNoStat", "it cannot be examined") + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
            + QLatin1Char(')');
 }
 
 QString Unreadable(const QString &path, const QString &why)
 {
-    return Text("AddUnreadable", "The folder \"%1\" could not be read (%2); it was not added.").arg(path, why);
+    return T("Messages2", "AddUnreadable", "The folder \"%1\" could not be read (%2); it was not added.").arg(path, why);
 }
 
 // The name as text, undecodable bytes replaced by U+FFFD; false when any was.
@@ -193,7 +190,7 @@ void AddingScan::AddOne(const QString &dropped)
     QString name;
     const bool utf8 = DecodeName(nameBytes.constData(), size_t(nameBytes.size()), &name);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
-        Warn(Skipped(dropped, Text("AddRoot", "the root of a file system cannot be added as an item")));
+        Warn(Skipped(dropped, T("Messages2", "AddRoot", "the root of a file system cannot be added as an item")));
         return;
     }
 
@@ -204,9 +201,9 @@ void AddingScan::AddOne(const QString &dropped)
         if (error != ENOENT && error != ENOTDIR)
             Fail(Skipped(shown, CannotExamine(error)));
         else if (::lstat(native.constData(), &lst) == 0)
-            Fail(Skipped(shown, Text("AddBrokenLink", "the symbolic link points to nothing")));
+            Fail(Skipped(shown, T("Messages2", "AddBrokenLink", "the symbolic link points to nothing")));
         else
-            Fail(Skipped(shown, Text("AddMissing", "it does not exist")));
+            Fail(Skipped(shown, T("Messages2", "AddMissing", "it does not exist")));
         return;
     }
     // A source named on its own that is no file or folder would leave the compilation without it.
@@ -225,9 +222,9 @@ void AddingScan::AddOne(const QString &dropped)
     }
     if (!utf8 || name.contains(QLatin1Char('\\'))) {
         const QString fixed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('_'));
-        Warn(Text("AddRenamed", "Renamed \"%1\" to \"%2\": %3")
+        Warn(T("Messages2", "AddRenamed", "Renamed \"%1\" to \"%2\": %3")
                  .arg(Display(nameBytes), fixed,
-                      utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
+                      utf8 ? T("Messages2", "AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         name = fixed;
     }
 
@@ -239,8 +236,8 @@ void AddingScan::AddOne(const QString &dropped)
             if (!host_.CanAsk()) {
                 // Nobody answers: replacing would lose the old item, skipping the new one.
                 if (Attr(existing, "name") == name) {
-                    Fail(Skipped(shown, Text("AddTaken", "an item of that name is already in the compilation, and a run "
-                                                         "without questions replaces nothing")));
+                    Fail(Skipped(shown, T("Messages2", "AddTaken", "an item of that name is already in the compilation, and a run "
+                                                                   "without questions replaces nothing")));
                     return;
                 }
                 existing = {};   // the name differs in case: both are kept
@@ -309,8 +306,8 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         const bool utf8 = DecodeName(e.name.constData(), size_t(e.name.size()), &name);
         if (e.error == ENOENT) {
             // A broken link, or an entry gone since the folder was listed: nothing to add.
-            Warn(Skipped(Display(full), e.link ? Text("AddBrokenLink", "the symbolic link points to nothing")
-                                               : Text("AddGone", "it no longer exists")));
+            Warn(Skipped(Display(full), e.link ? T("Messages2", "AddBrokenLink", "the symbolic link points to nothing")
+                                               : T("Messages2", "AddGone", "it no longer exists")));
             continue;
         }
         if (e.error != 0) {
@@ -323,11 +320,11 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         }
         const bool isDir = S_ISDIR(e.st.mode);
         if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
-            Warn(Skipped(Display(full), Text("AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
+            Warn(Skipped(Display(full), T("Messages2", "AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
             continue;
         }
         if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) != ancestors.end()) {
-            Warn(Skipped(Display(full), Text("AddLoop", "the symbolic link leads back into a folder that contains it")));
+            Warn(Skipped(Display(full), T("Messages2", "AddLoop", "the symbolic link leads back into a folder that contains it")));
             continue;
         }
         if (isDir) {
@@ -342,9 +339,9 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         if (!utf8 || discName.contains(QLatin1Char('\\'))) {
             discName = UniqueName(QString(discName).replace(QLatin1Char('\\'), QLatin1Char('_')), taken);
             renamed.insert(discName);
-            Warn(Text("AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
+            Warn(T("Messages2", "AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
                      .arg(Display(e.name), discName, folder,
-                          utf8 ? Text("AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
+                          utf8 ? T("Messages2", "AddBackslash", "\\ cannot be part of a name on the disc.") : NotUtf8Text()));
         }
 
         NewItem item;

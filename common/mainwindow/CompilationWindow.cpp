@@ -261,25 +261,6 @@ void TCompilationWindow::BuildControls()
     outer->addWidget(pnl_Project, 1);
 
     pnl_Process = new TProcessPanel(central);
-    pnl_Action = pnl_Process->pnl_Action;
-    mem_MainLog = pnl_Process->mem_MainLog;
-    lbl_Buffer = pnl_Process->lbl_Buffer;
-    prg_Buffer = pnl_Process->prg_Buffer;
-    lbl_UsageValue = pnl_Process->lbl_UsageValue;
-    lbl_DiscProgress = pnl_Process->lbl_DiscProgress;
-    prg_Disc = pnl_Process->prg_Disc;
-    lbl_Written = pnl_Process->lbl_Written;
-    lbl_TimeElapsed = pnl_Process->lbl_TimeElapsed;
-    lbl_TimeElapsedValue = pnl_Process->lbl_TimeElapsedValue;
-    lbl_TimeRemaining = pnl_Process->lbl_TimeRemaining;
-    lbl_TimeRemainingValue = pnl_Process->lbl_TimeRemainingValue;
-    pnl_Options = pnl_Process->pnl_Options;
-    chk_Verify = pnl_Process->chk_Verify;
-    lbl_Verify = pnl_Process->lbl_Verify;
-    chk_ShutDown = pnl_Process->chk_ShutDown;
-    lbl_Shutdown = pnl_Process->lbl_Shutdown;
-    btn_Advance = pnl_Process->btn_Advance;
-    btn_Cancel = pnl_Process->btn_Cancel;
     pnl_Process->hide();
     outer->addWidget(pnl_Process, 1);
 }
@@ -354,7 +335,7 @@ void TCompilationWindow::ConnectJob()
         EnableMainControls(false);
     });
     connect(m_job, &burn::Job::Finished, this, &TCompilationWindow::JobFinished);
-    connect(btn_Advance, &QPushButton::clicked, this, &TCompilationWindow::btn_AdvanceClick);
+    connect(pnl_Process->btn_Advance, &QPushButton::clicked, this, &TCompilationWindow::btn_AdvanceClick);
 }
 
 void TCompilationWindow::TranslateMainWindow()
@@ -949,15 +930,18 @@ void TCompilationWindow::EndUnattendedRun()
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TCompilationWindow::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
+void TCompilationWindow::AddToLog(const QString &Line, const QColor &Color)
+{
+    LogColors::AddToLog(pnl_Process->mem_MainLog, Line, Color);
+}
 
 void TCompilationWindow::Log(const QString &Line, burn::LogKind Kind) { m_job->Log().Add(Line, Kind); }
 
 bool TCompilationWindow::ApplyTheme(const QString &Name)
 {
-    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, mem_MainLog))
+    if (!services::ApplyTheme(unit_Translate::ProgramFolder(), Name, pnl_Process->mem_MainLog))
         return false;
-    services::RecolourForStyle(this, mem_MainLog, btn_Burn, prg_Data);
+    services::RecolourForStyle(this, pnl_Process->mem_MainLog, btn_Burn, prg_Data);
     return true;
 }
 
@@ -1005,8 +989,8 @@ void TCompilationWindow::Notify(burn::Notice kind, const QString &text) { servic
 
 void TCompilationWindow::btn_AdvanceClick()
 {
-    btn_Advance->hide();
-    pnl_Options->show();
+    pnl_Process->btn_Advance->hide();
+    pnl_Process->pnl_Options->show();
     ShowProjectPanel();
 }
 

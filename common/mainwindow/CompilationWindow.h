@@ -100,17 +100,10 @@ public:
     TListNote *pnl_Note;
     TProcessPanel *pnl_Process;
     QComboBox *cb_Path, *cb_Disc, *cb_FS;
-    QPushButton *btn_NewFolder, *btn_Remove, *btn_Add, *btn_Paste, *btn_Burn, *btn_options, *btn_Properties,
-        *btn_Advance, *btn_Cancel;
+    QPushButton *btn_NewFolder, *btn_Remove, *btn_Add, *btn_Paste, *btn_Burn, *btn_options, *btn_Properties;
     QLineEdit *txt_DiscName;
-    QLabel *lbl_Note, *lbl_Total, *lbl_Free, *lbl_Current, *pnl_Action, *lbl_Buffer, *lbl_DiscProgress,
-        *lbl_TimeElapsed, *lbl_TimeRemaining, *lbl_Verify, *lbl_Shutdown, *lbl_UsageValue, *lbl_Written,
-        *lbl_TimeElapsedValue, *lbl_TimeRemainingValue;
-    QFrame *pnl_Options;
+    QLabel *lbl_Note, *lbl_Total, *lbl_Free, *lbl_Current;
     ProgressWheel *prg_Data;
-    QTextEdit *mem_MainLog;
-    QProgressBar *prg_Buffer, *prg_Disc;
-    QCheckBox *chk_Verify, *chk_ShutDown;
     QMenu *Compilation1, *Edit1, *Help1, *mnu_Popup;
     QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
     QAction *AddFiles2, *Paste1, *SelectAll1, *NewFolder1, *Rename1, *Properties1, *Remove1;

@@ -16,6 +16,12 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace {
+
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
+
+}  // namespace
+
 TDiscWindow::TDiscWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
     : TCompilationWindow(compilationType, paramExit, parent), TDriveWindowHost(this)
 {
@@ -54,7 +60,7 @@ void TDiscWindow::BuildDriveControls()
         return disc;
     };
     // The process panel's tick is kept for the next job too.
-    connect(chk_Verify, &QCheckBox::toggled, this, [this](bool on) { Burn.Fields.Verify = on; });
+    connect(pnl_Process->chk_Verify, &QCheckBox::toggled, this, [this](bool on) { Burn.Fields.Verify = on; });
 
     connect(m_cbDrive, &QComboBox::activated, this, [this] { cb_DriveChange(); });
     connect(cb_WriteSpeed, &QComboBox::activated, this, [this] { cb_WriteSpeedChange(); });
@@ -206,7 +212,7 @@ burn::JobSettings TDiscWindow::JobSettingsNow() const
     s.preventSleep = Burn.Sleep;
     s.opc = Burn.Fields.OPC;
     s.verify = Burn.Fields.Verify;
-    s.shutDown = chk_ShutDown->isChecked();
+    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
     s.exitSwitch = Unattended();
     s.caption = MainCaption;
     return s;
@@ -229,9 +235,6 @@ bool TDiscWindow::InsertDisc(const QString &message, const QString &media) { ret
 void TDiscWindow::TranslateMainWindow()
 {
     TCompilationWindow::TranslateMainWindow();
-    const auto T = [](const char *section, const char *key, const char *def) {
-        return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(def));
-    };
     btn_Burn->setToolTip(T("Menus", "Burn", "Burn (Ctrl+B)"));
     EjectDisc1->setText(T("Menus", "Eject", "Eject disc"));
     Recorder1->setTitle(T("Menus", "Recorder", "Recorder"));

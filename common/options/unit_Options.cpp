@@ -22,6 +22,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+namespace options {
+
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
@@ -446,3 +448,5 @@ void Tfrm_Options::chk_CustomClick()
 }
 
 void Tfrm_Options::InsertPlaceholder(const QString &placeholder) { options::InsertPlaceholder(labels_, placeholder); }
+
+}  // namespace options

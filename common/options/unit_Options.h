@@ -28,6 +28,8 @@ class QTabWidget;
 class QTimeEdit;
 class QWidget;
 
+namespace options {
+
 class Tfrm_Options : public TOptionsDialog {
     Q_OBJECT
 public:
@@ -107,3 +109,5 @@ private:
     burn::Program program_;
     bool shown_ = false;
 };
+
+}  // namespace options

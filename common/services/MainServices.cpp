@@ -32,6 +32,8 @@ namespace services {
 
 namespace {
 
+constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
+
 struct RoleName { const char *name; QPalette::ColorRole role; };
 const RoleName kRoles[] = {
     {"Window", QPalette::Window},         {"WindowText", QPalette::WindowText},
@@ -282,14 +284,11 @@ void ConnectProgramCommands(QWidget *window, QAction *exit, QAction *welcome, QA
 
 void TranslateProgramCommands(QAction *exit, QAction *welcome, QMenu *helpMenu, QAction *help, QAction *about)
 {
-    const auto text = [](const char *section, const char *key, const char *english) {
-        return unit_Translate::GetLangText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(english));
-    };
-    welcome->setText(text("Menus", "WelcomeScreen", "Return to Welcome Screen"));
-    exit->setText(text("Menus", "Exit", "Exit"));
-    helpMenu->setTitle(text("Menus", "Help", "Help"));
+    welcome->setText(T("Menus", "WelcomeScreen", "Return to Welcome Screen"));
+    exit->setText(T("Menus", "Exit", "Exit"));
+    helpMenu->setTitle(T("Menus", "Help", "Help"));
     help->setText(helpMenu->title());
-    about->setText(text("Welcome Hints", "About", "About"));
+    about->setText(T("Welcome Hints", "About", "About"));
 }
 
 void OpenHelp(QWidget *parent, const QString &programFolder)

@@ -10,6 +10,7 @@
 #include "audiocompiler/unit_Progress.h"
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
+#include "common/mainwindow/ProcessPanel.h"
 #include "common/mainwindow/unit_Add.h"
 #include "common/unit_Translate.h"
 #include "engine/audio/AudioProject.h"
@@ -109,8 +110,8 @@ private slots:
     void eraseCommand();
 
 private:
-    std::unique_ptr<Tfrm_Main> Start();
-    void AddThree(Tfrm_Main &w);
+    std::unique_ptr<sonvell::Tfrm_Main> Start();
+    void AddThree(sonvell::Tfrm_Main &w);
     QString Audio(const QString &name) const { return m_audio.filePath(name); }
     QTemporaryDir m_audio;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -160,12 +161,12 @@ void TestSonvellDialogs::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestSonvellDialogs::Start()
+std::unique_ptr<sonvell::Tfrm_Main> TestSonvellDialogs::Start()
 {
     QString error;
     if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
         qFatal("%s", qPrintable(error));
-    auto w = std::make_unique<Tfrm_Main>();
+    auto w = std::make_unique<sonvell::Tfrm_Main>();
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -174,7 +175,7 @@ std::unique_ptr<Tfrm_Main> TestSonvellDialogs::Start()
     return w;
 }
 
-void TestSonvellDialogs::AddThree(Tfrm_Main &w)
+void TestSonvellDialogs::AddThree(sonvell::Tfrm_Main &w)
 {
     w.drop_ListDrop({Audio("a.wav"), Audio("b.wav"), Audio("c.wav")});
     QCOMPARE(w.Tracks.Count(), 3);
@@ -318,7 +319,7 @@ void TestSonvellDialogs::options()
     const sonvell::BurnSettings before = w->Burn;
 
     // Default, then Cancel: nothing changes, nothing is saved.
-    WhenShown<Tfrm_Options>([](Tfrm_Options *d) {
+    WhenShown<sonvell::Tfrm_Options>([](sonvell::Tfrm_Options *d) {
         d->chk_Unicode->setChecked(true);
         d->btn_Default->click();
         QVERIFY(!d->chk_Unicode->isChecked() && d->chk_CDTEXT->isChecked());
@@ -333,7 +334,7 @@ void TestSonvellDialogs::options()
     // The pause from 0 to 4: every track's, and the total grows by 40 seconds; the write method,
     // the switches and Unicode reach the engine at once; three copies for this run only.
     const qint64 total = w->TotalSeconds;
-    WhenShown<Tfrm_Options>([](Tfrm_Options *d) {
+    WhenShown<sonvell::Tfrm_Options>([](sonvell::Tfrm_Options *d) {
         d->txt_Pause->setValue(4);
         d->cb_Method->setCurrentIndex(2);
         d->chk_OPC->setChecked(false);
@@ -366,7 +367,7 @@ void TestSonvellDialogs::options()
         d->btn_OK->click();
     });
     w->btn_Edit->click();
-    WhenShown<Tfrm_Options>([](Tfrm_Options *d) {
+    WhenShown<sonvell::Tfrm_Options>([](sonvell::Tfrm_Options *d) {
         d->cb_Method->setCurrentIndex(0);
         d->btn_OK->click();
     });
@@ -457,7 +458,7 @@ void TestSonvellDialogs::preview()
     w->BurnCompilation1Click();
     QCOMPARE(player->calls.mid(player->calls.size() - 2), (QStringList{"play a.wav", "stop"}));
     QTRY_VERIFY(!w->JobBusy());
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY(w->close());
 }
 

@@ -36,7 +36,7 @@ using namespace tessamond::devices::emu;
 namespace {
 
 // The rows as "file name|track column|length".
-QStringList Rows(const Tfrm_Main &w)
+QStringList Rows(const sonvell::Tfrm_Main &w)
 {
     QStringList rows;
     for (int i = 0; i < w.Tracks.Count(); ++i)
@@ -119,7 +119,7 @@ private slots:
     void jobHoldsWindowAndCommands();
 
 private:
-    std::unique_ptr<Tfrm_Main> Start(const QStringList &args = {});
+    std::unique_ptr<sonvell::Tfrm_Main> Start(const QStringList &args = {});
     QString Audio(const QString &name) const { return m_audio.filePath(name); }
     QTemporaryDir m_audio;   // fixtures made once
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -196,9 +196,9 @@ void TestSonvellWindow::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestSonvellWindow::Start(const QStringList &args)
+std::unique_ptr<sonvell::Tfrm_Main> TestSonvellWindow::Start(const QStringList &args)
 {
-    auto w = std::make_unique<Tfrm_Main>(sonvell::ParseCommandLine(args));
+    auto w = std::make_unique<sonvell::Tfrm_Main>(sonvell::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->ChoosePlaylist = [this](bool) {
@@ -653,10 +653,10 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     if (handOver)
         QTRY_COMPARE(w->Job().State(), burn::JobState::Preparing);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Burn process started"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->pnl_Process->mem_MainLog->toPlainText().contains("Burn process started"), 60000);
     QVERIFY(w->pnl_Process->isVisible() && !w->pnl_Project->isVisible());
-    QVERIFY(w->btn_Cancel->isEnabled());
-    w->btn_Cancel->setFocus();
+    QVERIFY(w->pnl_Process->btn_Cancel->isEnabled());
+    w->pnl_Process->btn_Cancel->setFocus();
     for (QAction *a : w->findChildren<QAction *>())
         if (!a->menu())
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
@@ -667,7 +667,7 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
                                       QKeyCombination(Qt::CTRL, Qt::Key_O), QKeyCombination(Qt::CTRL, Qt::Key_S),
                                       QKeyCombination(Qt::CTRL, Qt::Key_Up), QKeyCombination(Qt::CTRL, Qt::Key_A),
                                       QKeyCombination(Qt::Key_Delete)})
-        QTest::keyClick(w->btn_Cancel, key.key(), key.keyboardModifiers());
+        QTest::keyClick(w->pnl_Process->btn_Cancel, key.key(), key.keyboardModifiers());
     QCOMPARE(w->Tracks.Count(), 2);
     QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("mid.wav"));
     QCOMPARE(w->SelectedRows(), (QList<int>{1}));
@@ -684,10 +684,10 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     QVERIFY(!w->close());
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QVERIFY(m_fake->messages->shown.first().text.startsWith("If you stop this disc burn now"));
-    QVERIFY(w->btn_Cancel->isEnabled());
+    QVERIFY(w->pnl_Process->btn_Cancel->isEnabled());
     m_fake->messages->answers << QMessageBox::Yes;
     QVERIFY(!w->close());
-    QVERIFY(!w->btn_Cancel->isEnabled());
+    QVERIFY(!w->pnl_Process->btn_Cancel->isEnabled());
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
     QCOMPARE(m_fake->messages->shown.size(), 2);
@@ -695,16 +695,16 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     // The job ends cancelled: nothing goes on the disc after a Cancel of the hand-over.
     gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!w->JobBusy(), 60000);
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains(handOver ? "] Operation cancelled by user" : "] Cancelling"), qPrintable(log));
     QCOMPARE(log.contains("Burn process started"), !handOver);
-    QVERIFY(w->btn_Advance->isVisible());
+    QVERIFY(w->pnl_Process->btn_Advance->isVisible());
     QCOMPARE(w->ExitStatus(), 1);
 
     // Advance: the commands come back and the window closes.
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY(w->pnl_Project->isVisible() && !w->pnl_Process->isVisible());
-    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->lw_Files->setFocus();

@@ -294,7 +294,7 @@ private slots:
     void windowChoicesReachTheDisc();
 
 private:
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
+    std::unique_ptr<corvale::Tfrm_Main> Window(const QStringList &args);
     // Runs the corvale program with `args` on the emulated drives, with settings of its own.
     using ChildRun = corvaletest::ChildRun;
     // With `tinyFree` >= 0 the settings folder lies on a small file system with that many bytes
@@ -303,7 +303,7 @@ private:
     QString DescriptionPath() const { return m_dir->filePath("drives.json"); }
     void WriteDrives();
     QString Tray() const { return ReadText(mediumFolder(DescriptionPath(), 'D') + "/tray.log"); }
-    bool WaitForJobEnd(Tfrm_Main &w);
+    bool WaitForJobEnd(corvale::Tfrm_Main &w);
 
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -347,10 +347,10 @@ TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
     return corvaletest::RunCorvale(m_dir->path(), DescriptionPath(), args, {settings, tinyFree});
 }
 
-std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
+std::unique_ptr<corvale::Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
 {
     WriteDrives();
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -358,12 +358,12 @@ std::unique_ptr<Tfrm_Main> TestCorvaleBurn::Window(const QStringList &args)
     return w;
 }
 
-bool TestCorvaleBurn::WaitForJobEnd(Tfrm_Main &w)
+bool TestCorvaleBurn::WaitForJobEnd(corvale::Tfrm_Main &w)
 {
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+        if (w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible())
             return true;
     }
     return false;
@@ -1098,16 +1098,16 @@ void TestCorvaleBurn::beforeBurnChecks()
     for (const auto &shown : m_fake->messages->shown)
         asked = asked || shown.text.startsWith("The rewritable disc you inserted is not empty.");
     QCOMPARE(asked, eraseQuestion);
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     if (result.isEmpty()) {
         QVERIFY(!w->pnl_Process->isVisible());   // the project panel stays
         QVERIFY(log.isEmpty());
     } else {
         QVERIFY2(log.contains("] " + result), qPrintable(log));
-        QVERIFY(!w->btn_Cancel->isVisible());
-        w->btn_Advance->click();
+        QVERIFY(!w->pnl_Process->btn_Cancel->isVisible());
+        w->pnl_Process->btn_Advance->click();
         QVERIFY(w->pnl_Project->isVisible());
-        QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+        QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
         QCOMPARE(w->windowTitle(), QString("Corvale - Quellmore"));
     }
     QVERIFY(w->close());
@@ -1122,13 +1122,13 @@ void TestCorvaleBurn::writeErrorEndsRedAndUnlocks()
         QVERIFY(ini.UpdateFile());
     }
     auto w = Window({"UDF", m_dir->filePath("tree"), "D"});
-    w->chk_ShutDown->setChecked(true);   // shut down when done, also after a failure
+    w->pnl_Process->chk_ShutDown->setChecked(true);   // shut down when done, also after a failure
     w->btn_Burn->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), kRunLimitMs);
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
     QVERIFY(!log.contains("completed successfully"));
-    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
     QVERIFY(m_fake->sounds->played.contains(platform::SoundKind::Error));
     QVERIFY2(Tray().contains("unlock"), qPrintable(Tray()));
@@ -1148,7 +1148,7 @@ void TestCorvaleBurn::failedBurnLeavesNoRunningProgress()
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     QVERIFY(!w->JobBusy());
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QTest::qWait(300);
     QCOMPARE(w->windowTitle(), QString("Corvale - Quellmore"));
     QVERIFY(w->close());
@@ -1163,7 +1163,7 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
     WriteFile(m_dir->filePath("tree/big.bin"), PatternBytes(4 << 20, 3));
     auto w = Window({"ISO", m_dir->filePath("tree"), "D"});
     w->btn_Burn->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Burn process started"), kRunLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->pnl_Process->mem_MainLog->toPlainText().contains("Burn process started"), kRunLimitMs);
 
     // A close request during the burn asks the Cancel question; No keeps burning.
     m_fake->messages->answers = {QMessageBox::No};
@@ -1174,14 +1174,14 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
 
     // Yes aborts; until the engine has ended the job the window refuses to close.
     m_fake->messages->answers = {QMessageBox::Yes};
-    w->btn_Cancel->click();
-    QVERIFY(!w->btn_Cancel->isEnabled());
+    w->pnl_Process->btn_Cancel->click();
+    QVERIFY(!w->pnl_Process->btn_Cancel->isEnabled());
     const int questions = m_fake->messages->shown.size();
     if (w->JobBusy())
         QVERIFY(!w->close());
     QCOMPARE(m_fake->messages->shown.size(), questions);   // no second question
     QVERIFY(WaitForJobEnd(*w));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Cancelling"), qPrintable(log));
     QVERIFY2(log.contains("] Burn process failed ("), qPrintable(log));
     QVERIFY(Tray().contains("unlock"));
@@ -1211,10 +1211,10 @@ void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
     QVERIFY(WaitForJobEnd(*w));
     canceller.stop();
     QVERIFY(closeRefused);
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Operation cancelled by user"), qPrintable(log));
     QVERIFY(!log.contains("Burn process"));
-    QCOMPARE(w->pnl_Action->text(), QString("Operation cancelled by user"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Operation cancelled by user"));
     QVERIFY(TrackFiles(DescriptionPath(), 'D').isEmpty());
     QVERIFY2(!Tray().contains("unlock") && !Tray().contains("eject"), qPrintable(Tray()));
     QVERIFY(w->close());
@@ -1242,12 +1242,12 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     w->OpenWrittenDisc = mounted;
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
-    QString log = w->mem_MainLog->toPlainText();
+    QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Verify process completed successfully (4 files checked)"), qPrintable(log));
 
     // A close request during the verification is refused; it cancels the verification, which
     // ends red, and the window closes only afterwards.
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY(QDir(mediumFolder(DescriptionPath(), 'D')).removeRecursively());   // a blank disc again
     bool closeRefused = false;
     w->OpenWrittenDisc = [&](TDiscTree tree, QString &error) {
@@ -1257,18 +1257,18 @@ void TestCorvaleBurn::verifiesTheWrittenFiles()
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     QVERIFY(closeRefused);
-    log = w->mem_MainLog->toPlainText();
+    log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Verify process cancelled") && !log.contains("Verify process completed"), qPrintable(log));
 
     // A disc that cannot be read back fails the verification with a reason.
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     w->OpenWrittenDisc = [](TDiscTree, QString &error) -> std::unique_ptr<DiscFiles> {
         error = "No disc in the drive";
         return nullptr;
     };
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
-    log = w->mem_MainLog->toPlainText();
+    log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("Unable to read the file system (ISO 9660): No disc in the drive")
                  && log.contains("] Verify process failed"),
              qPrintable(log));
@@ -1281,9 +1281,9 @@ void TestCorvaleBurn::copiesOfAJob()
     w->Burn.Fields.int_Copies = 2;
     w->Burn.Fields.str_DiscTitle = "COPY%disc%";
     w->btn_Burn->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w->mem_MainLog->toPlainText().contains("Disc #2 of 2"), kRunLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w->pnl_Process->mem_MainLog->toPlainText().contains("Disc #2 of 2"), kRunLimitMs);
     QVERIFY(WaitForJobEnd(*w));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QCOMPARE(log.count("Corvale - Quellmore"), 1);   // one header for the job
     QCOMPARE(log.count("] Burn process completed successfully"), 2);
     QCOMPARE(w->txt_DiscName->text(), QString("COPY2"));
@@ -1396,7 +1396,7 @@ void TestCorvaleBurn::optionsReachTheEngineAndTheLabel()
     w->cb_FS->setCurrentIndex(1);   // ISO
     QTimer editor;
     connect(&editor, &QTimer::timeout, [&] {
-        auto *options = qobject_cast<Tfrm_Options *>(QApplication::activeModalWidget());
+        auto *options = qobject_cast<options::Tfrm_Options *>(QApplication::activeModalWidget());
         if (!options)
             return;
         options->chk_AutoISO->setChecked(false);
@@ -1445,11 +1445,12 @@ void TestCorvaleBurn::windowChoicesReachTheDisc()
         w->txt_DiscName->setText("TYPED%disc%");
     // The tick is changed as the burn starts, before the burn has ended.
     if (choice == "tick" || choice == "untick")
-        connect(&w->Job(), &burn::Job::VerifyTicked, w.get(),
-                [&w, choice] { QTimer::singleShot(0, w.get(), [&w, choice] { w->chk_Verify->setChecked(choice == "tick"); }); });
+        connect(&w->Job(), &burn::Job::VerifyTicked, w.get(), [&w, choice] {
+            QTimer::singleShot(0, w.get(), [&w, choice] { w->pnl_Process->chk_Verify->setChecked(choice == "tick"); });
+        });
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(w->Job().Result().completed, qPrintable(log));
 
     Medium disc;

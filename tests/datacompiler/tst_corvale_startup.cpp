@@ -21,7 +21,7 @@ using namespace qmtest;
 
 namespace {
 
-QStringList RootNames(Tfrm_Main &w)
+QStringList RootNames(corvale::Tfrm_Main &w)
 {
     QStringList names;
     for (pugi::xml_node c = w.xml_Compilation.RootElement().first_child(); c; c = c.next_sibling())
@@ -44,7 +44,7 @@ private slots:
     void failedStartClosesAndWritesNoDrive();
 
 private:
-    std::unique_ptr<Tfrm_Main> Start(const QStringList &args);
+    std::unique_ptr<corvale::Tfrm_Main> Start(const QStringList &args);
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
     Description m_drives;
@@ -69,10 +69,10 @@ void TestCorvaleStartup::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestCorvaleStartup::Start(const QStringList &args)
+std::unique_ptr<corvale::Tfrm_Main> TestCorvaleStartup::Start(const QStringList &args)
 {
     UseDrives(m_dir->filePath("drives.json"), m_drives);
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();

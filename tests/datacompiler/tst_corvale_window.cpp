@@ -37,10 +37,10 @@ using qmtest::WriteFile;
 namespace {
 
 struct Window {
-    std::unique_ptr<Tfrm_Main> w;
+    std::unique_ptr<corvale::Tfrm_Main> w;
     explicit Window(const QStringList &args = {})
     {
-        w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
         w->AutoStart = false;   // the engine start-up has its own tests
         w->show();
     }
@@ -326,7 +326,7 @@ void TestCorvaleWindow::logColoursAndLogFile()
 
     const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success, LogColors::Error, LogColors::Error,
                                LogColors::Navy, QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
-    QTextBlock block = win.w->mem_MainLog->document()->begin();
+    QTextBlock block = win.w->pnl_Process->mem_MainLog->document()->begin();
     for (const QColor &c : expected) {
         QVERIFY(block.isValid());
         if (!block.text().isEmpty())
@@ -390,7 +390,7 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
     const auto &shown = m_fake->messages->shown;
     if (save == "log") {
         QCOMPARE(shown.size(), shownBefore);
-        const QString last = win.w->mem_MainLog->document()->lastBlock().text();
+        const QString last = win.w->pnl_Process->mem_MainLog->document()->lastBlock().text();
         QVERIFY2(last.endsWith(QStringLiteral("] The log could not be saved to \"%1\": %2").arg(target, reason)), qPrintable(last));
     } else {
         QCOMPARE(shown.size(), shownBefore + 1);
@@ -420,7 +420,8 @@ void TestCorvaleWindow::discNameAndPaste()
     auto *mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(tmp.filePath("clip/one.txt")), QUrl::fromLocalFile(tmp.filePath("clip/two.txt")),
                    QUrl(QStringLiteral("https://example.org/x"))});
-    QCOMPARE(Tfrm_Main::GetClipboardFiles(mime), (QStringList{tmp.filePath("clip/one.txt"), tmp.filePath("clip/two.txt")}));
+    QCOMPARE(corvale::Tfrm_Main::GetClipboardFiles(mime),
+             (QStringList{tmp.filePath("clip/one.txt"), tmp.filePath("clip/two.txt")}));
     QApplication::clipboard()->setMimeData(mime);
     if (!QApplication::clipboard()->mimeData()->hasUrls())
         QSKIP("this platform plugin keeps no clipboard");

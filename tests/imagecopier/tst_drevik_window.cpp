@@ -59,8 +59,8 @@ private slots:
     void optionsUnwritableSettingsReported();
 
 private:
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args);
-    bool WaitForEnd(Tfrm_Main &w);
+    std::unique_ptr<drevik::Tfrm_Main> Window(const QStringList &args);
+    bool WaitForEnd(drevik::Tfrm_Main &w);
     QString Path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -93,12 +93,12 @@ void TestDrevikWindow::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
+std::unique_ptr<drevik::Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
 {
     QString error;
     if (!useDescription(Path("drives.json"), m_drives, error))
         qFatal("%s", qPrintable(error));
-    auto w = std::make_unique<Tfrm_Main>(drevik::ParseCommandLine(args));
+    auto w = std::make_unique<drevik::Tfrm_Main>(drevik::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -106,7 +106,7 @@ std::unique_ptr<Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
     return w;
 }
 
-bool TestDrevikWindow::WaitForEnd(Tfrm_Main &w)
+bool TestDrevikWindow::WaitForEnd(drevik::Tfrm_Main &w)
 {
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
@@ -194,7 +194,7 @@ void TestDrevikWindow::failedStartUp()
     QTemporaryDir noLibrary;
     QString error;
     QVERIFY(useDescription(Path("drives.json"), m_drives, error));
-    Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
+    drevik::Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
     w.AutoStart = false;
     w.sdk_Burner().LibraryFolder = libraryMissing ? noLibrary.path() : QStringLiteral(QM_BIN_DIR);
     w.show();
@@ -262,13 +262,13 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     QCOMPARE(w->lbl_Media_Backup->text(), QString("..."));
     QVERIFY(!w->pnl_Top->isVisible());
     // The progress page: the image's bar and the shut-down tick; no device buffer, no verification.
-    QCOMPARE(w->lbl_Progress->text(), QString("Image progress:"));
-    QVERIFY(w->prg_Disc->isVisible() && w->chk_ShutDown->isVisible());
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
+    QVERIFY(w->pnl_Process->prg_Disc->isVisible() && w->pnl_Process->chk_ShutDown->isVisible());
     QVERIFY(!w->pnl_Process->prg_Buffer->isVisible() && !w->pnl_Process->lbl_UsageValue->isVisible());
     QVERIFY(!w->pnl_Process->chk_Verify->isVisible());
     QVERIFY(WaitForEnd(*w));
     QCOMPARE(w->MediumReadings(), 1);
-    QVERIFY(w->btn_Advance->isVisible());
+    QVERIFY(w->pnl_Process->btn_Advance->isVisible());
     QCOMPARE(w->ExitStatus(), 0);
     QVERIFY(w->isVisible());   // without -X the program stays
     QCOMPARE(ReadAll(Path("cmd.iso")), ReadAll(Path("dvd.img")));
@@ -280,12 +280,12 @@ void TestDrevikWindow::commandLineCopyReadsTheDiscOnce()
     // reached 100 before the end came.
     emit w->Job().CopyEnded();
     QCOMPARE(w->windowTitle(), QString("100% Disc Backup - Quellmore"));
-    QTest::mouseClick(w->btn_Advance, Qt::LeftButton);
+    QTest::mouseClick(w->pnl_Process->btn_Advance, Qt::LeftButton);
     QCOMPARE(w->windowTitle(), QString("Disc Backup - Quellmore"));
     QCOMPARE(w->MediumReadings(), 2);
     QCOMPARE(w->lbl_Media_Backup->text(), QString("DVD-ROM"));
     QVERIFY(w->pnl_Top->isVisible());
-    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
 }
 
 // ---- Cancel asks nothing; the window stays until the copy has ended ----------------------------------
@@ -297,17 +297,17 @@ void TestDrevikWindow::cancelAsksNothingAndCloseWaits()
     auto w = Window({});
     w->txt_Image->setText(Path("slow.iso"));
     QTest::mouseClick(w->btn_Copy, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w->Job().State() == burn::JobState::Running && w->btn_Cancel->isEnabled(), kRunLimitMs);
-    QVERIFY(w->chk_ShutDown->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w->Job().State() == burn::JobState::Running && w->pnl_Process->btn_Cancel->isEnabled(), kRunLimitMs);
+    QVERIFY(w->pnl_Process->chk_ShutDown->isVisible());
     QVERIFY(!w->close());   // a running copy keeps the window, without a question
-    QTest::mouseClick(w->btn_Cancel, Qt::LeftButton);
-    QVERIFY(!w->btn_Cancel->isEnabled());
+    QTest::mouseClick(w->pnl_Process->btn_Cancel, Qt::LeftButton);
+    QVERIFY(!w->pnl_Process->btn_Cancel->isEnabled());
     QVERIFY(!w->close());
     QVERIFY(WaitForEnd(*w));
     QVERIFY(m_fake->messages->shown.isEmpty());
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Cancelling\n") && log.contains("] The copy was cancelled"), qPrintable(log));
-    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(w->ExitStatus(), 1);
     QVERIFY(!QFile::exists(Path("slow.iso")));
     QVERIFY(w->close());
@@ -329,7 +329,7 @@ void TestDrevikWindow::audioQuestionAndPathBox()
     QVERIFY(w->IsSonvell());
     QCOMPARE(ReadAll(Path("music.bin")), ReadAll(Path("song.raw")));
     QVERIFY(QString::fromUtf8(ReadAll(Path("music.cue"))).contains("   TITLE \"Song\""));
-    QVERIFY(w->mem_MainLog->toPlainText().contains("] Generating CUE file"));
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().contains("] Generating CUE file"));
     QCOMPARE(w->ExitStatus(), 0);
 }
 
@@ -357,7 +357,7 @@ void TestDrevikWindow::settingsReachTheCopy()
     QVERIFY(WaitForEnd(*w));
     QCOMPARE(w->ExitStatus(), 0);
     QCOMPARE(m_fake->power->sleepCalls, sleep ? (QList<bool>{true, false}) : QList<bool>());
-    QCOMPARE(w->mem_MainLog->toPlainText().contains("] Anti-sleep mode activated"), sleep);
+    QCOMPARE(w->pnl_Process->mem_MainLog->toPlainText().contains("] Anti-sleep mode activated"), sleep);
     QCOMPARE(QFile::exists(SettingsPaths::LogFile()), saveLog);
     if (saveLog)
         QCOMPARE(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())), w->Job().Log().PlainText());
@@ -418,7 +418,7 @@ void TestDrevikWindow::optionsDefaultAndCancel()
 {
     drevik::CopyOptions fields{300, 4, 0, true, false, true, false};
     const drevik::CopyOptions before = fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     QCOMPARE(dlg.ud_Cache->value(), 300);
     QCOMPARE(dlg.cb_Hardware->currentIndex(), 4);
     dlg.btn_DefaultClick();
@@ -436,7 +436,7 @@ void TestDrevikWindow::optionsDefaultAndOk()
         ini.WriteString("Quellmore", "Theme", "Carbon");
         QVERIFY(ini.UpdateFile());
     }
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.btn_DefaultClick();
     QTest::mouseClick(dlg.btn_OK, Qt::LeftButton);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -452,7 +452,7 @@ void TestDrevikWindow::optionsRetryRule()
     drevik::CopyOptions fields;
     fields.Retry = false;
     fields.HardwareRetry = 3;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     for (QWidget *w : std::initializer_list<QWidget *>{dlg.cb_Hardware, dlg.cb_Software, dlg.lbl_Hardware, dlg.lbl_Software})
         QVERIFY(!w->isEnabled());
     dlg.chk_Retry->click();
@@ -468,7 +468,7 @@ void TestDrevikWindow::optionsInvalidCacheChangesNothing()
 {
     drevik::CopyOptions fields;
     const drevik::CopyOptions before = fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.show();
     dlg.chk_Blank->setChecked(true);
     dlg.ud_Cache->setFocus();
@@ -490,7 +490,7 @@ void TestDrevikWindow::optionsUnwritableSettingsReported()
 {
     QVERIFY(QDir().mkpath(Path("settings.ini")));   // a folder where the file should be
     drevik::CopyOptions fields;
-    Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
+    drevik::Tfrm_Options dlg(nullptr, fields, Path("settings.ini"));
     dlg.chk_Lowest->setChecked(true);
     QTest::mouseClick(dlg.btn_OK, Qt::LeftButton);
     QCOMPARE(m_fake->messages->shown.size(), 1);

@@ -88,11 +88,11 @@ private slots:
     void saveQuestionAtClose();
 
 private:
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args = {}, bool start = true);
-    bool WaitForJobEnd(Tfrm_Main &w);
-    void Add(Tfrm_Main &w, const QStringList &paths);
+    std::unique_ptr<tamberin::Tfrm_Main> Window(const QStringList &args = {}, bool start = true);
+    bool WaitForJobEnd(tamberin::Tfrm_Main &w);
+    void Add(tamberin::Tfrm_Main &w, const QStringList &paths);
     // Presses Cancel, answered Yes, at the make's first progress event; `cancelled` tells it was.
-    void CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled);
+    void CancelAtFirstProgress(tamberin::Tfrm_Main &w, bool &cancelled);
 
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -117,9 +117,9 @@ void TestTamberinWindow::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestTamberinWindow::Window(const QStringList &args, bool start)
+std::unique_ptr<tamberin::Tfrm_Main> TestTamberinWindow::Window(const QStringList &args, bool start)
 {
-    auto w = std::make_unique<Tfrm_Main>(tamberin::ParseCommandLine(args));
+    auto w = std::make_unique<tamberin::Tfrm_Main>(tamberin::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();
@@ -128,30 +128,30 @@ std::unique_ptr<Tfrm_Main> TestTamberinWindow::Window(const QStringList &args, b
     return w;
 }
 
-bool TestTamberinWindow::WaitForJobEnd(Tfrm_Main &w)
+bool TestTamberinWindow::WaitForJobEnd(tamberin::Tfrm_Main &w)
 {
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+        if (w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible())
             return true;
     }
     return false;
 }
 
-void TestTamberinWindow::Add(Tfrm_Main &w, const QStringList &paths)
+void TestTamberinWindow::Add(tamberin::Tfrm_Main &w, const QStringList &paths)
 {
     w.drop_List = paths;
     w.AddFiles();
 }
 
-void TestTamberinWindow::CancelAtFirstProgress(Tfrm_Main &w, bool &cancelled)
+void TestTamberinWindow::CancelAtFirstProgress(tamberin::Tfrm_Main &w, bool &cancelled)
 {
     m_fake->messages->answers = {QMessageBox::Yes};
     connect(&w.sdk_Burner(), &TFoxBurnerSDK::OnProcess, &w, [&w, &cancelled] {
-        if (!cancelled && w.btn_Cancel->isEnabled()) {
+        if (!cancelled && w.pnl_Process->btn_Cancel->isEnabled()) {
             cancelled = true;
-            w.btn_Cancel->click();
+            w.pnl_Process->btn_Cancel->click();
         }
     });
 }
@@ -185,10 +185,10 @@ void TestTamberinWindow::startModes()
     QCOMPARE(w->cb_FS->isVisible(), fsShown);
     QCOMPARE(w->cb_Disc->currentIndex(), disc);
     QCOMPARE(w->btn_Burn->text(), QString("Make"));
-    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
     QCOMPARE(w->xml_Compilation.Name(), QString("MyISO"));
     QCOMPARE(w->txt_DiscName->text(), QString("TAMB"));   // no copies: %disc% is dropped
-    QVERIFY(!w->chk_Verify->isVisible());
+    QVERIFY(!w->pnl_Process->chk_Verify->isVisible());
     QVERIFY(m_fake->messages->shown.isEmpty());
     // The shared temporary folder is not this program's: it is neither made nor removed.
     QDir().mkpath(SettingsPaths::TempFolder());
@@ -236,7 +236,7 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QVERIFY2(lines.value(expected.size()).startsWith("Total time: 00:00:0"), qPrintable(lines.join('\n')));
     QVERIFY(QFileInfo(image).size() > 70000);
     QVERIFY(!QFile::exists(image + ".part"));
-    QCOMPARE(w->lbl_DiscProgress->text(), QString("Image progress:"));
+    QCOMPARE(w->pnl_Process->lbl_DiscProgress->text(), QString("Image progress:"));
     // With SaveLog on, log.txt holds the same lines; without it, nothing is written.
     if (saveLog)
         QCOMPARE(ReadText(SettingsPaths::SettingsFolder() + "log.txt"), w->Job().Log().PlainText());
@@ -314,7 +314,7 @@ void TestTamberinWindow::unattendedRefusalEndsTheRun()
 void TestTamberinWindow::failedStartUpEndsTheProgram()
 {
     QTemporaryDir noLibrary;
-    auto w = std::make_unique<Tfrm_Main>(tamberin::ParseCommandLine({"ISO"}));
+    auto w = std::make_unique<tamberin::Tfrm_Main>(tamberin::ParseCommandLine({"ISO"}));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = noLibrary.path();
     w->show();
@@ -533,7 +533,7 @@ void TestTamberinWindow::automaticSettingsShowWhatIsWritten()
     f.Emulation = 0;
     f.Segment = "2000";
     const burn::OptionFields before = f;
-    Tfrm_Options d(nullptr, f, true, burn::fsISOUDF, burn::Program::Tamberin);
+    options::Tfrm_Options d(nullptr, f, true, burn::fsISOUDF, burn::Program::Tamberin);
     QCOMPARE(d.size(), QSize(516, 381));
     d.show();
     auto *tick = d.findChild<QCheckBox *>(box);
@@ -602,7 +602,8 @@ void TestTamberinWindow::optionsReachTheEngine()
     auto w = Window({mode}, false);
     w->cb_FS->setCurrentIndex(mode == "UDF" ? burn::fsUDF : burn::fsISO);
     w->sdk_Burner().Options.Switches = {osUnderrunProtection};
-    Tfrm_Options d(w.get(), w->Burn.Fields, w->CompilationType == "BOOT", w->cb_FS->currentIndex(), burn::Program::Tamberin);
+    options::Tfrm_Options d(w.get(), w->Burn.Fields, w->CompilationType == "BOOT", w->cb_FS->currentIndex(),
+                            burn::Program::Tamberin);
     d.show();
     for (const QString &pair : settings.split(',')) {
         const QString name = pair.section('=', 0, 0), value = pair.section('=', 1);
@@ -682,7 +683,7 @@ void TestTamberinWindow::optionsDialogPages()
         ini.WriteString("Quellmore", "CorvaleLabel", "KEEP");
         QVERIFY(ini.UpdateFile());
     }
-    Tfrm_Options d(nullptr, f, mode == "BOOT", fs, burn::Program::Tamberin);
+    options::Tfrm_Options d(nullptr, f, mode == "BOOT", fs, burn::Program::Tamberin);
     QStringList shown;
     for (int i = 0; i < d.pc_Options->count(); ++i)
         if (d.pc_Options->isTabVisible(i))

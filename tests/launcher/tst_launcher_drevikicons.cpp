@@ -20,7 +20,7 @@ private slots:
     {
         QFETCH(int, icons);
         QVERIFY(qmtest::SaveIconSet(icons));
-        auto w = std::make_unique<Tfrm_Main>(drevik::ParseCommandLine({}));
+        auto w = std::make_unique<drevik::Tfrm_Main>(drevik::ParseCommandLine({}));
         w->AutoStart = false;   // no engine start-up
         w->show();
         // The small buttons are squares as high as the Backup button, whatever their image.

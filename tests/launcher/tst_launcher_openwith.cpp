@@ -36,7 +36,7 @@ void Write(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QStringList RootNames(Tfrm_Main &w)
+QStringList RootNames(corvale::Tfrm_Main &w)
 {
     QStringList names;
     for (pugi::xml_node c = w.xml_Compilation.RootElement().first_child(); c; c = c.next_sibling())
@@ -182,7 +182,7 @@ QStringList TestLauncherOpenWith::CorvaleCompilation(const QStringList &args)
         if (!ini.UpdateFile())
             return {"<settings>"};
     }
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
     w->show();

@@ -18,7 +18,7 @@
 namespace {
 
 // Sets the box of a new Settings dialog and confirms it; returns what the box showed first.
-bool SetShellBox(Tfrm_Main &w, bool on)
+bool SetShellBox(launcher::Tfrm_Main &w, bool on)
 {
     Tfrm_Settings dlg(w);
     const bool was = dlg.Shell1->isChecked();
@@ -85,7 +85,7 @@ void TestLauncherShell::boxSwitchesEntries()
     QFETCH(QStringList, written);
     for (const QString &f : removed)
         QVERIFY(QFile::remove(m_folder->filePath(f)));
-    Tfrm_Main w;
+    launcher::Tfrm_Main w;
     QVERIFY(!SetShellBox(w, true));
     QCOMPARE(m_fake->messages->shown.size(), 0);
     QStringList found;
@@ -119,7 +119,7 @@ void TestLauncherShell::boxSwitchesEntries()
 
 void TestLauncherShell::okWithoutChangeWritesNothing()
 {
-    Tfrm_Main w;
+    launcher::Tfrm_Main w;
     SetShellBox(w, true);
     const QString app = m_dataHome->filePath("applications/quellmore-corvale.desktop");
     QFile f(app);
@@ -150,7 +150,7 @@ void TestLauncherShell::failureIsReported()
         blocker.close();
         qputenv("XDG_DATA_HOME", blocker.fileName().toUtf8());
     }
-    Tfrm_Main w;
+    launcher::Tfrm_Main w;
     {
         // A file-size limit stands in for a full disk: no entry can be written in full.
         std::optional<FileSizeLimit> limit;

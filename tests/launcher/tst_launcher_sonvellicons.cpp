@@ -20,7 +20,7 @@ private slots:
     {
         QFETCH(int, icons);
         QVERIFY(qmtest::SaveIconSet(icons));
-        auto w = std::make_unique<Tfrm_Main>(sonvell::ParseCommandLine({}));
+        auto w = std::make_unique<sonvell::Tfrm_Main>(sonvell::ParseCommandLine({}));
         w->AutoStart = false;   // no engine start-up
         w->show();
         const QStringList wrong = qmtest::WrongToolbarImages({w->btn_Burn, w->btn_options, w->btn_Add, w->btn_Paste, w->btn_Edit,

@@ -45,9 +45,9 @@ void SaveLauncherSettings(const QString &theme, int icons)
     QVERIFY(ini.UpdateFile());
 }
 
-std::unique_ptr<Tfrm_Main> StartCorvale()
+std::unique_ptr<corvale::Tfrm_Main> StartCorvale()
 {
-    auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine({}));
+    auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine({}));
     w->AutoStart = false;   // no engine start-up
     w->show();
     return w;
@@ -108,10 +108,10 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
     const QColor desktopBase = QApplication::palette().color(QPalette::Base);
     auto w = StartCorvale();
     if (window == QLatin1String("-")) {
-        QCOMPARE(w->mem_MainLog->palette().color(QPalette::Base), desktopBase);
+        QCOMPARE(w->pnl_Process->mem_MainLog->palette().color(QPalette::Base), desktopBase);
         QVERIFY(qApp->styleSheet().isEmpty());
     } else {
-        QCOMPARE(w->mem_MainLog->palette().color(QPalette::Base), QColor(window));
+        QCOMPARE(w->pnl_Process->mem_MainLog->palette().color(QPalette::Base), QColor(window));
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(window));
         QCOMPARE(qApp->styleSheet(), QStringLiteral("QPushButton { color: #f1f2f3; }"));
     }

@@ -49,7 +49,7 @@ QByteArray StyleBytes(const char *window, const char *hot)
            "[StyleSheet]\nQPushButton { color: #f1f2f3; }\n";
 }
 
-QStringList ItemNames(const Tfrm_Main &w)
+QStringList ItemNames(const launcher::Tfrm_Main &w)
 {
     QStringList names;
     for (QAction *a : w.ThemeItems)
@@ -57,7 +57,7 @@ QStringList ItemNames(const Tfrm_Main &w)
     return names;
 }
 
-QString CheckedTheme(const Tfrm_Main &w)
+QString CheckedTheme(const launcher::Tfrm_Main &w)
 {
     QStringList checked;
     for (QAction *a : w.ThemeItems)
@@ -100,7 +100,7 @@ private slots:
     void imagesStandOutOnEveryTheme();
 
 private:
-    std::unique_ptr<Tfrm_Main> NewWindow() { return std::make_unique<Tfrm_Main>(); }
+    std::unique_ptr<launcher::Tfrm_Main> NewWindow() { return std::make_unique<launcher::Tfrm_Main>(); }
     QString Themes() const { return m_folder->filePath(QStringLiteral("themes")); }
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -93,7 +93,7 @@ private slots:
 private:
     // Shows a launcher whose check asks `server`, and waits until the fetch has ended and what it
     // handed to the main thread has arrived.
-    std::unique_ptr<Tfrm_Main> RunCheck(LoopbackServer &server);
+    std::unique_ptr<launcher::Tfrm_Main> RunCheck(LoopbackServer &server);
     QTemporaryDir m_tmp;
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -152,10 +152,10 @@ void TestLauncherUpdate::versionTable()
     QTEST(launcher::IsNewerVersion(data, {19, 1}), "newer");
 }
 
-std::unique_ptr<Tfrm_Main> TestLauncherUpdate::RunCheck(LoopbackServer &server)
+std::unique_ptr<launcher::Tfrm_Main> TestLauncherUpdate::RunCheck(LoopbackServer &server)
 {
     launcher::SetUpdateAddressOverride(QUrl(server.Url(QStringLiteral("/update.ver"))));
-    auto w = std::make_unique<Tfrm_Main>();
+    auto w = std::make_unique<launcher::Tfrm_Main>();
     w->show();
     if (!QTest::qWaitFor([&] { return w->Update && !w->Update->Running(); }, 20000))
         return nullptr;
@@ -217,7 +217,7 @@ void TestLauncherUpdate::silentServerDoesNotHoldTheClose()
     server.Set("/update.ver", {200, "", {}, true});
     launcher::SetUpdateAddressOverride(QUrl(server.Url(QStringLiteral("/update.ver"))));
     DialogWatcher watcher;
-    auto w = std::make_unique<Tfrm_Main>();
+    auto w = std::make_unique<launcher::Tfrm_Main>();
     w->show();
     QTRY_COMPARE(server.requests.size(), 1);
     QVERIFY(w->Update->Running());
@@ -244,7 +244,7 @@ void TestLauncherUpdate::autoUpdateOffSendsNothing()
         ini.WriteBool(S, QStringLiteral("AutoUpdate"), false);
         QVERIFY(ini.UpdateFile());
     }
-    auto w = std::make_unique<Tfrm_Main>();
+    auto w = std::make_unique<launcher::Tfrm_Main>();
     QVERIFY(!w->Checkforupdates1->isChecked());
     w->show();
     QVERIFY(!w->tmr_Update.isActive());
@@ -279,7 +279,7 @@ void TestLauncherUpdate::buildWithoutServerAsksNobody()
     // that cannot answer, no line on the terminal).
     if (!launcher::UpdateAddress().isEmpty())
         QSKIP("this build names an update server (QUELLMORE_UPDATE_URL)");
-    auto w = std::make_unique<Tfrm_Main>();
+    auto w = std::make_unique<launcher::Tfrm_Main>();
     QVERIFY(w->Checkforupdates1->isChecked());
     w->show();
     QTRY_VERIFY(!w->tmr_Update.isActive());

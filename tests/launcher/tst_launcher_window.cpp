@@ -83,7 +83,7 @@ private slots:
     void instanceMessages();
 
 private:
-    std::unique_ptr<Tfrm_Main> NewWindow();
+    std::unique_ptr<launcher::Tfrm_Main> NewWindow();
     void MakePrograms();
     std::unique_ptr<platform::FakePlatform> m_fake;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -107,7 +107,7 @@ void TestLauncherWindow::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestLauncherWindow::NewWindow() { return std::make_unique<Tfrm_Main>(); }
+std::unique_ptr<launcher::Tfrm_Main> TestLauncherWindow::NewWindow() { return std::make_unique<launcher::Tfrm_Main>(); }
 
 void TestLauncherWindow::MakePrograms()
 {

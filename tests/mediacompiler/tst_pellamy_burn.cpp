@@ -70,13 +70,13 @@ private slots:
 private:
     // The window of `mode` on drive D holding a blank medium of `mediumType`, started; a new DVD
     // compilation takes `answer` from the DVD mode dialog.
-    std::unique_ptr<Tfrm_Main> Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer = {});
+    std::unique_ptr<pellamy::Tfrm_Main> Window(Mode mode, int mediumType, pellamy::Tfrm_Main::DvdAnswer answer = {});
     // Adds the items of the folder `source` to the compilation's root, burns it and waits for the
     // job's end. False when the job did not end in time.
-    bool BurnItemsOf(Tfrm_Main &w, const QString &source);
+    bool BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source);
     // BurnItemsOf, then the image the completed job left on drive D (its first track); empty, with
     // the reason in `why`, when the job did not complete.
-    QString BurnedImage(Tfrm_Main &w, const QString &source, QString &why);
+    QString BurnedImage(pellamy::Tfrm_Main &w, const QString &source, QString &why);
     QString Source(const QString &name) const { return m_dir->filePath("src/" + name); }
 
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -101,7 +101,7 @@ void TestPellamyBurn::cleanup()
     m_fake.reset();
 }
 
-std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tfrm_Main::DvdAnswer answer)
+std::unique_ptr<pellamy::Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, pellamy::Tfrm_Main::DvdAnswer answer)
 {
     if (m_drives.drives.isEmpty()) {
         Drive d;
@@ -113,7 +113,7 @@ std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tf
     QString error;
     if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
         qFatal("%s", qPrintable(error));
-    auto w = std::make_unique<Tfrm_Main>(mode);
+    auto w = std::make_unique<pellamy::Tfrm_Main>(mode);
     w->AutoStart = false;
     w->ChooseDvdMode = [answer] { return answer; };
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -122,7 +122,7 @@ std::unique_ptr<Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediumType, Tf
     return w;
 }
 
-bool TestPellamyBurn::BurnItemsOf(Tfrm_Main &w, const QString &source)
+bool TestPellamyBurn::BurnItemsOf(pellamy::Tfrm_Main &w, const QString &source)
 {
     for (const QFileInfo &fi : QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         w.drop_List << fi.filePath();
@@ -131,16 +131,16 @@ bool TestPellamyBurn::BurnItemsOf(Tfrm_Main &w, const QString &source)
     QDeadlineTimer limit(kRunLimitMs);
     while (!limit.hasExpired()) {
         QTest::qWait(20);
-        if (w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible())
+        if (w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible())
             return true;
     }
     return false;
 }
 
-QString TestPellamyBurn::BurnedImage(Tfrm_Main &w, const QString &source, QString &why)
+QString TestPellamyBurn::BurnedImage(pellamy::Tfrm_Main &w, const QString &source, QString &why)
 {
     if (!BurnItemsOf(w, source) || !w.Job().Result().completed) {
-        why = "the burn did not complete:\n" + w.mem_MainLog->toPlainText();
+        why = "the burn did not complete:\n" + w.pnl_Process->mem_MainLog->toPlainText();
         return {};
     }
     Medium disc;
@@ -167,7 +167,7 @@ void TestPellamyBurn::mp3Disc()
     QString why;
     const QString image = BurnedImage(*w, m_dir->filePath("src"), why);
     QVERIFY2(!image.isEmpty(), qPrintable(why));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Folder name cut to 64 characters in Joliet: /" + longFolder + " -> " + cutFolder + "\n"),
              qPrintable(log));
     QStringList expected = Listing(m_dir->filePath("src")).replaceInStrings(longFolder, cutFolder);
@@ -252,14 +252,14 @@ void TestPellamyBurn::videoTsFolder()
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
     QString why;
     QVERIFY2(!BurnedImage(*w, m_dir->filePath("first"), why).isEmpty(), qPrintable(why));
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     Medium blank;
     blank.type = mtcDVD_PLUS_R;
     QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
     w->cb_DriveChange();
 
     // The DVD mode dialog's folder enters the new compilation by itself.
-    w->ChooseDvdMode = [authored] { return Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, authored + "/VIDEO_TS"}; };
+    w->ChooseDvdMode = [authored] { return pellamy::Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, authored + "/VIDEO_TS"}; };
     w->NewCompilation();
     QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
     const QString image = BurnedImage(*w, m_dir->filePath("nothing more"), why);
@@ -270,7 +270,7 @@ void TestPellamyBurn::videoTsFolder()
     QVERIFY2(!onDisc.join('\n').contains("earlier.txt"), qPrintable(onDisc.join('\n')));
     QVERIFY2(onDisc.join('\n').contains("VIDEO_TS.IFO"), qPrintable(onDisc.join('\n')));
     // The same compilation burned once more, on a new blank disc, gives the same disc.
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
     QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
     w->cb_DriveChange();
     const QString again = BurnedImage(*w, m_dir->filePath("nothing more"), why);
@@ -336,7 +336,7 @@ void TestPellamyBurn::convertedVideos()
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::Convert, {}});
     QVERIFY(w->bool_ConvertDVD);
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
@@ -346,7 +346,7 @@ void TestPellamyBurn::convertedVideos()
         QVERIFY2(log.contains("Loading file... broken.avi"), qPrintable(log));
         QVERIFY2(log.contains("] Prepare process failed"), qPrintable(log));
         QVERIFY2(!log.contains("Disc #1"), qPrintable(log));
-        QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+        QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
         QVERIFY(disc.sessions.isEmpty());
         QVERIFY(w->close());
         return;
@@ -399,10 +399,10 @@ void TestPellamyBurn::videoTsWithoutItsIfoWritesNothing()
     WriteFile(Source("VIDEO_TS/VTS_01_1.VOB"), PatternBytes(4096, 6));
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::VideoTs, {}});
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY(!w->Job().Result().completed);
     QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"), qPrintable(log));
-    QCOMPARE(w->pnl_Action->text(), QString("Prepare process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
@@ -447,11 +447,11 @@ void TestPellamyBurn::writeErrorEndsRed()
     WriteFile(Source("album/track.mp3"), PatternBytes(400000, 12));
     auto w = Window(Mode::MP3, mtcCD_R);
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY(!w->Job().Result().completed);
     QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
     QVERIFY(!log.contains("completed successfully"));
-    QCOMPARE(w->pnl_Action->text(), QString("Process failed"));
+    QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
     QVERIFY(w->close());
 }
@@ -478,7 +478,7 @@ void TestPellamyBurn::importedItemsOfAFileList()
 
     // Burned, the disc would lack them without a word: the burn is refused and nothing written.
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("nothing more")));
-    const QString log = w->mem_MainLog->toPlainText();
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Prepare process failed (items imported from a disc lie only on that disc; remove them to burn "
                           "the rest (1): /docs)"),
              qPrintable(log));
@@ -486,7 +486,7 @@ void TestPellamyBurn::importedItemsOfAFileList()
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
     QVERIFY(disc.sessions.isEmpty());
-    w->btn_Advance->click();
+    w->pnl_Process->btn_Advance->click();
 
     // Remove takes away all the folder counted.
     QVERIFY(w->Editor().SelectRow("docs"));
@@ -534,7 +534,7 @@ void TestPellamyBurn::aDiscWithDataIsNotWritten()
     w->btn_Burn->click();
     closer.stop();
     QCOMPARE(prompts, QStringList{"The disc is not writable."});
-    QVERIFY(w->mem_MainLog->toPlainText().isEmpty());
+    QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
     Medium disc;
     QString error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));

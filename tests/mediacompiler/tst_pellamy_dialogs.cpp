@@ -149,7 +149,7 @@ void TestPellamyDialogs::optionsReachTheFieldsAndTheFile()
     burn::OptionFields f;
     f.int_Copies = 1;
     bool pal = false, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, mode, file);
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, mode, file);
     dlg.show();
     QCOMPARE(dlg.ud_Cache->value(), 128);
     QVERIFY(dlg.chk_Video->isChecked());
@@ -196,7 +196,7 @@ void TestPellamyDialogs::anEmptyNumberBoxTakesNothing()
     const QString file = m_dir->filePath("quellmore.ini");
     burn::OptionFields f;
     bool pal = false, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
     dlg.show();
     dlg.chk_Verify->setChecked(true);
     dlg.txt_DiscName->setText("CHANGED");
@@ -232,7 +232,7 @@ void TestPellamyDialogs::defaultThenCancelChangesNothing()
     f.App = "Mine";
     f.str_DiscTitle = "KEEP";
     bool pal = true, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
     dlg.show();
     dlg.btn_Default->click();
     QCOMPARE(dlg.ud_Cache->value(), 128);
@@ -256,7 +256,7 @@ void TestPellamyDialogs::defaultThenOk()
     f.Publisher = "Someone";
     f.str_DiscTitle = "OLD";
     bool pal = true, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, true, Mode::DVD, file);
     dlg.show();
     dlg.btn_Default->click();
     dlg.btn_OK->click();
@@ -284,7 +284,7 @@ void TestPellamyDialogs::dvdPage()
     QFETCH(bool, convertDVD);
     burn::OptionFields f;
     bool pal = false, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, convertDVD, Mode::DVD, m_dir->filePath("quellmore.ini"));
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, convertDVD, Mode::DVD, m_dir->filePath("quellmore.ini"));
     dlg.show();
     QCOMPARE(dlg.DvdPageShown(), convertDVD);
     QCOMPARE(dlg.pc_Main->currentWidget(), dlg.tab_Burn);
@@ -296,7 +296,7 @@ void TestPellamyDialogs::placeholderAtTheCaret()
     burn::OptionFields f;
     f.str_DiscTitle = "TRIPXX";
     bool pal = false, dvdVideo = true;
-    Tfrm_Options dlg(nullptr, f, pal, dvdVideo, false, Mode::MP3, m_dir->filePath("quellmore.ini"));
+    pellamy::Tfrm_Options dlg(nullptr, f, pal, dvdVideo, false, Mode::MP3, m_dir->filePath("quellmore.ini"));
     dlg.show();
     dlg.txt_DiscName->setSelection(4, 2);   // "XX"
     emit dlg.lbl_Year->linkActivated("%yyyy%");

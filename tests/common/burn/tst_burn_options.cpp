@@ -272,7 +272,7 @@ void TestBurnOptions::dialogTabs()
     QFETCH(int, fs);
     QFETCH(QString, shown);
     OptionFields f;
-    Tfrm_Options d(nullptr, f, boot, fs);
+    options::Tfrm_Options d(nullptr, f, boot, fs);
     QString actual;
     for (QWidget *tab : {d.tab_Boot, d.tab_ISO, d.tab_UDF})
         actual += d.pc_Options->isTabVisible(d.pc_Options->indexOf(tab)) ? '1' : '0';
@@ -289,7 +289,7 @@ void TestBurnOptions::dialogDefaultThenCancelChangesNothing()
     f.AutoISO = false;
     f.App = "Mine";
     const OptionFields before = f;
-    Tfrm_Options d(nullptr, f, false, 1);
+    options::Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     QCOMPARE(d.ud_Cache->value(), 12);
     d.btn_DefaultClick();
@@ -305,7 +305,7 @@ void TestBurnOptions::dialogDefaultThenOkClearsExt()
 {
     OptionFields f;
     QVERIFY(f.Ext);
-    Tfrm_Options d(nullptr, f, false, 1);
+    options::Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     d.btn_DefaultClick();
     d.btn_OKClick();
@@ -370,7 +370,7 @@ void TestBurnOptions::dialogControlReachesSettings()
     QFETCH(QString, written);
     QFile::remove(SettingsPaths::SettingsFile());
     OptionFields f;
-    Tfrm_Options d(nullptr, f, boot, 2);
+    options::Tfrm_Options d(nullptr, f, boot, 2);
     d.show();
     QWidget *w = d.findChild<QWidget *>(control);
     QVERIFY(w);
@@ -402,7 +402,7 @@ void TestBurnOptions::dialogCopiesAndCustomDatesReachTheFields()
 {
     OptionFields f;
     f.int_Copies = 3;
-    Tfrm_Options d(nullptr, f, false, 1);
+    options::Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     QCOMPARE(d.ud_Copies->value(), 3);
     d.ud_Copies->setValue(5);
@@ -428,7 +428,7 @@ void TestBurnOptions::dialogKeepsValuesTheListsCannotShow()
     f.AutoISO = false;   // the lists show the user's own values
     f.ISOFileSystem = 2;
     f.FileLength = 3;
-    Tfrm_Options d(nullptr, f, false, 1);
+    options::Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     QCOMPARE(d.cb_FileSystem->currentIndex(), -1);
     d.btn_OKClick();
@@ -440,7 +440,7 @@ void TestBurnOptions::dialogPlaceholderReplacesSelection()
 {
     OptionFields f;
     f.str_DiscTitle = "ABCDEF";
-    Tfrm_Options d(nullptr, f, false, 1);
+    options::Tfrm_Options d(nullptr, f, false, 1);
     d.show();
     d.txt_DiscName->setSelection(2, 2);   // "CD"
     d.InsertPlaceholder("%yyyy%");
@@ -454,7 +454,7 @@ void TestBurnOptions::dialogAutomaticSettingsDisableControls()
 {
     OptionFields f;
     f.AutoISO = false;
-    Tfrm_Options d(nullptr, f, true, 1);
+    options::Tfrm_Options d(nullptr, f, true, 1);
     d.show();
     QVERIFY(d.cb_FileSystem->isEnabled());
     QVERIFY(!d.cb_Emulation->isEnabled());

@@ -31,13 +31,13 @@ namespace {
 
 constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 
-bool WaitForJobEnd(Tfrm_Main &w)
+bool WaitForJobEnd(corvale::Tfrm_Main &w)
 {
-    return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.btn_Advance->isVisible(); },
+    return QTest::qWaitFor([&] { return w.Job().State() == burn::JobState::Ended && w.pnl_Process->btn_Advance->isVisible(); },
                            kRunLimitMs);
 }
 
-QStringList Rows(Tfrm_Main &w)
+QStringList Rows(corvale::Tfrm_Main &w)
 {
     QStringList rows;
     for (int i = 0; i < w.lw_Files()->topLevelItemCount(); ++i)
@@ -46,7 +46,7 @@ QStringList Rows(Tfrm_Main &w)
     return rows;
 }
 
-void Select(Tfrm_Main &w, const QString &name)
+void Select(corvale::Tfrm_Main &w, const QString &name)
 {
     QVERIFY(w.Editor().SelectRow(name));
 }
@@ -58,9 +58,9 @@ class TestCorvaleContinued : public QObject {
     std::unique_ptr<platform::FakePlatform> m_fake;
     QTemporaryDir m_dir;
 
-    std::unique_ptr<Tfrm_Main> Window(const QStringList &args)
+    std::unique_ptr<corvale::Tfrm_Main> Window(const QStringList &args)
     {
-        auto w = std::make_unique<Tfrm_Main>(corvale::ParseCommandLine(args));
+        auto w = std::make_unique<corvale::Tfrm_Main>(corvale::ParseCommandLine(args));
         w->AutoStart = false;
         w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
         w->show();
@@ -99,9 +99,9 @@ class TestCorvaleContinued : public QObject {
         w->AddFiles();
         w->txt_DiscName->setText("FIRSTLABEL");
         w->btn_Burn->click();
-        const bool done = WaitForJobEnd(*w) && w->mem_MainLog->toPlainText().contains("completed successfully");
+        const bool done = WaitForJobEnd(*w) && w->pnl_Process->mem_MainLog->toPlainText().contains("completed successfully");
         if (!done)
-            qWarning("%s", qPrintable(w->mem_MainLog->toPlainText()));
+            qWarning("%s", qPrintable(w->pnl_Process->mem_MainLog->toPlainText()));
         return w->close() && done;
     }
 
@@ -190,7 +190,7 @@ private slots:
         w->Burn.Fields.MultiLabel = multiLabel;
         w->btn_Burn->click();
         QVERIFY(WaitForJobEnd(*w));
-        const QString log = w->mem_MainLog->toPlainText();
+        const QString log = w->pnl_Process->mem_MainLog->toPlainText();
         QVERIFY2(log.contains("] Loading session") && log.contains("completed successfully"), qPrintable(log));
         QVERIFY(m_fake->messages->shown.isEmpty());
         // The new session's name: the imported one, or the template's.
