@@ -53,7 +53,7 @@ struct Transcript : IScanHost {
     // The same lines from a worker's signals, each checked to arrive on the receiver's thread.
     void Listen(TrackScanWorker &worker, QObject *receiver)
     {
-        const auto here = [receiver] { QCOMPARE(QThread::currentThread(), receiver->thread()); };
+        const auto here = [receiver] { QVERIFY2(QThread::currentThread() == receiver->thread(), "a report off its thread"); };
         QObject::connect(&worker, &TrackScanWorker::ItemStarted, receiver, [=, this](const QString &n, const QString &f) {
             here();
             ItemStarted(n, f);

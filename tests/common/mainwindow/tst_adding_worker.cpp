@@ -107,12 +107,10 @@ void TestAddingWorker::clashAndCancel()
     QCOMPARE(adding.exec(), int(QDialog::Accepted));
 
     QTEST(int(box->asked.size()), "questions");
-    QVERIFY(!box->threads.contains(nullptr));
-    for (QThread *t : std::as_const(box->threads))
-        QCOMPARE(t, QThread::currentThread());
+    QVERIFY2(box->threads.count(QThread::currentThread()) == box->threads.size(), "a question asked off the dialog's thread");
     QVERIFY(!laterPathAdded);
-    QCOMPARE(journal, yes && !unattended && cancel != QLatin1String("before") ? QList<QThread *>{QThread::currentThread()}
-                                                                              : QList<QThread *>{});
+    QCOMPARE(journal.size(), yes && !unattended && cancel != QLatin1String("before") ? 1 : 0);
+    QVERIFY2(journal.count(QThread::currentThread()) == journal.size(), "the journal's note made off the dialog's thread");
     QTEST(Names(root), "names");
     QTEST(totals.Size, "size");
     QCOMPARE(CompilationDocument::CountTotals(root), totals);
