@@ -57,8 +57,6 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-void Pump() { QCoreApplication::processEvents(); }
-
 // The file manager's property sheet of a file (org.freedesktop.FileManager1); without a file
 // manager that offers it, the folder of the file is opened.
 void ShowPropertiesOfFile(const QString &path)
@@ -491,7 +489,6 @@ void Tfrm_Main::FormShow()
     activateWindow();
     TranslateMainWindow();
     UpdateCapacityMeter();
-    Pump();
     if (AutoStart)
         tmr_Start.start();
 }
@@ -839,7 +836,6 @@ void Tfrm_Main::UpdateCapacityMeter()
     prg_Data->setToolTip(t.Hint);
     lbl_Total->setText(t.Total);
     lbl_Free->setText(t.Free);
-    Pump();
 }
 
 void Tfrm_Main::prg_DataClick()
@@ -962,7 +958,6 @@ void Tfrm_Main::btn_UpClick()
     if (JobBusy() || !Tracks.MoveUp(SelectedRows()))
         return;
     UpdateMoveButtons();
-    Pump();
 }
 
 void Tfrm_Main::btn_DownClick()
@@ -970,7 +965,6 @@ void Tfrm_Main::btn_DownClick()
     if (JobBusy() || !Tracks.MoveDown(SelectedRows()))
         return;
     UpdateMoveButtons();
-    Pump();
 }
 
 void Tfrm_Main::btn_RemoveClick()
@@ -1030,7 +1024,6 @@ QVector<int> Tfrm_Main::AddTracks(const QVector<sonvell::ScanItem> &items)
         m_entriesLeftOut += tracks;
         return rows;
     }
-    Pump();
     sonvell::SdkTrackEngine engine(*m_sdk);
     QStringList errors;
     {
@@ -1047,7 +1040,6 @@ QVector<int> Tfrm_Main::AddTracks(const QVector<sonvell::ScanItem> &items)
     for (int i = 0; i < items.size(); ++i)
         if (items[i].named && rows[i] < 0)
             ++m_entriesLeftOut;
-    Pump();
     UpdateCapacityMeter();
     return rows;
 }
@@ -1170,10 +1162,8 @@ bool Tfrm_Main::SavePlaylist1Click()
         return true;
     QVector<playlists::WriteEntry> entries;
     entries.reserve(Tracks.Count());
-    for (const sonvell::TrackRow &r : Tracks.Rows()) {
+    for (const sonvell::TrackRow &r : Tracks.Rows())
         entries.append({r.Source, r.Performer, r.Title, r.Seconds});
-        Pump();
-    }
     QString error;
     if (playlists::SavePlaylistFile(name, entries, &error))
         return true;
@@ -1240,7 +1230,6 @@ bool Tfrm_Main::lw_FilesDrop(QDropEvent *event)
     const int target = lw_Files->indexAt(event->position().toPoint()).row();
     if (Tracks.MoveBefore(SelectedRows(), target))
         UpdateMoveButtons();
-    Pump();
     return true;
 }
 

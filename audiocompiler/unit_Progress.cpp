@@ -5,7 +5,6 @@
 #include "common/unit_Translate.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -17,8 +16,6 @@
 namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
-
-void Pump() { QCoreApplication::processEvents(); }
 
 constexpr int kWidth = 423, kHeight = 197, kHeightWithLog = 334, kLogHeight = 118;
 
@@ -37,7 +34,8 @@ QString Elided(const QString &text)
 Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, const sonvell::ScanSettings &settings,
                              const QVector<sonvell::ScanItem> &items, TrackSink onTrack)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_engine(engine), m_settings(settings), m_items(items), m_onTrack(std::move(onTrack))
+      m_worker(new sonvell::TrackScanWorker(engine, settings, items, sonvell::ScanTexts::Lookup(), sonvell::ReadAudioTags, this)),
+      m_onTrack(std::move(onTrack))
 {
     setObjectName(QStringLiteral("frm_Progress"));
     setFont(DialogChrome::IconFont());
@@ -81,31 +79,35 @@ Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, cons
     tmr_Scan.setSingleShot(true);
     tmr_Scan.setInterval(10);
     connect(&tmr_Scan, &QTimer::timeout, this, &Tfrm_Progress::ScanFiles);
-    // Keeps the window alive between the steps of a long read.
-    tmr_Refresh.setInterval(500);
-    connect(&tmr_Refresh, &QTimer::timeout, this, [] { Pump(); });
+    // The walk runs on the worker: the dialog only shows what it reports.
+    connect(m_worker, &sonvell::TrackScanWorker::ItemStarted, this, &Tfrm_Progress::ItemStarted);
+    connect(m_worker, &sonvell::TrackScanWorker::LogLine, this, &Tfrm_Progress::AddLog);
+    connect(m_worker, &sonvell::TrackScanWorker::Counted, this, &Tfrm_Progress::Counted);
+    connect(m_worker, &sonvell::TrackScanWorker::TrackMade, this, [this](int itemIndex, const sonvell::TrackRow &row) {
+        if (m_onTrack)
+            m_onTrack(itemIndex, row);
+    });
+    connect(m_worker, &sonvell::TrackScanWorker::Finished, this, &Tfrm_Progress::ScanFinished);
 }
 
 void Tfrm_Progress::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
-    if (!m_scanning && !m_finished && !tmr_Scan.isActive()) {
-        Pump();
+    if (!m_scanning && !m_finished && !tmr_Scan.isActive())
         tmr_Scan.start();
-    }
 }
 
 void Tfrm_Progress::ScanFiles()
 {
     m_scanning = true;
     m_stop = false;
-    tmr_Refresh.start();
-    Pump();
-    sonvell::TrackScan scan(m_engine, *this, m_settings, sonvell::ScanTexts::Lookup());
-    scan.Run(m_items);
-    m_added = scan.AddedCount();
-    tmr_Refresh.stop();
+    m_worker->Start();
+}
+
+void Tfrm_Progress::ScanFinished(int addedCount)
+{
+    m_added = addedCount;
     m_scanning = false;
     m_finished = true;
     if (mem_Log->isVisible() && !Unattended) {
@@ -120,7 +122,7 @@ void Tfrm_Progress::ScanFiles()
 void Tfrm_Progress::btn_CancelClick()
 {
     if (m_scanning)
-        m_stop = true;   // the walk ends before the next path and the end of the walk decides
+        RequestStop();   // the walk ends before the next path and the end of the walk decides
     else
         accept();
 }
@@ -130,7 +132,7 @@ void Tfrm_Progress::reject() { btn_CancelClick(); }
 void Tfrm_Progress::closeEvent(QCloseEvent *event)
 {
     if (m_scanning) {
-        m_stop = true;
+        RequestStop();
         event->ignore();
         return;
     }
@@ -151,27 +153,16 @@ void Tfrm_Progress::AddLog(const QString &Note)
 
 QStringList Tfrm_Progress::LogLines() const { return m_notes; }
 
-bool Tfrm_Progress::StopRequested()
+void Tfrm_Progress::RequestStop()
 {
-    Pump();
-    return m_stop;
+    m_stop = true;
+    m_worker->Stop();
 }
 
 void Tfrm_Progress::ItemStarted(const QString &name, const QString &folder)
 {
     lbl_PathValue->setText(Elided(folder));
     lbl_NameValue->setText(Elided(name));
-    Pump();
 }
 
-void Tfrm_Progress::Counted(int addedCount, int)
-{
-    lbl_FilesCount->setText(QLocale().toString(addedCount));
-    Pump();
-}
-
-void Tfrm_Progress::TrackMade(int itemIndex, const sonvell::TrackRow &row)
-{
-    if (m_onTrack)
-        m_onTrack(itemIndex, row);
-}
+void Tfrm_Progress::Counted(int addedCount, int) { lbl_FilesCount->setText(QLocale().toString(addedCount)); }

@@ -1,9 +1,9 @@
-// The adding dialog: walks the paths handed to it (TrackScan), shows the file in hand and the
-// counts, lists every file the engine refused in its error log, and can be cancelled; the tracks
-// made before a Cancel stay. With errors it stays open until OK.
+// The adding dialog: walks the paths handed to it (TrackScan, on the worker TrackScanWorker), shows
+// the file in hand and the counts, lists every file the engine refused in its error log, and can be
+// cancelled; the tracks made before a Cancel stay. With errors it stays open until OK.
 #pragma once
 
-#include "audiocompiler/TrackScan.h"
+#include "audiocompiler/TrackScanWorker.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-class Tfrm_Progress : public QDialog, private sonvell::IScanHost {
+class Tfrm_Progress : public QDialog {
     Q_OBJECT
 public:
     using TrackSink = std::function<void(int itemIndex, const sonvell::TrackRow &row)>;
@@ -28,14 +28,14 @@ public:
         *lbl_ErrorCount;
     QTextEdit *mem_Log;
     QPushButton *btn_Cancel;
-    QTimer tmr_Scan, tmr_Refresh;
+    QTimer tmr_Scan;
 
     // An unattended run (-X): the dialog closes at the end of the walk without waiting for OK (the
     // window puts the error lines in its log).
     bool Unattended = false;
 
     // Shows the error log when it is hidden and writes Note as a new red line.
-    void AddLog(const QString &Note) override;
+    void AddLog(const QString &Note);
     // Stops the walk before the next path; after the walk it closes the dialog.
     void btn_CancelClick();
     bool Stopped() const { return m_stop; }
@@ -51,14 +51,12 @@ protected:
 
 private:
     void ScanFiles();
-    bool StopRequested() override;
-    void ItemStarted(const QString &name, const QString &folder) override;
-    void Counted(int addedCount, int errorCount) override;
-    void TrackMade(int itemIndex, const sonvell::TrackRow &row) override;
+    void ScanFinished(int addedCount);
+    void RequestStop();
+    void ItemStarted(const QString &name, const QString &folder);
+    void Counted(int addedCount, int errorCount);
 
-    sonvell::ITrackEngine &m_engine;
-    sonvell::ScanSettings m_settings;
-    QVector<sonvell::ScanItem> m_items;
+    sonvell::TrackScanWorker *m_worker;
     TrackSink m_onTrack;
     bool m_stop = false;
     bool m_scanning = false;

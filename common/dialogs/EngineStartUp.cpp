@@ -3,7 +3,6 @@
 #include "common/dialogs/unit_Init.h"
 #include "common/dialogs/unit_InitFix.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 QString UnattendedAdviceText(const QString &failureText, const TFoxBurnerSDK &sdk)
@@ -34,7 +33,6 @@ bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
         Tfrm_Init init(window, host);
         init.exec();
     }
-    QCoreApplication::processEvents();
     if (host.str_InitMessage().isEmpty())
         return true;
     if (!showAdvice)

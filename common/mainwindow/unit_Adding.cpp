@@ -4,7 +4,6 @@
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -59,18 +58,29 @@ void Tfrm_Adding::reject()
 {
     if (m_done)
         QDialog::reject();
-    else
+    else {
         m_stop = true;   // the scan ends after the item in hand and closes the dialog
+        if (m_worker)
+            m_worker->Stop();
+    }
 }
 
 void Tfrm_Adding::ProcessDroppedFiles()
 {
-    m_pump.start();
-    AddingScan scan(m_doc, m_target, m_totals, *this, m_dates);
-    scan.AddPaths(m_paths);
-    m_warnings = scan.Warnings();
-    m_errors = scan.Errors();
-    m_files = scan.FilesAdded();
+    if (m_worker)
+        return;
+    m_worker = new mainwindow::AddingWorker(m_doc, m_target, m_totals, *this, m_dates, m_paths, this);
+    connect(m_worker, &mainwindow::AddingWorker::Finished, this, &Tfrm_Adding::ScanFinished);
+    if (m_stop)
+        m_worker->Stop();   // cancelled before the scan began: nothing is added
+    m_worker->Start();
+}
+
+void Tfrm_Adding::ScanFinished()
+{
+    m_warnings = m_worker->Warnings();
+    m_errors = m_worker->Errors();
+    m_files = m_worker->FilesAdded();
     m_done = true;
     accept();
 }
@@ -98,20 +108,9 @@ ClashAnswer Tfrm_Adding::AskOverwrite(const QString &name)
 void Tfrm_Adding::ItemStarted(const QString &name, const QString &folder, qint64 filesAdded)
 {
     m_files = filesAdded;
-    if (m_pump.elapsed() < 50)
-        return;   // the labels follow at the pace of the refresh below
     lbl_NameValue->setText(name);
     lbl_PathValue->setText(folder);
     lbl_FilesCount->setText(QLocale().toString(filesAdded));
-}
-
-bool Tfrm_Adding::StopRequested()
-{
-    if (m_pump.elapsed() >= 50) {
-        QCoreApplication::processEvents();
-        m_pump.restart();
-    }
-    return m_stop;
 }
 
 bool Tfrm_Adding::ReplacesWithoutQuestion(pugi::xml_node existing)

@@ -1,11 +1,12 @@
 // The adding dialog: scans the paths of the main window's drop list into the current compilation
-// folder, shows the item in hand and the count, asks about name clashes and can be cancelled.
+// folder (on the worker AddingWorker), shows the item in hand and the count, asks about name
+// clashes and can be cancelled.
 #pragma once
 
 #include "common/compilation/AddingScan.h"
+#include "common/mainwindow/AddingWorker.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -46,10 +47,10 @@ protected:
 
 private:
     void ProcessDroppedFiles();
+    void ScanFinished();
     compilation::ClashAnswer AskOverwrite(const QString &name) override;
     bool CanAsk() override { return !Unattended; }
     void ItemStarted(const QString &name, const QString &folder, qint64 filesAdded) override;
-    bool StopRequested() override;
     void Replacing(pugi::xml_node existing) override;
     bool ReplacesWithoutQuestion(pugi::xml_node existing) override;
 
@@ -62,6 +63,6 @@ private:
     qint64 m_files = 0;
     bool m_stop = false;
     bool m_done = false;
-    QElapsedTimer m_pump;
+    mainwindow::AddingWorker *m_worker = nullptr;
     compilation::ItemDateFormat m_dates;
 };

@@ -82,7 +82,6 @@ void TDriveTools::ShowInformation(bool readMedium)
 {
     if (readMedium)
         ReadDisc();
-    QCoreApplication::processEvents();
     Tfrm_Fennaway info(m_window, m_host);
     info.exec();
 }

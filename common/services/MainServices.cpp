@@ -307,7 +307,6 @@ void OpenHelp(QWidget *parent, const QString &programFolder)
                 + unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Reinstalled"),
                                               QStringLiteral("The program must be reinstalled in order to access the help.")));
     }
-    QCoreApplication::processEvents();
 }
 
 bool OpenOrWarn(QWidget *parent, const QUrl &url, const QString &failure)
@@ -351,7 +350,6 @@ void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder)
                                       unit_Translate::GetLangText(QStringLiteral("Messages"), QStringLiteral("Welcome"),
                                                                   QStringLiteral("Unable to launch the Welcome Screen.")));
     }
-    QCoreApplication::processEvents();
 }
 
 QStringList GetClipboardFiles(const QMimeData *mime)

@@ -139,10 +139,11 @@ void TFoxBurnerSDK::SetActive(bool on)
     }
     if (!on) {
         d->engine->abort();
-        // An erase may be delivering its event to this thread: keep events flowing until it ends.
+        // An erase may be delivering its event to this thread, waiting until it is handled: deliver
+        // the component's own queued events (and nothing else) until the engine is idle.
         while (d->engine->busy()) {
             if (QThread::currentThread() == thread())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
             QThread::msleep(1);
         }
         for (const auto &weak : d->discReaders)

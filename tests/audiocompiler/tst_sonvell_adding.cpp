@@ -3,6 +3,7 @@
 // and missing files passed over; Cancel keeping what was added; the dialog waiting for OK.
 #include "audiocompiler/AudioTags.h"
 #include "audiocompiler/TrackScan.h"
+#include "audiocompiler/TrackScanWorker.h"
 #include "audiocompiler/unit_Progress.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
@@ -13,8 +14,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 
 #include <sys/inotify.h>
@@ -34,6 +37,44 @@ struct Recorder : IScanHost {
     void AddLog(const QString &note) override { log << note; }
     void Counted(int, int) override {}
     void TrackMade(int item, const TrackRow &row) override { rows.insert(item, row); }
+};
+
+// The walk's reports as one list of lines, in the order they came.
+struct Transcript : IScanHost {
+    QStringList lines;
+    bool StopRequested() override { return false; }
+    void ItemStarted(const QString &name, const QString &folder) override { lines << "started " + name + " in " + folder; }
+    void AddLog(const QString &note) override { lines << "log " + note; }
+    void Counted(int added, int errors) override { lines << QStringLiteral("counted %1, %2").arg(added).arg(errors); }
+    void TrackMade(int item, const TrackRow &row) override
+    {
+        lines << QStringLiteral("track %1: %2 %3 s").arg(item).arg(row.FileName).arg(row.Seconds);
+    }
+    // The same lines from a worker's signals, each checked to arrive on the receiver's thread.
+    void Listen(TrackScanWorker &worker, QObject *receiver)
+    {
+        const auto here = [receiver] { QVERIFY2(QThread::currentThread() == receiver->thread(), "a report off its thread"); };
+        QObject::connect(&worker, &TrackScanWorker::ItemStarted, receiver, [=, this](const QString &n, const QString &f) {
+            here();
+            ItemStarted(n, f);
+        });
+        QObject::connect(&worker, &TrackScanWorker::LogLine, receiver, [=, this](const QString &note) {
+            here();
+            AddLog(note);
+        });
+        QObject::connect(&worker, &TrackScanWorker::Counted, receiver, [=, this](int a, int e) {
+            here();
+            Counted(a, e);
+        });
+        QObject::connect(&worker, &TrackScanWorker::TrackMade, receiver, [=, this](int i, const TrackRow &row) {
+            here();
+            TrackMade(i, row);
+        });
+        QObject::connect(&worker, &TrackScanWorker::Finished, receiver, [=, this](int added) {
+            here();
+            lines << QStringLiteral("finished, %1 met").arg(added);
+        });
+    }
 };
 
 // An engine that accepts every file but those named "bad...", each 61 seconds long.
@@ -99,6 +140,9 @@ private slots:
     void partsOfAFile();
     void titleFromFileName();
     void cancelKeepsWhatWasAdded();
+    void workerReportsInTheWalksOrder();
+    void workerStops_data();
+    void workerStops();
     void dialogWaitsForOkAfterErrors_data();
     void dialogWaitsForOkAfterErrors();
 
@@ -349,14 +393,88 @@ void TestSonvellAdding::cancelKeepsWhatWasAdded()
     Tfrm_Progress progress(nullptr, engine, {}, ItemsForPaths(paths),
                            [&](int, const TrackRow &row) { made << row; });
     engine.onAdd = [&](const QString &) {
-        if (engine.added.size() == 5)
-            progress.btn_Cancel->click();
+        if (engine.added.size() == 5)   // on the walk's thread: the click reaches the dialog on its own
+            QMetaObject::invokeMethod(
+                &progress, [&] { progress.btn_Cancel->click(); }, Qt::BlockingQueuedConnection);
     };
     progress.exec();
     QVERIFY(progress.Stopped());
     QCOMPARE(made.size(), 5);
     QCOMPARE(progress.lbl_FilesCount->text(), QStringLiteral("5"));
     QVERIFY(progress.mem_Log->isHidden());
+}
+
+// The worker reports what the walk in hand reports, in its order, on the thread that made it; the
+// engine is called on the worker's thread.
+void TestSonvellAdding::workerReportsInTheWalksOrder()
+{
+    const QString bad = m_dir.filePath("audio/bad-order.wav");
+    QVERIFY(QFile::copy(m_fixtures["tone.wav"], bad) || QFileInfo::exists(bad));
+    QVector<ScanItem> items = ItemsForPaths(
+        {m_fixtures["tone.wav"], m_dir.filePath("audio/notes.txt"), bad, m_fixtures["tone.mp3"]});
+    items << ItemsForPaths({m_dir.filePath("audio/missing.wav")}).first();
+    items.last().named = true;
+    const auto readTags = [](const QString &) { return AudioTags{}; };
+
+    FakeEngine direct;
+    Transcript expected;
+    TrackScan(direct, expected, {}, {}, readTags).Run(items);
+    expected.lines << "finished, 3 met";
+    QCOMPARE(expected.lines.size(), 13);   // 5 paths started, 3 counted, 2 tracks, 2 log lines, the end
+
+    FakeEngine engine;
+    QSet<QThread *> engineThreads;
+    engine.onAdd = [&](const QString &) { engineThreads << QThread::currentThread(); };
+    TrackScanWorker worker(engine, {}, items, {}, readTags);
+    Transcript got;
+    got.Listen(worker, this);
+    QSignalSpy finished(&worker, &TrackScanWorker::Finished);
+    QVERIFY(worker.Start());
+    QVERIFY(!worker.Start());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(got.lines, expected.lines);
+    QCOMPARE(engine.added, direct.added);
+    QCOMPARE(engineThreads.size(), 1);
+    QVERIFY(!engineThreads.contains(QThread::currentThread()));
+}
+
+void TestSonvellAdding::workerStops_data()
+{
+    QTest::addColumn<int>("stopAt");   // the file in hand when the stop comes; 0: before the start
+    QTest::addColumn<int>("tracks");
+    QTest::newRow("before the start") << 0 << 0;
+    QTest::newRow("at the first file") << 1 << 1;
+    QTest::newRow("at the fourth file") << 4 << 4;
+    QTest::newRow("at the last file") << 6 << 6;
+}
+
+// A stop requested on the owner's thread while a file is in hand ends the walk before the
+// next path: that file becomes a track, nothing after it is started.
+void TestSonvellAdding::workerStops()
+{
+    QFETCH(int, stopAt);
+    QFETCH(int, tracks);
+    FakeEngine engine;
+    TrackScanWorker worker(engine, {}, ItemsForPaths(QStringList(6, m_fixtures["tone.wav"])), {},
+                           [](const QString &) { return AudioTags{}; });
+    engine.onAdd = [&](const QString &) {
+        if (engine.added.size() == stopAt)
+            QMetaObject::invokeMethod(
+                &worker, [&] { worker.Stop(); }, Qt::BlockingQueuedConnection);
+    };
+    int started = 0, made = 0;
+    connect(&worker, &TrackScanWorker::ItemStarted, this, [&] { ++started; });
+    connect(&worker, &TrackScanWorker::TrackMade, this, [&] { ++made; });
+    QSignalSpy finished(&worker, &TrackScanWorker::Finished);
+    if (stopAt == 0)
+        worker.Stop();
+    QVERIFY(worker.Start());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(engine.added.size(), tracks);
+    QCOMPARE(started, tracks);
+    QCOMPARE(made, tracks);
+    QCOMPARE(finished.first().first().toInt(), tracks);
+    QVERIFY(!worker.Running());
 }
 
 void TestSonvellAdding::dialogWaitsForOkAfterErrors_data()

@@ -403,9 +403,17 @@ private slots:
         QVERIFY(sdk.GetDevices());
         int done = 0;
         connect(&sdk, &TFoxBurnerSDK::OnEraseDone, this, [&] { ++done; });
+        // An event of another object, queued before the wait: the wait must not deliver it (a
+        // window would be re-entered in the middle of its handler).
+        QObject other;
+        bool otherDelivered = false;
+        QMetaObject::invokeMethod(
+            &other, [&] { otherDelivered = true; }, Qt::QueuedConnection);
         QVERIFY(sdk.Erase(true, false));
         sdk.SetActive(false);   // must neither hang nor lose the event
         QCOMPARE(done, 1);
+        QVERIFY(!otherDelivered);
+        QTRY_VERIFY(otherDelivered);
     }
 
     void trayCommandsReachTheDrive()
