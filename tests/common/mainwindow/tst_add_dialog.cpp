@@ -209,9 +209,8 @@ void TestAddDialog::typedPathWithEnter()
     add.shCrumbBar->setFocus();
     add.shCrumbBar->setText(m_tmp.path() + QLatin1Char('/') + typed);
     QTest::keyClick(add.shCrumbBar, Qt::Key(key));
-    QCoreApplication::processEvents();
-    QCOMPARE(add.CurrentFolder(), m_tmp.filePath(opened));
-    QCOMPARE(add.shCrumbBar->text(), m_tmp.filePath(opened));
+    QTRY_COMPARE(add.CurrentFolder(), m_tmp.filePath(opened));
+    QTRY_COMPARE(add.shCrumbBar->text(), m_tmp.filePath(opened));
     QVERIFY(add.isVisible());
     QVERIFY(added.isEmpty());
 }
