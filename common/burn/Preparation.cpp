@@ -146,7 +146,17 @@ QString WithoutControlCharacters(const QString &name)
 
 QString JolietCharacters(const QString &name)
 {
-    const auto held = [](QChar c) { return !c.isSurrogate() && c.unicode() >= 0x20 && !QStringView(u"*/:;?\\").contains(c); };
+    const auto held = [](QChar c) {
+        switch (c.unicode()) {
+        case u'*':
+        case u'/':
+        case u':':
+        case u';':
+        case u'?':
+        case u'\\': return false;
+        default: return c.unicode() >= 0x20 && !c.isSurrogate();
+        }
+    };
     if (std::all_of(name.begin(), name.end(), held))
         return name;   // the usual case, without a copy
     QString out;

@@ -173,6 +173,8 @@ private slots:
     void namesWithinOneFolder_data();
     void namesWithinOneFolder();
     void childrenGoBelowTheFolderFinalName();
+    void jolietCharacters_data();
+    void jolietCharacters();
     void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
     void propertiesAndTimes_data();
@@ -277,6 +279,24 @@ void TestPrepare::childrenGoBelowTheFolderFinalName()
     QCOMPARE(engine.Calls("dir"), (QStringList{"\\ MY_DOCS", "\\ MY_DOCS2", "\\MY_DOCS2 SUB_DIR"}));
     QCOMPARE(engine.Calls("file"), QStringList{"\\MY_DOCS2\\SUB_DIR NOTES.TXT <- /src/notes"});
     QCOMPARE(p.Manifest().value("\\MY_DOCS2\\SUB_DIR\\NOTES.TXT"), QString("/src/notes"));
+}
+
+void TestPrepare::jolietCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("joliet");
+    QTest::newRow("the six characters Joliet holds not") << QString("a*b/c:d;e?f\\g") << QString("a_b_c_d_e_f_g");
+    QTest::newRow("their neighbours are held") << QString("+)<>[]|\"'.,!~ \x7f") << QString("+)<>[]|\"'.,!~ \x7f");
+    QTest::newRow("control characters") << QString("a\x01") + "b\x1f" << QString("a_b_");
+    QTest::newRow("beyond 16 bits: one mark per character") << QString("x\U0001F600\U0001F601y") << QString("x__y");
+    QTest::newRow("a lone surrogate") << QString("a") + QChar(0xD800) + "b" + QChar(0xDC00) << QString("a_b_");
+    QTest::newRow("accents and other scripts") << QString("déjà 東京") << QString("déjà 東京");
+}
+
+void TestPrepare::jolietCharacters()
+{
+    QFETCH(QString, name);
+    QTEST(JolietCharacters(name), "joliet");
 }
 
 void TestPrepare::changedNamesAreLoggedOnce_data()
