@@ -170,6 +170,52 @@ private slots:
         }
     }
 
+    // The times of the file just added are set by its path without a search; any other path,
+    // also one of the same length, goes by the search.
+    void timesOfTheFileJustAdded_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("in the root") << QString("\\") << QString("\\a.txt") << true;
+        QTest::newRow("in a folder") << QString("\\docs") << QString("\\docs\\a.txt") << true;
+        QTest::newRow("folder given with a separator") << QString("\\docs\\") << QString("\\docs\\a.txt") << true;
+        QTest::newRow("in other letter case") << QString("\\docs") << QString("\\DOCS\\A.TXT") << true;
+        QTest::newRow("same length, no separator") << QString("\\docs") << QString("\\docsXa.txt") << false;
+        QTest::newRow("a longer name ending the same") << QString("\\docs") << QString("\\docs\\ba.txt") << false;
+    }
+    void timesOfTheFileJustAdded()
+    {
+        QFETCH(QString, dest);
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        Project p;
+        QVERIFY(p.AddFile(file("a.txt"), dest, ""));
+        const QDateTime t(QDate(2020, 2, 2), QTime(2, 2, 2), QTimeZone::utc());
+        QCOMPARE(p.SetFileTimes(path, t, t, t), found);
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory(dest, e));
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e[0].DateTime.toUTC() == t, found);
+    }
+
+    void timesAfterAFailedAdd()
+    {
+        // An add that fails in another folder (of a name as long) leaves the last file's path to
+        // that file alone.
+        Project p;
+        QVERIFY(p.AddFile(file("a.txt"), "\\docs", ""));
+        QVERIFY(p.CreateDir("a.txt", "\\misc"));
+        QVERIFY(!p.AddFile(file("a.txt"), "\\misc", ""));   // a folder of that name is there
+        const QDateTime t(QDate(2020, 2, 2), QTime(2, 2, 2), QTimeZone::utc());
+        QVERIFY(p.SetFileTimes("\\misc\\a.txt", t, t, t));   // the folder
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\docs", e));
+        QVERIFY(e[0].DateTime.toUTC() != t);
+        QVERIFY(p.LoadDirectory("\\misc", e));
+        QCOMPARE(e[0].DateTime.toUTC(), t);
+    }
+
     void attributesTimesAndParams()
     {
         Project p;
