@@ -141,7 +141,17 @@ QString WithoutControlCharacters(const QString &name)
 
 QString JolietCharacters(const QString &name)
 {
-    const auto held = [](QChar c) { return !c.isSurrogate() && c.unicode() >= 0x20 && !QStringView(u"*/:;?\\").contains(c); };
+    const auto held = [](QChar c) {
+        switch (c.unicode()) {
+        case u'*':
+        case u'/':
+        case u':':
+        case u';':
+        case u'?':
+        case u'\\': return false;
+        default: return c.unicode() >= 0x20 && !c.isSurrogate();
+        }
+    };
     if (std::all_of(name.begin(), name.end(), held))
         return name;   // the usual case, without a copy
     QString out;
@@ -250,12 +260,15 @@ QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &na
     const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
-    const QString changed = T("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ')
-                            + Shown(Join(folderPath, name)) + QStringLiteral(" -> ");
+    // Built only for a line that is logged: most names stay as they are.
+    const auto changed = [&] {
+        return T("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ') + Shown(Join(folderPath, name))
+               + QStringLiteral(" -> ");
+    };
     if (final != name && (final != converted || plain != name))
-        log_(Stamped(changed + final), LogKind::Normal);
+        log_(Stamped(changed() + final), LogKind::Normal);
     if (const QString joliet = s_.joliet ? JolietCharacters(final) : final; joliet != final)
-        log_(Stamped(changed + joliet + QStringLiteral(" (Joliet)")), LogKind::Normal);
+        log_(Stamped(changed() + joliet + QStringLiteral(" (Joliet)")), LogKind::Normal);
     if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
         log_(Stamped(T("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
                      + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final.left(PrepareSettings::kJolietNameLimit)),

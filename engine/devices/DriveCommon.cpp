@@ -45,17 +45,6 @@ bool isCdMedium(int code) { return code >= mtcCD_ROM && code <= mtcCD_RW; }
 bool isDvdMedium(int code) { return code >= mtcDVD_ROM && code <= mtcDVD_MRDL; }
 bool isBluRayMedium(int code) { return code >= mtcBluray_R && code <= mtcHDDVD_RW_DL; }
 
-bool isErasableMedium(int code)
-{
-    switch (code) {
-    case mtcCD_RW: case mtcDVD_RW_RO: case mtcDVD_RW: case mtcDVD_RW_SR: case mtcDVD_PLUS_RW:
-    case mtcDVD_RWDL_Plus: case mtcBluray_RE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isOverwritableMedium(int code)
 {
     switch (code) {
@@ -66,6 +55,9 @@ bool isOverwritableMedium(int code)
         return false;
     }
 }
+
+// Every overwritable medium, and CD-RW, which is rewritten only after an erase.
+bool isErasableMedium(int code) { return code == mtcCD_RW || isOverwritableMedium(code); }
 
 bool isWritableMedium(int code)
 {

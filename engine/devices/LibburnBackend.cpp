@@ -281,8 +281,10 @@ bool LibburnBackend::scan(TASPIType method, QVector<std::shared_ptr<Drive>> &dri
         burn_drive_info *infos = nullptr;
         unsigned int count = 0;
         int r = 0;
+        // The scan runs in libburn's own thread and usually ends within a few milliseconds; every
+        // program waits for it at start-up, so it is asked again each millisecond.
         while ((r = burn_drive_scan(&infos, &count)) == 0)
-            QThread::msleep(10);
+            QThread::msleep(1);
         if (r < 0)
             return st.set(Err::ScanFailed, QStringLiteral("The drive scan failed"));
         for (unsigned int i = 0; i < count; ++i) {

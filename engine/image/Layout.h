@@ -113,10 +113,13 @@ struct Node {
     // Sectors of the data run (files only).
     quint32 dataSectors() const { return hasData() ? sectorsFor(size) : 0; }
 
-    static QDateTime toDateTime(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(); }
+    // The instant at the local zone's offset of that instant (from the cache of localParts()).
+    static QDateTime toDateTime(qint64 ms);
 };
 
-// Offset of the local time zone from UTC at the given instant, in minutes (east positive).
+// Offset of the local time zone from UTC at the given instant, in seconds and in minutes (east
+// positive).
+long localOffsetSeconds(qint64 msSinceEpoch);
 int localOffsetMinutes(qint64 msSinceEpoch);
 // The local calendar time of the instant as localtime_r() gives it (year, month, day, hour,
 // minute, second and tm_gmtoff are set), without a look-up of the zone's rules for each call.

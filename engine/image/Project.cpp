@@ -93,10 +93,18 @@ NodeId Project::resolve(const QString &path, bool create, QString *badPart, bool
     return cur;
 }
 
+// True when path is lastItemDest_ + "\\" + lastItemName_ (one "\\" also when the folder ends with it).
+bool Project::isLastItem(QStringView path) const
+{
+    const qsizetype sep = lastItemDest_.endsWith(QLatin1Char('\\')) ? 0 : 1;
+    return path.size() == lastItemDest_.size() + sep + lastItemName_.size() && path.startsWith(lastItemDest_)
+           && (sep == 0 || path.at(lastItemDest_.size()) == QLatin1Char('\\')) && path.endsWith(lastItemName_);
+}
+
 NodeId Project::resolveItem(const QString &path)
 {
     // The preparation sets the times and attributes of each file right after adding it.
-    if (lastItemId_ != NoNode && path == lastItem_)
+    if (lastItemId_ != NoNode && isLastItem(path))
         return lastItemId_;
     QStringList parts = splitPath(path);
     if (parts.isEmpty()) {
@@ -209,7 +217,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     const NodeId id = tree_->add(dir, std::move(n));
     tree_->setSourcePath(id, local.startsWith('/') ? local
                                                    : QFile::encodeName(QFileInfo(QFile::decodeName(local)).absoluteFilePath()));
-    lastItem_ = dest.endsWith(QLatin1Char('\\')) ? dest + name : dest + QLatin1Char('\\') + name;
+    lastItemDest_ = dest;   // shared, not copied: no path is built for each file
+    lastItemName_ = name;
     lastItemId_ = id;
     return ok();
 }

@@ -128,6 +128,7 @@ private:
     // one whose name differs only in letter case; with `exactLast` the last part only exactly.
     NodeId resolve(const QString &path, bool create, QString *badPart = nullptr, bool exactLast = false);
     NodeId resolveItem(const QString &path);
+    bool isLastItem(QStringView path) const;   // path names the file AddFile added last
     bool checkName(const QString &name);
     bool addListing(const QByteArray &localFolder, NodeId dest);
     void settle(NodeId id);        // looks up an item that AddFolder added (Node::StatPending)
@@ -141,7 +142,7 @@ private:
     int lastListCount_ = 0;
     QString lastDest_;             // AddFile's last destination folder and its item
     NodeId lastDestId_ = NoNode;
-    QString lastItem_;             // the path of the file AddFile added last, and its item
+    QString lastItemDest_, lastItemName_;   // the folder and name of the file AddFile added last, and its item
     NodeId lastItemId_ = NoNode;
     std::atomic<bool> cancel_{false};
 };

@@ -67,10 +67,17 @@ long offsetSeconds(time_t t)
 
 } // namespace
 
-int localOffsetMinutes(qint64 msSinceEpoch)
+long localOffsetSeconds(qint64 msSinceEpoch)
 {
-    const time_t t = time_t(msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000);
-    return int(offsetSeconds(t) / 60);
+    return offsetSeconds(time_t(msSinceEpoch >= 0 ? msSinceEpoch / 1000 : (msSinceEpoch - 999) / 1000));
+}
+
+int localOffsetMinutes(qint64 msSinceEpoch) { return int(localOffsetSeconds(msSinceEpoch) / 60); }
+
+// A local time (Qt::LocalTime) would look at the zone's rules again for each file.
+QDateTime Node::toDateTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, int(localOffsetSeconds(ms)));
 }
 
 struct tm localParts(qint64 msSinceEpoch)

@@ -11,6 +11,7 @@
 #include "common/SettingsPaths.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
+#include "tests/support/Tones.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -96,13 +97,12 @@ void TestSonvellCommandLine::initTestCase()
     QVERIFY(QFileInfo::exists(QStringLiteral(QM_BIN_DIR "/sonvell")));
     const double seconds[] = {5.3, 6.1, 4.6};
     for (int i = 0; i < 3; ++i) {
-        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(300 + 150 * i).arg(seconds[i])};
-        args << kSources[i].encode << Tone(kSources[i].file);
-        QString errors;
-        QProcess p;
-        p.start("ffmpeg", args);
-        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, qPrintable(p.readAllStandardError()));
+        QString error;
+        QVERIFY2(qmtest::MakeTone(
+                     Tone(kSources[i].file),
+                     {.seconds = seconds[i], .frequency = 300 + 150 * i, .sampleRate = 44100, .output = kSources[i].encode},
+                     &error),
+                 qPrintable(error));
     }
 }
 

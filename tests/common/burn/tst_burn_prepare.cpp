@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +173,8 @@ private slots:
     void namesWithinOneFolder_data();
     void namesWithinOneFolder();
     void childrenGoBelowTheFolderFinalName();
+    void jolietCharacters_data();
+    void jolietCharacters();
     void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
     void propertiesAndTimes_data();
@@ -278,47 +281,80 @@ void TestPrepare::childrenGoBelowTheFolderFinalName()
     QCOMPARE(p.Manifest().value("\\MY_DOCS2\\SUB_DIR\\NOTES.TXT"), QString("/src/notes"));
 }
 
+void TestPrepare::jolietCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("joliet");
+    QTest::newRow("the six characters Joliet holds not") << QString("a*b/c:d;e?f\\g") << QString("a_b_c_d_e_f_g");
+    QTest::newRow("their neighbours are held") << QString("+)<>[]|\"'.,!~ \x7f") << QString("+)<>[]|\"'.,!~ \x7f");
+    QTest::newRow("control characters") << QString("a\x01") + "b\x1f" << QString("a_b_");
+    QTest::newRow("beyond 16 bits: one mark per character") << QString("x\U0001F600\U0001F601y") << QString("x__y");
+    QTest::newRow("a lone surrogate") << QString("a") + QChar(0xD800) + "b" + QChar(0xDC00) << QString("a_b_");
+    QTest::newRow("accents and other scripts") << QString("déjà 東京") << QString("déjà 東京");
+}
+
+void TestPrepare::jolietCharacters()
+{
+    QFETCH(QString, name);
+    QTEST(JolietCharacters(name), "joliet");
+}
+
 void TestPrepare::changedNamesAreLoggedOnce_data()
 {
     QTest::addColumn<int>("maxChars");
-    QTest::addColumn<QStringList>("files");     // in the folder "sub"
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");     // in that folder
     QTest::addColumn<QStringList>("added");     // the names the engine is given
-    QTest::addColumn<QStringList>("changes");   // the lines "Name changed on the disc: ..."
+    QTest::addColumn<QStringList>("changes");   // the lines about changed names, after the time
     QTest::addColumn<bool>("joliet");           // the disc gets a Joliet tree
+    const QString changed = "Name changed on the disc: ";
     // Upper-casing alone is expected with short names and not reported.
     QTest::newRow("short names cut and numbered")
-        << 12 << QStringList{"short.txt", "a very long name.txt", "A very long name!.txt"}
+        << 12 << "sub" << QStringList{"short.txt", "a very long name.txt", "A very long name!.txt"}
         << QStringList{"SHORT.TXT", "A_VERY_L.TXT", "A_VERY_2.TXT"}
-        << QStringList{"/SUB/a very long name.txt -> A_VERY_L.TXT", "/SUB/A very long name!.txt -> A_VERY_2.TXT"} << false;
+        << QStringList{changed + "/SUB/a very long name.txt -> A_VERY_L.TXT",
+                       changed + "/SUB/A very long name!.txt -> A_VERY_2.TXT"}
+        << false;
     // A control character is burned as "_"; the line shows it as a replacement mark, so that one
     // item stays one line.
-    QTest::newRow("control characters") << 127 << QStringList{"a\tb.txt", "line\nbreak", "plain"}
+    QTest::newRow("control characters") << 127 << "sub" << QStringList{"a\tb.txt", "line\nbreak", "plain"}
                                         << QStringList{"a_b.txt", "line_break", "plain"}
-                                        << QStringList{"/sub/a\uFFFDb.txt -> a_b.txt", "/sub/line\uFFFDbreak -> line_break"}
+                                        << QStringList{changed + "/sub/a\uFFFDb.txt -> a_b.txt",
+                                                       changed + "/sub/line\uFFFDbreak -> line_break"}
                                         << false;
     // Joliet holds no * : ; ? and nothing beyond 16 bits: the item keeps its name (UDF and Rock
     // Ridge hold it), and the line tells what the Joliet tree shows.
     QTest::newRow("characters Joliet cannot hold")
-        << 64 << QStringList{"what?.txt", "a:b*c;d", "emoji \U0001F600.txt", "plain é.txt"}
+        << 64 << "sub" << QStringList{"what?.txt", "a:b*c;d", "emoji \U0001F600.txt", "plain é.txt"}
         << QStringList{"what?.txt", "a:b*c;d", "emoji \U0001F600.txt", "plain é.txt"}
-        << QStringList{"/sub/what?.txt -> what_.txt (Joliet)", "/sub/a:b*c;d -> a_b_c_d (Joliet)",
-                       "/sub/emoji \U0001F600.txt -> emoji _.txt (Joliet)"}
+        << QStringList{changed + "/sub/what?.txt -> what_.txt (Joliet)", changed + "/sub/a:b*c;d -> a_b_c_d (Joliet)",
+                       changed + "/sub/emoji \U0001F600.txt -> emoji _.txt (Joliet)"}
         << true;
     QTest::newRow("the same names without a Joliet tree")
-        << 127 << QStringList{"what?.txt", "a:b*c;d"} << QStringList{"what?.txt", "a:b*c;d"} << QStringList{} << false;
+        << 127 << "sub" << QStringList{"what?.txt", "a:b*c;d"} << QStringList{"what?.txt", "a:b*c;d"} << QStringList{} << false;
     QTest::newRow("a control character and a question mark")
-        << 64 << QStringList{"why\t?"} << QStringList{"why_?"}
-        << QStringList{"/sub/why\uFFFD? -> why_?", "/sub/why\uFFFD? -> why__ (Joliet)"} << true;
+        << 64 << "sub" << QStringList{"why\t?"} << QStringList{"why_?"}
+        << QStringList{changed + "/sub/why\uFFFD? -> why_?", changed + "/sub/why\uFFFD? -> why__ (Joliet)"} << true;
+    // Folders get the same lines, and one more when Joliet cuts their name.
+    const QString longFolder = QString(70, 'f') + "?";
+    QTest::newRow("a long folder name with a question mark")
+        << 127 << longFolder << QStringList{"x"} << QStringList{"x"}
+        << QStringList{changed + "/" + longFolder + " -> " + QString(70, 'f') + "_ (Joliet)",
+                       "Folder name cut to 64 characters in Joliet: /" + longFolder + " -> " + QString(64, 'f')}
+        << true;
+    QTest::newRow("a folder name with a tab")
+        << 127 << "a\tb" << QStringList{"x"} << QStringList{"x"} << QStringList{changed + "/a\uFFFDb -> a_b"} << false;
 }
 
 void TestPrepare::changedNamesAreLoggedOnce()
 {
     QFETCH(int, maxChars);
+    QFETCH(QString, folder);
     QFETCH(QStringList, files);
     compilation::CompilationDocument doc;
-    const auto folder = doc.AppendDir(doc.RootElement(), Dir("sub"));
+    const auto dir = doc.AppendDir(doc.RootElement(), Dir(folder));
     for (const QString &f : files)
-        doc.AppendFile(folder, File(f));
+        doc.AppendFile(dir, File(f));
     FakeEngine engine;
     Log log;
     PrepareSettings s;
@@ -331,9 +367,13 @@ void TestPrepare::changedNamesAreLoggedOnce()
     QStringList added, changes;
     for (const QString &c : engine.Calls("file"))
         added << c.section(' ', 1).section(" <- ", 0, 0);
-    for (const auto &[line, kind] : log.lines)
-        if (line.contains("Name changed on the disc:"))
-            changes << line.section("disc: ", 1);
+    static const QRegularExpression stamp("^\\[\\d\\d:\\d\\d:\\d\\d\\] ");
+    for (const auto &[line, kind] : log.lines) {
+        QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
+        const QString text = line.mid(11);
+        if (!text.startsWith("Checking files") && !text.startsWith("Preparing compilation"))
+            changes << text;
+    }
     QTEST(added, "added");
     QTEST(changes, "changes");
 }

@@ -584,6 +584,32 @@ private slots:
         QVERIFY(back == pcm);
     }
 
+    void erasableAndOverwritableMedia_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("erasable");
+        QTest::addColumn<bool>("overwritable");
+        QTest::newRow("CD-R") << int(mtcCD_R) << false << false;
+        QTest::newRow("CD-RW: erased before it is written again") << int(mtcCD_RW) << true << false;
+        QTest::newRow("DVD-R") << int(mtcDVD_R) << false << false;
+        QTest::newRow("DVD-RW, restricted overwrite") << int(mtcDVD_RW_RO) << true << true;
+        QTest::newRow("DVD-RW") << int(mtcDVD_RW) << true << true;
+        QTest::newRow("DVD-RW, sequential") << int(mtcDVD_RW_SR) << true << true;
+        QTest::newRow("DVD+RW") << int(mtcDVD_PLUS_RW) << true << true;
+        QTest::newRow("DVD+RW DL") << int(mtcDVD_RWDL_Plus) << true << true;
+        QTest::newRow("DVD+R") << int(mtcDVD_PLUS_R) << false << false;
+        QTest::newRow("BD-RE") << int(mtcBluray_RE) << true << true;
+        QTest::newRow("BD-R") << int(mtcBluray_R) << false << false;
+        QTest::newRow("DVD-ROM") << int(mtcDVD_ROM) << false << false;
+        QTest::newRow("no disc") << int(mtcNone) << false << false;
+    }
+    void erasableAndOverwritableMedia()
+    {
+        QFETCH(int, type);
+        QTEST(isErasableMedium(type), "erasable");
+        QTEST(isOverwritableMedium(type), "overwritable");
+    }
+
     void eraseEmptiesTheMedium()
     {
         emu::Description d;

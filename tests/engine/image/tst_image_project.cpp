@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTest>
@@ -169,6 +170,52 @@ private slots:
         }
     }
 
+    // The times of the file just added are set by its path without a search; any other path,
+    // also one of the same length, goes by the search.
+    void timesOfTheFileJustAdded_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("in the root") << QString("\\") << QString("\\a.txt") << true;
+        QTest::newRow("in a folder") << QString("\\docs") << QString("\\docs\\a.txt") << true;
+        QTest::newRow("folder given with a separator") << QString("\\docs\\") << QString("\\docs\\a.txt") << true;
+        QTest::newRow("in other letter case") << QString("\\docs") << QString("\\DOCS\\A.TXT") << true;
+        QTest::newRow("same length, no separator") << QString("\\docs") << QString("\\docsXa.txt") << false;
+        QTest::newRow("a longer name ending the same") << QString("\\docs") << QString("\\docs\\ba.txt") << false;
+    }
+    void timesOfTheFileJustAdded()
+    {
+        QFETCH(QString, dest);
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        Project p;
+        QVERIFY(p.AddFile(file("a.txt"), dest, ""));
+        const QDateTime t(QDate(2020, 2, 2), QTime(2, 2, 2), QTimeZone::utc());
+        QCOMPARE(p.SetFileTimes(path, t, t, t), found);
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory(dest, e));
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e[0].DateTime.toUTC() == t, found);
+    }
+
+    void timesAfterAFailedAdd()
+    {
+        // An add that fails in another folder (of a name as long) leaves the last file's path to
+        // that file alone.
+        Project p;
+        QVERIFY(p.AddFile(file("a.txt"), "\\docs", ""));
+        QVERIFY(p.CreateDir("a.txt", "\\misc"));
+        QVERIFY(!p.AddFile(file("a.txt"), "\\misc", ""));   // a folder of that name is there
+        const QDateTime t(QDate(2020, 2, 2), QTime(2, 2, 2), QTimeZone::utc());
+        QVERIFY(p.SetFileTimes("\\misc\\a.txt", t, t, t));   // the folder
+        TFileEntries e;
+        QVERIFY(p.LoadDirectory("\\docs", e));
+        QVERIFY(e[0].DateTime.toUTC() != t);
+        QVERIFY(p.LoadDirectory("\\misc", e));
+        QCOMPARE(e[0].DateTime.toUTC(), t);
+    }
+
     void attributesTimesAndParams()
     {
         Project p;
@@ -218,6 +265,47 @@ private slots:
         for (NodeId id : p.tree().children(RootNode))
             lbas.insert(p.tree().node(id).dataLba);
         QCOMPARE(lbas.size(), 5);
+    }
+
+    void arrangementSeesEachFilesLocalDate()
+    {
+        // Files on both sides of a change to summer time, before 1970 and far ahead: the handler
+        // gets each file's own local date and offset, as the zone gives them.
+        const QByteArray old = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([old] {
+            qputenv("TZ", old);
+            tzset();
+        });
+        const qint64 seconds[] = {1711846799, 1711846800, 1711846801, 1729990799, 1729990800, -86399, 4102444799};
+        Project p;
+        p.setProjectType(ptData);
+        for (qint64 s : seconds) {
+            const QString name = QString::number(s);
+            QVERIFY(p.AddFile(file(name), "\\", ""));
+            const QDateTime t = QDateTime::fromSecsSinceEpoch(s, QTimeZone::utc());
+            QVERIFY(p.SetFileTimes("\\" + name, t, t, t));
+        }
+        QHash<QString, QDateTime> seen;
+        PrepareSettings s;
+        s.order = [&seen](const TFileEntry &a, const TFileEntry &b) {
+            seen.insert(a.FileName, a.DateTime);
+            seen.insert(b.FileName, b.DateTime);
+            return false;
+        };
+        QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
+        QCOMPARE(seen.size(), int(std::size(seconds)));
+        for (qint64 t : seconds) {
+            const QDateTime d = seen.value(QString::number(t));
+            const time_t tt = time_t(t);
+            struct tm want {};
+            localtime_r(&tt, &want);
+            QCOMPARE(d.toSecsSinceEpoch(), t);
+            QCOMPARE(d.offsetFromUtc(), int(want.tm_gmtoff));
+            QCOMPARE(d.date(), QDate(want.tm_year + 1900, want.tm_mon + 1, want.tm_mday));
+            QCOMPARE(d.time(), QTime(want.tm_hour, want.tm_min, want.tm_sec));
+        }
     }
 
     void videoTsFilesComeFirst()
