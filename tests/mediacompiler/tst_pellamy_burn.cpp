@@ -475,7 +475,8 @@ void TestPellamyBurn::writeSpeedReachesTheDisc()
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
     // The drive's list: 16x, 8x, 4x, 2x.
     QCOMPARE(w->cb_WriteSpeed->itemText(2), QString("4x"));
-    if (speed == "entry") {
+    // The lowest write speed of the options goes before an entry chosen in the list.
+    if (speed != "max") {
         w->cb_WriteSpeed->setCurrentIndex(2);
         emit w->cb_WriteSpeed->activated(2);
     }
