@@ -706,19 +706,13 @@ sonvell::AudioBurnJob Tfrm_Main::JobInput() const
 
 burn::JobSettings Tfrm_Main::JobSettingsNow() const
 {
-    burn::JobSettings s;
-    s.copies = int_Copies;
-    s.device = m_drive.Device();
-    s.driveLetter = m_drive.DriveLetter();
-    s.eject = Burn.Eject;
-    s.saveLog = Burn.SaveLog;
-    s.preventSleep = Burn.Sleep;
-    s.opc = Burn.OPC;
-    s.verify = false;
-    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
-    s.exitSwitch = Unattended();
-    s.caption = MainCaption;
-    return s;
+    return pnl_Process->SettingsFor(
+        {.saveLog = Burn.SaveLog, .preventSleep = Burn.Sleep, .exitSwitch = Unattended(), .caption = MainCaption},
+        {.device = m_drive.Device(),
+         .driveLetter = m_drive.DriveLetter(),
+         .copies = int_Copies,
+         .eject = Burn.Eject,
+         .opc = Burn.OPC});
 }
 
 void Tfrm_Main::JobFinished(const burn::JobResult &result)

@@ -114,7 +114,8 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
     }
     if (isSonvell_) {
         if (ExtensionOf(path_) == QLatin1String("iso")
-            && !job.Ask(burn::Question::GoOn, T("v11.1", "AudioInfo", "Audio CD can be saved into BIN format only."))) {
+            && !job.Host().Confirm(burn::Question::GoOn,
+                                   T("v11.1", "AudioInfo", "Audio CD can be saved into BIN format only."))) {
             c.kind = burn::CopyCheck::Stop;
             return c;
         }
@@ -123,19 +124,11 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
             // The path the user gave is not the one written: never replace a file behind their back.
             const QString cuePath = WithExtension(binPath, QStringLiteral(".cue"));
             const QString existing = QFileInfo::exists(binPath) ? binPath : QFileInfo::exists(cuePath) ? cuePath : QString();
-            if (!existing.isEmpty()) {
-                if (job.Unattended()) {
-                    c.kind = burn::CopyCheck::Refuse;
-                    c.message = QStringLiteral("%1 already exists; an unattended copy does not replace it.")
-                                    .arg(existing);
-                    return c;
-                }
-                if (!job.Ask(burn::Question::ReplaceFile,
-                             QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                 .arg(existing))) {
-                    c.kind = burn::CopyCheck::Stop;
-                    return c;
-                }
+            if (!existing.isEmpty()
+                && !job.Host().Confirm(burn::Question::ReplaceFile,
+                                       QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing))) {
+                c.kind = burn::CopyCheck::Stop;
+                return c;
             }
             path_ = binPath;
             if (in_.showImagePath)

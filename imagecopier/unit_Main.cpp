@@ -430,15 +430,11 @@ void Tfrm_Main::btn_CopyClick()
     in.driveEntry = m_cbDrive->currentText();
     in.showImagePath = [this](const QString &path) { txt_Image->setText(path); };
     m_road = std::make_unique<drevik::DiscCopyRoad>(in);
-    burn::JobSettings s;
-    s.device = m_drive.Device();
-    s.driveLetter = DriveLetter();
-    s.saveLog = SaveLogSetting;
-    s.preventSleep = PreventSleep;
-    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
-    s.exitSwitch = Unattended();
-    s.caption = MainCaption;
-    m_job->Start(*m_road, s);
+    m_job->Start(*m_road, pnl_Process->SettingsFor({.saveLog = SaveLogSetting,
+                                                    .preventSleep = PreventSleep,
+                                                    .exitSwitch = Unattended(),
+                                                    .caption = MainCaption},
+                                                   {.device = m_drive.Device(), .driveLetter = DriveLetter()}));
 }
 
 void Tfrm_Main::btn_CancelClick() { m_job->Cancel(); }

@@ -252,14 +252,8 @@ burn::DataDiscJob Tfrm_Main::JobInput() const { return CompilationJobInput(Burn.
 
 burn::JobSettings Tfrm_Main::JobSettingsNow() const
 {
-    burn::JobSettings s;
-    s.copies = 1;
-    s.saveLog = Burn.SaveLog;
-    s.preventSleep = Burn.Sleep;
-    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
-    s.exitSwitch = Unattended();
-    s.caption = MainCaption;
-    return s;
+    return pnl_Process->SettingsFor(
+        {.saveLog = Burn.SaveLog, .preventSleep = Burn.Sleep, .exitSwitch = Unattended(), .caption = MainCaption});
 }
 
 void Tfrm_Main::StartJob()

@@ -83,11 +83,9 @@ void MediaDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)
     ApplyMediaOptions(in_.fields, mode_, burn::EngineOptionObjects::Of(sdk), maxChars_);
 }
 
-void MediaDiscRoad::SetUpCopy(burn::Job &job)
+void MediaDiscRoad::SetUpProject(TFoxBurnerSDK &sdk)
 {
-    TFoxBurnerSDK &sdk = job.Sdk();
-    burn::SdkSpeedEngine speeds(sdk);
-    burn::ApplyWriteSpeed(speeds, in_.speeds, in_.fields.bool_LowSpeed);
+    // The write speed is the data road's (SetUpCopy); the project type and options the mode's.
     const EngineSettings settings = EngineSettingsFor(mode_, choice_);
     sdk.SetProjectType(settings.projectType);
     ApplyEngineSettings(settings, burn::EngineOptionObjects::Of(sdk));

@@ -41,7 +41,7 @@ public:
     bool VideosConverted() const { return videosConverted_; }
 
     Traits GetTraits() const override;
-    void SetUpCopy(burn::Job &job) override;
+    void SetUpProject(TFoxBurnerSDK &sdk) override;
     QStringList HeaderLines(burn::Job &job) override;
     burn::StepResult BeforeCopyStarts(burn::Job &job) override;
     burn::StepResult BeforePreparation(burn::Job &job) override;

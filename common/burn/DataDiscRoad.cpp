@@ -96,13 +96,18 @@ void DataDiscRoad::ApplyOptions(TFoxBurnerSDK &sdk)
     ApplyEngineOptions(in_.fields, in_.bootMode, in_.fsIndex, Program::Corvale, EngineOptionObjects::Of(sdk), maxChars_);
 }
 
+void DataDiscRoad::SetUpProject(TFoxBurnerSDK &sdk)
+{
+    sdk.SetProjectType(ProjectTypeFor(in_.bootMode, in_.fsIndex));
+    ApplyOptions(sdk);
+}
+
 void DataDiscRoad::SetUpCopy(Job &job)
 {
     TFoxBurnerSDK &sdk = job.Sdk();
     SdkSpeedEngine speeds(sdk);
     ApplyWriteSpeed(speeds, in_.speeds, in_.fields.bool_LowSpeed);
-    sdk.SetProjectType(ProjectTypeFor(in_.bootMode, in_.fsIndex));
-    ApplyOptions(sdk);
+    SetUpProject(sdk);
 }
 
 QStringList DataDiscRoad::HeaderLines(Job &job)

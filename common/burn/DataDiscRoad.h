@@ -78,6 +78,9 @@ public:
 
     // The option mapping of this road onto the engine (the data compiler's).
     virtual void ApplyOptions(TFoxBurnerSDK &sdk);
+    // The project type and the options of a copy (SetUpCopy sets the write speed first): by
+    // default the compilation's project type and ApplyOptions. A derived road gives its own here.
+    virtual void SetUpProject(TFoxBurnerSDK &sdk);
 
 protected:
     DataDiscJob in_;

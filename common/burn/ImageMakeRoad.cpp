@@ -80,8 +80,7 @@ void ImageMakeRoad::SetUpCopy(Job &job)
     // The engine writes a new file and puts it in place of an existing one only when the make has
     // succeeded: nothing is deleted beforehand.
     sdk.SetImageFilePath(imagePath_);
-    sdk.SetProjectType(ProjectTypeFor(in_.bootMode, in_.fsIndex));
-    ApplyOptions(sdk);
+    SetUpProject(sdk);
 }
 
 QStringList ImageMakeRoad::HeaderLines(Job &job)

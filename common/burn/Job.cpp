@@ -26,6 +26,23 @@ const int kRegistered = [] {
 
 }  // namespace
 
+JobSettings SettingsOf(const JobSwitches &switches, const JobDrive &drive, bool shutDown)
+{
+    JobSettings s;
+    s.copies = drive.copies;
+    s.device = drive.device;
+    s.driveLetter = drive.driveLetter;
+    s.eject = drive.eject;
+    s.saveLog = switches.saveLog;
+    s.preventSleep = switches.preventSleep;
+    s.opc = drive.opc;
+    s.verify = drive.verify;
+    s.shutDown = shutDown;
+    s.exitSwitch = switches.exitSwitch;
+    s.caption = switches.caption;
+    return s;
+}
+
 LogLines JobRoad::Totals(Job &job)
 {
     if (!GetTraits().totalsWhenLong)
@@ -86,7 +103,7 @@ Job::Job(TFoxBurnerSDK &sdk, IJobHost &host, QObject *parent)
     connect(&tmrProgress_, &QTimer::timeout, this, &Job::UpdateProgress);
     connect(&tmrSpeed_, &QTimer::timeout, this, &Job::SpeedTick);
     connect(&tmrElapsed_, &QTimer::timeout, this, [this] {
-        ++elapsed_;
+        ++cs_.elapsed;
         emit ElapsedChanged(ElapsedText());
     });
     connect(&tmrPrepare_, &QTimer::timeout, this, [this] {
@@ -120,9 +137,12 @@ bool Job::Start(JobRoad &road, const JobSettings &settings)
     s_.copies = std::max(1, s_.copies);
     copy_ = 0;
     result_ = {};
-    failed_ = anyFailure_ = lastCopy_ = false;
+    anyFailure_ = lastCopy_ = false;
     tmr100_.stop();
     log_.SetEchoToStandardError(s_.exitSwitch);
+    unattended_.reset();
+    if (s_.exitSwitch)
+        unattended_ = std::make_unique<UnattendedHost>(host_, log_, traits_.notErased);
     BeginCopy();
     return true;
 }
@@ -141,7 +161,7 @@ void Job::SetState(JobState s)
     emit StateChanged(s);
 }
 
-QString Job::ElapsedText() const { return burn::ElapsedText(elapsed_); }
+QString Job::ElapsedText() const { return burn::ElapsedText(cs_.elapsed); }
 
 void Job::Dismiss()
 {
@@ -150,45 +170,6 @@ void Job::Dismiss()
     tmr100_.stop();
     log_.Clear();
     SetState(JobState::Idle);
-}
-
-// ---- questions ----------------------------------------------------------------------------------
-
-bool Job::AskInsertDisc(const QString &message, const QString &media)
-{
-    if (!Unattended())
-        return host_.InsertDisc(message, media);
-    log_.Add(Stamped(message + QLatin1Char(' ') + media.section(QLatin1Char('\n'), 0, 0)), LogKind::Error);
-    return false;
-}
-
-bool Job::Ask(Question question, const QString &text)
-{
-    if (!Unattended())
-        return host_.Confirm(question, text);
-    // Nobody answers: nothing is erased that was not asked for; a Cancel request stands.
-    if (question == Question::CancelRun)
-        return true;
-    // The erase question's request to click OK would read as if the run waited: the log says what
-    // the disc holds and that it was kept.
-    const QString line = question == Question::EraseDisc
-                             ? text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ')
-                                   + (traits_.notErased.isEmpty()
-                                          ? T("Messages2", "NotErased",
-                                              "The disc was not erased, so the files already on it are kept.")
-                                          : traits_.notErased)
-                             : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-    log_.Add(Stamped(line), LogKind::Error);
-    return false;
-}
-
-void Job::Tell(Notice kind, const QString &text)
-{
-    if (!Unattended()) {
-        host_.Notify(kind, text);
-        return;
-    }
-    log_.Add(Stamped(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified()), LogKind::Error);
 }
 
 void Job::WorkerLog(const QString &line, LogKind kind)
@@ -200,6 +181,7 @@ void Job::WorkerLog(const QString &line, LogKind kind)
 
 void Job::BeginCopy()
 {
+    cs_ = {};
     SetState(JobState::Checking);
     for (;;) {
         const CopyCheck c = road_->CheckBeforeCopy(*this);
@@ -208,14 +190,14 @@ void Job::BeginCopy()
             StartCopy();
             return;
         case CopyCheck::InsertPrompt:
-            if (AskInsertDisc(c.message, c.media))
+            if (Host().InsertDisc(c.message, c.media))
                 continue;
             EndJob(false);
             return;
         case CopyCheck::EraseQuestion: {
-            if (!Ask(Question::EraseDisc, c.message)) {
+            if (!Host().Confirm(Question::EraseDisc, c.message)) {
                 // A further copy whose erase was declined counts as done; the job goes on.
-                if (c.cancelSkipsFurtherCopy && copy_ > 0 && !Unattended()) {
+                if (c.cancelSkipsFurtherCopy && copy_ > 0 && Host().SkipsDeclinedCopy()) {
                     SetState(JobState::Finishing);
                     FinishCopy();
                 } else {
@@ -223,18 +205,18 @@ void Job::BeginCopy()
                 }
                 return;
             }
-            const QString error = host_.EraseDisc();
+            const QString error = Host().EraseDisc();
             if (!error.isEmpty()) {
-                Tell(Notice::Error, error);
+                Host().Notify(Notice::Error, error);
                 EndJob(false);
                 return;
             }
-            host_.ReadMedium();
+            Host().ReadMedium();
             StartCopy();
             return;
         }
         case CopyCheck::Refuse:
-            Tell(Notice::Warning, c.message);
+            Host().Notify(Notice::Warning, c.message);
             EndJob(false);
             return;
         case CopyCheck::Stop:
@@ -255,11 +237,6 @@ void Job::StartCopy()
 {
     result_.started = true;
     ResetDisplay();
-    progressStarted_ = false;
-    runStarted_ = false;
-    prepareCancelled_ = false;
-    failed_ = false;
-    aborted_ = false;
     emit ProcessShown();
     SetCancelEnabled(true);
     emit ActionChanged(traits_.startAction.isEmpty()
@@ -276,14 +253,13 @@ void Job::StartCopy()
         for (const QString &line : road_->HeaderLines(*this))
             log_.Add(line);
     }
-    elapsed_ = 0;
     emit ElapsedChanged(ElapsedText());
     const StepResult first = road_->BeforeCopyStarts(*this);
     if (first.kind != StepResult::Go) {
         EndCopyEarly(first);
         return;
     }
-    averageSpeed_ = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
+    cs_.averageSpeed = traits_.speedTexts ? sdk_.SpeedToText(sdk_.BurnSpeed()) : QString();
     platform::Taskbar().SetProgressState(platform::TaskbarState::Normal);
     tmrElapsed_.start();
     if (traits_.copies) {
@@ -294,7 +270,6 @@ void Job::StartCopy()
         log_.Add(Stamped(T("v8.0", "ApplySettings", "Applying settings")));
 
     SetState(JobState::Preparing);
-    finalizing_ = false;
     if (traits_.clearEngine)
         sdk_.ClearAll();
     const StepResult before = road_->BeforePreparation(*this);
@@ -336,10 +311,10 @@ void Job::PreparationDone()
 void Job::EndCopyEarly(const StepResult &r)
 {
     if (r.kind == StepResult::Cancelled) {
-        prepareCancelled_ = true;
+        cs_.prepareCancelled = true;
         result_.cancelled = true;
     }
-    failed_ = anyFailure_ = lastCopy_ = true;
+    cs_.failed = anyFailure_ = lastCopy_ = true;
     tmrElapsed_.stop();
     tmrSpeed_.stop();
     tmrProgress_.stop();
@@ -355,8 +330,6 @@ void Job::EndCopyEarly(const StepResult &r)
 
 void Job::StartRun()
 {
-    last_ = {};
-    discBar_ = 0;
     tmrProgress_.start();
     if (s_.preventSleep) {
         log_.Add(Stamped(T("v10.5", "NoSleep", "Anti-sleep mode activated")));
@@ -366,9 +339,9 @@ void Job::StartRun()
         log_.Add(Stamped(T("v17.7", "OPCActive", "OPC activated")));
     emit VerifyTicked(s_.verify);
     road_->BeforeRun(*this);
-    runStarted_ = true;
+    cs_.runStarted = true;
     SetState(JobState::Running);
-    running_ = true;
+    cs_.running = true;
     worker_->WaitFor();
     worker_->OnExecute = [this](TWorkerThread &) { road_->RunEngine(sdk_); };
     worker_->Start();
@@ -376,34 +349,34 @@ void Job::StartRun()
 
 void Job::OnProcess(float percent, float deviceBuffer, float, double bytesWritten, double imageSize)
 {
-    if (!running_)
+    if (!cs_.running)
         return;
     const RunProgress p = road_->Progress(percent, deviceBuffer, bytesWritten, imageSize);
-    last_.bytesWritten = p.bytesWritten;
-    last_.imageSize = p.imageSize;
-    if (!progressStarted_) {
-        progressStarted_ = true;
-        speedTicks_ = 0;
+    cs_.last.bytesWritten = p.bytesWritten;
+    cs_.last.imageSize = p.imageSize;
+    if (!cs_.progressStarted) {
+        cs_.progressStarted = true;
+        cs_.speedTicks = 0;
         tmrSpeed_.start();
         for (const QString &line : road_->FirstProgressLines(*this, p.imageSize))
             log_.Add(Stamped(line));
     }
-    if (!finalizing_) {
-        last_.percent = p.percent;
-        last_.deviceBuffer = p.deviceBuffer;
+    if (!cs_.finalizing) {
+        cs_.last.percent = p.percent;
+        cs_.last.deviceBuffer = p.deviceBuffer;
     }
 }
 
 void Job::UpdateProgress()
 {
-    const ProgressView v = ProgressFigures(last_.percent, last_.deviceBuffer, last_.bytesWritten, last_.imageSize,
-                                           finalizing_, discBar_, traits_.writing, s_.caption);
+    const ProgressView v = ProgressFigures(cs_.last.percent, cs_.last.deviceBuffer, cs_.last.bytesWritten, cs_.last.imageSize,
+                                           cs_.finalizing, cs_.discBar, traits_.writing, s_.caption);
     ProgressDisplay d;
     d.buffer = v.buffer;
     d.disc = v.disc;
     d.written = v.written;
     if (v.disc) {
-        discBar_ = *v.disc;
+        cs_.discBar = *v.disc;
         emit ActionChanged(v.action);
         platform::Taskbar().SetProgressValue(*v.disc, 100);
     }
@@ -413,21 +386,21 @@ void Job::UpdateProgress()
 
 void Job::SpeedTick()
 {
-    if (last_.bytesWritten < road_->SpeedStartBytes())
+    if (cs_.last.bytesWritten < road_->SpeedStartBytes())
         return;
-    ++speedTicks_;
-    if (const auto speed = AverageSpeedText(last_.bytesWritten, speedTicks_, speedUnit_))
-        averageSpeed_ = *speed;
-    if (const auto remaining = road_->RemainingSeconds(last_.bytesWritten, last_.imageSize, speedTicks_))
+    ++cs_.speedTicks;
+    if (const auto speed = AverageSpeedText(cs_.last.bytesWritten, cs_.speedTicks, speedUnit_))
+        cs_.averageSpeed = *speed;
+    if (const auto remaining = road_->RemainingSeconds(cs_.last.bytesWritten, cs_.last.imageSize, cs_.speedTicks))
         emit RemainingChanged(burn::ElapsedText(*remaining));
 }
 
 void Job::OnFinalize()
 {
-    if (!running_ || !traits_.finalizeStep)
+    if (!cs_.running || !traits_.finalizeStep)
         return;
-    last_.percent = 100;
-    finalizing_ = true;
+    cs_.last.percent = 100;
+    cs_.finalizing = true;
     tmrSpeed_.stop();
     tmrProgress_.stop();
     tmr100_.start();
@@ -444,18 +417,18 @@ void Job::OnFinalize()
 
 void Job::OnBurnDone(const QString &engineError)
 {
-    if (!running_)
+    if (!cs_.running)
         return;
-    running_ = false;
+    cs_.running = false;
     tmrSpeed_.stop();
     tmrProgress_.stop();
     tmr100_.start();
     platform::Taskbar().SetProgressValue(100, 100);
-    runFailure_.clear();
+    cs_.runFailure.clear();
     road_->AfterRun(*this, engineError);
-    const QString error = engineError.isEmpty() ? runFailure_ : engineError;
+    const QString error = engineError.isEmpty() ? cs_.runFailure : engineError;
     if (!error.isEmpty()) {
-        failed_ = anyFailure_ = lastCopy_ = true;
+        cs_.failed = anyFailure_ = lastCopy_ = true;
         platform::Taskbar().SetProgressState(platform::TaskbarState::Error);
         log_.Add(Stamped(traits_.runFailed.isEmpty() ? error
                                                      : traits_.runFailed + QStringLiteral(" (") + error + QLatin1Char(')')),
@@ -467,9 +440,8 @@ void Job::OnBurnDone(const QString &engineError)
         log_.Add(Stamped(traits_.runSucceeded), LogKind::Success);
         platform::Sounds().Play(platform::SoundKind::Default);
     }
-    road_->RunEnded(*this, error);
     // The process panel's tick decides, as it stands when the run ends.
-    const bool verify = traits_.verify && s_.verify && !failed_;
+    const bool verify = traits_.verify && s_.verify && !cs_.failed;
     verifyCancelled_ = false;
     SetState(verify ? JobState::Verifying : JobState::Finishing);
     QTimer::singleShot(traits_.endDelayMs, this, verify ? &Job::StartVerify : &Job::FinishCopy);
@@ -479,7 +451,7 @@ void Job::RunWorkerEnded()
 {
     // The engine promises one burn-done event per run; should a run end without it, the job still
     // ends, as a failure, instead of waiting for ever.
-    if (!running_)
+    if (!cs_.running)
         return;
     const QString text = sdk_.LastErrorText();
     OnBurnDone(text.isEmpty() ? QStringLiteral("The burn ended without a result") : text);
@@ -500,9 +472,9 @@ void Job::Cancel()
         CancelPreparation();
         return;
     case JobState::Running: {
-        if (!running_ || !cancelEnabled_)
+        if (!cs_.running || !cancelEnabled_)
             return;
-        if (!traits_.cancelQuestion.isEmpty() && !Ask(Question::CancelRun, traits_.cancelQuestion))
+        if (!traits_.cancelQuestion.isEmpty() && !Host().Confirm(Question::CancelRun, traits_.cancelQuestion))
             return;
         AbortRun();
         return;
@@ -515,14 +487,16 @@ void Job::Cancel()
 void Job::CancelPreparation()
 {
     if (traits_.preparationWindow) {
-        if (prep_ && worker_->Running())
+        // Also before the worker has begun (a Cancel as the window shows): the preparation's
+        // walk finds it first thing.
+        if (prep_)
             prep_->Cancel();
         return;
     }
     // The process panel's Cancel, asked like that of a running burn.
     if (!prep_ || !cancelEnabled_)
         return;
-    if (!traits_.cancelQuestion.isEmpty() && !Ask(Question::CancelRun, traits_.cancelQuestion))
+    if (!traits_.cancelQuestion.isEmpty() && !Host().Confirm(Question::CancelRun, traits_.cancelQuestion))
         return;
     if (state_ == JobState::Running) {
         AbortRun();   // the engine's run began while the question was open
@@ -537,7 +511,7 @@ void Job::CancelPreparation()
 
 void Job::AbortRun()
 {
-    if (!running_ || !cancelEnabled_)
+    if (!cs_.running || !cancelEnabled_)
         return;   // the run ended, or was cancelled, while the question was open
     SetCancelEnabled(false);
     const QString cancelling = T("Strings", "Cancelling", "Cancelling");
@@ -553,7 +527,6 @@ void Job::AbortRun()
         emit ProgressChanged(d);
         emit ActionChanged(traits_.writing + QStringLiteral(" 100%"));
     }
-    aborted_ = true;
     result_.cancelled = true;
     sdk_.Abort();
 }
@@ -665,10 +638,10 @@ void Job::FinishCopy()
     for (const auto &[line, kind] : road_->Totals(*this))
         log_.Add(line, kind);
     SetCancelEnabled(false);
-    running_ = false;
-    progressStarted_ = false;
+    cs_.running = false;
+    cs_.progressStarted = false;
     ResetDisplay();
-    if (traits_.drive && !prepareCancelled_ && s_.device > 0) {
+    if (traits_.drive && !cs_.prepareCancelled && s_.device > 0) {
         sdk_.UnlockDevice(s_.device);
         if (s_.eject)
             sdk_.EjectDevice(s_.device);
@@ -695,8 +668,6 @@ void Job::EndJob(bool afterCopy)
     SetCancelEnabled(false);
     prep_.reset();
     SetState(JobState::Ended);
-    if (afterCopy)
-        road_->JobEnded(*this);
     result_.completed = afterCopy && !anyFailure_;
     if (afterCopy && s_.shutDown) {
         SaveLog();

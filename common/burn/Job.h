@@ -3,8 +3,9 @@
 // preparation of the compilation), the engine's run on a worker thread with its progress figures,
 // the verification, the totals, unlock and eject, the saved log, further copies, shut-down and the
 // exit switch. It has no window: it reports through signals and its log, and asks its questions
-// through an IJobHost, which a window answers with dialogs and a test with scripted answers. An
-// unattended job (-X) asks nothing: it takes the answer that loses nothing and ends.
+// through Host(): the IJobHost it was made with, which a window answers with dialogs and a test
+// with scripted answers, or for an unattended job (-X) an UnattendedHost around it, which asks
+// nobody and takes the answer that loses nothing.
 //
 // Each program gives its differences as a JobRoad (the data disc burn, the image make, the disc
 // copy, the audio burn, the media burn). The job runs on the thread that owns it, driven by that
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "common/burn/BurnLog.h"
+#include "common/burn/JobHost.h"
 #include "common/burn/JobLog.h"
 #include "common/burn/RunFigures.h"
 #include "common/burn/Verify.h"
@@ -40,33 +42,6 @@ class TWorkerThread;
 namespace burn {
 
 class Job;
-
-// ---- what the job asks of its host ------------------------------------------------------------
-
-enum class Question {
-    EraseDisc,   // "The rewritable disc you inserted is not empty. ..." (OK / Cancel)
-    CancelRun,   // the Cancel question of a running burn or make (Yes / No)
-    GoOn,        // an information the road asks to go on with (OK / Cancel)
-    ReplaceFile, // an existing file would be replaced (Yes / No)
-};
-enum class Notice { Warning, Error };
-
-class IJobHost {
-public:
-    virtual ~IJobHost() = default;
-    // Reads the medium in the job's drive (the medium dialog); the engine's MediumInformation is
-    // current afterwards. False when there is no disc.
-    virtual bool ReadMedium() = 0;
-    // The insert-disc prompt; true when the user put a disc in and pressed OK.
-    virtual bool InsertDisc(const QString &message, const QString &media) = 0;
-    // A question answered OK or Yes (true), or Cancel or No (false).
-    virtual bool Confirm(Question question, const QString &text) = 0;
-    // A message box the user acknowledges.
-    virtual void Notify(Notice kind, const QString &text) = 0;
-    // Erases the rewritable disc (quick erase) and dismounts it. The engine's error text, empty
-    // when the disc was erased.
-    virtual QString EraseDisc() = 0;
-};
 
 // ---- what a program gives: its road ---------------------------------------------------------------
 
@@ -152,7 +127,7 @@ public:
     virtual Traits GetTraits() const = 0;
 
     // Before each copy: the volume label and the checks of the medium; may read the medium and
-    // run questions through the job's host (Job::Host).
+    // ask questions through the job's host (Job::Host).
     virtual CopyCheck CheckBeforeCopy(Job &job) = 0;
     // After the checks, before anything of the copy is logged: write speed, project type, options.
     virtual void SetUpCopy(Job &job) {}
@@ -187,8 +162,6 @@ public:
     // After the engine's run ended, before its result is logged (a disc copy unlocks the drive
     // and completes its CUE sheet). A step of its own that fails calls Job::FailRun.
     virtual void AfterRun(Job &job, const QString &error) {}
-    // After the run's result was logged.
-    virtual void RunEnded(Job &job, const QString &error) {}
     // Opens the written disc for the verification (main thread), with the files the compilation
     // put on it and how many there are; null with `error` set when it cannot be read.
     virtual std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest,
@@ -202,8 +175,6 @@ public:
     virtual std::vector<VerifyPass> OpenVerificationPasses(Job &job, qint64 &totalFiles, QString &error);
     // The totals of a copy; by default the time and average speed (see Traits::totalsWhenLong).
     virtual LogLines Totals(Job &job);
-    // After the last copy, before shut-down or close.
-    virtual void JobEnded(Job &job) {}
 };
 
 // ---- the job ------------------------------------------------------------------------------------
@@ -221,6 +192,25 @@ struct JobSettings {
     bool exitSwitch = false;     // -X: close when done, ask nothing
     QString caption;             // MainCaption: the window caption kept for the job
 };
+
+// What every program gives its jobs alike (see TProcessPanel::SettingsFor).
+struct JobSwitches {
+    bool saveLog = false;        // setting SaveLog
+    bool preventSleep = false;   // setting Sleep
+    bool exitSwitch = false;     // -X
+    QString caption;             // MainCaption
+};
+// The drive a job writes or reads and what it does with it; none for an image make.
+struct JobDrive {
+    int device = 0;
+    QChar driveLetter;
+    int copies = 1;
+    bool eject = false;
+    bool opc = false;
+    bool verify = false;
+};
+// The settings of a job from those and the process panel's "Shutdown when done".
+JobSettings SettingsOf(const JobSwitches &switches, const JobDrive &drive, bool shutDown);
 
 enum class JobState { Idle, Checking, Preparing, Running, Verifying, Finishing, Ended };
 
@@ -269,30 +259,25 @@ public:
 
     // ---- for the road -----------------------------------------------------------------------------
     TFoxBurnerSDK &Sdk() { return sdk_; }
-    IJobHost &Host() { return host_; }
+    // Where the job's questions go: the window's host, or for an unattended job (-X) the
+    // UnattendedHost around it.
+    IJobHost &Host() { return unattended_ ? *unattended_ : host_; }
     const JobSettings &Settings() const { return s_; }
     JobLog &Log() { return log_; }
-    int Copy() const { return copy_; }          // the copy in hand, from 0
-    bool Unattended() const { return s_.exitSwitch; }
+    int Copy() const { return copy_; }   // the copy in hand, from 0
     // Log lines handed from a worker thread to the owner's thread (waits until added).
     void WorkerLog(const QString &line, LogKind kind);
     // The speed unit (KB/s of 1x) of the medium, for the average speed.
     void SetSpeedUnit(int unit) { speedUnit_ = unit; }
-    qint64 ElapsedSeconds() const { return elapsed_; }
+    qint64 ElapsedSeconds() const { return cs_.elapsed; }
     QString ElapsedText() const;
-    QString AverageSpeed() const { return averageSpeed_; }
+    QString AverageSpeed() const { return cs_.averageSpeed; }
     // The engine's run of the copy in hand has begun: something may have been written.
-    bool RunStarted() const { return runStarted_; }
-    bool Failed() const { return failed_; }
+    bool RunStarted() const { return cs_.runStarted; }
+    bool Failed() const { return cs_.failed; }
     // From AfterRun: the engine's run succeeded but what the road does after it failed; the copy
     // ends as a failed run with `error` as its reason.
-    void FailRun(const QString &error) { runFailure_ = error; }
-
-    // Questions through the host; an unattended job logs the text in red and takes the answer
-    // that loses nothing (no erase, no further disc; a Cancel request is carried out).
-    bool AskInsertDisc(const QString &message, const QString &media);
-    bool Ask(Question question, const QString &text);
-    void Tell(Notice kind, const QString &text);
+    void FailRun(const QString &error) { cs_.runFailure = error; }
 
 signals:
     void StateChanged(burn::JobState state);
@@ -308,7 +293,7 @@ signals:
     void RemainingChanged(const QString &text);
     void CancelEnabledChanged(bool enabled);
     void VerifyTicked(bool on);   // the process panel's "Verify disc" as the run starts
-    // The preparation window.
+    // The preparation window: shown as the preparation starts (its Cancel may come at once).
     void PreparationShown(const QString &status);
     void PreparationStatus(const QString &status);
     void PreparationHidden();
@@ -347,8 +332,24 @@ private:
     void SetCaption(const QString &caption);
     void ResetDisplay();
 
+    // What each copy starts afresh, from its checks to its end.
+    struct CopyState {
+        bool failed = false;             // no verification, no further copies
+        bool prepareCancelled = false;   // the drive is left as it was
+        bool runStarted = false;         // the engine's run began: something may have been written
+        bool running = false;            // the engine's run is under way and its burn-done has not come
+        bool finalizing = false;
+        bool progressStarted = false;
+        RunProgress last;
+        int discBar = 0;
+        QString runFailure;   // FailRun's reason
+        qint64 elapsed = 0, speedTicks = 0;
+        QString averageSpeed;
+    };
+
     TFoxBurnerSDK &sdk_;
     IJobHost &host_;
+    std::unique_ptr<UnattendedHost> unattended_;   // the job in hand runs unattended
     JobRoad *road_ = nullptr;
     JobRoad::Traits traits_;
     JobSettings s_;
@@ -356,24 +357,13 @@ private:
     JobState state_ = JobState::Idle;
     JobResult result_;
     int copy_ = 0;
-    bool failed_ = false;           // this copy failed: no verification, no further copies
+    CopyState cs_;
     bool anyFailure_ = false;       // something of the job failed: it did not complete
     bool lastCopy_ = false;         // no further copy after this one
     bool cancelEnabled_ = false;
-    bool prepareCancelled_ = false;
-    bool running_ = false;          // the engine's run is under way and its burn-done has not come
-    bool finalizing_ = false;
-    bool progressStarted_ = false;
-    bool runStarted_ = false;
-    bool aborted_ = false;
     bool headerDue_ = true;         // the road's header goes into the log at the next copy
     int speedUnit_ = 0;
-    qint64 elapsed_ = 0, speedTicks_ = 0;
-    QString averageSpeed_;
     QString caption_;
-    RunProgress last_;
-    QString runFailure_;   // FailRun's reason for the run in hand
-    int discBar_ = 0;
 
     std::unique_ptr<PreparationTask> prep_;
     TWorkerThread *worker_ = nullptr;   // preparation and the engine's run

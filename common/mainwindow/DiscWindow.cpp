@@ -203,19 +203,14 @@ burn::DataDiscJob TDiscWindow::DiscJobInput()
 
 burn::JobSettings TDiscWindow::JobSettingsNow() const
 {
-    burn::JobSettings s;
-    s.copies = Burn.Fields.int_Copies;
-    s.device = m_cbDrive->currentIndex() + 1;
-    s.driveLetter = DriveLetter();
-    s.eject = Burn.Fields.Eject;
-    s.saveLog = Burn.SaveLog;
-    s.preventSleep = Burn.Sleep;
-    s.opc = Burn.Fields.OPC;
-    s.verify = Burn.Fields.Verify;
-    s.shutDown = pnl_Process->chk_ShutDown->isChecked();
-    s.exitSwitch = Unattended();
-    s.caption = MainCaption;
-    return s;
+    return pnl_Process->SettingsFor(
+        {.saveLog = Burn.SaveLog, .preventSleep = Burn.Sleep, .exitSwitch = Unattended(), .caption = MainCaption},
+        {.device = m_cbDrive->currentIndex() + 1,
+         .driveLetter = DriveLetter(),
+         .copies = Burn.Fields.int_Copies,
+         .eject = Burn.Fields.Eject,
+         .opc = Burn.Fields.OPC,
+         .verify = Burn.Fields.Verify});
 }
 
 void TDiscWindow::sdk_BurnerCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,

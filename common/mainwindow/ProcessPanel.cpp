@@ -112,6 +112,11 @@ void TProcessPanel::Translate()
     m_checked = T("Strings2", "Checked", "files checked");
 }
 
+burn::JobSettings TProcessPanel::SettingsFor(const burn::JobSwitches &switches, const burn::JobDrive &drive) const
+{
+    return burn::SettingsOf(switches, drive, chk_ShutDown->isChecked());
+}
+
 void TProcessPanel::Bind(burn::Job &job)
 {
     connect(&job.Log(), &burn::JobLog::Added, this, &TProcessPanel::ShowLogLine);

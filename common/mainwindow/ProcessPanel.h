@@ -30,6 +30,8 @@ public:
     QCheckBox *chk_Verify, *chk_ShutDown;
     QPushButton *btn_Advance, *btn_Cancel;
 
+    // The settings of a job started now: `switches` and `drive` with "Shutdown when done" as ticked.
+    burn::JobSettings SettingsFor(const burn::JobSwitches &switches, const burn::JobDrive &drive = {}) const;
     // Shows what `job` reports in this panel (and its caption in the panel's window); Cancel and
     // the ticks reach the job. The job's log is the panel's log.
     void Bind(burn::Job &job);

@@ -1190,26 +1190,28 @@ void TestCorvaleBurn::cancelDuringBurnKeepsWindowUntilTheEnd()
 
 void TestCorvaleBurn::cancelledPreparationLeavesTheDrive()
 {
-    // Enough files that the preparation is still running when the Cancel below comes.
-    const QString many = m_dir->filePath("many");
-    for (int i = 0; i < 5000; ++i)
-        WriteFile(many + QStringLiteral("/f%1/item %2.txt").arg(i / 100).arg(i), "x");
-    auto w = Window({"ISO", many, "D"});
-    // Cancel the preparation window as soon as it shows; a close request of the main window
-    // meanwhile is refused.
-    bool closeRefused = false;
-    QTimer canceller;
-    connect(&canceller, &QTimer::timeout, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->inherits("Tfrm_Prepare"))
-            if (auto *cancel = modal->findChild<QPushButton *>("btn_Cancel"); cancel && cancel->isEnabled()) {
-                closeRefused = !w->close();
-                cancel->click();
-            }
+    // A few files, which the walk would check long before a Cancel that waited for it: the Cancel
+    // comes as the job shows the preparation window, before its worker has begun.
+    const QString few = m_dir->filePath("few");
+    for (int i = 0; i < 4; ++i)
+        WriteFile(few + QStringLiteral("/item %1.txt").arg(i), "x");
+    auto w = Window({"ISO", few, "D"});
+    // Cancel in the preparation window as it shows; a close request of the main window meanwhile
+    // is refused.
+    bool cancelled = false, closeRefused = false;
+    connect(&w->Job(), &burn::Job::PreparationShown, w.get(), [&] {
+        for (QWidget *window : w->findChildren<QWidget *>())
+            if (window->inherits("Tfrm_Prepare") && window->isVisible())
+                if (auto *cancel = window->findChild<QPushButton *>("btn_Cancel"); cancel && cancel->isEnabled()) {
+                    cancel->click();
+                    cancelled = true;
+                    closeRefused = !w->close();
+                    return;
+                }
     });
-    canceller.start(5);
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
-    canceller.stop();
+    QVERIFY(cancelled);
     QVERIFY(closeRefused);
     const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY2(log.contains("] Operation cancelled by user"), qPrintable(log));

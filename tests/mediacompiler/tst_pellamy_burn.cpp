@@ -64,6 +64,8 @@ private slots:
     void videoTsWithoutItsIfoWritesNothing();
     void bdmvFolder();
     void writeErrorEndsRed();
+    void writeSpeedReachesTheDisc_data();
+    void writeSpeedReachesTheDisc();
     void importedItemsOfAFileList();
     void aDiscWithDataIsNotWritten();
 
@@ -453,6 +455,37 @@ void TestPellamyBurn::writeErrorEndsRed()
     QVERIFY(!log.contains("completed successfully"));
     QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Process failed"));
     QCOMPARE(m_fake->taskbar->state, platform::TaskbarState::Error);
+    QVERIFY(w->close());
+}
+
+void TestPellamyBurn::writeSpeedReachesTheDisc_data()
+{
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<int>("written");   // KB/s the disc's track was written at
+    QTest::newRow("maximum") << "max" << 16 * 1385;
+    QTest::newRow("an entry of the list") << "entry" << 4 * 1385;
+    QTest::newRow("lowest write speed") << "lowest" << 2 * 1385;
+}
+
+void TestPellamyBurn::writeSpeedReachesTheDisc()
+{
+    QFETCH(QString, speed);
+    QFETCH(int, written);
+    WriteFile(Source("holiday/notes.txt"), PatternBytes(5000, 17));
+    auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
+    // The drive's list: 16x, 8x, 4x, 2x.
+    QCOMPARE(w->cb_WriteSpeed->itemText(2), QString("4x"));
+    // The lowest write speed of the options goes before an entry chosen in the list.
+    if (speed != "max") {
+        w->cb_WriteSpeed->setCurrentIndex(2);
+        emit w->cb_WriteSpeed->activated(2);
+    }
+    w->Burn.Fields.bool_LowSpeed = speed == "lowest";
+    QString why;
+    QVERIFY2(!BurnedImage(*w, m_dir->filePath("src"), why).isEmpty(), qPrintable(why));
+    Medium disc;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, why));
+    QCOMPARE(disc.sessions.first().tracks.first().writeSpeed, written);
     QVERIFY(w->close());
 }
 

@@ -59,6 +59,9 @@ private slots:
     void unattendedAsksNothing();
     void cancelTheRun_data();
     void cancelTheRun();
+    void failedBurnEndsTheJob();
+    void declinedEraseOfAFurtherCopy_data();
+    void declinedEraseOfAFurtherCopy();
     void preparationEndsTheJobEarly_data();
     void preparationEndsTheJobEarly();
     void preparationWithoutItsWindow_data();
@@ -218,6 +221,7 @@ void TestBurnJob::optionsReachTheDisc()
     const int sessions = option == "copies" ? 2 : 1;
     QCOMPARE(disc.sessions.size(), sessions);
     QCOMPARE(log.count("] Burn process completed successfully"), sessions);
+    QCOMPARE(log.count("] Burn process started"), sessions);   // once a copy, not once a progress event
     const Track &track = disc.sessions.last().tracks.first();
     QCOMPARE(disc.status, option == "finalize" ? int(mtCompleteDisk) : int(mtIncompleteDisk));
     // The drive's usual DVD speeds run from 16x to 2x; the lowest speed is the drive's lowest.
@@ -366,6 +370,71 @@ void TestBurnJob::cancelTheRun()
     QCOMPARE(m_job->Result().cancelled, answer);
     QCOMPARE(m_job->Result().completed, !answer);
     QVERIFY(Tray().contains("unlock"));
+}
+
+// ---- a failed burn neither verifies nor makes a further copy -----------------------------------------
+
+void TestBurnJob::failedBurnEndsTheJob()
+{
+    m_drives.drives[0].faults.writeErrorAtSector = 60;
+    compilation::NewItem big;
+    big.Name = "big.bin";
+    big.Source = m_dir->filePath("big.bin");
+    WriteFile(big.Source, QByteArray(400000, 'b'));
+    m_doc.AppendFile(m_doc.RootElement(), big);
+    QVERIFY(Activate());
+    burn::DataDiscRoad road(Input());
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 2;
+    s.verify = true;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(log.contains("] Burn process failed (Write error at sector 60"), qPrintable(log));
+    QVERIFY2(!log.contains("Verify process"), qPrintable(log));
+    QVERIFY(!log.contains("Disc #2 of 2"));
+    QCOMPARE(log.count("] Burn process started"), 1);
+    QVERIFY(!m_job->Result().completed);
+    QVERIFY(!m_job->Result().cancelled);
+    QVERIFY(m_host->asked.isEmpty());
+}
+
+// ---- a declined erase of a further copy of a blank-only road ----------------------------------------
+
+void TestBurnJob::declinedEraseOfAFurtherCopy_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("watched: the copy counts as done, the job goes on") << false;
+    QTest::newRow("unattended: nobody declined, the job ends") << true;
+}
+
+void TestBurnJob::declinedEraseOfAFurtherCopy()
+{
+    QFETCH(bool, unattended);
+    // The first copy fills the blank rewritable disc; the further ones find it used.
+    m_drives.drives[0].medium.type = mtcDVD_PLUS_RW;
+    QVERIFY(Activate());
+    burn::DataDiscJob in = Input();
+    in.blankOnly = true;
+    burn::DataDiscRoad road(in);
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    s.copies = 3;
+    s.exitSwitch = unattended;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    const QString question = "The rewritable disc you inserted is not empty.";
+    const QStringList asked = unattended ? QStringList() : QStringList{"erase: " + question, "erase: " + question};
+    QCOMPARE(m_host->asked, asked);
+    QCOMPARE(log.count("] " + question + " The disc was not erased, so the files already on it are kept."),
+             unattended ? 1 : 0);
+    QCOMPARE(log.count("] Burn process started"), 1);
+    QVERIFY(!log.contains("Disc #2 of 3"));
+    QCOMPARE(m_job->Result().completed, !unattended);
+    QCOMPARE(m_job->Result().close, unattended);
+    QCOMPARE(DiscNow().sessions.size(), 1);   // nothing erased, nothing written over
 }
 
 // ---- the steps before the engine runs can end the job ------------------------------------------------
