@@ -4,8 +4,8 @@
 #include "common/compilation/CompilationDocument.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
+#include "mediacompiler/conversion/VideoHost.h"
 #include "mediacompiler/conversion/VideoList.h"
-#include "mediacompiler/conversion/unit_Video.h"
 
 namespace pellamy {
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "mediacompiler/conversion/FFEncoder.h"
+#include "mediacompiler/conversion/VideoHost.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -26,21 +27,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// What the conversion window uses of the media compiler's main window.
-class IHostVideo {
-public:
-    virtual ~IHostVideo() = default;
-    virtual QStringList &lst_Source() = 0;       // the videos to convert
-    virtual QStringList &lst_Convert() = 0;      // at the same index, the path of each converted file
-    virtual bool &bool_PAL() = 0;                // PAL, else NTSC
-    virtual bool &bool_DVDVideo() = 0;           // scale to the DVD-Video frame
-    virtual bool &bool_ConvertErr() = 0;         // set here when the compilation was not converted
-    // The folder of the converted files (TConversionFolder::Path), ending in '/'; empty when it
-    // cannot be made. Every target lies below it.
-    virtual QString ConversionFolder() = 0;
-    virtual void AddToLog(const QString &Line, const QColor &Color) = 0;
-};
 
 namespace unit_Video {
 

@@ -1,10 +1,14 @@
 // No include of the product points up or sideways: every source's #include "..." lines name only
 // the folders its layer may use (ARCHITECTURE.md, "Targets and layers"). The engine uses itself and
 // common/core only, common/ never a program, a program never another program, platform/ nothing of
-// ours above it, and inside common/ each part only the parts below it.
+// ours above it, and inside common/ each part only the parts below it. Where a folder holds a
+// window-free library beside one with windows (platform/, the programs' *_core libraries), the
+// build's list of their files (QM_LAYER_FILES) adds: a window-free source includes no header of a
+// library with windows.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -63,13 +67,32 @@ std::optional<Layer> LayerOf(const QString &file)
     return std::nullopt;
 }
 
+// The build's list of the window-free libraries' sources and the other libraries' headers, from
+// lines "free <file>" and "window <file>".
+struct LayerFiles {
+    QSet<QString> windowFree;
+    QSet<QString> windowHeaders;
+};
+
+LayerFiles ParseLayerFiles(const QString &text)
+{
+    LayerFiles files;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString kind = line.section(QLatin1Char(' '), 0, 0);
+        const QString file = line.section(QLatin1Char(' '), 1);
+        (kind == QLatin1String("free") ? files.windowFree : files.windowHeaders).insert(file);
+    }
+    return files;
+}
+
 // The includes of `text` (the source `file`, from the source root) that its layer may not use, as
 // "<file>:<line>: <include>"; a source of a folder without a rule is one violation itself.
-QStringList Violations(const QString &file, const QString &text)
+QStringList Violations(const QString &file, const QString &text, const LayerFiles &files)
 {
     const std::optional<Layer> layer = LayerOf(file);
     if (!layer)
         return {file + QStringLiteral(": no layer rule for its folder")};
+    const bool windowFree = files.windowFree.contains(file);
     static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
     QStringList violations;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -80,6 +103,8 @@ QStringList Violations(const QString &file, const QString &text)
         const QString target = m.captured(1);
         if (std::none_of(layer->uses.begin(), layer->uses.end(), [&](const QString &p) { return Matches(p, target); }))
             violations << QStringLiteral("%1:%2: %3").arg(file).arg(i + 1).arg(target);
+        else if (windowFree && files.windowHeaders.contains(target))
+            violations << QStringLiteral("%1:%2: %3 (a window in a window-free library)").arg(file).arg(i + 1).arg(target);
     }
     return violations;
 }
@@ -131,6 +156,17 @@ void TestLayers::rules_data()
     row("a folder without a rule", "common/newpart/Part.cpp", "#include \"common/IniFile.h\"\n",
         {"no layer rule for its folder"});
     row("system headers are not ours", "engine/udf/Udf.cpp", "#include <QWidget>\n", {});
+    row("a core library uses its program's window", "imagecopier/DiscCopyRoad.cpp",
+        "#include \"imagecopier/DiscCopyRoad.h\"\n#include \"common/burn/Job.h\"\n#include \"imagecopier/unit_Main.h\"\n",
+        {"imagecopier/unit_Main.h (a window in a window-free library)"});
+    row("a core library uses a shared window", "audiocompiler/TrackScan.cpp",
+        "#include \"common/playlists/PlaylistPaths.h\"\n#include \"common/dialogs/DialogChrome.h\"\n",
+        {"common/dialogs/DialogChrome.h (a window in a window-free library)"});
+    row("the platform's core uses its message boxes", "platform/Linux.cpp",
+        "#include \"platform/SystemServices.h\"\n#include \"platform/Services.h\"\n",
+        {"platform/Services.h (a window in a window-free library)"});
+    row("a window library uses its program's core and windows", "imagecopier/unit_Main.cpp",
+        "#include \"imagecopier/DiscCopyRoad.h\"\n#include \"imagecopier/unit_Main.h\"\n#include \"platform/Services.h\"\n", {});
 }
 
 void TestLayers::rules()
@@ -138,8 +174,15 @@ void TestLayers::rules()
     QFETCH(QString, file);
     QFETCH(QString, text);
     QFETCH(QStringList, violations);
+    // A small list of the build's: the window-free files these rows use and some window headers.
+    const LayerFiles files = ParseLayerFiles(QStringLiteral("free imagecopier/DiscCopyRoad.cpp\n"
+                                                            "free audiocompiler/TrackScan.cpp\n"
+                                                            "free platform/Linux.cpp\n"
+                                                            "window imagecopier/unit_Main.h\n"
+                                                            "window common/dialogs/DialogChrome.h\n"
+                                                            "window platform/Services.h\n"));
     QStringList refused;
-    for (const QString &v : Violations(file, text))
+    for (const QString &v : Violations(file, text, files))
         refused << v.section(QStringLiteral(": "), 1);
     QCOMPARE(refused, violations);
 }
@@ -148,6 +191,13 @@ void TestLayers::rules()
 void TestLayers::productIncludes()
 {
     const QString root = QStringLiteral(QM_SOURCE_DIR "/");
+    QFile list(QStringLiteral(QM_LAYER_FILES));
+    QVERIFY2(list.open(QIODevice::ReadOnly), QM_LAYER_FILES);
+    const LayerFiles layerFiles = ParseLayerFiles(QString::fromUtf8(list.readAll()));
+    QVERIFY2(layerFiles.windowFree.size() > 100 && layerFiles.windowHeaders.size() > 20,
+             qPrintable(QStringLiteral("%1 window-free sources, %2 window headers in " QM_LAYER_FILES)
+                            .arg(layerFiles.windowFree.size())
+                            .arg(layerFiles.windowHeaders.size())));
     QStringList violations;
     int files = 0;
     for (const QString &top : QStringList{"platform", "engine", "common"} + kPrograms) {
@@ -157,7 +207,7 @@ void TestLayers::productIncludes()
             const QString path = it.next();
             QFile source(path);
             QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
-            violations << Violations(path.mid(root.size()), QString::fromUtf8(source.readAll()));
+            violations << Violations(path.mid(root.size()), QString::fromUtf8(source.readAll()), layerFiles);
             ++files;
         }
     }
