@@ -96,12 +96,18 @@ void FolderNames::Reserve(const QString &name) { used_.insert(name); }
 
 bool FolderNames::Taken(const QString &name) const { return used_.contains(name); }
 
+bool FolderNames::ReserveFree(const QString &name)
+{
+    // One look-up of the hash: the set grows only where the name was free.
+    const qsizetype before = used_.size();
+    used_.insert(name);
+    return used_.size() != before;
+}
+
 QString FolderNames::Unique(const QString &name, bool isFile)
 {
-    if (!Taken(name)) {
-        Reserve(name);
+    if (ReserveFree(name))
         return name;
-    }
     const QString fullExt = isFile ? Extension(name, maxChars_) : QString();
     for (qint64 n = 2;; ++n) {
         const QString digits = QString::number(n);
@@ -112,10 +118,8 @@ QString FolderNames::Unique(const QString &name, bool isFile)
         if (maxChars_ > 0 && base.size() + digits.size() + ext.size() > maxChars_)
             base = LeftChars(stem, maxChars_ - digits.size() - ext.size());
         const QString candidate = base + digits + ext;
-        if (!Taken(candidate)) {
-            Reserve(candidate);
+        if (ReserveFree(candidate))
             return candidate;
-        }
     }
 }
 
@@ -132,10 +136,14 @@ QString ShortIsoName(const QString &name, bool isFile)
 
 QString WithoutControlCharacters(const QString &name)
 {
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    const auto first = std::find_if(name.begin(), name.end(), control);
+    if (first == name.end())
+        return name;   // the usual case, without a copy
     QString out = name;
-    for (QChar &c : out)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('_');
+    for (auto c = out.begin() + (first - name.begin()); c != out.end(); ++c)
+        if (control(*c))
+            *c = QLatin1Char('_');
     return out;
 }
 

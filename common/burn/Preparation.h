@@ -107,6 +107,8 @@ public:
     // that the result stays within the limit; the result is reserved.
     QString Unique(const QString &name, bool isFile);
 private:
+    // Reserves `name` and tells whether it was free.
+    bool ReserveFree(const QString &name);
     QSet<QString> used_;
     int maxChars_;
 };
