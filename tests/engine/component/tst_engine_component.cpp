@@ -72,6 +72,17 @@ class TestEngineComponent : public QObject {
         return sdk.Active() && sdk.LastError() == 0;
     }
 
+    // An emulated DVD+R writer as device 2, the image writer as device 1.
+    bool activateWriterAndImage(TFoxBurnerSDK &sdk)
+    {
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_PLUS_R);
+        if (!activate(sdk, d))
+            return false;
+        sdk.EnableImageDevice = true;
+        return sdk.GetDevices();
+    }
+
     // A small compilation: three files with distinct contents and priorities.
     bool addProject(TFoxBurnerSDK &sdk, qint64 bigFileBytes = 0)
     {
@@ -224,11 +235,7 @@ private slots:
     void burnToImageAndDriveReadsBackByteForByte()
     {
         TFoxBurnerSDK sdk;
-        emu::Description d;
-        d.drives << drive('D', mtcDVD_PLUS_R);
-        QVERIFY(activate(sdk, d));
-        sdk.EnableImageDevice = true;
-        QVERIFY(sdk.GetDevices());
+        QVERIFY(activateWriterAndImage(sdk));
         // low.txt is large: its data goes from the source into the disc and the image file
         // without a copy through memory.
         QVERIFY(addProject(sdk, 3000001));
@@ -698,6 +705,58 @@ private slots:
         RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
+    }
+
+    // A source file removed or cut short between the preparation and the burn: the burn fails as
+    // ReadFailed with the source's text, read through the buffer (a small file) or copied by the
+    // kernel (a large one), and leaves nothing half-written on the disc or beside the image.
+    void burnWithAVanishedSourceIsReadFailed_data()
+    {
+        QTest::addColumn<bool>("toImage");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("bigFileBytes");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("disc, small file removed") << false << true << 0 << "low.txt";
+        QTest::newRow("disc, large file cut short") << false << false << 3000001 << "changed since the compilation was prepared";
+        QTest::newRow("image, large file removed") << true << true << 3000001 << "low.txt";
+        QTest::newRow("image, small file cut short") << true << false << 0 << "changed since the compilation was prepared";
+    }
+    void burnWithAVanishedSourceIsReadFailed()
+    {
+        QFETCH(bool, toImage);
+        QFETCH(bool, removed);
+        QFETCH(int, bigFileBytes);
+        QFETCH(QString, needle);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activateWriterAndImage(sdk));
+        QVERIFY(addProject(sdk, bigFileBytes));
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(toImage ? 1 : 2));
+        if (toImage)
+            QVERIFY(sdk.SetImageFilePath(imagePath));
+        Events ev;
+        ev.attach(sdk);
+        bool prepared = false, burned = true;
+        RunOnWorker([&] {
+            prepared = sdk.Prepare();
+            const QString low = tmp_.filePath("src/low.txt");
+            if (removed)
+                QFile::remove(low);
+            else
+                QFile(low).resize(100);
+            burned = sdk.Burn();
+        });
+        QVERIFY2(prepared, qPrintable(sdk.LastErrorText()));
+        QVERIFY(!burned);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::ReadFailed));
+        QVERIFY2(sdk.LastErrorText().contains(needle), qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{sdk.LastErrorText()});
+        QVERIFY(!QFile::exists(imagePath));
+        QCOMPARE(QDir(tmp_.path()).entryList({"*.part"}).size(), 0);
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
+        sdk.SetBurnDevice(2);
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtEmptyDisk));
     }
 
     // A copy that fails reaches the program as ReadFailed with the inner step's text: the sectors

@@ -569,7 +569,7 @@ private slots:
                 QByteArray data = QByteArray(64 * 2048, 'o');
                 qint64 pos = 0;
                 qint64 sizeBytes() const override { return data.size(); }
-                bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+                bool read(char *buf, qint64 maxBytes, qint64 &got, tessamond::Status &) override
                 {
                     got = std::min(maxBytes, data.size() - pos);
                     std::memcpy(buf, data.constData() + pos, size_t(got));

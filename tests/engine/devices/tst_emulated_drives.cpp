@@ -76,7 +76,7 @@ class MemorySource : public DataSource {
 public:
     explicit MemorySource(QByteArray d) : d_(std::move(d)) {}
     qint64 sizeBytes() const override { return d_.size(); }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &) override
     {
         got = std::min<qint64>(maxBytes, d_.size() - pos_);
         memcpy(buf, d_.constData() + pos_, size_t(got));
@@ -94,20 +94,20 @@ private:
 class SelfStoringSource : public MemorySource {
 public:
     explicit SelfStoringSource(QByteArray d) : MemorySource(d), data_(std::move(d)) {}
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
         ++reads;
-        return MemorySource::read(buf, maxBytes, got, error);
+        return MemorySource::read(buf, maxBytes, got, st);
     }
     bool fillsFile() const override { return true; }
-    bool fillFile(int fd, qint64 at, JobObserver &observer, QString &error, bool &writeFailed) override
+    bool fillFile(int fd, qint64 at, JobObserver &observer, Status &st) override
     {
         ++fills;
-        writeFailed = pwrite(fd, data_.constData(), size_t(data_.size()), at) != data_.size();
+        const bool written = pwrite(fd, data_.constData(), size_t(data_.size()), at) == data_.size();
         observer.progress(data_.size(), data_.size(), 0);
-        if (writeFailed)
-            error = QString::fromLocal8Bit(strerror(errno));
-        return !writeFailed;
+        if (!written)
+            return st.set(tessamond::Err::WriteFailed, QString::fromLocal8Bit(strerror(errno)));
+        return true;
     }
     int reads = 0, fills = 0;
 
