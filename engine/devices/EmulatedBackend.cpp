@@ -144,9 +144,8 @@ private:
 
 bool EmulatedBackend::start(Status &st)
 {
-    QString error;
-    if (!readDescription(path_, description_, error))
-        return st.set(Err::ActivationFailed, error);
+    if (Status read; !readDescription(path_, description_, read))
+        return st.setAs(Err::ActivationFailed, read);
     if (!description_.activationError.isEmpty())
         return st.set(Err::ActivationFailed, description_.activationError);
     // Track files a killed process left half-written: removed when no job holds the drive.
@@ -169,10 +168,9 @@ bool EmulatedBackend::scan(TASPIType, QVector<std::shared_ptr<devices::Drive>> &
 {
     drives.clear();
     // Read again: another process (or the test) may have changed the description.
-    QString error;
     emu::Description d;
-    if (!readDescription(path_, d, error))
-        return st.set(Err::ScanFailed, error);
+    if (Status read; !readDescription(path_, d, read))
+        return st.setAs(Err::ScanFailed, read);
     description_ = d;
     if (d.scanError)
         return st.set(d.scanError, QStringLiteral("The drive scan failed (emulated error %1)").arg(d.scanError));
@@ -214,9 +212,8 @@ bool EmulatedDrive::currentMedium(Medium &m, QVector<Placed> &placed, Status &st
                       QStringLiteral("Drive %1 reported an error while reading the disc information (code %2)")
                           .arg(name())
                           .arg(drive_.faults.mediumQueryError));
-    QString error;
-    if (!readMedium(descriptionPath_, drive_.letter, m, error))
-        return st.set(Err::MediumQueryFailed, error);
+    if (Status read; !readMedium(descriptionPath_, drive_.letter, m, read))
+        return st.setAs(Err::MediumQueryFailed, read);
     placed.clear();
     qint64 next = 0;
     int number = 0;
@@ -263,9 +260,8 @@ bool EmulatedDrive::hold(std::shared_ptr<void> &held, Status &st)
 
 bool EmulatedDrive::storeMedium(const Medium &m, Status &st)
 {
-    QString error;
-    if (!saveMediumState(descriptionPath_, drive_.letter, m, error))
-        return st.set(Err::WriteFailed, error);
+    if (Status saved; !saveMediumState(descriptionPath_, drive_.letter, m, saved))
+        return st.setAs(Err::WriteFailed, saved);
     return true;
 }
 

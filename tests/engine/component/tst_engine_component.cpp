@@ -114,24 +114,37 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("library missing") << QString() << "libtessamond.so was not found";
-        QTest::newRow("entry point missing") << QString(QM_FAKE_ENGINES_DIR "/noentry")
-                                             << "lacks the entry point tessamond_create";
-        QTest::newRow("wrong interface version") << QString(QM_FAKE_ENGINES_DIR "/oldabi") << "interface version 0";
-        QTest::newRow("engine refuses to start") << QString(QM_BIN_DIR) << "drive service is down";
+        QTest::addColumn<int>("code");   // 0: any failure
+        QTest::newRow("library missing") << QString() << "libtessamond.so was not found" << 0;
+        QTest::newRow("entry point missing")
+            << QString(QM_FAKE_ENGINES_DIR "/noentry") << "lacks the entry point tessamond_create" << 0;
+        QTest::newRow("wrong interface version") << QString(QM_FAKE_ENGINES_DIR "/oldabi") << "interface version 0" << 0;
+        QTest::newRow("engine refuses to start")
+            << QString(QM_BIN_DIR) << "drive service is down" << int(tessamond::Err::ActivationFailed);
+        // The drive description's own failure, under the start's code.
+        QTest::newRow("drive description unreadable")
+            << QString(QM_BIN_DIR) << "Cannot read the drive description" << int(tessamond::Err::ActivationFailed);
     }
     void activationFailsCleanly()
     {
         QFETCH(QString, folder);
         QFETCH(QString, needle);
+        QFETCH(int, code);
         emu::Description d;
         d.activationError = "The drive service is down";
         UseDrives(desc_, d);
+        if (needle.contains("drive description")) {
+            const QString folder = tmp_.filePath("folder.json");
+            QVERIFY(QDir().mkpath(folder));
+            qputenv("QUELLMORE_EMULATED_DRIVES", folder.toUtf8());
+        }
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = folder.isEmpty() ? tmp_.path() : folder;
         sdk.SetActive(true);
         QVERIFY(!sdk.Active());
         QVERIFY(sdk.LastError() != 0);
+        if (code)
+            QCOMPARE(sdk.LastError(), code);
         QVERIFY2(sdk.LastErrorText().contains(needle), qPrintable(sdk.LastErrorText()));
         QVERIFY(!sdk.GetDevices());
         QCOMPARE(sdk.DeviceCount(), 0);
@@ -165,7 +178,7 @@ private slots:
         // Only a reader: the writer scan finds nothing, the full scan lists it.
         d.scanError = 0;
         d.drives << drive('F', mtcCD_ROM, false);
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         QVERIFY(sdk.GetDevices());
         QCOMPARE(sdk.DeviceCount(), 0);
@@ -289,7 +302,7 @@ private slots:
         QCOMPARE(image.at(low + 3018 + 3000001), '\0');
 
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
         const QByteArray disc = ReadFile(m.sessions[0].tracks[0].file);
@@ -498,7 +511,7 @@ private slots:
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
         QCOMPARE(ev.burnDone, QStringList{QString()});
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(ReadFile(bin), ReadFile(m.sessions[0].tracks[0].file));
         // The sheet carries the disc's catalogue number, the ISRC and the pause before track 2.

@@ -148,9 +148,9 @@ class TestEmulatedDrives : public QObject {
     // Writes the description and returns the drives a scan finds.
     QVector<std::shared_ptr<Drive>> scan(const emu::Description &d, TASPIType method = atSPTI)
     {
-        QString error;
+        tessamond::Status error;
         if (!emu::writeDescription(desc_, d, error))
-            qFatal("%s", qPrintable(error));
+            qFatal("%s", qPrintable(error.text));
         EmulatedBackend backend(desc_);
         Status st;
         if (!backend.start(st) || !backend.scan(method, drivesOut_, st))
@@ -196,6 +196,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("needle");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Cannot read the drive description");
         QTest::newRow("not json") << QByteArray("{drives: [") << QStringLiteral("not valid JSON");
         QTest::newRow("no letter") << QByteArray(R"({"drives":[{"product":"x"}]})") << QStringLiteral("no valid letter");
         QTest::newRow("letter twice") << QByteArray(R"({"drives":[{"letter":"D"},{"letter":"d"}]})")
@@ -218,15 +219,35 @@ private slots:
         QTest::newRow("negative track length") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
                                                << QStringLiteral("track 1 \"sectors\" is -5");
     }
+    // A description that cannot be used fails as DriveFileUnusable; the engine's start and a
+    // later scan report their own codes with the same text.
     void descriptionErrorsAreClear()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, needle);
-        WriteFile(desc_, json);
-        EmulatedBackend backend(desc_);
+        emu::Description good;
+        good.drives << writer('D', mtcCD_R);
         Status st;
+        QVERIFY(emu::writeDescription(desc_, good, st));
+        EmulatedBackend started(desc_);
+        QVector<std::shared_ptr<Drive>> drives;
+        QVERIFY2(started.start(st) && started.scan(atSPTI, drives, st), qPrintable(st.text));
+        if (json.isNull())
+            QVERIFY(QFile::remove(desc_));
+        else
+            WriteFile(desc_, json);
+        emu::Description d;
+        Status file;
+        QVERIFY(!emu::readDescription(desc_, d, file));
+        QCOMPARE(file.code, int(Err::DriveFileUnusable));
+        QVERIFY2(file.text.contains(needle), qPrintable(file.text));
+        QVERIFY(!started.scan(atSPTI, drives, st));
+        QCOMPARE(st.code, int(Err::ScanFailed));
+        QCOMPARE(st.text, file.text);
+        EmulatedBackend backend(desc_);
         QVERIFY(!backend.start(st));
-        QVERIFY2(st.text.contains(needle), qPrintable(st.text));
+        QCOMPARE(st.code, int(Err::ActivationFailed));
+        QCOMPARE(st.text, file.text);
     }
 
     // A description, medium state or track file that is no regular file is refused with its kind
@@ -250,7 +271,7 @@ private slots:
         emu::Drive dr = writer('D', mtcDVD_PLUS_R);
         dr.medium.sessions << emu::Session{{emu::dataTrack(tmp_.filePath("track.img"))}};
         d.drives << dr;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         if (special.contains("medium.json"))
             QVERIFY(emu::saveMediumState(desc_, 'D', dr.medium, error));
@@ -726,7 +747,7 @@ private slots:
         const QString failed = first.exitCode() == 0 ? out2 : out1;
         QVERIFY2(failed.contains("in use by another program"), qPrintable(failed));
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
     }
@@ -771,7 +792,7 @@ private slots:
                                   "nothing was written"),
                  qPrintable(refused));
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
         QCOMPARE(m.sessions.first().tracks.size(), 1);
@@ -815,7 +836,7 @@ private slots:
             QVERIFY2(busy || failed.contains("was written or erased by another job"), qPrintable(failed));
             outcomes << (busy ? "busy" : "changed");
             emu::Medium m;
-            QString error;
+            tessamond::Status error;
             QVERIFY(emu::readMedium(desc_, 'D', m, error));
             QCOMPARE(m.sessions.size(), 1);
         }
@@ -892,7 +913,7 @@ private slots:
         emu::Description d;
         d.scanError = 5;
         d.drives << writer('D', mtcCD_R);
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         EmulatedBackend backend(desc_);
         Status st;
@@ -953,8 +974,8 @@ private slots:
         t.cdText.Title = QString(20000, 'T');
         dr.medium.sessions << emu::Session{{t}};
         d.drives << dr;
-        QString error;
-        QVERIFY2(emu::saveMediumState(desc_, 'E', dr.medium, error), qPrintable(error));
+        tessamond::Status error;
+        QVERIFY2(emu::saveMediumState(desc_, 'E', dr.medium, error), qPrintable(error.text));
         const QString folder = emu::mediumFolder(desc_, 'E');
         QFile state(folder + "/medium.json");
         QVERIFY(state.open(QIODevice::ReadOnly));
