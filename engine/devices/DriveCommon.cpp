@@ -180,8 +180,8 @@ bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf,
     got = 0;
     copied = false;
     if (fd >= 0 && source.directBytes() > 0) {
-        if (QString why; !writer.finish(why))
-            return st.set(Err::WriteFailed, why);
+        if (!writer.finish(st))
+            return false;
         if (!source.copyTo(fd, std::min(want, source.directBytes()), got, st))
             return false;
         copied = got > 0;

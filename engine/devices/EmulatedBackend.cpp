@@ -490,18 +490,14 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
                                             .arg(out.fileName(), out.errorString()));
     // The file is written on a thread of its own while the next buffer is filled; a failure is
     // the system's reason alone, as the target's failures of the source's copies are.
-    BackgroundWriter writer([&out](const char *data, qint64 size, QString &why) {
-        Status written;
-        if (!out.isOpen() || writeAll(out.handle(), data, size, written))
-            return true;
-        why = written.text;
-        return false;
+    BackgroundWriter writer([&out](const char *data, qint64 size, Status &written) {
+        return !out.isOpen() ? written.set(0) : writeAll(out.handle(), data, size, written);
     });
     const auto storeFailed = [&](const QString &why) {
         return QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why);
     };
     auto fail = [&](int code, const QString &text) {
-        QString ignore;
+        Status ignore;
         writer.finish(ignore);
         if (out.isOpen()) {
             out.close();
@@ -577,16 +573,16 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
                         QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
         if (!copied) {
             current ^= 1;
-            if (QString why; !writer.write(buffer.constData(), filled, why))
-                return fail(Err::WriteFailed, storeFailed(why));
+            if (Status written; !writer.write(buffer.constData(), filled, written))
+                return fail(Err::WriteFailed, storeFailed(written.text));
         }
         written += filled;
         if (!pace(filled, kbs, observer))
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
         observer.progress(written, total, written < total ? 100.0f : 0.0f);
     }
-    if (QString why; !writer.finish(why))
-        return fail(Err::WriteFailed, storeFailed(why));
+    if (Status written; !writer.finish(written))
+        return fail(Err::WriteFailed, storeFailed(written.text));
     observer.finalizing();
     if (params.simulate)
         return true;

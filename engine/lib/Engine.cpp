@@ -557,14 +557,11 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
                       QStringLiteral("Cannot create the image file %1: %2").arg(imagePath_, out.ErrorString()));
     // The file is written on a thread of its own while the next buffer is filled.
     // A failure is the system's reason alone, as the target's failures of the source's copies are.
-    devices::BackgroundWriter writer([&](const char *data, qint64 size, QString &why) {
-        if (out.Write(data, size))
-            return true;
-        why = out.ErrorString();
-        return false;
+    devices::BackgroundWriter writer([&](const char *data, qint64 size, Status &written) {
+        return out.Write(data, size) ? written.set(0) : written.set(Err::WriteFailed, out.ErrorString());
     });
     auto fail = [&](int code, const QString &text) {
-        QString ignore;
+        Status ignore;
         writer.finish(ignore);
         return st.set(code, text);
     };
@@ -598,14 +595,14 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
         if (!copied) {
             current ^= 1;
-            if (QString why; !writer.write(buffer.constData(), filled, why))
-                return fail(Err::ImageFileFailed, writeFailed(why));
+            if (Status written; !writer.write(buffer.constData(), filled, written))
+                return fail(Err::ImageFileFailed, writeFailed(written.text));
         }
         written += filled;
         observer.progress(written, total, 0);
     }
-    if (QString why; !writer.finish(why))
-        return fail(Err::ImageFileFailed, writeFailed(why));
+    if (Status written; !writer.finish(written))
+        return fail(Err::ImageFileFailed, writeFailed(written.text));
     observer.finalizing();
     if (!out.Commit())
         return fail(Err::ImageFileFailed, writeFailed(out.ErrorString()));

@@ -9,6 +9,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/Files.h"
 #include "tests/support/Tones.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -770,6 +771,44 @@ private slots:
         sdk.SetBurnDevice(2);
         QVERIFY(sdk.GetMediumInformation(0));
         QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtEmptyDisk));
+    }
+
+    // The target full while a large file's data is copied into it by the kernel: the target's
+    // failure with the system's reason (not the source's), and nothing half-written is left.
+    void burnToAFullTarget_data()
+    {
+        QTest::addColumn<bool>("toImage");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("disc") << false << int(tessamond::Err::WriteFailed) << "Cannot store the emulated disc data ";
+        QTest::newRow("image file") << true << int(tessamond::Err::ImageFileFailed) << "Cannot write the image file ";
+    }
+    void burnToAFullTarget()
+    {
+        QFETCH(bool, toImage);
+        QFETCH(int, code);
+        QFETCH(QString, prefix);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activateWriterAndImage(sdk));
+        QVERIFY(addProject(sdk, 3000001));
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(toImage ? 1 : 2));
+        if (toImage)
+            QVERIFY(sdk.SetImageFilePath(imagePath));
+        bool prepared = false, burned = true;
+        RunOnWorker([&] {
+            prepared = sdk.Prepare();
+            FileSizeLimit full(1 << 20);   // inside the large file's data
+            burned = sdk.Burn();
+        });
+        QVERIFY2(prepared, qPrintable(sdk.LastErrorText()));
+        QVERIFY(!burned);
+        QCOMPARE(sdk.LastError(), code);
+        QVERIFY2(sdk.LastErrorText().startsWith(prefix), qPrintable(sdk.LastErrorText()));
+        QVERIFY2(sdk.LastErrorText().endsWith(": " + QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(sdk.LastErrorText()));
+        QVERIFY(!QFile::exists(imagePath));
+        QCOMPARE(QDir(tmp_.path()).entryList({"*.part"}).size(), 0);
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
     }
 
     // A copy that fails reaches the program as ReadFailed with the inner step's text: the sectors
