@@ -47,6 +47,7 @@ enum class Severity { Note, Warning, Error };
     X(InvalidArgument, 43, Error, "A value out of range, or a call the engine refuses")                                          \
     X(IncompatibleSession, 44, Error, "The session's file systems do not suit the project type")                                 \
     X(LibraryUnavailable, 45, Error, "The engine library cannot be loaded: reinstall the program")                               \
+    X(DriveFileUnusable, 46, Error, "An emulated drive's description or medium file cannot be read or written")                  \
     /* ---- project: adding items, preparing (interpreted by the programs) ---- */                                               \
     X(AddFileFailed, 9, Error, "The file cannot be added")                                                                       \
     X(NotEnoughSpace, 145, Error, "The compilation does not fit the disc")                                                       \

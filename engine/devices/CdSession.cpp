@@ -9,29 +9,25 @@ namespace tessamond::devices {
 
 int CdTrackSource::read(unsigned char *buffer, int size)
 {
-    QString error;
     // The pause's silence, which the drive writes as the pregap.
     while (skip_ > 0) {
         char silence[kRawSectorSize * 8];
         qint64 got = 0;
-        if (!readUpTo(stream_, silence, std::min<qint64>(skip_, sizeof silence), got, error)) {
-            error_ = error;
+        if (!readUpTo(stream_, silence, std::min<qint64>(skip_, sizeof silence), got, status_))
             return -1;
-        }
         if (got == 0) {
-            error_ = QStringLiteral("The audio data ended before a track's pause");
+            status_.set(Err::SourceUnreadable, QStringLiteral("The audio data ended before a track's pause"));
             return -1;
         }
         skip_ -= got;
     }
     qint64 filled = 0;
-    if (!readUpTo(stream_, reinterpret_cast<char *>(buffer), std::min<qint64>(size, bytes_ - done_), filled, error)) {
-        error_ = error;
+    if (!readUpTo(stream_, reinterpret_cast<char *>(buffer), std::min<qint64>(size, bytes_ - done_), filled, status_))
         return -1;
-    }
     done_ += filled;
     if (filled < size && done_ < bytes_) {
-        error_ = QStringLiteral("The audio data ended after %1 of %2 bytes of a track").arg(done_).arg(bytes_);
+        status_.set(Err::SourceUnreadable,
+                    QStringLiteral("The audio data ended after %1 of %2 bytes of a track").arg(done_).arg(bytes_));
         return -1;
     }
     return int(filled);

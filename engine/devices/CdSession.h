@@ -27,16 +27,17 @@ public:
     CdTrackSource(DataSource &stream, qint64 skipBytes, qint64 bytes) : stream_(stream), skip_(skipBytes), bytes_(bytes) {}
     qint64 size() const { return bytes_; }
     qint64 skipBytes() const { return skip_; }
-    // Up to `size` bytes: the count, 0 at the end, -1 when the stream failed or ended early (error()).
+    // Up to `size` bytes: the count, 0 at the end, -1 when the stream failed or ended early
+    // (status(): Err::SourceUnreadable or the stream's code, with its text).
     int read(unsigned char *buffer, int size);
-    QString error() const { return error_; }
+    const Status &status() const { return status_; }
 
 private:
     DataSource &stream_;
     qint64 skip_;
     qint64 bytes_;
     qint64 done_ = 0;
-    QString error_;
+    Status status_;
 };
 
 // The libburn calls of one audio session, one to one. Tracks count from 0.

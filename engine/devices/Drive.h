@@ -36,33 +36,35 @@ public:
 
 class JobObserver;
 
-// A sequential source of the bytes to write (the prepared image).
+// A sequential source of the bytes to write (the prepared image). Its failures carry
+// Err::SourceUnreadable with the source's text (a file missing, unreadable or cut short), or
+// Err::WriteFailed with the system's reason alone when the target refused the data (full, too
+// large); Err::Aborted when the observer cancelled.
 class DataSource {
 public:
     virtual ~DataSource() = default;
     virtual qint64 sizeBytes() const = 0;
-    // Reads up to maxBytes; got = 0 only at the end. False with an error when the data is lost.
-    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+    // Reads up to maxBytes; got = 0 only at the end. False with st when the data is lost.
+    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) = 0;
     // Data that can go from a source file straight into the target file, without a copy through
     // memory (copy_file_range), as image::ImageStream offers it: directBytes() from the position on
     // (0: read() them), bytesBeforeDirect() of the next maxBytes before such data, copyTo() moves up
     // to maxBytes into fd at its offset (got = 0 when the file systems refuse). None by default.
     virtual qint64 directBytes() const { return 0; }
     virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
-    virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, QString & /*error*/) { return (got = 0) == 0; }
-    // After a failed copyTo(): true when the target refused the data (full, too large), the error
-    // then being the system's reason alone; false when the source could not be read.
-    virtual bool copyTargetFailed() const { return false; }
+    virtual bool copyTo(int /*fd*/, qint64 /*maxBytes*/, qint64 &got, Status &st)
+    {
+        got = 0;
+        return st.set(0);
+    }
     // A source whose parts can be made at once and in any order (an audio CD's tracks, decoded on
     // several cores) may store itself into a file instead of being read in order: fillFile() puts
     // all sizeBytes() of it into fd from the offset `at` on, reporting to observer on the calling
-    // thread. False with error, and writeFailed when fd could not be written. None by default.
+    // thread. False with st (Err::WriteFailed when fd could not be written). None by default.
     virtual bool fillsFile() const { return false; }
-    virtual bool fillFile(int /*fd*/, qint64 /*at*/, JobObserver & /*observer*/, QString &error, bool &writeFailed)
+    virtual bool fillFile(int /*fd*/, qint64 /*at*/, JobObserver & /*observer*/, Status &st)
     {
-        writeFailed = false;
-        error = QStringLiteral("This data cannot store itself");
-        return false;
+        return st.set(Err::SourceUnreadable, QStringLiteral("This data cannot store itself"));
     }
 };
 
@@ -76,17 +78,18 @@ public:
 };
 
 // Reads from source until `want` bytes are in buf or the stream ends (a stream may hand out
-// smaller pieces); filled tells how many arrived. False with the source's error when it fails.
-bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error);
+// smaller pieces); filled tells how many arrived. False with the source's Status when it fails.
+bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, Status &st);
 
 class BackgroundWriter;
 // One piece of storing a source in the file fd. Where the source offers a large file's data at
 // its position, up to want bytes of it go straight into fd (copy_file_range; the writer's pending
 // buffer is written first, so the bytes stay in order); otherwise up to want bytes are read into
 // buf, stopping where such data begins. copied tells which happened, got how many bytes (0 only at
-// the end of the source). False with error when the source or (writerFailed) the writer failed.
+// the end of the source). False with the source's Status, or Err::WriteFailed with the system's
+// reason alone when the writer or the target file failed.
 bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
-                bool &writerFailed, QString &error);
+                Status &st);
 
 struct WriteParams {
     bool finalize = false;            // close the disc: no later session

@@ -152,42 +152,37 @@ bool refuseChangedMedium(const QString &drive, Status &st)
                                           .arg(drive));
 }
 
-bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, QString &error)
+bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, Status &st)
 {
     filled = 0;
     while (filled < want) {
         qint64 got = 0;
-        if (!source.read(buf + filled, want - filled, got, error))
+        if (!source.read(buf + filled, want - filled, got, st))
             return false;
         if (got == 0)
             break;
         filled += got;
     }
-    return true;
+    return st.set(0);
 }
 
 bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
-                bool &writerFailed, QString &error)
+                Status &st)
 {
     got = 0;
     copied = false;
-    writerFailed = false;
     if (fd >= 0 && source.directBytes() > 0) {
-        if (!writer.finish(error)) {
-            writerFailed = true;
+        if (!writer.finish(st))
             return false;
-        }
-        if (!source.copyTo(fd, std::min(want, source.directBytes()), got, error)) {
-            writerFailed = source.copyTargetFailed();
+        if (!source.copyTo(fd, std::min(want, source.directBytes()), got, st))
             return false;
-        }
         copied = got > 0;
         if (copied)
             return true;
     }
     // Up to where such data begins; at least a sector, so that a source never stalls.
     want = std::max(std::min(want, source.bytesBeforeDirect(want)), std::min<qint64>(want, kDataSectorSize));
-    return readUpTo(source, buf, want, got, error);
+    return readUpTo(source, buf, want, got, st);
 }
 
 void TrackMix::add(bool isAudio, bool inFirstSession)

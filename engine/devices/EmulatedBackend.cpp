@@ -77,21 +77,20 @@ qint64 endOfData(const QVector<Track> &tracks)
     return end;
 }
 
-// Writes all of data to fd; false with the system's reason (a full disk says so).
-bool writeAll(int fd, const char *data, qint64 size, QString &why)
+// Writes all of data to fd; false with Err::WriteFailed and the system's reason alone (a full
+// disk says so).
+bool writeAll(int fd, const char *data, qint64 size, Status &st)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            why = QString::fromLocal8Bit(strerror(n < 0 ? errno : ENOSPC));
-            return false;
-        }
+        if (n <= 0)
+            return st.set(Err::WriteFailed, QString::fromLocal8Bit(strerror(n < 0 ? errno : ENOSPC)));
         data += n;
         size -= n;
     }
-    return true;
+    return st.set(0);
 }
 
 // Passes progress on but cannot be cancelled.
@@ -121,37 +120,32 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    // False with busy() set when another job holds the drive, or with error for a failure.
-    bool take(const QString &folder, QString &error)
+    // False with Err::Busy when another job holds the drive, or Err::WriteFailed for a failure,
+    // each with the system's reason.
+    bool take(const QString &folder, Status &st)
     {
         QDir().mkpath(folder);
         fd_ = ::open(QFile::encodeName(folder + QStringLiteral("/drive.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            error = QString::fromLocal8Bit(strerror(errno));
-            return false;
-        }
+        if (fd_ < 0)
+            return st.set(Err::WriteFailed, QString::fromLocal8Bit(strerror(errno)));
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        busy_ = errno == EWOULDBLOCK;
-        error = QString::fromLocal8Bit(strerror(errno));
+            return st.set(0);
+        const int e = errno;
         ::close(fd_);
         fd_ = -1;
-        return false;
+        return st.set(e == EWOULDBLOCK ? Err::Busy : Err::WriteFailed, QString::fromLocal8Bit(strerror(e)));
     }
-    bool busy() const { return busy_; }
 
 private:
     int fd_ = -1;
-    bool busy_ = false;
 };
 
 // ---- backend ------------------------------------------------------------------------------------
 
 bool EmulatedBackend::start(Status &st)
 {
-    QString error;
-    if (!readDescription(path_, description_, error))
-        return st.set(Err::ActivationFailed, error);
+    if (Status read; !readDescription(path_, description_, read))
+        return st.setAs(Err::ActivationFailed, read);
     if (!description_.activationError.isEmpty())
         return st.set(Err::ActivationFailed, description_.activationError);
     // Track files a killed process left half-written: removed when no job holds the drive.
@@ -160,7 +154,7 @@ bool EmulatedBackend::start(Status &st)
         if (!QFileInfo(folder).isDir())
             continue;
         DriveHold hold;
-        QString ignore;
+        Status ignore;
         if (!hold.take(folder, ignore))
             continue;
         for (const QString &f : QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files))
@@ -174,10 +168,9 @@ bool EmulatedBackend::scan(TASPIType, QVector<std::shared_ptr<devices::Drive>> &
 {
     drives.clear();
     // Read again: another process (or the test) may have changed the description.
-    QString error;
     emu::Description d;
-    if (!readDescription(path_, d, error))
-        return st.set(Err::ScanFailed, error);
+    if (Status read; !readDescription(path_, d, read))
+        return st.setAs(Err::ScanFailed, read);
     description_ = d;
     if (d.scanError)
         return st.set(d.scanError, QStringLiteral("The drive scan failed (emulated error %1)").arg(d.scanError));
@@ -219,9 +212,8 @@ bool EmulatedDrive::currentMedium(Medium &m, QVector<Placed> &placed, Status &st
                       QStringLiteral("Drive %1 reported an error while reading the disc information (code %2)")
                           .arg(name())
                           .arg(drive_.faults.mediumQueryError));
-    QString error;
-    if (!readMedium(descriptionPath_, drive_.letter, m, error))
-        return st.set(Err::MediumQueryFailed, error);
+    if (Status read; !readMedium(descriptionPath_, drive_.letter, m, read))
+        return st.setAs(Err::MediumQueryFailed, read);
     placed.clear();
     qint64 next = 0;
     int number = 0;
@@ -245,13 +237,12 @@ bool EmulatedDrive::holdDrive(DriveHoldPtr &h, Status &st)
     if ((h = held_.lock()))
         return true;
     auto held = std::make_shared<DriveHold>();
-    QString why;
-    if (!held->take(mediumFolder(descriptionPath_, drive_.letter), why)) {
-        if (held->busy())
+    if (Status taken; !held->take(mediumFolder(descriptionPath_, drive_.letter), taken)) {
+        if (taken.code == Err::Busy)
             return st.set(Err::Busy, QStringLiteral("Drive %1 is in use by another program: wait until its burn or erase "
                                                     "has finished")
                                          .arg(name()));
-        return st.set(Err::WriteFailed, QStringLiteral("Drive %1 cannot be reserved for the job: %2").arg(name(), why));
+        return st.set(Err::WriteFailed, QStringLiteral("Drive %1 cannot be reserved for the job: %2").arg(name(), taken.text));
     }
     held_ = held;
     h = std::move(held);
@@ -269,9 +260,8 @@ bool EmulatedDrive::hold(std::shared_ptr<void> &held, Status &st)
 
 bool EmulatedDrive::storeMedium(const Medium &m, Status &st)
 {
-    QString error;
-    if (!saveMediumState(descriptionPath_, drive_.letter, m, error))
-        return st.set(Err::WriteFailed, error);
+    if (Status saved; !saveMediumState(descriptionPath_, drive_.letter, m, saved))
+        return st.setAs(Err::WriteFailed, saved);
     return true;
 }
 
@@ -498,17 +488,16 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return st.set(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
                                             .arg(out.fileName(), out.errorString()));
-    // The file is written on a thread of its own while the next buffer is filled.
-    BackgroundWriter writer([&out](const char *data, qint64 size, QString &error) {
-        QString why;
-        if (out.isOpen() && !writeAll(out.handle(), data, size, why)) {
-            error = QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why);
-            return false;
-        }
-        return true;
+    // The file is written on a thread of its own while the next buffer is filled; a failure is
+    // the system's reason alone, as the target's failures of the source's copies are.
+    BackgroundWriter writer([&out](const char *data, qint64 size, Status &written) {
+        return !out.isOpen() ? written.set(0) : writeAll(out.handle(), data, size, written);
     });
+    const auto storeFailed = [&](const QString &why) {
+        return QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why);
+    };
     auto fail = [&](int code, const QString &text) {
-        QString ignore;
+        Status ignore;
         writer.finish(ignore);
         if (out.isOpen()) {
             out.close();
@@ -526,9 +515,8 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
             QByteArray part = in.isOpen() ? in.read(std::min<qint64>(left, 4 << 20)) : QByteArray();
             if (part.isEmpty())
                 part = QByteArray(int(std::min<qint64>(left, 4 << 20)), 0);
-            QString why;
-            if (!writeAll(out.handle(), part.constData(), part.size(), why))
-                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why));
+            if (Status written; !writeAll(out.handle(), part.constData(), part.size(), written))
+                return fail(Err::WriteFailed, storeFailed(written.text));
             left -= part.size();
         }
     }
@@ -540,15 +528,15 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
     const qint64 bad = drive_.faults.writeErrorAtSector;
     if (out.isOpen() && source.fillsFile() && (pace_ <= 0 || kbs <= 0) && !(bad >= start && bad < start + sectors)) {
         const qint64 at = ::lseek(out.handle(), 0, SEEK_CUR);
-        QString error;
-        bool writeFailed = false;
-        if (at < 0 || !source.fillFile(out.handle(), at, observer, error, writeFailed)) {
+        if (at < 0)
+            return fail(Err::WriteFailed, storeFailed(QString::fromLocal8Bit(strerror(errno))));
+        Status filled;
+        if (!source.fillFile(out.handle(), at, observer, filled)) {
             if (observer.cancelled())
                 return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
-            if (at < 0 || writeFailed)
-                return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
-                                                  .arg(out.fileName(), at < 0 ? QString::fromLocal8Bit(strerror(errno)) : error));
-            return fail(Err::ReadFailed, error);
+            if (filled.code == Err::WriteFailed)
+                return fail(Err::WriteFailed, storeFailed(filled.text));
+            return fail(Err::ReadFailed, filled.text);
         }
         ::lseek(out.handle(), at + total, SEEK_SET);
         written = total;
@@ -575,37 +563,33 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         // A large source file's data goes straight into the track file where the source offers it.
         QByteArray &buffer = buffers[current];
         qint64 filled = 0;
-        bool copied = false, writerFailed = false;
-        QString error;
-        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, writerFailed, error))
-            return fail(writerFailed ? Err::WriteFailed : Err::ReadFailed,
-                        source.copyTargetFailed()
-                            ? QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), error)
-                            : error);
+        bool copied = false;
+        Status piece;
+        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, piece))
+            return piece.code == Err::WriteFailed ? fail(Err::WriteFailed, storeFailed(piece.text))
+                                                  : fail(Err::ReadFailed, piece.text);
         if (filled == 0)
             return fail(Err::WriteFailed,
                         QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
         if (!copied) {
             current ^= 1;
-            if (!writer.write(buffer.constData(), filled, error))
-                return fail(Err::WriteFailed, error);
+            if (Status written; !writer.write(buffer.constData(), filled, written))
+                return fail(Err::WriteFailed, storeFailed(written.text));
         }
         written += filled;
         if (!pace(filled, kbs, observer))
             return fail(Err::Aborted, QStringLiteral("The burn was aborted"));
         observer.progress(written, total, written < total ? 100.0f : 0.0f);
     }
-    {
-        QString error;
-        if (!writer.finish(error))
-            return fail(Err::WriteFailed, error);
-    }
+    if (Status written; !writer.finish(written))
+        return fail(Err::WriteFailed, storeFailed(written.text));
     observer.finalizing();
     if (params.simulate)
         return true;
-    QString why;
-    if (const qint64 pad = sectors * sectorSize - total; pad > 0 && !writeAll(out.handle(), QByteArray(int(pad), 0).constData(), pad, why))
-        return fail(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), why));
+    Status padded;
+    if (const qint64 pad = sectors * sectorSize - total;
+        pad > 0 && !writeAll(out.handle(), QByteArray(int(pad), 0).constData(), pad, padded))
+        return fail(Err::WriteFailed, storeFailed(padded.text));
     out.close();
     QFile::remove(file);
     if (!out.rename(file))

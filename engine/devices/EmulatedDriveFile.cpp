@@ -99,35 +99,29 @@ QString absoluteIn(const QString &baseDir, const QString &file)
     return QDir(baseDir).absoluteFilePath(file);
 }
 
-bool saveJson(const QString &path, const QJsonObject &o, QString &error)
+bool saveJson(const QString &path, const QJsonObject &o, Status &st)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // In full or not at all: a medium state cut short would make the drive unusable.
     QString reason;
     if (SafeSave::WriteFile(path, QJsonDocument(o).toJson(), &reason))
-        return true;
-    error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
-    return false;
+        return st.set(0);
+    return st.set(Err::DriveFileUnusable, QStringLiteral("Cannot write %1: %2").arg(path, reason));
 }
 
-bool loadJson(const QString &path, QJsonObject &o, QString &error)
+bool loadJson(const QString &path, QJsonObject &o, Status &st)
 {
     QFile f(path);
-    QString reason;
-    if (!openRegularFile(f, reason)) {
-        error = QStringLiteral("Cannot read the drive description %1: %2").arg(path, reason);
-        return false;
-    }
+    if (Status opened; !openRegularFile(f, opened))
+        return st.set(Err::DriveFileUnusable, QStringLiteral("Cannot read the drive description %1: %2").arg(path, opened.text));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
-    if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-        error = QStringLiteral("The drive description %1 is not valid JSON: %2 (offset %3)")
-                    .arg(path, pe.errorString())
-                    .arg(pe.offset);
-        return false;
-    }
+    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+        return st.set(Err::DriveFileUnusable, QStringLiteral("The drive description %1 is not valid JSON: %2 (offset %3)")
+                                                  .arg(path, pe.errorString())
+                                                  .arg(pe.offset));
     o = doc.object();
-    return true;
+    return st.set(0);
 }
 
 const char *typeName(const QJsonValue &v)
@@ -338,7 +332,7 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir)
     return readMediumJson(r, o, baseDir, QStringLiteral("the medium"));
 }
 
-bool writeDescription(const QString &path, const Description &d, QString &error)
+bool writeDescription(const QString &path, const Description &d, Status &st)
 {
     const QString base = QFileInfo(path).absolutePath();
     QJsonObject root;
@@ -377,21 +371,21 @@ bool writeDescription(const QString &path, const Description &d, QString &error)
         drives.append(o);
     }
     root.insert("drives", drives);
-    return saveJson(path, root, error);
+    return saveJson(path, root, st);
 }
 
-bool useDescription(const QString &path, const Description &description, QString &error)
+bool useDescription(const QString &path, const Description &description, Status &st)
 {
-    if (!writeDescription(path, description, error))
+    if (!writeDescription(path, description, st))
         return false;
     qputenv("QUELLMORE_EMULATED_DRIVES", path.toUtf8());
     return true;
 }
 
-bool readDescription(const QString &path, Description &d, QString &error)
+bool readDescription(const QString &path, Description &d, Status &st)
 {
     QJsonObject root;
-    if (!loadJson(path, root, error))
+    if (!loadJson(path, root, st))
         return false;
     const QString base = QFileInfo(path).absolutePath();
     d = Description{};
@@ -408,16 +402,14 @@ bool readDescription(const QString &path, Description &d, QString &error)
         const QString letter = r.text(o, "letter", where).trimmed().toUpper();
         if (!r.ok())
             break;
-        if (letter.size() != 1 || letter[0] < QLatin1Char('A') || letter[0] > QLatin1Char('Z')) {
-            error = QStringLiteral("The drive description %1 gives drive %2 no valid letter (A to Z)").arg(path).arg(i + 1);
-            return false;
-        }
-        for (const auto &other : d.drives) {
-            if (other.letter == letter[0]) {
-                error = QStringLiteral("The drive description %1 uses the letter %2 twice").arg(path, letter);
-                return false;
-            }
-        }
+        if (letter.size() != 1 || letter[0] < QLatin1Char('A') || letter[0] > QLatin1Char('Z'))
+            return st.set(
+                Err::DriveFileUnusable,
+                QStringLiteral("The drive description %1 gives drive %2 no valid letter (A to Z)").arg(path).arg(i + 1));
+        for (const auto &other : d.drives)
+            if (other.letter == letter[0])
+                return st.set(Err::DriveFileUnusable,
+                              QStringLiteral("The drive description %1 uses the letter %2 twice").arg(path, letter));
         dr.letter = letter[0];
         where = QStringLiteral("drive %1:").arg(dr.letter);
         dr.vendor = r.text(o, "vendor", where, dr.vendor);
@@ -441,43 +433,32 @@ bool readDescription(const QString &path, Description &d, QString &error)
         }
         d.drives << dr;
     }
-    if (!r.ok()) {
-        error = r.error();
-        return false;
-    }
-    if (d.drives.size() > 26) {
-        error = QStringLiteral("The drive description %1 lists more than 26 drives").arg(path);
-        return false;
-    }
-    return true;
+    if (!r.ok())
+        return st.set(Err::DriveFileUnusable, r.error());
+    if (d.drives.size() > 26)
+        return st.set(Err::DriveFileUnusable, QStringLiteral("The drive description %1 lists more than 26 drives").arg(path));
+    return st.set(0);
 }
 
-bool openRegularFile(QFile &file, QString &reason)
+bool openRegularFile(QFile &file, Status &st)
 {
     // Not blocking: a FIFO opened for reading would wait for a writer before the check could refuse it.
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return st.set(Err::DriveFileUnusable, QString::fromLocal8Bit(std::strerror(errno)));
+    const auto refuse = [&](const QString &reason) {
+        ::close(fd);
+        return st.set(Err::DriveFileUnusable, reason);
+    };
     struct stat s {};
-    if (::fstat(fd, &s) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(s.st_mode)) {
-        reason = QStringLiteral("it is %1, not a regular file").arg(kindOf(s));
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &s) != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(s.st_mode))
+        return refuse(QStringLiteral("it is %1, not a regular file").arg(kindOf(s)));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        reason = file.errorString();
-        ::close(fd);
-        return false;
-    }
-    return true;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return refuse(file.errorString());
+    return st.set(0);
 }
 
 QString mediumFolder(const QString &descriptionPath, QChar letter)
@@ -486,30 +467,28 @@ QString mediumFolder(const QString &descriptionPath, QChar letter)
     return fi.absolutePath() + QLatin1Char('/') + fi.fileName() + QStringLiteral(".media/") + letter;
 }
 
-bool readMedium(const QString &descriptionPath, QChar letter, Medium &medium, QString &error)
+bool readMedium(const QString &descriptionPath, QChar letter, Medium &medium, Status &st)
 {
     const QString folder = mediumFolder(descriptionPath, letter);
     const QString state = folder + QStringLiteral("/medium.json");
     if (QFile::exists(state)) {
         QJsonObject o;
-        if (!loadJson(state, o, error))
+        if (!loadJson(state, o, st))
             return false;
         Reader r(state);
         medium = readMediumJson(r, o, folder, QStringLiteral("the medium"));
-        error = r.error();
-        return r.ok();
+        return r.ok() ? st.set(0) : st.set(Err::DriveFileUnusable, r.error());
     }
     Description d;
-    if (!readDescription(descriptionPath, d, error))
+    if (!readDescription(descriptionPath, d, st))
         return false;
     for (const auto &dr : d.drives) {
         if (dr.letter == letter) {
             medium = dr.medium;
-            return true;
+            return st.set(0);
         }
     }
-    error = QStringLiteral("No emulated drive %1 in %2").arg(letter).arg(descriptionPath);
-    return false;
+    return st.set(Err::DriveFileUnusable, QStringLiteral("No emulated drive %1 in %2").arg(letter).arg(descriptionPath));
 }
 
 Track dataTrack(const QString &imageFile)
@@ -531,10 +510,10 @@ Track audioTrack(const QString &rawFile, const TCDTextTags &cdText)
     return t;
 }
 
-bool saveMediumState(const QString &descriptionPath, QChar letter, const Medium &medium, QString &error)
+bool saveMediumState(const QString &descriptionPath, QChar letter, const Medium &medium, Status &st)
 {
     const QString folder = mediumFolder(descriptionPath, letter);
-    return saveJson(folder + QStringLiteral("/medium.json"), mediumToJson(medium, folder), error);
+    return saveJson(folder + QStringLiteral("/medium.json"), mediumToJson(medium, folder), st);
 }
 
 }  // namespace tessamond::devices::emu

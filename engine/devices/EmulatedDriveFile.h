@@ -7,12 +7,14 @@
 //   Description d;
 //   Drive w; w.letter = 'D'; w.product = "Writer"; w.medium.type = mtcDVD_PLUS_R;   // blank DVD+R
 //   d.drives << w;
-//   useDescription(dir + "/drives.json", d, error);
+//   Status st;
+//   useDescription(dir + "/drives.json", d, st);
 //
 // What a burn writes is stored in "<description>.media/<letter>/" (medium.json and one image file
 // per track), so a later process sees it; readMedium() loads it for checks.
 #pragma once
 
+#include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
 
 #include <QString>
@@ -81,23 +83,26 @@ struct Description {
     QVector<Drive> drives;
 };
 
-bool writeDescription(const QString &path, const Description &description, QString &error);
+// The description and medium files fail with Err::DriveFileUnusable and a text naming the file;
+// the engine's steps report their own codes with that text (Status::setAs).
+bool writeDescription(const QString &path, const Description &description, Status &st);
 // Writes the description and points QUELLMORE_EMULATED_DRIVES at it, so the engine of this
 // process and of the programs it starts lists these drives.
-bool useDescription(const QString &path, const Description &description, QString &error);
-bool readDescription(const QString &path, Description &description, QString &error);
+bool useDescription(const QString &path, const Description &description, Status &st);
+bool readDescription(const QString &path, Description &description, Status &st);
 
 // Opens `file` (its name set) for reading when it is a regular file; anything else (a FIFO, a
-// device, a folder) is refused at once with the reason, never waited on.
-bool openRegularFile(QFile &file, QString &reason);
+// device, a folder) is refused at once with Err::DriveFileUnusable and the reason alone, never
+// waited on.
+bool openRegularFile(QFile &file, Status &st);
 
 // The folder holding the medium state of a drive.
 QString mediumFolder(const QString &descriptionPath, QChar letter);
 // The medium a drive holds now: the stored state when a burn or erase changed it, else the
 // described one. Track files come back as absolute paths.
-bool readMedium(const QString &descriptionPath, QChar letter, Medium &medium, QString &error);
+bool readMedium(const QString &descriptionPath, QChar letter, Medium &medium, Status &st);
 // Stores the medium a drive holds now (atomically).
-bool saveMediumState(const QString &descriptionPath, QChar letter, const Medium &medium, QString &error);
+bool saveMediumState(const QString &descriptionPath, QChar letter, const Medium &medium, Status &st);
 
 // JSON form, shared with the medium state files; relative file names are resolved against baseDir.
 QJsonObject mediumToJson(const Medium &medium, const QString &baseDir);

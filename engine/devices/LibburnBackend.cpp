@@ -115,22 +115,19 @@ struct SourceData {
     DataSource *source;
     qint64 size;
     qint64 done = 0;
-    QString error;
+    Status status;
 };
 
 int sourceRead(burn_source *s, unsigned char *buffer, int size)
 {
     auto *d = static_cast<SourceData *>(s->data);
     qint64 filled = 0;
-    QString error;
-    if (!readUpTo(*d->source, reinterpret_cast<char *>(buffer), std::min<qint64>(size, d->size - d->done), filled,
-                  error)) {
-        d->error = error;
+    if (!readUpTo(*d->source, reinterpret_cast<char *>(buffer), std::min<qint64>(size, d->size - d->done), filled, d->status))
         return -1;
-    }
     d->done += filled;
     if (filled < size && d->done < d->size) {
-        d->error = QStringLiteral("The image data ended after %1 of %2 bytes").arg(d->done).arg(d->size);
+        d->status.set(Err::SourceUnreadable,
+                      QStringLiteral("The image data ended after %1 of %2 bytes").arg(d->done).arg(d->size));
         return -1;
     }
     return int(filled);
@@ -198,10 +195,10 @@ bool waitIdle(burn_drive *d, JobObserver &observer, bool cancellable, bool &canc
 
 // Writes `disc` with the options `o` and waits until the drive is idle again. typeChosen: the write
 // type set in `o` is kept (libburn only checks it). False with the reason
-// when the disc cannot take `what`, when the user cancelled, when the stream failed (the text
-// sourceError gives after the write) or when the drive wrote badly.
+// when the disc cannot take `what`, when the user cancelled, when the stream failed (the Status
+// sourceStatus gives after the write, reported as Err::ReadFailed) or when the drive wrote badly.
 bool writeDisc(burn_drive *d, burn_write_opts *o, burn_disc *disc, QChar letter, const QString &what, qint64 total,
-               JobObserver &observer, const std::function<QString()> &sourceError, Status &st, bool typeChosen = false)
+               JobObserver &observer, const std::function<Status()> &sourceStatus, Status &st, bool typeChosen = false)
 {
     char reasons[BURN_REASONS_LEN] = {};
     // libburn chooses the write type, or checks the one chosen (bit 0).
@@ -212,11 +209,11 @@ bool writeDisc(burn_drive *d, burn_write_opts *o, burn_disc *disc, QChar letter,
     burn_disc_write(o, disc);
     bool cancelled = false;
     waitIdle(d, observer, true, cancelled, true);
-    const QString error = sourceError();
+    const Status source = sourceStatus();
     if (cancelled)
         return st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
-    if (!error.isEmpty())
-        return st.set(Err::ReadFailed, error);
+    if (!source.ok())
+        return st.setAs(Err::ReadFailed, source);
     if (burn_drive_wrote_well(d) != 1)
         return st.set(Err::WriteFailed, QStringLiteral("Writing to drive %1 failed").arg(driveName(letter)));
     return true;
@@ -639,8 +636,8 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
     burn_track_set_source(track, fifo ? fifo : &app);
     burn_session_add_track(session, track, BURN_POS_END);
 
-    const bool ok = writeDisc(d, o, disc, info_.DriveLetter, QStringLiteral("this session"), data.size, observer,
-                              [&data] { return data.error; }, st);
+    const bool ok = writeDisc(
+        d, o, disc, info_.DriveLetter, QStringLiteral("this session"), data.size, observer, [&data] { return data.status; }, st);
     if (ok)
         observer.progress(data.size, data.size, 0);
     burn_track_free(track);
@@ -725,11 +722,11 @@ public:
         return writeDisc(
             d_, o_, disc_, letter_, QStringLiteral("this audio CD"), totalBytes, observer_,
             [this] {
-                QString error;
+                Status failed;
                 for (const CdTrackSource *t : trackSources_)
-                    if (!t->error().isEmpty())
-                        error = t->error();
-                return error;
+                    if (!t->status().ok())
+                        failed = t->status();
+                return failed;
             },
             st, true);
     }

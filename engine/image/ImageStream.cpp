@@ -346,10 +346,20 @@ bool writeStream(ImageStream &stream, int fd, QString &error)
     constexpr qint64 BufBytes = 256 << 10;   // larger blocks fall out of the CPU caches and copy slower
     std::vector<char> buffers[2] = {std::vector<char>(BufBytes), std::vector<char>(BufBytes)};
     int current = 0;
-    devices::BackgroundWriter writer([fd](const char *data, qint64 size, QString &error) { return writeAll(fd, data, size, error); });
+    devices::BackgroundWriter writer([fd](const char *data, qint64 size, Status &st) {
+        QString error;
+        return writeAll(fd, data, size, error) ? st.set(0) : st.set(Err::ImageFileFailed, error);
+    });
+    const auto finished = [&] {
+        Status written;
+        if (writer.finish(written))
+            return true;
+        error = written.text;
+        return false;
+    };
     for (;;) {
         if (stream.directBytes() > 0) {
-            if (!writer.finish(error))
+            if (!finished())
                 return false;
             qint64 moved = 0;
             if (!stream.copyTo(fd, 64 << 20, moved, error))
@@ -368,9 +378,11 @@ bool writeStream(ImageStream &stream, int fd, QString &error)
         if (!stream.read(buf, n, got, error))
             return false;
         if (got == 0)
-            return writer.finish(error);
-        if (!writer.write(buf, got, error))
+            return finished();
+        if (Status written; !writer.write(buf, got, written)) {
+            error = written.text;
             return false;
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // Header only: the image streams (engine/image) use it without linking the device layer.
 #pragma once
 
-#include <QString>
+#include "engine/api/EngineErrors.h"
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,8 +15,8 @@ namespace tessamond::devices {
 
 class BackgroundWriter {
 public:
-    // sink writes one piece and returns false with an error text on failure.
-    using Sink = std::function<bool(const char *data, qint64 size, QString &error)>;
+    // sink writes one piece; false with st set (a code and a text) when it failed.
+    using Sink = std::function<bool(const char *data, qint64 size, Status &st)>;
     explicit BackgroundWriter(Sink sink) : sink_(std::move(sink)), thread_([this] { run(); }) {}
     ~BackgroundWriter()
     {
@@ -29,15 +30,15 @@ public:
     BackgroundWriter(const BackgroundWriter &) = delete;
     BackgroundWriter &operator=(const BackgroundWriter &) = delete;
 
-    // Waits for the previous piece, then starts writing this one. False (with the error of an
-    // earlier piece) once a write has failed.
-    bool write(const char *data, qint64 size, QString &error);
-    // Waits for the last piece; false with its error when it failed.
-    bool finish(QString &error);
+    // Waits for the previous piece, then starts writing this one. False, with the Status of the
+    // first piece that failed, once a write has failed; later pieces are not written.
+    bool write(const char *data, qint64 size, Status &st);
+    // Waits for the last piece; false with the first failed piece's Status.
+    bool finish(Status &st);
 
 private:
     void run();
-    bool waitIdle(QString &error);
+    bool waitIdle(Status &st);
 
     Sink sink_;
     std::mutex mutex_;
@@ -46,8 +47,7 @@ private:
     qint64 size_ = 0;
     bool busy_ = false;
     bool stop_ = false;
-    bool failed_ = false;
-    QString error_;
+    Status failed_;   // the first piece that failed
     std::thread thread_;
 };
 
@@ -60,12 +60,14 @@ inline void BackgroundWriter::run()
             const char *data = data_;
             const qint64 size = size_;
             lock.unlock();
-            QString error;
-            const bool ok = sink_(data, size, error);
+            Status st;
+            const bool ok = sink_(data, size, st);
             lock.lock();
-            if (!ok && !failed_) {
-                failed_ = true;
-                error_ = error;
+            if (!ok && failed_.ok()) {
+                // A sink that failed without saying how is a failed write all the same.
+                if (st.ok())
+                    st.set(Err::WriteFailed);
+                failed_ = st;
             }
             data_ = nullptr;
             busy_ = false;
@@ -77,20 +79,20 @@ inline void BackgroundWriter::run()
     }
 }
 
-inline bool BackgroundWriter::waitIdle(QString &error)
+inline bool BackgroundWriter::waitIdle(Status &st)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [this] { return !busy_; });
-    if (failed_) {
-        error = error_;
+    if (!failed_.ok()) {
+        st = failed_;
         return false;
     }
-    return true;
+    return st.set(0);
 }
 
-inline bool BackgroundWriter::write(const char *data, qint64 size, QString &error)
+inline bool BackgroundWriter::write(const char *data, qint64 size, Status &st)
 {
-    if (!waitIdle(error))
+    if (!waitIdle(st))
         return false;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -102,6 +104,6 @@ inline bool BackgroundWriter::write(const char *data, qint64 size, QString &erro
     return true;
 }
 
-inline bool BackgroundWriter::finish(QString &error) { return waitIdle(error); }
+inline bool BackgroundWriter::finish(Status &st) { return waitIdle(st); }
 
 }  // namespace tessamond::devices

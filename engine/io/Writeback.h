@@ -7,7 +7,7 @@
 //
 //     Writeback wb(fd);
 //     write(fd, ...);                  // appending, from offset 0 on
-//     if (!wb.Written(bytes, error))   // a failed write-back of an earlier chunk
+//     if (!wb.Written(bytes, st))      // a failed write-back of an earlier chunk
 //         ...;
 //     fsync(fd);                       // still needed: the last chunks and the metadata
 //
@@ -17,7 +17,8 @@
 // Header only.
 #pragma once
 
-#include <QString>
+#include "engine/api/EngineErrors.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -31,37 +32,36 @@ public:
     static constexpr qint64 kChunk = 8 << 20;
     explicit Writeback(int fd, qint64 chunk = kChunk) : fd_(fd), chunk_(chunk) {}
 
-    // `bytes` more were appended to the file. False, with the system's reason, when writing back
-    // an earlier chunk failed.
-    bool Written(qint64 bytes, QString &error)
+    // `bytes` more were appended to the file. False, with Err::WriteFailed and the system's
+    // reason alone, when writing back an earlier chunk failed.
+    bool Written(qint64 bytes, Status &st)
     {
         end_ += bytes;
         while (active_ && end_ - sent_ >= chunk_) {
             if (::sync_file_range(fd_, sent_, chunk_, SYNC_FILE_RANGE_WRITE) != 0)
-                return Failed(error);
+                return Failed(st);
             if (sent_ >= 2 * chunk_) {
                 const qint64 old = sent_ - 2 * chunk_;
                 if (::sync_file_range(fd_, old, chunk_,
                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
                     != 0)
-                    return Failed(error);
+                    return Failed(st);
                 ::posix_fadvise(fd_, old, chunk_, POSIX_FADV_DONTNEED);
             }
             sent_ += chunk_;
         }
-        return true;
+        return st.set(0);
     }
 
 private:
-    bool Failed(QString &error)
+    bool Failed(Status &st)
     {
         const int e = errno;
         if (e == ESPIPE || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
             active_ = false;   // not for this file: the final sync does it all
-            return true;
+            return st.set(0);
         }
-        error = QString::fromLocal8Bit(std::strerror(e));
-        return false;
+        return st.set(Err::WriteFailed, QString::fromLocal8Bit(std::strerror(e)));
     }
 
     int fd_;

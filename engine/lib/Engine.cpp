@@ -46,18 +46,26 @@ private:
     qint64 cache_;
 };
 
+// The prepared image as the devices' source: a failure of the stream is its source file's
+// (Err::SourceUnreadable), or the target's when the target refused a copy (Err::WriteFailed).
 class StreamSource : public devices::DataSource {
 public:
     explicit StreamSource(std::unique_ptr<image::ImageStream> s) : s_(std::move(s)) {}
     qint64 sizeBytes() const override { return s_->sizeBytes(); }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
-        return s_->read(buf, maxBytes, got, error);
+        QString error;
+        return s_->read(buf, maxBytes, got, error) ? st.set(0) : st.set(Err::SourceUnreadable, error);
     }
     qint64 directBytes() const override { return s_->directBytes(); }
     qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
-    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override { return s_->copyTo(fd, maxBytes, got, error); }
-    bool copyTargetFailed() const override { return s_->copyTargetFailed(); }
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, Status &st) override
+    {
+        QString error;
+        if (s_->copyTo(fd, maxBytes, got, error))
+            return st.set(0);
+        return st.set(s_->copyTargetFailed() ? Err::WriteFailed : Err::SourceUnreadable, error);
+    }
 
 private:
     std::unique_ptr<image::ImageStream> s_;
@@ -548,14 +556,12 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         return st.set(Err::ImageFileFailed,
                       QStringLiteral("Cannot create the image file %1: %2").arg(imagePath_, out.ErrorString()));
     // The file is written on a thread of its own while the next buffer is filled.
-    devices::BackgroundWriter writer([&](const char *data, qint64 size, QString &error) {
-        if (out.Write(data, size))
-            return true;
-        error = writeFailed(out.ErrorString());
-        return false;
+    // A failure is the system's reason alone, as the target's failures of the source's copies are.
+    devices::BackgroundWriter writer([&](const char *data, qint64 size, Status &written) {
+        return out.Write(data, size) ? written.set(0) : written.set(Err::WriteFailed, out.ErrorString());
     });
     auto fail = [&](int code, const QString &text) {
-        QString ignore;
+        Status ignore;
         writer.finish(ignore);
         return st.set(code, text);
     };
@@ -574,32 +580,29 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         // A large file's data goes straight from its source into the image file.
         QByteArray &buffer = buffers[current];
         qint64 filled = 0;
-        bool copied = false, writerFailed = false;
-        QString error;
+        bool copied = false;
+        Status stored;
         // A large file is copied by the kernel in long runs; other data goes through the buffer
         // (where no such file begins, storePiece reads at most one sector, so `want` never
         // exceeds the buffer then).
         const qint64 piece = source.directBytes() > 0 ? kDirectPiece : chunk;
         if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(piece, total - written), filled, copied,
-                                 writerFailed, error))
-            return fail(writerFailed ? Err::ImageFileFailed : Err::ReadFailed,
-                        source.copyTargetFailed() ? writeFailed(error) : error);
+                                 stored))
+            return stored.code == Err::WriteFailed ? fail(Err::ImageFileFailed, writeFailed(stored.text))
+                                                   : fail(Err::ReadFailed, stored.text);
         if (filled == 0)
             return fail(Err::ImageFileFailed,
                         QStringLiteral("The image data ended after %1 of %2 bytes").arg(written).arg(total));
         if (!copied) {
             current ^= 1;
-            if (!writer.write(buffer.constData(), filled, error))
-                return fail(Err::ImageFileFailed, error);
+            if (Status written; !writer.write(buffer.constData(), filled, written))
+                return fail(Err::ImageFileFailed, writeFailed(written.text));
         }
         written += filled;
         observer.progress(written, total, 0);
     }
-    {
-        QString error;
-        if (!writer.finish(error))
-            return fail(Err::ImageFileFailed, error);
-    }
+    if (Status written; !writer.finish(written))
+        return fail(Err::ImageFileFailed, writeFailed(written.text));
     observer.finalizing();
     if (!out.Commit())
         return fail(Err::ImageFileFailed, writeFailed(out.ErrorString()));
@@ -681,47 +684,46 @@ public:
     QStringList notes() const { return stream_.notes() + filledNotes_; }
     // The tracks decoded on several cores, each written where it lies.
     bool fillsFile() const override { return true; }
-    bool fillFile(int fd, qint64 at, devices::JobObserver &observer, QString &error, bool &writeFailed) override
+    bool fillFile(int fd, qint64 at, devices::JobObserver &observer, Status &st) override
     {
         audio::DiscFileControl control;
         control.progress = [&](qint64 sectors) {
             observer.progress(sectors * 2352, total_, sectors * 2352 < total_ ? 100.0f : 0.0f);
         };
         control.cancelled = [&] { return observer.cancelled(); };
-        const audio::DiscFileResult r = audio::writeAudioDiscFile(layout_, fd, at, control, &error, &filledNotes_);
-        writeFailed = r == audio::DiscFileResult::WriteFailed;
-        if (r == audio::DiscFileResult::Cancelled)
-            error = QStringLiteral("The burn was aborted");
-        return r == audio::DiscFileResult::Written;
+        QString error;
+        switch (audio::writeAudioDiscFile(layout_, fd, at, control, &error, &filledNotes_)) {
+        case audio::DiscFileResult::Written: return st.set(0);
+        case audio::DiscFileResult::WriteFailed: return st.set(Err::WriteFailed, error);
+        case audio::DiscFileResult::Cancelled: return st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
+        case audio::DiscFileResult::SourceFailed: break;
+        }
+        return st.set(Err::SourceUnreadable, error);
     }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
         got = 0;
         if (spill_.isEmpty() && maxBytes >= 2352) {
             const qint64 n = stream_.readSectors(buf, maxBytes / 2352);
-            if (n < 0) {
-                error = stream_.errorText();
-                return false;
-            }
+            if (n < 0)
+                return st.set(Err::SourceUnreadable, stream_.errorText());
             got = n * 2352;
-            return true;
+            return st.set(0);
         }
         if (spill_.isEmpty()) {
             spill_.resize(2352);
             const qint64 n = stream_.readSectors(spill_.data(), 1);
-            if (n < 0) {
-                error = stream_.errorText();
-                return false;
-            }
+            if (n < 0)
+                return st.set(Err::SourceUnreadable, stream_.errorText());
             if (n == 0) {
                 spill_.clear();
-                return true;
+                return st.set(0);
             }
         }
         got = std::min<qint64>(maxBytes, spill_.size());
         memcpy(buf, spill_.constData(), size_t(got));
         spill_.remove(0, got);
-        return true;
+        return st.set(0);
     }
 
 private:

@@ -39,14 +39,12 @@ struct ImageCreator::ImageOutput {
         : file(out), writeback(out.Handle()),
           batch(batchSectors), buffers{QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized),
                                        QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized)},
-          writer([this](const char *data, qint64 size, QString &error) {
-              QString why;
+          writer([this](const char *data, qint64 size, Status &st) {
               if (!file.Write(data, size))
-                  why = file.ErrorString();
-              else if (writeback.Written(size, why))
-                  return true;
-              error = writeFailed(why);
-              return false;
+                  return st.set(Err::ImageFileFailed, writeFailed(file.ErrorString()));
+              if (Status written; !writeback.Written(size, written))
+                  return st.set(Err::ImageFileFailed, writeFailed(written.text));
+              return st.set(0);
           })
     {
     }
@@ -154,8 +152,8 @@ bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptio
             for (auto p = patches_.constBegin(); p != patches_.constEnd(); ++p)
                 if (p.key() >= at && p.key() < at + n)
                     std::copy_n(p.value().constData(), kDataSectorSize, buf + (p.key() - at) * kDataSectorSize);
-        if (QString why; !out.writer.write(buf, bytes, why))
-            return st.set(Err::ImageFileFailed, why);
+        if (!out.writer.write(buf, bytes, st))
+            return false;
         at += n;
         done_ += n;
         if (progress_) progress_(total_ > 0 ? float(done_ * 100.0 / total_) : 100.0f, done_, total_);
@@ -292,8 +290,8 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             if (!readExtent(e, image, options, &bad, st))
                 return false;
         }
-        if (QString why; !image.writer.finish(why))
-            return st.set(Err::ImageFileFailed, why);
+        if (!image.writer.finish(st))
+            return false;
     }
     if (!bad.isEmpty()) {
         const QString list = sectorRanges(bad);

@@ -191,8 +191,8 @@ void TestSonvellAdding::initTestCase()
     d.letter = QLatin1Char('D');
     d.medium.type = mtcCD_R;
     drives.drives << d;
-    QString error;
-    QVERIFY2(tessamond::devices::emu::useDescription(m_dir.filePath("drives.json"), drives, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(tessamond::devices::emu::useDescription(m_dir.filePath("drives.json"), drives, error), qPrintable(error.text));
     m_sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
     m_sdk.SetActive(true);
     QVERIFY2(m_sdk.LastError() == 0, qPrintable(m_sdk.LastErrorText()));

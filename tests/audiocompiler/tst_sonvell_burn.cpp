@@ -74,9 +74,9 @@ private:
 Medium DiscOf(const QString &desc)
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     if (!readMedium(desc, 'D', m, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     return m;
 }
 

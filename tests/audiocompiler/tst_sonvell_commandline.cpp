@@ -117,8 +117,8 @@ void TestSonvellCommandLine::init()
     w.medium.type = mtcCD_R;
     w.writeSpeeds = {7200, 4800, 2400};
     d.drives << w;
-    QString error;
-    QVERIFY2(useDescription(m_desc, d, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(useDescription(m_desc, d, error), qPrintable(error.text));
     QFile::remove(SettingsPaths::SettingsFile());
     QFile::remove(SettingsPaths::LogFile());
     QVERIFY(SettingsPaths::EnsureSettingsFolder());
@@ -183,8 +183,8 @@ void TestSonvellCommandLine::burnsAndExits()
 
     // The disc as the drive keeps it.
     Medium m;
-    QString error;
-    QVERIFY2(readMedium(m_desc, 'D', m, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(readMedium(m_desc, 'D', m, error), qPrintable(error.text));
     QCOMPARE(m.status, int(mtCompleteDisk));
     QCOMPARE(m.sessions.size(), 1);
     const QVector<Track> &tracks = m.sessions[0].tracks;
@@ -291,7 +291,7 @@ void TestSonvellCommandLine::failedRunExitsNonZero()
     QFETCH(QString, how);
     QFETCH(QString, line);
     Description d;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readDescription(m_desc, d, error));
     if (how == "used") {
         Write(m_dir->filePath("old.raw"), QByteArray(kSectorBytes * 400, '\1'));
@@ -334,7 +334,7 @@ void TestSonvellCommandLine::failedRunExitsNonZero()
 void TestSonvellCommandLine::ripBurnsItsTracks()
 {
     Description d;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readDescription(m_desc, d, error));
     Drive e = d.drives[0];
     e.letter = 'E';

@@ -163,9 +163,9 @@ void TestSonvellDialogs::cleanup()
 
 std::unique_ptr<sonvell::Tfrm_Main> TestSonvellDialogs::Start()
 {
-    QString error;
+    tessamond::Status error;
     if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     auto w = std::make_unique<sonvell::Tfrm_Main>();
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -503,7 +503,7 @@ void TestSonvellDialogs::eraseCommand()
         shown << s.text.section('\n', 0, 0);
     QCOMPARE(shown, boxes);
     Medium m;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', m, error));
     QCOMPARE(m.sessions.isEmpty(), erased || medium == mtcNone);
     QCOMPARE(w->Tracks.Count(), 3);   // the list stays

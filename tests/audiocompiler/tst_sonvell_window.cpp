@@ -184,8 +184,8 @@ void TestSonvellWindow::init()
     e.letter = QLatin1Char('E');
     e.product = QStringLiteral("Second Writer");
     d.drives << drive << e;
-    QString error;
-    QVERIFY2(useDescription(m_dir->filePath("drives.json"), d, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(useDescription(m_dir->filePath("drives.json"), d, error), qPrintable(error.text));
 }
 
 void TestSonvellWindow::cleanup()
@@ -299,7 +299,7 @@ void TestSonvellWindow::failedStartCloses()
     QFETCH(QStringList, args);
     Description d;
     d.activationError = QStringLiteral("The engine refused to start.");
-    QString error;
+    tessamond::Status error;
     QVERIFY(useDescription(m_dir->filePath("drives.json"), d, error));
     int adviceWindows = 0;
     QTimer closer;
@@ -626,7 +626,7 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     QFETCH(bool, handOver);
     if (!handOver) {   // a burn in real time at 4x: long enough to look at the window
         Description d;
-        QString error;
+        tessamond::Status error;
         QVERIFY(readDescription(m_dir->filePath("drives.json"), d, error));
         d.pace = 1;
         d.drives[0].writeSpeeds = {600};

@@ -82,7 +82,7 @@ const QByteArray kDir = "<dir>";
 QString DiscImage(const QString &description, const QString &path, qint64 &lastStart, qint64 &end)
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     QFile out(path);
     if (!readMedium(description, 'D', m, error) || m.sessions.isEmpty() || !out.open(QIODevice::WriteOnly))
         return {};
@@ -336,9 +336,9 @@ void TestCorvaleBurn::cleanup()
 
 void TestCorvaleBurn::WriteDrives()
 {
-    QString error;
+    tessamond::Status error;
     if (!useDescription(DescriptionPath(), m_drives, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
 }
 
 TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
@@ -806,8 +806,8 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
              qPrintable(refused.output));
     QVERIFY2(refused.log.contains("Nothing was burned."), qPrintable(refused.log));
     Medium untouched;
-    QString error;
-    QVERIFY2(readMedium(DescriptionPath(), 'D', untouched, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(readMedium(DescriptionPath(), 'D', untouched, error), qPrintable(error.text));
     QCOMPARE(untouched.sessions.size(), 1);
     QVERIFY(QFile::remove(m_dir->filePath("rr/add/run.sh")));
 
@@ -857,8 +857,8 @@ void TestCorvaleBurn::repositoryDrivesBurn()
     const ChildRun run = corvaletest::RunCorvale(folder, description, {"DATA", folder + "/src/hello.txt", "D", "-B", "TRY", "-X"});
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
     Medium bd;
-    QString error;
-    QVERIFY2(readMedium(description, 'E', bd, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(readMedium(description, 'E', bd, error), qPrintable(error.text));
     QCOMPARE(bd.type, int(mtcBluray_RE));
     QVERIFY(bd.sessions.isEmpty());
     qint64 start = 0, end = 0;
@@ -1014,8 +1014,8 @@ void TestCorvaleBurn::discSizeFollowsTheMedium()
             m.status = 1;
             m.sessions << Session{{zeros}};
         }
-        QString error;
-        QVERIFY2(saveMediumState(DescriptionPath(), 'D', m, error), qPrintable(error));
+        tessamond::Status error;
+        QVERIFY2(saveMediumState(DescriptionPath(), 'D', m, error), qPrintable(error.text));
         w->Refresh1->trigger();
         QCOMPARE(w->cb_Disc->currentIndex(), turn.index);
         if (turn.usedSectors > 0)
@@ -1456,7 +1456,7 @@ void TestCorvaleBurn::windowChoicesReachTheDisc()
     QVERIFY2(w->Job().Result().completed, qPrintable(log));
 
     Medium disc;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readMedium(DescriptionPath(), 'D', disc, error));
     QCOMPARE(disc.sessions.size(), choice == "copies" ? 2 : 1);
     QCOMPARE(disc.status, choice == "finalize" ? int(mtCompleteDisk) : int(mtIncompleteDisk));

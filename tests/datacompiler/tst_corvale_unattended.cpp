@@ -25,9 +25,9 @@ namespace {
 QString DiscState(const QString &description)
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     if (!readMedium(description, 'D', m, error))
-        return QStringLiteral("unreadable: ") + error;
+        return QStringLiteral("unreadable: ") + error.text;
     QStringList state{QStringLiteral("type %1, status %2").arg(m.type).arg(m.status)};
     for (qsizetype s = 0; s < m.sessions.size(); ++s)
         for (const Track &t : std::as_const(m.sessions[s].tracks)) {
@@ -203,8 +203,8 @@ void TestCorvaleUnattended::endsAndSaysHow()
     }
     drives.drives << d;
     const QString description = dir + "/drives.json";
-    QString error;
-    QVERIFY2(writeDescription(description, drives, error), qPrintable(error));
+    tessamond::Status error;
+    QVERIFY2(writeDescription(description, drives, error), qPrintable(error.text));
     const QString before = DiscState(description);
 
     corvaletest::ChildOptions options;

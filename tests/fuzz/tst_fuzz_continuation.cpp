@@ -64,7 +64,7 @@ TFoxBurnerSDK &Engine()
         }
         qputenv("QUELLMORE_EMULATED_DRIVES", QFile::encodeName(fuzz::ScratchFolder() + QStringLiteral("/drives.json")));
         emu::Description none;
-        QString error;
+        tessamond::Status error;
         FUZZ_CHECK(emu::writeDescription(fuzz::ScratchFolder() + QStringLiteral("/drives.json"), none, error));
         auto *s = new TFoxBurnerSDK;
         s->LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return t;
         }()}}};
     d.drives << drive;
-    QString error;
+    tessamond::Status error;
     FUZZ_CHECK(emu::writeDescription(description, d, error));
     FUZZ_CHECK(sdk.GetDevices() && sdk.DeviceCount() == 1 && sdk.SetBurnDevice(1));
 

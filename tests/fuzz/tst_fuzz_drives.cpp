@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDir(path + QStringLiteral(".media")).removeRecursively();
 
     emu::Description description;
-    QString error;
+    tessamond::Status error;
     if (!emu::readDescription(path, description, error)) {
-        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(!error.text.isEmpty() && error.code == tessamond::Err::DriveFileUnusable);
         return 0;
     }
     FUZZ_CHECK(description.drives.size() <= 26);

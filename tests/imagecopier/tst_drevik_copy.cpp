@@ -131,9 +131,9 @@ void TestDrevikCopy::cleanup()
 
 bool TestDrevikCopy::Activate()
 {
-    QString error;
+    tessamond::Status error;
     if (!useDescription(m_desc, m_drives, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     m_sdk = std::make_unique<TFoxBurnerSDK>();
     m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
     m_sdk->SetActive(true);

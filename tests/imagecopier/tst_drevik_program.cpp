@@ -60,9 +60,9 @@ void TestDrevikProgram::init()
     writer.writer = true;
     writer.medium.status = -1;
     d.drives << writer;
-    QString error;
+    tessamond::Status error;
     if (!writeDescription(Path("drives.json"), d, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
 }
 
 ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings,

@@ -95,9 +95,9 @@ void TestDrevikWindow::cleanup()
 
 std::unique_ptr<drevik::Tfrm_Main> TestDrevikWindow::Window(const QStringList &args)
 {
-    QString error;
+    tessamond::Status error;
     if (!useDescription(Path("drives.json"), m_drives, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     auto w = std::make_unique<drevik::Tfrm_Main>(drevik::ParseCommandLine(args));
     w->AutoStart = false;
     w->sdk_Burner().LibraryFolder = QStringLiteral(QM_BIN_DIR);
@@ -192,7 +192,7 @@ void TestDrevikWindow::failedStartUp()
     });
     closer.start(20);
     QTemporaryDir noLibrary;
-    QString error;
+    tessamond::Status error;
     QVERIFY(useDescription(Path("drives.json"), m_drives, error));
     drevik::Tfrm_Main w(drevik::ParseCommandLine(unattended ? QStringList{"D", Path("x.iso"), "-X"} : QStringList{}));
     w.AutoStart = false;

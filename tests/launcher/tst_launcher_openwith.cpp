@@ -172,9 +172,9 @@ QStringList TestLauncherOpenWith::CorvaleCompilation(const QStringList &args)
     d.letter = QLatin1Char('D');
     d.medium.type = mtcDVD_PLUS_R;
     drives.drives << d;
-    QString error;
+    tessamond::Status error;
     if (!useDescription(m_dir->filePath("drives.json"), drives, error))
-        return {"<" + error + ">"};
+        return {"<" + error.text + ">"};
     unit_Translate::SetProgramFolderOverride(m_dir->path());
     {
         IniFile ini(SettingsPaths::SettingsFile());

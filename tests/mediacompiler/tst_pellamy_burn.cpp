@@ -112,9 +112,9 @@ std::unique_ptr<pellamy::Tfrm_Main> TestPellamyBurn::Window(Mode mode, int mediu
         m_drives.drives << d;
     }
     m_drives.drives[0].medium.type = mediumType;
-    QString error;
+    tessamond::Status error;
     if (!useDescription(m_dir->filePath("drives.json"), m_drives, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     auto w = std::make_unique<pellamy::Tfrm_Main>(mode);
     w->AutoStart = false;
     w->ChooseDvdMode = [answer] { return answer; };
@@ -146,8 +146,9 @@ QString TestPellamyBurn::BurnedImage(pellamy::Tfrm_Main &w, const QString &sourc
         return {};
     }
     Medium disc;
-    if (!readMedium(m_dir->filePath("drives.json"), 'D', disc, why) || disc.sessions.size() != 1) {
-        why += QStringLiteral(" (%1 sessions on the disc)").arg(disc.sessions.size());
+    tessamond::Status read;
+    if (!readMedium(m_dir->filePath("drives.json"), 'D', disc, read) || disc.sessions.size() != 1) {
+        why = read.text + QStringLiteral(" (%1 sessions on the disc)").arg(disc.sessions.size());
         return {};
     }
     return disc.sessions.first().tracks.value(0).file;
@@ -253,11 +254,12 @@ void TestPellamyBurn::videoTsFolder()
     WriteFile(m_dir->filePath("first/earlier.txt"), "of the first compilation\n");
     auto w = Window(Mode::DVD, mtcDVD_PLUS_R, {DvdChoice::AsIs, {}});
     QString why;
+    tessamond::Status stored;
     QVERIFY2(!BurnedImage(*w, m_dir->filePath("first"), why).isEmpty(), qPrintable(why));
     w->pnl_Process->btn_Advance->click();
     Medium blank;
     blank.type = mtcDVD_PLUS_R;
-    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, stored), qPrintable(stored.text));
     w->cb_DriveChange();
 
     // The DVD mode dialog's folder enters the new compilation by itself.
@@ -273,7 +275,7 @@ void TestPellamyBurn::videoTsFolder()
     QVERIFY2(onDisc.join('\n').contains("VIDEO_TS.IFO"), qPrintable(onDisc.join('\n')));
     // The same compilation burned once more, on a new blank disc, gives the same disc.
     w->pnl_Process->btn_Advance->click();
-    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, why), qPrintable(why));
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, stored), qPrintable(stored.text));
     w->cb_DriveChange();
     const QString again = BurnedImage(*w, m_dir->filePath("nothing more"), why);
     QVERIFY2(!again.isEmpty(), qPrintable(why));
@@ -341,7 +343,8 @@ void TestPellamyBurn::convertedVideos()
     const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     Medium disc;
     QString error;
-    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
+    tessamond::Status read;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, read));
     if (damaged) {
         // The failed conversion stops the burn: nothing is written.
         QVERIFY(!w->Job().Result().completed);
@@ -406,7 +409,7 @@ void TestPellamyBurn::videoTsWithoutItsIfoWritesNothing()
     QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"), qPrintable(log));
     QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
     Medium disc;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
     QVERIFY(disc.sessions.isEmpty());
     QVERIFY(w->close());
@@ -484,7 +487,8 @@ void TestPellamyBurn::writeSpeedReachesTheDisc()
     QString why;
     QVERIFY2(!BurnedImage(*w, m_dir->filePath("src"), why).isEmpty(), qPrintable(why));
     Medium disc;
-    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, why));
+    tessamond::Status read;
+    QVERIFY2(readMedium(m_dir->filePath("drives.json"), 'D', disc, read), qPrintable(read.text));
     QCOMPARE(disc.sessions.first().tracks.first().writeSpeed, written);
     QVERIFY(w->close());
 }
@@ -516,7 +520,7 @@ void TestPellamyBurn::importedItemsOfAFileList()
                           "the rest (1): /docs)"),
              qPrintable(log));
     Medium disc;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
     QVERIFY(disc.sessions.isEmpty());
     w->pnl_Process->btn_Advance->click();
@@ -569,7 +573,7 @@ void TestPellamyBurn::aDiscWithDataIsNotWritten()
     QCOMPARE(prompts, QStringList{"The disc is not writable."});
     QVERIFY(w->pnl_Process->mem_MainLog->toPlainText().isEmpty());
     Medium disc;
-    QString error;
+    tessamond::Status error;
     QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, error));
     QCOMPARE(disc.sessions.size(), 1);
     QVERIFY(w->close());

@@ -18,15 +18,15 @@ Drive MakeDrive(QChar letter, int mediumType, int status, bool writer, const QSt
 
 void UseDrives(const QString &path, const Description &description)
 {
-    QString error;
+    tessamond::Status error;
     if (!useDescription(path, description, error))
-        qFatal("cannot write the drive description %s: %s", qPrintable(path), qPrintable(error));
+        qFatal("cannot write the drive description %s: %s", qPrintable(path), qPrintable(error.text));
 }
 
 QStringList TrackFiles(const QString &descriptionPath, QChar letter)
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     if (!readMedium(descriptionPath, letter, m, error))
         return {};
     QStringList files;
@@ -50,17 +50,17 @@ EmulatedDrives::~EmulatedDrives()
 Medium EmulatedDrives::medium(QChar letter) const
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     if (!readMedium(m_path, letter, m, error))
-        qWarning("cannot read the medium of %c: %s", char(letter.unicode()), qPrintable(error));
+        qWarning("cannot read the medium of %c: %s", char(letter.unicode()), qPrintable(error.text));
     return m;
 }
 
 void EmulatedDrives::setMedium(QChar letter, const Medium &medium) const
 {
-    QString error;
+    tessamond::Status error;
     if (!saveMediumState(m_path, letter, medium, error))
-        qFatal("cannot store the medium: %s", qPrintable(error));
+        qFatal("cannot store the medium: %s", qPrintable(error.text));
 }
 
 }  // namespace qmtest

@@ -34,7 +34,7 @@ public:
         --blankDiscs;
         tessamond::devices::emu::Medium m;
         m.type = blankType;
-        QString error;
+        tessamond::Status error;
         return tessamond::devices::emu::saveMediumState(desc_, 'D', m, error);
     }
     bool Confirm(burn::Question question, const QString &text) override
@@ -78,9 +78,9 @@ struct Bench {
 
     bool Activate(const QString &path, const tessamond::devices::emu::Description &description)
     {
-        QString error;
+        tessamond::Status error;
         if (!tessamond::devices::emu::useDescription(path, description, error))
-            qFatal("%s", qPrintable(error));
+            qFatal("%s", qPrintable(error.text));
         sdk = std::make_unique<TFoxBurnerSDK>();
         sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk->SetActive(true);

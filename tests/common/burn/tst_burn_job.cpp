@@ -157,9 +157,9 @@ bool TestBurnJob::RunJob(burn::JobRoad &road, const burn::JobSettings &settings,
 Medium TestBurnJob::DiscNow()
 {
     Medium m;
-    QString error;
+    tessamond::Status error;
     if (!readMedium(m_desc, 'D', m, error))
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(error.text));
     return m;
 }
 
@@ -789,7 +789,7 @@ void TestBurnJob::imageMakeRoad()
     QFETCH(bool, sourceRemoved);
     QFETCH(bool, earlierLine);
     QFETCH(bool, boot);
-    QString error;
+    tessamond::Status error;
     QVERIFY(useDescription(m_desc, m_drives, error));
     m_sdk = std::make_unique<TFoxBurnerSDK>();
     m_sdk->LibraryFolder = QStringLiteral(QM_BIN_DIR);

@@ -578,7 +578,7 @@ void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()
     w.letter = 'D';
     w.medium.type = mtcDVD_PLUS_R;
     d.drives << w;
-    QString error;
+    tessamond::Status error;
     QVERIFY(emu::useDescription(tmp.filePath("drives.json"), d, error));
 
     TFoxBurnerSDK sdk;

@@ -9,6 +9,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/Files.h"
 #include "tests/support/Tones.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,17 @@ class TestEngineComponent : public QObject {
         return sdk.Active() && sdk.LastError() == 0;
     }
 
+    // An emulated DVD+R writer as device 2, the image writer as device 1.
+    bool activateWriterAndImage(TFoxBurnerSDK &sdk)
+    {
+        emu::Description d;
+        d.drives << drive('D', mtcDVD_PLUS_R);
+        if (!activate(sdk, d))
+            return false;
+        sdk.EnableImageDevice = true;
+        return sdk.GetDevices();
+    }
+
     // A small compilation: three files with distinct contents and priorities.
     bool addProject(TFoxBurnerSDK &sdk, qint64 bigFileBytes = 0)
     {
@@ -103,24 +115,37 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("library missing") << QString() << "libtessamond.so was not found";
-        QTest::newRow("entry point missing") << QString(QM_FAKE_ENGINES_DIR "/noentry")
-                                             << "lacks the entry point tessamond_create";
-        QTest::newRow("wrong interface version") << QString(QM_FAKE_ENGINES_DIR "/oldabi") << "interface version 0";
-        QTest::newRow("engine refuses to start") << QString(QM_BIN_DIR) << "drive service is down";
+        QTest::addColumn<int>("code");   // 0: any failure
+        QTest::newRow("library missing") << QString() << "libtessamond.so was not found" << 0;
+        QTest::newRow("entry point missing")
+            << QString(QM_FAKE_ENGINES_DIR "/noentry") << "lacks the entry point tessamond_create" << 0;
+        QTest::newRow("wrong interface version") << QString(QM_FAKE_ENGINES_DIR "/oldabi") << "interface version 0" << 0;
+        QTest::newRow("engine refuses to start")
+            << QString(QM_BIN_DIR) << "drive service is down" << int(tessamond::Err::ActivationFailed);
+        // The drive description's own failure, under the start's code.
+        QTest::newRow("drive description unreadable")
+            << QString(QM_BIN_DIR) << "Cannot read the drive description" << int(tessamond::Err::ActivationFailed);
     }
     void activationFailsCleanly()
     {
         QFETCH(QString, folder);
         QFETCH(QString, needle);
+        QFETCH(int, code);
         emu::Description d;
         d.activationError = "The drive service is down";
         UseDrives(desc_, d);
+        if (needle.contains("drive description")) {
+            const QString folder = tmp_.filePath("folder.json");
+            QVERIFY(QDir().mkpath(folder));
+            qputenv("QUELLMORE_EMULATED_DRIVES", folder.toUtf8());
+        }
         TFoxBurnerSDK sdk;
         sdk.LibraryFolder = folder.isEmpty() ? tmp_.path() : folder;
         sdk.SetActive(true);
         QVERIFY(!sdk.Active());
         QVERIFY(sdk.LastError() != 0);
+        if (code)
+            QCOMPARE(sdk.LastError(), code);
         QVERIFY2(sdk.LastErrorText().contains(needle), qPrintable(sdk.LastErrorText()));
         QVERIFY(!sdk.GetDevices());
         QCOMPARE(sdk.DeviceCount(), 0);
@@ -154,7 +179,7 @@ private slots:
         // Only a reader: the writer scan finds nothing, the full scan lists it.
         d.scanError = 0;
         d.drives << drive('F', mtcCD_ROM, false);
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         QVERIFY(sdk.GetDevices());
         QCOMPARE(sdk.DeviceCount(), 0);
@@ -224,11 +249,7 @@ private slots:
     void burnToImageAndDriveReadsBackByteForByte()
     {
         TFoxBurnerSDK sdk;
-        emu::Description d;
-        d.drives << drive('D', mtcDVD_PLUS_R);
-        QVERIFY(activate(sdk, d));
-        sdk.EnableImageDevice = true;
-        QVERIFY(sdk.GetDevices());
+        QVERIFY(activateWriterAndImage(sdk));
         // low.txt is large: its data goes from the source into the disc and the image file
         // without a copy through memory.
         QVERIFY(addProject(sdk, 3000001));
@@ -282,7 +303,7 @@ private slots:
         QCOMPARE(image.at(low + 3018 + 3000001), '\0');
 
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
         const QByteArray disc = ReadFile(m.sessions[0].tracks[0].file);
@@ -491,7 +512,7 @@ private slots:
         QVERIFY2(copied, qPrintable(sdk.LastErrorText()));
         QCOMPARE(ev.burnDone, QStringList{QString()});
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(ReadFile(bin), ReadFile(m.sessions[0].tracks[0].file));
         // The sheet carries the disc's catalogue number, the ISRC and the pause before track 2.
@@ -698,6 +719,96 @@ private slots:
         RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
+    }
+
+    // A source file removed or cut short between the preparation and the burn: the burn fails as
+    // ReadFailed with the source's text, read through the buffer (a small file) or copied by the
+    // kernel (a large one), and leaves nothing half-written on the disc or beside the image.
+    void burnWithAVanishedSourceIsReadFailed_data()
+    {
+        QTest::addColumn<bool>("toImage");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("bigFileBytes");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("disc, small file removed") << false << true << 0 << "low.txt";
+        QTest::newRow("disc, large file cut short") << false << false << 3000001 << "changed since the compilation was prepared";
+        QTest::newRow("image, large file removed") << true << true << 3000001 << "low.txt";
+        QTest::newRow("image, small file cut short") << true << false << 0 << "changed since the compilation was prepared";
+    }
+    void burnWithAVanishedSourceIsReadFailed()
+    {
+        QFETCH(bool, toImage);
+        QFETCH(bool, removed);
+        QFETCH(int, bigFileBytes);
+        QFETCH(QString, needle);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activateWriterAndImage(sdk));
+        QVERIFY(addProject(sdk, bigFileBytes));
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(toImage ? 1 : 2));
+        if (toImage)
+            QVERIFY(sdk.SetImageFilePath(imagePath));
+        Events ev;
+        ev.attach(sdk);
+        bool prepared = false, burned = true;
+        RunOnWorker([&] {
+            prepared = sdk.Prepare();
+            const QString low = tmp_.filePath("src/low.txt");
+            if (removed)
+                QFile::remove(low);
+            else
+                QFile(low).resize(100);
+            burned = sdk.Burn();
+        });
+        QVERIFY2(prepared, qPrintable(sdk.LastErrorText()));
+        QVERIFY(!burned);
+        QCOMPARE(sdk.LastError(), int(tessamond::Err::ReadFailed));
+        QVERIFY2(sdk.LastErrorText().contains(needle), qPrintable(sdk.LastErrorText()));
+        QCOMPARE(ev.burnDone, QStringList{sdk.LastErrorText()});
+        QVERIFY(!QFile::exists(imagePath));
+        QCOMPARE(QDir(tmp_.path()).entryList({"*.part"}).size(), 0);
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
+        sdk.SetBurnDevice(2);
+        QVERIFY(sdk.GetMediumInformation(0));
+        QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtEmptyDisk));
+    }
+
+    // The target full while a large file's data is copied into it by the kernel: the target's
+    // failure with the system's reason (not the source's), and nothing half-written is left.
+    void burnToAFullTarget_data()
+    {
+        QTest::addColumn<bool>("toImage");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("disc") << false << int(tessamond::Err::WriteFailed) << "Cannot store the emulated disc data ";
+        QTest::newRow("image file") << true << int(tessamond::Err::ImageFileFailed) << "Cannot write the image file ";
+    }
+    void burnToAFullTarget()
+    {
+        QFETCH(bool, toImage);
+        QFETCH(int, code);
+        QFETCH(QString, prefix);
+        TFoxBurnerSDK sdk;
+        QVERIFY(activateWriterAndImage(sdk));
+        QVERIFY(addProject(sdk, 3000001));
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(toImage ? 1 : 2));
+        if (toImage)
+            QVERIFY(sdk.SetImageFilePath(imagePath));
+        bool prepared = false, burned = true;
+        RunOnWorker([&] {
+            prepared = sdk.Prepare();
+            FileSizeLimit full(1 << 20);   // inside the large file's data
+            burned = sdk.Burn();
+        });
+        QVERIFY2(prepared, qPrintable(sdk.LastErrorText()));
+        QVERIFY(!burned);
+        QCOMPARE(sdk.LastError(), code);
+        QVERIFY2(sdk.LastErrorText().startsWith(prefix), qPrintable(sdk.LastErrorText()));
+        QVERIFY2(sdk.LastErrorText().endsWith(": " + QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(sdk.LastErrorText()));
+        QVERIFY(!QFile::exists(imagePath));
+        QCOMPARE(QDir(tmp_.path()).entryList({"*.part"}).size(), 0);
+        QCOMPARE(QDir(emu::mediumFolder(desc_, 'D')).entryList({"*.part", "*.img"}).size(), 0);
     }
 
     // A copy that fails reaches the program as ReadFailed with the inner step's text: the sectors

@@ -267,7 +267,8 @@ private slots:
         const QString image = tmp_.filePath("disc2.iso");
         emu::Medium m;
         QString error;
-        QVERIFY2(emu::readMedium(desc_, 'E', m, error), qPrintable(error));
+        tessamond::Status read;
+        QVERIFY2(emu::readMedium(desc_, 'E', m, read), qPrintable(read.text));
         QCOMPARE(m.sessions.size(), 3);
         for (int s = 1; s <= 3; ++s) {
             const Tree &expected = rounds[s - 1].expected;
@@ -350,7 +351,8 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(label, QStringLiteral("NEW"));
         emu::Medium m;
-        QVERIFY2(emu::readMedium(desc_, 'E', m, error), qPrintable(error));
+        tessamond::Status read;
+        QVERIFY2(emu::readMedium(desc_, 'E', m, read), qPrintable(read.text));
         got.clear();
         QVERIFY2(xorrisoTree(m.sessions[0].tracks[0].file, 0, tmp_.filePath("x1"), got, label, error), qPrintable(error));
         QCOMPARE(got, old);
@@ -389,7 +391,8 @@ private slots:
         }
         if (!unreadableItem.isEmpty()) {
             emu::Medium m;
-            QVERIFY2(emu::readMedium(desc_, 'E', m, error), qPrintable(error));
+            tessamond::Status read;
+            QVERIFY2(emu::readMedium(desc_, 'E', m, read), qPrintable(read.text));
             d.drives[0].faults.unreadable << emu::Unreadable{itemSector(m.sessions[0].tracks[0].file, unreadableItem)
                                                                  + sectorInItem, 1, -1};
         }
@@ -569,7 +572,7 @@ private slots:
                 QByteArray data = QByteArray(64 * 2048, 'o');
                 qint64 pos = 0;
                 qint64 sizeBytes() const override { return data.size(); }
-                bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+                bool read(char *buf, qint64 maxBytes, qint64 &got, tessamond::Status &) override
                 {
                     got = std::min(maxBytes, data.size() - pos);
                     std::memcpy(buf, data.constData() + pos, size_t(got));
@@ -595,7 +598,8 @@ private slots:
         QCOMPARE(sdk.LastError(), int(tessamond::Err::MediumChanged));
         QVERIFY2(sdk.LastErrorText().contains("was written or erased by another job"), qPrintable(sdk.LastErrorText()));
         emu::Medium m;
-        QVERIFY(emu::readMedium(desc_, 'E', m, error));
+        tessamond::Status read;
+        QVERIFY(emu::readMedium(desc_, 'E', m, read));
         QCOMPARE(m.sessions.size(), 2);
     }
 };

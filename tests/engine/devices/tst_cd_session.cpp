@@ -19,7 +19,7 @@ class Stream : public DataSource {
 public:
     Stream(qint64 sectors, QVector<std::pair<qint64, qint64>> pauses) : sectors_(sectors), pauses_(std::move(pauses)) {}
     qint64 sizeBytes() const override { return sectors_ * kSector; }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &) override
     {
         got = 0;
         // In pieces smaller than a sector at times, as a source may hand them out.
@@ -84,7 +84,7 @@ public:
             while ((n = s->read(buf, sizeof buf)) > 0)
                 bytes.append(reinterpret_cast<const char *>(buf), n);
             if (n < 0)
-                return st.set(tessamond::Err::ReadFailed, s->error());
+                return st.setAs(tessamond::Err::ReadFailed, s->status());
             data << bytes;
         }
         return st.set(0, {});

@@ -76,7 +76,7 @@ class MemorySource : public DataSource {
 public:
     explicit MemorySource(QByteArray d) : d_(std::move(d)) {}
     qint64 sizeBytes() const override { return d_.size(); }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &) override
     {
         got = std::min<qint64>(maxBytes, d_.size() - pos_);
         memcpy(buf, d_.constData() + pos_, size_t(got));
@@ -94,20 +94,20 @@ private:
 class SelfStoringSource : public MemorySource {
 public:
     explicit SelfStoringSource(QByteArray d) : MemorySource(d), data_(std::move(d)) {}
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
         ++reads;
-        return MemorySource::read(buf, maxBytes, got, error);
+        return MemorySource::read(buf, maxBytes, got, st);
     }
     bool fillsFile() const override { return true; }
-    bool fillFile(int fd, qint64 at, JobObserver &observer, QString &error, bool &writeFailed) override
+    bool fillFile(int fd, qint64 at, JobObserver &observer, Status &st) override
     {
         ++fills;
-        writeFailed = pwrite(fd, data_.constData(), size_t(data_.size()), at) != data_.size();
+        const bool written = pwrite(fd, data_.constData(), size_t(data_.size()), at) == data_.size();
         observer.progress(data_.size(), data_.size(), 0);
-        if (writeFailed)
-            error = QString::fromLocal8Bit(strerror(errno));
-        return !writeFailed;
+        if (!written)
+            return st.set(tessamond::Err::WriteFailed, QString::fromLocal8Bit(strerror(errno)));
+        return true;
     }
     int reads = 0, fills = 0;
 
@@ -148,9 +148,9 @@ class TestEmulatedDrives : public QObject {
     // Writes the description and returns the drives a scan finds.
     QVector<std::shared_ptr<Drive>> scan(const emu::Description &d, TASPIType method = atSPTI)
     {
-        QString error;
+        tessamond::Status error;
         if (!emu::writeDescription(desc_, d, error))
-            qFatal("%s", qPrintable(error));
+            qFatal("%s", qPrintable(error.text));
         EmulatedBackend backend(desc_);
         Status st;
         if (!backend.start(st) || !backend.scan(method, drivesOut_, st))
@@ -196,6 +196,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("needle");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Cannot read the drive description");
         QTest::newRow("not json") << QByteArray("{drives: [") << QStringLiteral("not valid JSON");
         QTest::newRow("no letter") << QByteArray(R"({"drives":[{"product":"x"}]})") << QStringLiteral("no valid letter");
         QTest::newRow("letter twice") << QByteArray(R"({"drives":[{"letter":"D"},{"letter":"d"}]})")
@@ -218,15 +219,35 @@ private slots:
         QTest::newRow("negative track length") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
                                                << QStringLiteral("track 1 \"sectors\" is -5");
     }
+    // A description that cannot be used fails as DriveFileUnusable; the engine's start and a
+    // later scan report their own codes with the same text.
     void descriptionErrorsAreClear()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, needle);
-        WriteFile(desc_, json);
-        EmulatedBackend backend(desc_);
+        emu::Description good;
+        good.drives << writer('D', mtcCD_R);
         Status st;
+        QVERIFY(emu::writeDescription(desc_, good, st));
+        EmulatedBackend started(desc_);
+        QVector<std::shared_ptr<Drive>> drives;
+        QVERIFY2(started.start(st) && started.scan(atSPTI, drives, st), qPrintable(st.text));
+        if (json.isNull())
+            QVERIFY(QFile::remove(desc_));
+        else
+            WriteFile(desc_, json);
+        emu::Description d;
+        Status file;
+        QVERIFY(!emu::readDescription(desc_, d, file));
+        QCOMPARE(file.code, int(Err::DriveFileUnusable));
+        QVERIFY2(file.text.contains(needle), qPrintable(file.text));
+        QVERIFY(!started.scan(atSPTI, drives, st));
+        QCOMPARE(st.code, int(Err::ScanFailed));
+        QCOMPARE(st.text, file.text);
+        EmulatedBackend backend(desc_);
         QVERIFY(!backend.start(st));
-        QVERIFY2(st.text.contains(needle), qPrintable(st.text));
+        QCOMPARE(st.code, int(Err::ActivationFailed));
+        QCOMPARE(st.text, file.text);
     }
 
     // A description, medium state or track file that is no regular file is refused with its kind
@@ -250,7 +271,7 @@ private slots:
         emu::Drive dr = writer('D', mtcDVD_PLUS_R);
         dr.medium.sessions << emu::Session{{emu::dataTrack(tmp_.filePath("track.img"))}};
         d.drives << dr;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         if (special.contains("medium.json"))
             QVERIFY(emu::saveMediumState(desc_, 'D', dr.medium, error));
@@ -752,7 +773,7 @@ private slots:
         const QString failed = first.exitCode() == 0 ? out2 : out1;
         QVERIFY2(failed.contains("in use by another program"), qPrintable(failed));
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
     }
@@ -797,7 +818,7 @@ private slots:
                                   "nothing was written"),
                  qPrintable(refused));
         emu::Medium m;
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(m.sessions.size(), 1);
         QCOMPARE(m.sessions.first().tracks.size(), 1);
@@ -841,7 +862,7 @@ private slots:
             QVERIFY2(busy || failed.contains("was written or erased by another job"), qPrintable(failed));
             outcomes << (busy ? "busy" : "changed");
             emu::Medium m;
-            QString error;
+            tessamond::Status error;
             QVERIFY(emu::readMedium(desc_, 'D', m, error));
             QCOMPARE(m.sessions.size(), 1);
         }
@@ -918,7 +939,7 @@ private slots:
         emu::Description d;
         d.scanError = 5;
         d.drives << writer('D', mtcCD_R);
-        QString error;
+        tessamond::Status error;
         QVERIFY(emu::writeDescription(desc_, d, error));
         EmulatedBackend backend(desc_);
         Status st;
@@ -979,8 +1000,8 @@ private slots:
         t.cdText.Title = QString(20000, 'T');
         dr.medium.sessions << emu::Session{{t}};
         d.drives << dr;
-        QString error;
-        QVERIFY2(emu::saveMediumState(desc_, 'E', dr.medium, error), qPrintable(error));
+        tessamond::Status error;
+        QVERIFY2(emu::saveMediumState(desc_, 'E', dr.medium, error), qPrintable(error.text));
         const QString folder = emu::mediumFolder(desc_, 'E');
         QFile state(folder + "/medium.json");
         QVERIFY(state.open(QIODevice::ReadOnly));

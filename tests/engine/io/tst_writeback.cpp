@@ -53,17 +53,18 @@ private slots:
         // 16 pieces of 16 KiB: four chunks.
         Writeback wb(fd, kChunk);
         QByteArray all;
-        QString error;
+        tessamond::Status st;
         bool ok = true;
         for (int i = 0; i < 16 && ok; ++i) {
             const QByteArray piece = Piece(i);
             if (target != "closed")
                 QCOMPARE(::write(fd, piece.constData(), size_t(piece.size())), ssize_t(piece.size()));
             all += piece;
-            ok = wb.Written(piece.size(), error);
+            ok = wb.Written(piece.size(), st);
         }
         QCOMPARE(ok, reason.isEmpty());
-        QCOMPARE(error, reason);
+        QCOMPARE(st.code, reason.isEmpty() ? 0 : int(tessamond::Err::WriteFailed));
+        QCOMPARE(st.text, reason);
         if (target == "closed")
             return;
         ::close(fd);

@@ -42,9 +42,10 @@ class TestDriveDiscReader : public QObject {
         drive.medium.sessions << s;
         drive.faults.unreadable << devices::emu::Unreadable{110, 2, retries};
         d.drives << drive;
-        QString error;
+        tessamond::Status error;
         const QString path = dir.filePath(name + ".json");
-        if (!devices::emu::writeDescription(path, d, error)) qFatal("%s", qPrintable(error));
+        if (!devices::emu::writeDescription(path, d, error))
+            qFatal("%s", qPrintable(error.text));
         devices::EmulatedBackend backend(path);
         Status st;
         QVector<std::shared_ptr<devices::Drive>> drives;
@@ -132,9 +133,9 @@ private slots:
         data.tracks[0].pregap = 150;    // in the gap between the sessions
         drive.medium.sessions << audio << data;
         d.drives << drive;
-        QString error;
+        tessamond::Status error;
         const QString path = dir.filePath("codes.json");
-        QVERIFY2(devices::emu::writeDescription(path, d, error), qPrintable(error));
+        QVERIFY2(devices::emu::writeDescription(path, d, error), qPrintable(error.text));
         devices::EmulatedBackend backend(path);
         Status st;
         QVector<std::shared_ptr<devices::Drive>> drives;
