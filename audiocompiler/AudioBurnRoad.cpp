@@ -17,7 +17,7 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 
 const QString kRoot = QStringLiteral("\\");
 
-}  // namespace
+}   // namespace
 
 CdTextEntry TrackText(const TrackRow &row)
 {
@@ -127,10 +127,7 @@ void TrackHandOver::Run()
         *m_notesLogged = int(notes.size());
 }
 
-QString TrackHandOver::StatusText() const
-{
-    return QStringLiteral("%1 / %2").arg(m_done.load()).arg(m_in.tracks.size());
-}
+QString TrackHandOver::StatusText() const { return QStringLiteral("%1 / %2").arg(m_done.load()).arg(m_in.tracks.size()); }
 
 burn::StepResult TrackHandOver::Outcome()
 {
@@ -169,9 +166,9 @@ burn::JobRoad::Traits AudioBurnRoad::GetTraits() const
     t.copies = true;
     t.speedTexts = true;
     t.opcLine = true;
-    t.verify = false;               // an audio CD has no files to read back
-    t.applyingLine = false;         // "Preparing compilation" instead
-    t.preparationWindow = false;    // the process panel shows the hand-over; its Cancel stops it
+    t.verify = false;              // an audio CD has no files to read back
+    t.applyingLine = false;        // "Preparing compilation" instead
+    t.preparationWindow = false;   // the process panel shows the hand-over; its Cancel stops it
     t.writing = T("Strings", "Writing", "Writing to disc") + QStringLiteral("...");
     t.cancelQuestion = burn::BurnCancelQuestion();
     t.runFailed = T("Messages", "BurnFailed", "Burn process failed");
@@ -248,4 +245,4 @@ QStringList AudioBurnRoad::FirstProgressLines(burn::Job &, double imageSize)
             T("Strings", "BurnStart", "Burn process started")};
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -76,11 +76,11 @@ private:
 
 // What the window hands over for one job.
 struct AudioBurnJob {
-    QVector<TrackRow> tracks;          // the rows in list order
-    CdTextEntry disc;                  // str_Title ... str_Message, str_EAN
-    BurnSettings settings;             // CDText, Unicode, the switches, Method, AudioLowSpeed
-    burn::SpeedList speeds;            // the write-speed list with the chosen entry
-    QString driveEntry;                // "D: Vendor Product" for the log header
+    QVector<TrackRow> tracks;   // the rows in list order
+    CdTextEntry disc;           // str_Title ... str_Message, str_EAN
+    BurnSettings settings;      // CDText, Unicode, the switches, Method, AudioLowSpeed
+    burn::SpeedList speeds;     // the write-speed list with the chosen entry
+    QString driveEntry;         // "D: Vendor Product" for the log header
 };
 
 // The hand-over of the tracks and the engine's Prepare, on the job's worker. A track the engine
@@ -138,4 +138,4 @@ private:
     int m_notesLogged = 0;
 };
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -11,10 +11,7 @@ int DiscSeconds(int index)
     }
 }
 
-QString DiscSizeName(int index)
-{
-    return QStringLiteral("CD %1 ").arg(DiscSeconds(index) / 60);
-}
+QString DiscSizeName(int index) { return QStringLiteral("CD %1 ").arg(DiscSeconds(index) / 60); }
 
 QString FormatSeconds(qint64 seconds)
 {
@@ -40,9 +37,9 @@ CapacityTexts FormatCapacity(const AudioCapacity &c, int trackCount, const Capac
     t.Hint = QString::number(c.Percent) + QLatin1Char('%');
     t.Free = c.Over() ? FormatMinutes(-c.Free + 59) + QLatin1Char(' ') + w.MinRequired
                       : FormatMinutes(c.Free) + QLatin1Char(' ') + w.MinAvailable;
-    t.Total = w.TotalTime + QLatin1Char(' ') + FormatSeconds(c.TotalSeconds) + QStringLiteral(" (") + w.Tracks +
-              QLatin1Char(' ') + QString::number(trackCount) + QStringLiteral(") ");
+    t.Total = w.TotalTime + QLatin1Char(' ') + FormatSeconds(c.TotalSeconds) + QStringLiteral(" (") + w.Tracks + QLatin1Char(' ')
+              + QString::number(trackCount) + QStringLiteral(") ");
     return t;
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -45,4 +45,4 @@ struct CapacityTexts {
 // exactly for 0.
 CapacityTexts FormatCapacity(const AudioCapacity &c, int trackCount, const CapacityWords &w);
 
-}  // namespace sonvell
+}   // namespace sonvell

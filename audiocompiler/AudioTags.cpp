@@ -72,7 +72,7 @@ AudioTags ReadWithFFmpeg(const QByteArray &name)
     return t;
 }
 
-}  // namespace
+}   // namespace
 
 AudioTags ReadAudioTags(const QString &path)
 {
@@ -91,4 +91,4 @@ AudioTags ReadAudioTags(const QString &path)
     return FromTag(ref.tag());
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

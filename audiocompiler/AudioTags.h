@@ -15,4 +15,4 @@ struct AudioTags {
 // Empty tags when the file has none or cannot be read.
 AudioTags ReadAudioTags(const QString &path);
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -52,4 +52,4 @@ QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, boo
     return {};
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -28,4 +28,4 @@ CommandLine ParseCommandLine(const QStringList &args);
 // first parameter names a file.
 QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, bool playlistExists);
 
-}  // namespace sonvell
+}   // namespace sonvell

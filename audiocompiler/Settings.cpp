@@ -10,7 +10,7 @@ namespace sonvell {
 namespace {
 const QString S = QString::fromLatin1(kShared);
 const QString W = QString::fromLatin1(kWindow);
-}  // namespace
+}   // namespace
 
 BurnSettings ReadBurnSettings(const IniFile &ini)
 {
@@ -76,4 +76,4 @@ void WriteWindowSettings(IniFile &ini, const WindowState &s)
     ini.WriteColor(S, QStringLiteral("DiscColor"), s.DiscColor);
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

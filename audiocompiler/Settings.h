@@ -19,10 +19,10 @@ inline constexpr quint32 kDefaultDiscColor = 0x00BAA601;
 inline constexpr std::array<int, 4> kDefaultColumns{280, 200, 100, 250};
 
 struct BurnSettings {
-    bool Optimal = false;        // OptimalSpeed
-    bool Sleep = false;          // PreventSleep
-    bool SaveLog = true;         // SaveLogSetting
-    bool Confirm = true;         // ConfirmSave
+    bool Optimal = false;   // OptimalSpeed
+    bool Sleep = false;     // PreventSleep
+    bool SaveLog = true;    // SaveLogSetting
+    bool Confirm = true;    // ConfirmSave
     bool BurnProof = true, Eject = true, OPC = true;
     bool CDText = true;          // write CD-Text
     bool Unicode = false;        // CD-Text in Unicode
@@ -51,9 +51,9 @@ void WriteOptions(IniFile &ini, const BurnSettings &s);
 int EngineCacheBytes(int cacheMB);
 
 struct WindowSettings {
-    WindowKeys::Geometry Geometry;               // section "Sonvell"
-    int Device = 0;                              // SavedDevice
-    quint32 DiscColor = kDefaultDiscColor;       // 0x00BBGGRR; unreadable values give the default
+    WindowKeys::Geometry Geometry;           // section "Sonvell"
+    int Device = 0;                          // SavedDevice
+    quint32 DiscColor = kDefaultDiscColor;   // 0x00BBGGRR; unreadable values give the default
     QString Theme;
     int Icons = 0;
 };
@@ -68,4 +68,4 @@ struct WindowState {
 };
 void WriteWindowSettings(IniFile &ini, const WindowState &state);
 
-}  // namespace sonvell
+}   // namespace sonvell

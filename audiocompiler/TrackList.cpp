@@ -21,12 +21,9 @@ std::set<int> RowSet(const QList<int> &rows, int count)
     return set;
 }
 
-}  // namespace
+}   // namespace
 
-QString TrackRow::Name() const
-{
-    return Performer.isEmpty() ? Title : Performer + QStringLiteral(" - ") + Title;
-}
+QString TrackRow::Name() const { return Performer.isEmpty() ? Title : Performer + QStringLiteral(" - ") + Title; }
 
 int ClampPause(int seconds) { return std::clamp(seconds, 0, kMaxPause); }
 
@@ -38,8 +35,8 @@ int ParsePause(const QString &text)
 }
 
 TrackListModel::TrackListModel(QObject *parent)
-    : QAbstractItemModel(parent),
-      m_headers{QStringLiteral("Title"), QStringLiteral("Track"), QStringLiteral("Length"), QStringLiteral("Source")}
+    : QAbstractItemModel(parent), m_headers{QStringLiteral("Title"), QStringLiteral("Track"), QStringLiteral("Length"),
+                                            QStringLiteral("Source")}
 {
 }
 
@@ -124,9 +121,8 @@ QString TrackListModel::SelectionText(const QList<int> &rows, const SelectionWor
     qint64 seconds = 0;
     for (int r : set)
         seconds += m_rows.at(r).Seconds;
-    return words.Selected + QLatin1Char(' ') + QString::number(set.size()) + QLatin1Char(' ') +
-           (set.size() == 1 ? words.Track : words.Tracks2) + QStringLiteral(", ") + FormatSeconds(seconds) +
-           QLatin1Char(' ');
+    return words.Selected + QLatin1Char(' ') + QString::number(set.size()) + QLatin1Char(' ')
+           + (set.size() == 1 ? words.Track : words.Tracks2) + QStringLiteral(", ") + FormatSeconds(seconds) + QLatin1Char(' ');
 }
 
 QString TrackListModel::ClipboardText() const
@@ -135,7 +131,7 @@ QString TrackListModel::ClipboardText() const
     for (int i = 0; i < Count(); ++i) {
         const TrackRow &r = m_rows.at(i);
         const QString name = !r.Arranger.isEmpty() && !r.Composer.isEmpty() ? r.Arranger + QLatin1Char('-') + r.Composer
-                                                                             : r.FileName;
+                                                                            : r.FileName;
         text += QStringLiteral("%1. ").arg(i + 1, 2, 10, QLatin1Char('0')) + name + QLatin1Char('\n');
     }
     return text;
@@ -217,9 +213,8 @@ void TrackListModel::Sort(int column, bool descending)
         keys.reserve(Count());
         for (const TrackRow &r : m_rows)
             keys.append(r.FileName.toUpper());
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
     } else {
         return;
     }
@@ -314,4 +309,4 @@ QMimeData *TrackListModel::mimeData(const QModelIndexList &indexes) const
     return mime;
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -19,11 +19,11 @@
 namespace sonvell {
 
 struct TrackRow {
-    QString FileName;   // the source's file name with its extension
-    QString Source;     // the path handed to the engine and to the preview
-    int Seconds = 0;    // playing time in whole seconds
+    QString FileName;                                                          // the source's file name with its extension
+    QString Source;                                                            // the path handed to the engine and to the preview
+    int Seconds = 0;                                                           // playing time in whole seconds
     QString Arranger, Composer, Songwriter, Performer, Message, Title, ISRC;   // CD-Text
-    int Pause = 0;      // pause before the track, seconds (0 to 99)
+    int Pause = 0;                                                             // pause before the track, seconds (0 to 99)
     // A part of the source (a track of a rip's one file): from CD frame (1/44100 s) Start, Length
     // frames long; -1 to the end of the source. The whole source: 0 and -1.
     qint64 Start = 0;
@@ -129,4 +129,4 @@ private:
     bool m_sortDescending = false;
 };
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -17,7 +17,7 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 
 constexpr qint64 kFramesPerSector = 588, kFramesPerSecond = 44100, kSectorBytes = 2352;
 
-}  // namespace
+}   // namespace
 
 bool IsSupportedAudioFile(const QString &path)
 {
@@ -190,8 +190,8 @@ void TrackScan::Scan(int index, const ScanItem &item)
     int code = 0;
     QString text;
     if (!m_engine.AddFile(item.path, name, code, text)) {
-        Report(QStringLiteral("(Error %1) ").arg(code) + m_texts.CannotAdd + QLatin1Char(' ') + item.path +
-               (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+        Report(QStringLiteral("(Error %1) ").arg(code) + m_texts.CannotAdd + QLatin1Char(' ') + item.path
+               + (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
         m_host.Counted(m_added, m_errors);
         return;
     }
@@ -230,4 +230,4 @@ void TrackScan::Scan(int index, const ScanItem &item)
     m_host.TrackMade(index, row);
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

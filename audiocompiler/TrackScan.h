@@ -139,4 +139,4 @@ private:
     int m_errors = 0;
 };
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -24,7 +24,7 @@ QLineEdit *Edit(QWidget *page, const char *name, int maxLength = 0)
     return e;
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_CDText::Tfrm_CDText(QWidget *owner, sonvell::TrackRow *track, sonvell::CdTextEntry &disc)
     : QDialog(owner), m_track(track), m_disc(disc)
@@ -133,7 +133,8 @@ void Tfrm_CDText::btn_OKClick()
         m_track->ISRC = txt_ISRC->text();
         m_track->Pause = txt_Pause->value();
     }
-    m_disc = {txt_DiscTitle->text(), txt_DiscPerformer->text(), txt_DiscSongWriter->text(), txt_DiscComposer->text(),
-              txt_DiscArranger->text(), txt_DiscMessage->text(), txt_MCN->text()};
+    m_disc = {txt_DiscTitle->text(),    txt_DiscPerformer->text(), txt_DiscSongWriter->text(),
+              txt_DiscComposer->text(), txt_DiscArranger->text(),  txt_DiscMessage->text(),
+              txt_MCN->text()};
     accept();
 }

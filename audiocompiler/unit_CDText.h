@@ -23,11 +23,10 @@ public:
 
     QTabWidget *PageControl1;
     QWidget *tab_Track, *tab_Disc;
-    QLineEdit *txt_Name, *txt_Title, *txt_performer, *txt_Songwriter, *txt_Composer, *txt_Arranger, *txt_Message,
-        *txt_ISRC;
+    QLineEdit *txt_Name, *txt_Title, *txt_performer, *txt_Songwriter, *txt_Composer, *txt_Arranger, *txt_Message, *txt_ISRC;
     QSpinBox *txt_Pause;   // 0 to 99 seconds, with its up-down
-    QLineEdit *txt_DiscTitle, *txt_DiscPerformer, *txt_DiscSongWriter, *txt_DiscComposer, *txt_DiscArranger,
-        *txt_DiscMessage, *txt_MCN;
+    QLineEdit *txt_DiscTitle, *txt_DiscPerformer, *txt_DiscSongWriter, *txt_DiscComposer, *txt_DiscArranger, *txt_DiscMessage,
+        *txt_MCN;
     QPushButton *btn_OK, *btn_Cancel;
 
     void btn_OKClick();

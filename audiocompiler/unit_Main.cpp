@@ -61,9 +61,10 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 // manager that offers it, the folder of the file is opened.
 void ShowPropertiesOfFile(const QString &path)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItemProperties"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -102,7 +103,7 @@ AddDialogVariant AddTracksVariant()
     return v;
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     : QMainWindow(parent), TDriveWindowHost(this), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
@@ -136,8 +137,8 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     };
     ShowFileProperties = ShowPropertiesOfFile;
     ShowAddDialog = [this] {
-        Tfrm_Add add(this, [this](const QStringList &paths) { AddTracks(sonvell::ItemsForPaths(paths)); },
-                     AddTracksVariant());
+        Tfrm_Add add(
+            this, [this](const QStringList &paths) { AddTracks(sonvell::ItemsForPaths(paths)); }, AddTracksVariant());
         add.exec();
     };
     EditCdText = [this](sonvell::TrackRow *track, sonvell::CdTextEntry &disc) {
@@ -201,7 +202,8 @@ void Tfrm_Main::BuildControls()
     }
     tb->addWidget(m_cbDrive);
     tb->addWidget(cb_WriteSpeed);
-    for (QPushButton *b : {btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info, btn_Erase})
+    for (QPushButton *b :
+         {btn_Burn, btn_options, btn_Add, btn_Paste, btn_Edit, btn_Up, btn_Down, btn_Remove, btn_Info, btn_Erase})
         tb->addWidget(b);
     tb->addStretch(1);
     for (QPushButton *b : {btn_Up, btn_Down, btn_Remove})
@@ -1086,11 +1088,13 @@ void Tfrm_Main::TakePlaylistTags(const playlists::Playlist &list, const QVector<
             continue;
         sonvell::TrackRow row = Tracks.Row(rows[i]);
         const playlists::Entry &e = list.entries[i];
-        const std::pair<const std::optional<QString> &, QString &> texts[] = {
-            {e.performer, row.Performer},       {e.title, row.Title},
-            {e.more.songwriter, row.Songwriter}, {e.more.composer, row.Composer},
-            {e.more.arranger, row.Arranger},     {e.more.message, row.Message},
-            {e.isrc, row.ISRC}};
+        const std::pair<const std::optional<QString> &, QString &> texts[] = {{e.performer, row.Performer},
+                                                                              {e.title, row.Title},
+                                                                              {e.more.songwriter, row.Songwriter},
+                                                                              {e.more.composer, row.Composer},
+                                                                              {e.more.arranger, row.Arranger},
+                                                                              {e.more.message, row.Message},
+                                                                              {e.isrc, row.ISRC}};
         for (const auto &[value, field] : texts)
             if (value)
                 field = *value;
@@ -1119,11 +1123,13 @@ bool Tfrm_Main::LoadCUE(const QString &FilePath)
     playlists::Playlist list;
     if (!LoadPlaylistEntries(FilePath, list))
         return false;
-    const std::pair<const std::optional<QString> &, QString &> disc[] = {
-        {list.discPerformer, str_Performer},         {list.discTitle, str_Title},
-        {list.discMore.songwriter, str_Songwriter}, {list.discMore.composer, str_Composer},
-        {list.discMore.arranger, str_Arranger},     {list.discMore.message, str_Message},
-        {list.catalog, str_EAN}};
+    const std::pair<const std::optional<QString> &, QString &> disc[] = {{list.discPerformer, str_Performer},
+                                                                         {list.discTitle, str_Title},
+                                                                         {list.discMore.songwriter, str_Songwriter},
+                                                                         {list.discMore.composer, str_Composer},
+                                                                         {list.discMore.arranger, str_Arranger},
+                                                                         {list.discMore.message, str_Message},
+                                                                         {list.catalog, str_EAN}};
     for (const auto &[value, field] : disc)
         if (value)
             field = *value;
@@ -1258,4 +1264,4 @@ bool Tfrm_Main::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

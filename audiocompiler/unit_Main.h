@@ -104,22 +104,21 @@ public:
     ProgressWheel *prg_Data;
     QMenu *Compilation1, *Edit1, *Recorder1, *Help1, *mnu_Popup;
     QAction *Burn1, *New1, *Open1, *Save1, *Options1, *ReturntoWelcomeScreen1, *Exit1;
-    QAction *AddTracks2, *Paste1, *SelectAll1, *CDText1, *TrackUp1, *TrackDown1, *Properties1,
-        *Copytracklisttoclipboard1, *Play1, *Stop1, *Remove1;
+    QAction *AddTracks2, *Paste1, *SelectAll1, *CDText1, *TrackUp1, *TrackDown1, *Properties1, *Copytracklisttoclipboard1, *Play1,
+        *Stop1, *Remove1;
     QAction *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Help2, *About1;
-    QAction *AddTracks1, *Paste2, *SelectAll2, *CDText2, *MoveUp2, *MoveDown2, *Properties2, *Play2, *Stop2,
-        *Remove2;
+    QAction *AddTracks1, *Paste2, *SelectAll2, *CDText2, *MoveUp2, *MoveDown2, *Properties2, *Play2, *Stop2, *Remove2;
     QTimer tmr_Start;
 
     // ---- compilation and settings ----
     sonvell::TrackListModel Tracks;
-    sonvell::BurnSettings Burn;     // the shared settings read when the window is first shown
+    sonvell::BurnSettings Burn;   // the shared settings read when the window is first shown
     int int_Copies = 1;
     // The disc's CD-Text (a CUE sheet sets the performer and title).
     QString str_Title, str_Performer, str_Songwriter, str_Composer, str_Arranger, str_Message, str_EAN;
-    QString str_Disc, str_MinFree, str_Min, str_Selected, str_Track, str_Tracks, str_Tracks2, str_KBS,
-        str_Processing, str_TotalTime, str_Cancelling, str_Closing, str_Written, str_BurnStart, str_TestStart,
-        str_OF, str_Max, str_Writing, str_MB;
+    QString str_Disc, str_MinFree, str_Min, str_Selected, str_Track, str_Tracks, str_Tracks2, str_KBS, str_Processing,
+        str_TotalTime, str_Cancelling, str_Closing, str_Written, str_BurnStart, str_TestStart, str_OF, str_Max, str_Writing,
+        str_MB;
     quint32 DiscColor = sonvell::kDefaultDiscColor;
     int SavedDevice = 0;
     qint64 TotalSeconds = 0;
@@ -246,4 +245,4 @@ private:
     std::unique_ptr<sonvell::AudioBurnRoad> m_road;   // the road of the job in hand
 };
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -34,7 +34,7 @@ QSpinBox *Number(QWidget *page, const char *name, int min, int max)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, sonvell::BurnSettings &settings, int &copies, const QString &settingsFile)
     : TOptionsDialog(owner, settingsFile), m_settings(settings), m_copies(copies)
@@ -155,4 +155,4 @@ void Tfrm_Options::btn_OKClick()
     SaveAndAccept([this](IniFile &ini) { sonvell::WriteOptions(ini, m_settings); });
 }
 
-}  // namespace sonvell
+}   // namespace sonvell

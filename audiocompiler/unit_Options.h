@@ -41,4 +41,4 @@ private:
     int &m_copies;
 };
 
-}  // namespace sonvell
+}   // namespace sonvell

@@ -29,7 +29,7 @@ QString Elided(const QString &text)
     return text.left(kShown / 2) + QStringLiteral(" … ") + text.right(kShown / 2);
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, const sonvell::ScanSettings &settings,
                              const QVector<sonvell::ScanItem> &items, TrackSink onTrack)
@@ -58,8 +58,10 @@ Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, cons
     mem_Log->setFixedHeight(kLogHeight);
     mem_Log->hide();
     int row = 0;
-    for (auto [caption, value] : {std::pair{lbl_Name, lbl_NameValue}, {lbl_Path, lbl_PathValue},
-                                  {lbl_Files, lbl_FilesCount}, {lbl_Errors, lbl_ErrorCount}}) {
+    for (auto [caption, value] : {std::pair{lbl_Name, lbl_NameValue},
+                                  {lbl_Path, lbl_PathValue},
+                                  {lbl_Files, lbl_FilesCount},
+                                  {lbl_Errors, lbl_ErrorCount}}) {
         grid->addWidget(caption, row, 0, Qt::AlignTop);
         grid->addWidget(value, row++, 1);
     }

@@ -24,8 +24,7 @@ public:
                   const QVector<sonvell::ScanItem> &items, TrackSink onTrack);
 
     QFrame *pnl_Log, *pnl_Progress;
-    QLabel *lbl_Name, *lbl_NameValue, *lbl_Path, *lbl_PathValue, *lbl_Files, *lbl_FilesCount, *lbl_Errors,
-        *lbl_ErrorCount;
+    QLabel *lbl_Name, *lbl_NameValue, *lbl_Path, *lbl_PathValue, *lbl_Files, *lbl_FilesCount, *lbl_Errors, *lbl_ErrorCount;
     QTextEdit *mem_Log;
     QPushButton *btn_Cancel;
     QTimer tmr_Scan;

@@ -27,8 +27,8 @@ class IHostInit {
 public:
     virtual ~IHostInit() = default;
     virtual TFoxBurnerSDK &sdk_Burner() = 0;
-    virtual QComboBox *cb_Drive() = 0;           // drive list; entry k is engine device k + 1
-    virtual QString &str_InitMessage() = 0;      // start-up failure text, empty after success
+    virtual QComboBox *cb_Drive() = 0;        // drive list; entry k is engine device k + 1
+    virtual QString &str_InitMessage() = 0;   // start-up failure text, empty after success
 };
 
 // Medium reading (Tfrm_ReadDisc).
@@ -36,7 +36,7 @@ class IHostReadDisc {
 public:
     virtual ~IHostReadDisc() = default;
     virtual TFoxBurnerSDK &sdk_Burner() = 0;
-    virtual int &IsItDVD() = 0;                  // 1 CD or none, 2 DVD, 3 Blu-ray
+    virtual int &IsItDVD() = 0;   // 1 CD or none, 2 DVD, 3 Blu-ray
     virtual bool &sdk_NoDisc() = 0;
 };
 
@@ -81,5 +81,5 @@ class IHostMultiProperties {
 public:
     virtual ~IHostMultiProperties() = default;
     virtual bool &b_SelHidden() = 0;
-    virtual int &int_SelPriority() = 0;          // -1 for no choice
+    virtual int &int_SelPriority() = 0;   // -1 for no choice
 };

@@ -22,8 +22,10 @@ bool AsciiEqualsNoCase(const QString &a, const QString &b)
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z') x += 32;
-        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
         if (x != y)
             return false;
     }
@@ -87,12 +89,9 @@ private:
     QString m_error;
 };
 
-} // namespace
+}   // namespace
 
-IniFile::IniFile(const QString &path) : m_fileName(path)
-{
-    Reload();
-}
+IniFile::IniFile(const QString &path) : m_fileName(path) { Reload(); }
 
 IniFile::Line IniFile::ParseLine(const QString &text, bool cr)
 {
@@ -150,8 +149,7 @@ void IniFile::LoadFromText(const QString &text)
 
 bool IniFile::LoadFromBytes(const QByteArray &bytes, int codePage)
 {
-    const auto text = codePage > 0 ? TextCodec::Decode(bytes, codePage)
-                                   : std::optional<QString>(TextCodec::DecodeAuto(bytes));
+    const auto text = codePage > 0 ? TextCodec::Decode(bytes, codePage) : std::optional<QString>(TextCodec::DecodeAuto(bytes));
     if (!text) {
         LoadFromText(QString());
         m_lastError = QStringLiteral("The text cannot be decoded in code page %1.").arg(codePage);
@@ -231,10 +229,7 @@ quint32 IniFile::ReadColor(const QString &section, const QString &key, quint32 d
 
 bool IniFile::SectionExists(const QString &section) const { return SectionRange(section).has_value(); }
 
-bool IniFile::ValueExists(const QString &section, const QString &key) const
-{
-    return FindKey(section, key) >= 0;
-}
+bool IniFile::ValueExists(const QString &section, const QString &key) const { return FindKey(section, key) >= 0; }
 
 QStringList IniFile::ReadSection(const QString &section) const
 {
@@ -346,15 +341,9 @@ void IniFile::WriteColor(const QString &section, const QString &key, quint32 bgr
     WriteString(section, key, ValueForms::ColorToStr(bgr));
 }
 
-void IniFile::DeleteKey(const QString &section, const QString &key)
-{
-    Record({Change::DeleteKey, section, key, QString()});
-}
+void IniFile::DeleteKey(const QString &section, const QString &key) { Record({Change::DeleteKey, section, key, QString()}); }
 
-void IniFile::EraseSection(const QString &section)
-{
-    Record({Change::EraseSection, section, QString(), QString()});
-}
+void IniFile::EraseSection(const QString &section) { Record({Change::EraseSection, section, QString(), QString()}); }
 
 QString IniFile::ToText() const
 {

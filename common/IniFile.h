@@ -47,18 +47,18 @@ public:
     quint32 ReadColor(const QString &section, const QString &key, quint32 def) const;
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
-    QStringList ReadSection(const QString &section) const;  // key names as written, file order
+    QStringList ReadSection(const QString &section) const;   // key names as written, file order
     // Every key of a section with its value, in file order, in one pass (a key written twice is
     // there twice; ReadString gives the first).
     QVector<std::pair<QString, QString>> ReadSectionValues(const QString &section) const;
-    QStringList ReadSections() const;                        // section names as written
+    QStringList ReadSections() const;   // section names as written
 
     // ---- writing (in memory; SaveToFile / UpdateFile put it on disk) ----
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
-    void WriteBool(const QString &section, const QString &key, bool value);  // "1" / "0"
+    void WriteBool(const QString &section, const QString &key, bool value);   // "1" / "0"
     void WriteDateTime(const QString &section, const QString &key, const QDateTime &value);
-    void WriteColor(const QString &section, const QString &key, quint32 bgr);  // "$00BBGGRR"
+    void WriteColor(const QString &section, const QString &key, quint32 bgr);   // "$00BBGGRR"
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
 
@@ -80,11 +80,11 @@ public:
 
 private:
     struct Line {
-        QString text;        // the raw line, without line break
-        bool cr = false;     // the line ended with "\r\n"
+        QString text;      // the raw line, without line break
+        bool cr = false;   // the line ended with "\r\n"
         enum Kind { Other, Section, Key } kind = Other;
-        QString name;        // section name or key name (trimmed)
-        int valuePos = 0;    // Key: index of the first character after '='
+        QString name;       // section name or key name (trimmed)
+        int valuePos = 0;   // Key: index of the first character after '='
     };
     struct Change {
         enum Kind { Write, DeleteKey, EraseSection } kind;
@@ -93,7 +93,7 @@ private:
 
     static Line ParseLine(const QString &text, bool cr);
     Line NewLine(const QString &text) const { return ParseLine(text, m_crlf); }
-    std::optional<std::pair<int, int>> SectionRange(const QString &section) const;  // [header, end)
+    std::optional<std::pair<int, int>> SectionRange(const QString &section) const;   // [header, end)
     int FindKey(const QString &section, const QString &key) const;
     void ApplyWrite(const QString &section, const QString &key, const QString &value);
     void ApplyDeleteKey(const QString &section, const QString &key);

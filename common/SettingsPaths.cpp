@@ -11,7 +11,7 @@ QString WithoutTrailingSlash(QString path)
         path.chop(1);
     return path;
 }
-} // namespace
+}   // namespace
 
 QString AppDataDir()
 {
@@ -32,4 +32,4 @@ QString LogFile() { return SettingsFolder() + QStringLiteral("log.txt"); }
 bool EnsureSettingsFolder() { return QDir().mkpath(SettingsFolder()); }
 bool EnsureTempFolder() { return QDir().mkpath(TempFolder()); }
 
-} // namespace SettingsPaths
+}   // namespace SettingsPaths

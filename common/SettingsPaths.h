@@ -6,14 +6,14 @@
 
 namespace SettingsPaths {
 
-QString AppDataDir();        // the base folder, without trailing '/'
-QString SettingsFolder();    // <base>/Quellmore/Quellmore/
-QString TempFolder();        // <base>/Quellmore/Temp/
-QString SettingsFile();      // SettingsFolder() + "quellmore.ini"
-QString LogFile();           // SettingsFolder() + "log.txt"
+QString AppDataDir();       // the base folder, without trailing '/'
+QString SettingsFolder();   // <base>/Quellmore/Quellmore/
+QString TempFolder();       // <base>/Quellmore/Temp/
+QString SettingsFile();     // SettingsFolder() + "quellmore.ini"
+QString LogFile();          // SettingsFolder() + "log.txt"
 
 // Create the folder with any missing parent; false when that fails.
 bool EnsureSettingsFolder();
 bool EnsureTempFolder();
 
-} // namespace SettingsPaths
+}   // namespace SettingsPaths

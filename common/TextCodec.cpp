@@ -12,10 +12,9 @@ namespace {
 // Windows-1252 bytes 0x80-0x9F; the five bytes Windows leaves undefined map to the C1 controls of
 // the same value, as the system's own conversion does.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString DecodeCp1252(const QByteArray &bytes)
@@ -55,7 +54,11 @@ QByteArray IconvName(int codePage)
 struct Iconv {
     iconv_t cd;
     explicit Iconv(const QByteArray &from) : cd(iconv_open("UTF-8", from.constData())) {}
-    ~Iconv() { if (valid()) iconv_close(cd); }
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(cd);
+    }
     bool valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
@@ -102,24 +105,28 @@ std::optional<QString> DecodeIconv(int codePage, QByteArrayView bytes, bool repl
     return QString::fromUtf8(out);
 }
 
-} // namespace
+}   // namespace
 
 Bom DetectBom(const QByteArray &bytes, int *length)
 {
     Bom bom = Bom::None;
     int len = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) { bom = Bom::Utf8; len = 3; }
-    else if (bytes.startsWith("\xFF\xFE")) { bom = Bom::Utf16LE; len = 2; }
-    else if (bytes.startsWith("\xFE\xFF")) { bom = Bom::Utf16BE; len = 2; }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bom = Bom::Utf8;
+        len = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        bom = Bom::Utf16LE;
+        len = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        bom = Bom::Utf16BE;
+        len = 2;
+    }
     if (length)
         *length = len;
     return bom;
 }
 
-bool IsValidUtf8(const QByteArray &bytes)
-{
-    return DecodeStrict(QStringConverter::Utf8, bytes).has_value();
-}
+bool IsValidUtf8(const QByteArray &bytes) { return DecodeStrict(QStringConverter::Utf8, bytes).has_value(); }
 
 bool IsKnownCodePage(int codePage)
 {
@@ -186,4 +193,4 @@ QString DecodeAuto(const QByteArray &bytes)
     }
 }
 
-} // namespace TextCodec
+}   // namespace TextCodec

@@ -32,4 +32,4 @@ QString DecodeAuto(const QByteArray &bytes);
 // True when iconv knows the Windows code page.
 bool IsKnownCodePage(int codePage);
 
-} // namespace TextCodec
+}   // namespace TextCodec

@@ -15,8 +15,7 @@ std::optional<int> ParseInteger(const QString &text)
     if (i < s.size() && s[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < s.size() && s[i] == QLatin1Char('0')
-               && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < s.size() && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -26,9 +25,12 @@ std::optional<int> ParseInteger(const QString &text)
     for (; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
         int d = -1;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
         if (d < 0 || d >= base)
             return std::nullopt;
         value = value * quint64(base) + quint64(d);
@@ -40,7 +42,7 @@ std::optional<int> ParseInteger(const QString &text)
             return std::nullopt;
         return negative ? int(-qint64(value)) : int(value);
     }
-    const int bits = int(quint32(value));         // 32-bit hexadecimal wraps into the sign
+    const int bits = int(quint32(value));   // 32-bit hexadecimal wraps into the sign
     return negative ? int(-qint64(bits)) : bits;
 }
 
@@ -54,10 +56,7 @@ bool StrToBoolDef(const QString &text, bool def)
     return v ? *v != 0 : def;
 }
 
-QString ColorToStr(quint32 bgr)
-{
-    return QLatin1Char('$') + QStringLiteral("%1").arg(bgr, 8, 16, QLatin1Char('0')).toUpper();
-}
+QString ColorToStr(quint32 bgr) { return QLatin1Char('$') + QStringLiteral("%1").arg(bgr, 8, 16, QLatin1Char('0')).toUpper(); }
 
 quint32 StrToColorDef(const QString &text, quint32 def)
 {
@@ -67,10 +66,7 @@ quint32 StrToColorDef(const QString &text, quint32 def)
     return quint32(*v);
 }
 
-QColor BgrToQColor(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
+QColor BgrToQColor(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 quint32 QColorToBgr(const QColor &color)
 {
@@ -88,12 +84,9 @@ QString DateFormat()
     return f;
 }
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-} // namespace
+}   // namespace
 
-QString DateTimeToStr(const QDateTime &value)
-{
-    return QLocale().toString(value, DateFormat() + QLatin1Char(' ') + kTimeFormat);
-}
+QString DateTimeToStr(const QDateTime &value) { return QLocale().toString(value, DateFormat() + QLatin1Char(' ') + kTimeFormat); }
 
 QDateTime StrToDateTimeDef(const QString &text, const QDateTime &def)
 {
@@ -121,4 +114,4 @@ QDateTime StrToDateTimeDef(const QString &text, const QDateTime &def)
     return def;
 }
 
-} // namespace ValueForms
+}   // namespace ValueForms

@@ -14,8 +14,8 @@ namespace ValueForms {
 std::optional<int> ParseInteger(const QString &text);
 int StrToIntDef(const QString &text, int def);
 
-QString BoolToStr(bool value);                  // "1" / "0"
-bool StrToBoolDef(const QString &text, bool def); // an integer, non-zero = true
+QString BoolToStr(bool value);                      // "1" / "0"
+bool StrToBoolDef(const QString &text, bool def);   // an integer, non-zero = true
 
 // Colours are written as "$" and eight upper-case hex digits of 0x00BBGGRR ("$00ABA601").
 QString ColorToStr(quint32 bgr);
@@ -29,4 +29,4 @@ quint32 QColorToBgr(const QColor &color);
 QString DateTimeToStr(const QDateTime &value);
 QDateTime StrToDateTimeDef(const QString &text, const QDateTime &def);
 
-} // namespace ValueForms
+}   // namespace ValueForms

@@ -31,4 +31,4 @@ void WriteGeometry(IniFile &ini, const QString &section, const GeometryState &s)
         ini.WriteInteger(section, QStringLiteral("Column%1").arg(i + 1), s.Columns[i]);
 }
 
-} // namespace WindowKeys
+}   // namespace WindowKeys

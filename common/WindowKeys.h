@@ -28,4 +28,4 @@ struct GeometryState {
 };
 void WriteGeometry(IniFile &ini, const QString &section, const GeometryState &state);
 
-} // namespace WindowKeys
+}   // namespace WindowKeys

@@ -48,8 +48,7 @@ std::optional<FileStamp> Stamp(const QString &path)
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ino)};
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_ino)};
 }
 
 std::shared_ptr<const IniFile> Parse(const QString &path, int codePage)
@@ -88,7 +87,7 @@ std::shared_ptr<const IniFile> Parsed(const QString &path, int codePage)
     return ini;
 }
 
-} // namespace
+}   // namespace
 
 void SetLanguageSource(const QString *str_LangFile, const int *int_CodePage)
 {
@@ -144,8 +143,7 @@ void GetTranslation(QString &str_LangFile, int &int_CodePage)
     str_LangFile.clear();
     int_CodePage = 0;
     const QDir folder(ProgramFolder());
-    const QStringList found = folder.entryList(
-        {QStringLiteral("*.lng")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList found = folder.entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     if (found.isEmpty())
         return;
     str_LangFile = folder.absoluteFilePath(found.first());
@@ -160,4 +158,4 @@ void ClearCache()
     s.cache.clear();
 }
 
-} // namespace unit_Translate
+}   // namespace unit_Translate

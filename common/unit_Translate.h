@@ -32,4 +32,4 @@ void SetProgramFolderOverride(const QString &folder);
 // Forgets the parsed files (tests).
 void ClearCache();
 
-} // namespace unit_Translate
+}   // namespace unit_Translate

@@ -48,4 +48,4 @@ qint64 UsedSpaceBeforeNewSession(bool noDisc, const TMediumInfo &medium)
     return std::clamp<qint64>(medium.MediumSize - medium.MediumFreeSize, 0, medium.MediumSize);
 }
 
-}  // namespace corvale
+}   // namespace corvale

@@ -10,11 +10,11 @@ namespace corvale {
 
 struct CommandLine {
     QString CompilationType = QStringLiteral("DATA");   // upper-cased; "DATA" when parameter 1 is missing or empty
-    QString ParamPath;    // trailing delimiter removed, case kept
-    QString ParamDrive;   // upper-cased
-    QString ParamBurn;    // upper-cased: "-B", "-M" or "-BM"
-    QString ParamName;    // unchanged
-    QString ParamExit;    // upper-cased: "-X"
+    QString ParamPath;                                  // trailing delimiter removed, case kept
+    QString ParamDrive;                                 // upper-cased
+    QString ParamBurn;                                  // upper-cased: "-B", "-M" or "-BM"
+    QString ParamName;                                  // unchanged
+    QString ParamExit;                                  // upper-cased: "-X"
     bool operator==(const CommandLine &) const = default;
 };
 
@@ -31,5 +31,4 @@ int DriveForLetter(const QString &letter, const QStringList &entries);
 // grown in place or erased first).
 qint64 UsedSpaceBeforeNewSession(bool noDisc, const TMediumInfo &medium);
 
-}  // namespace corvale
-
+}   // namespace corvale

@@ -35,7 +35,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 Tfrm_Main::Tfrm_Main(const corvale::CommandLine &cl, QWidget *parent)
     : TDiscWindow(cl.CompilationType, cl.ParamExit, parent), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
@@ -234,4 +234,4 @@ void Tfrm_Main::NewCompilation()
     UpdateCapacityMeter();
 }
 
-}  // namespace corvale
+}   // namespace corvale

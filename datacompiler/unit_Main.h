@@ -30,15 +30,15 @@ public:
     int int_SessionToImport = -1;
 
     // ---- a continued disc ----
-    bool MultiDVD = false;          // continuing the data of a rewritable DVD or BD
-    bool Multisession = false;      // the compilation continues the disc
-    bool SuccessImport = false;     // a session was imported: each burn loads it again first
+    bool MultiDVD = false;        // continuing the data of a rewritable DVD or BD
+    bool Multisession = false;    // the compilation continues the disc
+    bool SuccessImport = false;   // a session was imported: each burn loads it again first
     // Why the disc that "-BM" was to continue cannot be continued; the burn then ends with it
     // before anything is written.
     QString ContinuationRefused;
-    bool NewSession = false;        // an appendable disc on which the user starts a new session
-    int SessionToImport = 0;        // the session continued (0: the disc's last)
-    QString str_MultiLabel;         // volume label of an imported session
+    bool NewSession = false;   // an appendable disc on which the user starts a new session
+    int SessionToImport = 0;   // the session continued (0: the disc's last)
+    QString str_MultiLabel;    // volume label of an imported session
     // The trees of the imported session that the new session carries on.
     bool SessionRockRidge = false;
     bool SessionJoliet = false;
@@ -78,4 +78,4 @@ private:
     QStringList DriveEntries();
 };
 
-}  // namespace corvale
+}   // namespace corvale

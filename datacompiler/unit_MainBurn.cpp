@@ -44,7 +44,7 @@ QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const Q
     return platform::Messages().Show(parent, icon, text, buttons);
 }
 
-}  // namespace
+}   // namespace
 
 // ---- set-up ------------------------------------------------------------------------------------
 
@@ -119,7 +119,8 @@ void Tfrm_Main::btn_BurnClick()
 {
     if (m_lwFiles->topLevelItemCount() == 0
         && Ask(this, QMessageBox::Question, T("v14.0", "EmptyProject", "Are you sure you want to burn an empty session?"),
-               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+               QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
         return;
     StartJob();
 }
@@ -153,4 +154,4 @@ void Tfrm_Main::StartJob()
     m_job->Start(*m_road, JobSettingsNow());
 }
 
-}  // namespace corvale
+}   // namespace corvale

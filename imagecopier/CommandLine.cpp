@@ -18,4 +18,4 @@ int FindDriveEntry(const QString &param, const QStringList &entries) { return Dr
 
 QString NoSuchDriveText(const QString &param) { return DriveLetter::NoSuchDriveText(param); }
 
-}  // namespace drevik
+}   // namespace drevik

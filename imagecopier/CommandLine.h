@@ -24,4 +24,4 @@ int FindDriveEntry(const QString &param, const QStringList &entries);
 // "There is no drive E:." for a parameter that names no drive.
 QString NoSuchDriveText(const QString &param);
 
-}  // namespace drevik
+}   // namespace drevik

@@ -20,15 +20,12 @@ QString CueQuoted(const QString &text)
 
 namespace {
 
-void InsertAt(QStringList &lines, qsizetype at, const QString &line)
-{
-    lines.insert(std::min(at, lines.size()), line);
-}
+void InsertAt(QStringList &lines, qsizetype at, const QString &line) { lines.insert(std::min(at, lines.size()), line); }
 
-}  // namespace
+}   // namespace
 
-QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap<int, CueTexts> &tracks,
-                             int firstTrack, int lastTrack)
+QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
+                             int lastTrack)
 {
     if (!disc.title.isEmpty())
         InsertAt(lines, 0, QStringLiteral("TITLE ") + CueQuoted(disc.title));
@@ -52,8 +49,8 @@ QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap
     return lines;
 }
 
-bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<int, CueTexts> &tracks,
-                     int firstTrack, int lastTrack, QString *error)
+bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
+                     int lastTrack, QString *error)
 {
     QFile in(cuePath);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -100,4 +97,4 @@ void ReadDiscTexts(TFoxBurnerSDK &sdk, CueTexts &disc, QMap<int, CueTexts> &trac
     }
 }
 
-}  // namespace drevik
+}   // namespace drevik

@@ -23,18 +23,18 @@ QString CueQuoted(const QString &text);
 
 // The lines of `lines` with the texts inserted; `tracks` holds the texts of tracks firstTrack to
 // lastTrack (missing tracks have none). An insert position never lies beyond the end.
-QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap<int, CueTexts> &tracks,
-                             int firstTrack, int lastTrack);
+QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
+                             int lastTrack);
 
 // Reads the sheet at `cuePath` (UTF-8, else Windows-1252; a byte-order mark wins), completes it
 // and writes it back as UTF-8 with the line ends it had. False with the reason when it cannot be
 // read or written; the sheet is then left as it was.
-bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<int, CueTexts> &tracks,
-                     int firstTrack, int lastTrack, QString *error);
+bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
+                     int lastTrack, QString *error);
 
 // The texts from the engine: the track range of session 1 (GetSessionInformation), the disc's
 // CD-Text (GetCDTextTags) and each track's (GetCDTextTagsContents). A disc without CD-Text gives
 // empty texts.
 void ReadDiscTexts(TFoxBurnerSDK &sdk, CueTexts &disc, QMap<int, CueTexts> &tracks, int &firstTrack, int &lastTrack);
 
-}  // namespace drevik
+}   // namespace drevik

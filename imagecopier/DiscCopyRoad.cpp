@@ -29,7 +29,7 @@ QString FileNameOf(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-}  // namespace
+}   // namespace
 
 int SectorBytes(bool audioCd) { return audioCd ? 2352 : 2048; }
 
@@ -72,7 +72,7 @@ QString CopyingText() { return T("Strings2", "CopyingImage", "Copying to image")
 burn::JobRoad::Traits DiscCopyRoad::GetTraits() const
 {
     Traits t;
-    t.drive = false;            // the copy unlocks the drive itself; nothing to dismount or eject
+    t.drive = false;   // the copy unlocks the drive itself; nothing to dismount or eject
     t.copies = false;
     t.speedTexts = false;
     t.opcLine = false;
@@ -104,9 +104,8 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
     path_ = in_.imagePath;
     isSonvell_ = medium.ExtendedMediumType == emtAudioCD;
     const bool bin = isSonvell_ || ExtensionOf(path_) == QLatin1String("bin");
-    const QString noSpace =
-        burn::NotEnoughSpaceText(path_, ImageBytesNeeded(medium, bin && IsCdMedium(medium.MediumTypeCode),
-                                                         in_.options.FullCapacity));
+    const QString noSpace = burn::NotEnoughSpaceText(path_, ImageBytesNeeded(medium, bin && IsCdMedium(medium.MediumTypeCode),
+                                                                             in_.options.FullCapacity));
     if (!noSpace.isEmpty()) {
         c.kind = burn::CopyCheck::Refuse;
         c.message = noSpace;
@@ -157,10 +156,7 @@ burn::StepResult DiscCopyRoad::BeforePreparation(burn::Job &job)
 
 void DiscCopyRoad::BeforeRun(burn::Job &job) { job.Log().Add(Stamped(CopyingText())); }
 
-void DiscCopyRoad::RunEngine(TFoxBurnerSDK &sdk)
-{
-    sdk.CreateImage(path_, QString(), format_, {1}, 8, in_.options.FullCapacity);
-}
+void DiscCopyRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.CreateImage(path_, QString(), format_, {1}, 8, in_.options.FullCapacity); }
 
 burn::RunProgress DiscCopyRoad::Progress(float percent, float, double bytesWritten, double imageSize)
 {
@@ -209,4 +205,4 @@ burn::LogLines DiscCopyRoad::Totals(burn::Job &job)
     return burn::ImageTotals(path_, job.ElapsedText());
 }
 
-}  // namespace drevik
+}   // namespace drevik

@@ -19,9 +19,9 @@ namespace drevik {
 
 // What the window hands over for one copy.
 struct DiscCopyJob {
-    QString imagePath;          // the image path box at the copy command
-    CopyOptions options;        // the read-error options
-    QString driveEntry;         // the header's drive entry ("D: Vendor Product")
+    QString imagePath;     // the image path box at the copy command
+    CopyOptions options;   // the read-error options
+    QString driveEntry;    // the header's drive entry ("D: Vendor Product")
     // The image path as changed to ".bin" for an audio CD, for the path box.
     std::function<void(const QString &path)> showImagePath;
 };
@@ -69,4 +69,4 @@ void ApplyReadOptions(const CopyOptions &options, TFoxBurnerSDK &sdk);
 // "Copying to image".
 QString CopyingText();
 
-}  // namespace drevik
+}   // namespace drevik

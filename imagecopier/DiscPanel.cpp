@@ -37,13 +37,12 @@ QString UnescapeLabel(const QString &name)
     return QString::fromUtf8(out);
 }
 
-}  // namespace
+}   // namespace
 
 QString DataSizeText(qint64 bytes)
 {
     if (bytes <= 1024 || bytes >= 1048576)
-        return burn::GroupedNumber(std::llround(double(bytes) / 1048576.0)) + QLatin1Char(' ')
-               + T("Strings2", "MB", "MB");
+        return burn::GroupedNumber(std::llround(double(bytes) / 1048576.0)) + QLatin1Char(' ') + T("Strings2", "MB", "MB");
     return burn::GroupedNumber(std::llround(double(bytes) / 1024.0)) + QLatin1Char(' ') + T("Strings2", "KB", "KB");
 }
 
@@ -106,4 +105,4 @@ QString GetVolumeLabel(QChar letter)
     return {};
 }
 
-}  // namespace drevik
+}   // namespace drevik

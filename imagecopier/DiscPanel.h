@@ -38,4 +38,4 @@ DiscPanel ReadDiscPanel(TFoxBurnerSDK &sdk, bool noDisc, const std::function<QSt
 // empty when it has none or the drive is not a real one.
 QString GetVolumeLabel(QChar letter);
 
-}  // namespace drevik
+}   // namespace drevik

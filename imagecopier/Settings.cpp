@@ -8,7 +8,7 @@ namespace drevik {
 
 namespace {
 const QString S = QStringLiteral("Quellmore");
-}  // namespace
+}   // namespace
 
 Settings ReadSettings(const IniFile &ini)
 {
@@ -53,4 +53,4 @@ EngineReadOptions EngineOptionsFor(const CopyOptions &o, int maxReadSpeed)
     return e;
 }
 
-}  // namespace drevik
+}   // namespace drevik

@@ -30,8 +30,8 @@ struct CopyOptions {
 
 struct Settings {
     CopyOptions Options;
-    bool Sleep = true;          // PreventSleep
-    bool SaveLog = true;        // SaveLogSetting
+    bool Sleep = true;     // PreventSleep
+    bool SaveLog = true;   // SaveLogSetting
     QString Theme;
     int Icons = 0;
 };
@@ -45,11 +45,11 @@ void WriteOptions(IniFile &ini, const CopyOptions &options);
 
 // What the engine is given for a copy.
 struct EngineReadOptions {
-    int ReadSpeed = -1;          // KB/s: 1 the lowest, else the drive's highest
-    int CacheSize = 0;           // bytes
+    int ReadSpeed = -1;   // KB/s: 1 the lowest, else the drive's highest
+    int CacheSize = 0;    // bytes
     TReadErrorCorrectionParams Errors;
 };
 // `maxReadSpeed`: the engine's MaxReadSpeed of the selected drive.
 EngineReadOptions EngineOptionsFor(const CopyOptions &options, int maxReadSpeed);
 
-}  // namespace drevik
+}   // namespace drevik

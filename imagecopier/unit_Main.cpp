@@ -54,7 +54,7 @@ QLabel *Named(QLabel *label, const char *name)
     return label;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- creation ----------------------------------------------------------------------------------
 
@@ -77,8 +77,7 @@ Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
         connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &filter) {
             dlg.setDefaultSuffix(filter.contains(QLatin1String("*.bin")) ? QStringLiteral("bin") : QStringLiteral("iso"));
         });
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                                 : QString();
+        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
     DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
     LoadSettings();
@@ -496,4 +495,4 @@ bool Tfrm_Main::Confirm(burn::Question question, const QString &text) { return s
 
 void Tfrm_Main::Notify(burn::Notice kind, const QString &text) { services::ShowJobNotice(this, kind, text); }
 
-}  // namespace drevik
+}   // namespace drevik

@@ -57,7 +57,7 @@ public:
     void DiscType(QString &Text) override;
 
     // ---- fields ----
-    drevik::CopyOptions Options;    // Buffer, HardwareRetry, SoftwareRetry, LowestSpeed, Retry, Blank, FullCapacity
+    drevik::CopyOptions Options;   // Buffer, HardwareRetry, SoftwareRetry, LowestSpeed, Retry, Blank, FullCapacity
     bool PreventSleep = true;
     bool SaveLogSetting = true;
     QString MainCaption;
@@ -73,8 +73,7 @@ public:
         *lbl_Content_Backup, *lbl_DiscStatus, *lbl_DiscStatus_Backup;
     QLineEdit *txt_Image;
     QMenu *File1, *Recorder1, *Help1;
-    QAction *Burn1, *Options1, *ReturntoWelcomeScreen1, *Exit1, *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1,
-        *Help2, *About1;
+    QAction *Burn1, *Options1, *ReturntoWelcomeScreen1, *Exit1, *Fennaway1, *EjectDisc1, *Refresh1, *Calderane1, *Help2, *About1;
     QTimer tmr_Start;
 
     // ---- start-up, settings, pages ----
@@ -140,4 +139,4 @@ private:
     std::unique_ptr<drevik::DiscCopyRoad> m_road;   // the road of the copy in hand
 };
 
-}  // namespace drevik
+}   // namespace drevik

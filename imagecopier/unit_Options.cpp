@@ -30,7 +30,7 @@ QComboBox *RetryList(QWidget *parent, const char *name)
     return c;
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, drevik::CopyOptions &fields, const QString &settingsFile)
     : TOptionsDialog(owner, settingsFile), fields_(fields)
@@ -48,8 +48,7 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, drevik::CopyOptions &fields, const QS
     lbl_Software = new QLabel(T("v18.0", "Software", "Software retry count:"), tab_Read);
     cb_Software = RetryList(tab_Read, "cb_Software");
     chk_Blank = Named(new QCheckBox(T("v4.6", "Blank", "Replace bad sectors with blank sectors"), tab_Read), "chk_Blank");
-    chk_FullCapacity = Named(new QCheckBox(T("v18.0", "FullCapacity", "Backup full capacity"), tab_Read),
-                             "chk_FullCapacity");
+    chk_FullCapacity = Named(new QCheckBox(T("v18.0", "FullCapacity", "Backup full capacity"), tab_Read), "chk_FullCapacity");
     chk_Lowest = Named(new QCheckBox(T("v18.0", "LowRead", "Use lowest read speed"), tab_Read), "chk_Lowest");
     lbl_Cache = new QLabel(T("v6.0", "CacheMB", "Cache size (MB):"), tab_Read);
     ud_Cache = Named(new QSpinBox(tab_Read), "ud_Cache");
@@ -99,10 +98,9 @@ void Tfrm_Options::btn_OKClick()
 {
     // A cache box left empty (or holding what is no number of its range) changes nothing.
     if (!ud_Cache->hasAcceptableInput()) {
-        platform::Messages().Show(this, QMessageBox::Warning,
-                                  QStringLiteral("The cache size must be a number from %1 to %2 MB.")
-                                      .arg(drevik::kCacheMin)
-                                      .arg(drevik::kCacheMax));
+        platform::Messages().Show(
+            this, QMessageBox::Warning,
+            QStringLiteral("The cache size must be a number from %1 to %2 MB.").arg(drevik::kCacheMin).arg(drevik::kCacheMax));
         ud_Cache->setFocus();
         return;
     }
@@ -117,4 +115,4 @@ void Tfrm_Options::btn_OKClick()
     SaveAndAccept([this](IniFile &ini) { drevik::WriteOptions(ini, fields_); });
 }
 
-}  // namespace drevik
+}   // namespace drevik

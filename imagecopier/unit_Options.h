@@ -39,4 +39,4 @@ private:
     drevik::CopyOptions &fields_;
 };
 
-}  // namespace drevik
+}   // namespace drevik

@@ -29,4 +29,4 @@ int FileSystemForType(const QString &compilationType)
     return burn::fsISOUDF;
 }
 
-}  // namespace tamberin
+}   // namespace tamberin

@@ -8,9 +8,9 @@ namespace tamberin {
 
 struct CommandLine {
     QString CompilationType = QStringLiteral("DATA");   // upper-cased; "DATA" when parameter 1 is missing or empty
-    QString ParamPath;    // one trailing separator removed, case kept
-    QString ParamDest;    // the image file to make at once, absolute (a relative one is taken in the working folder)
-    QString ParamExit;    // upper-cased: "-X"
+    QString ParamPath;                                  // one trailing separator removed, case kept
+    QString ParamDest;   // the image file to make at once, absolute (a relative one is taken in the working folder)
+    QString ParamExit;   // upper-cased: "-X"
     bool operator==(const CommandLine &) const = default;
 };
 
@@ -22,4 +22,4 @@ CommandLine ParseCommandLine(const QStringList &args);
 // any other word ("DATA", "BOOT", ...) ISO+UDF (2).
 int FileSystemForType(const QString &compilationType);
 
-}  // namespace tamberin
+}   // namespace tamberin

@@ -34,7 +34,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 Tfrm_Main::Tfrm_Main(const tamberin::CommandLine &cl, QWidget *parent)
     : TCompilationWindow(cl.CompilationType, cl.ParamExit, parent), ParamDest(cl.ParamDest)
@@ -267,4 +267,4 @@ void Tfrm_Main::StartJob()
     m_job->Start(*m_road, JobSettingsNow());
 }
 
-}  // namespace tamberin
+}   // namespace tamberin

@@ -59,4 +59,4 @@ private:
     QString Title() const;
 };
 
-}  // namespace tamberin
+}   // namespace tamberin

@@ -19,4 +19,4 @@ bool ClaimInstance(platform::InstanceServer &server, const QString &channel)
     return true;
 }
 
-}  // namespace launcher
+}   // namespace launcher

@@ -15,4 +15,4 @@ namespace launcher {
 // launcher answered the "raise" message (this process then ends).
 bool ClaimInstance(platform::InstanceServer &server, const QString &channel);
 
-}  // namespace launcher
+}   // namespace launcher

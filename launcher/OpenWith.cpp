@@ -17,7 +17,7 @@ namespace openwith {
 namespace {
 const QString kProgram = QStringLiteral("corvale");
 const QString kMode = QStringLiteral("DATA");
-}  // namespace
+}   // namespace
 
 CorvaleStart PlanCorvaleStart(const QStringList &given, const QString &settingsFolder)
 {
@@ -37,9 +37,10 @@ CorvaleStart PlanCorvaleStart(const QStringList &given, const QString &settingsF
     }
     for (const QString &p : paths) {
         if (p.contains(QLatin1Char('\n')) || p.contains(QLatin1Char('\r'))) {
-            start.Error = unit_Translate::GetLangText(QStringLiteral("Shell"), QStringLiteral("LineBreak"),
-                                                      QStringLiteral("A name with a line break cannot be handed over together with other items:")) +
-                          QLatin1Char('\n') + p;
+            start.Error = unit_Translate::GetLangText(
+                              QStringLiteral("Shell"), QStringLiteral("LineBreak"),
+                              QStringLiteral("A name with a line break cannot be handed over together with other items:"))
+                          + QLatin1Char('\n') + p;
             return start;
         }
     }
@@ -92,8 +93,9 @@ int Run(const QString &programFolder, const QStringList &paths)
         if (list.isEmpty()) {
             platform::Messages().Show(nullptr, QMessageBox::Warning,
                                       unit_Translate::GetLangText(QStringLiteral("Shell"), QStringLiteral("NoList"),
-                                                                  QStringLiteral("The list of the chosen items could not be written:")) +
-                                          QLatin1Char('\n') + (error.isEmpty() ? SettingsPaths::SettingsFolder() : error));
+                                                                  QStringLiteral(
+                                                                      "The list of the chosen items could not be written:"))
+                                          + QLatin1Char('\n') + (error.isEmpty() ? SettingsPaths::SettingsFolder() : error));
             return 1;
         }
         start.Arguments << list;
@@ -107,4 +109,4 @@ int Run(const QString &programFolder, const QStringList &paths)
     return 0;
 }
 
-}  // namespace openwith
+}   // namespace openwith

@@ -27,4 +27,4 @@ QString WriteTempList(const QString &folder, const QStringList &lines, QString *
 // through the platform shell. Warns and returns non-zero when nothing could be started.
 int Run(const QString &programFolder, const QStringList &paths);
 
-}  // namespace openwith
+}   // namespace openwith

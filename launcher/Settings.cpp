@@ -6,7 +6,7 @@ namespace launcher {
 
 namespace {
 const QString S = QString::fromLatin1(kSection);
-}  // namespace
+}   // namespace
 
 std::optional<View> ViewFromUI19(int value)
 {
@@ -60,4 +60,4 @@ void WriteSettings(IniFile &ini, const LauncherSettings &s)
         integer("Category", *s.Category);
 }
 
-}  // namespace launcher
+}   // namespace launcher

@@ -39,4 +39,4 @@ LauncherSettings ReadSettings(const IniFile &ini, int width, int height);
 // Writes the twelve keys in their order (Category only when set).
 void WriteSettings(IniFile &ini, const LauncherSettings &settings);
 
-}  // namespace launcher
+}   // namespace launcher

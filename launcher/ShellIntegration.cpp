@@ -87,8 +87,11 @@ QStringList SplitExec(const QString &value)
             continue;
         }
         const QChar n = value.at(++i);
-        exec += n == QLatin1Char('n') ? QChar(u'\n') : n == QLatin1Char('t') ? QChar(u'\t')
-              : n == QLatin1Char('r') ? QChar(u'\r') : n == QLatin1Char('s') ? QChar(u' ') : n;
+        exec += n == QLatin1Char('n')   ? QChar(u'\n')
+                : n == QLatin1Char('t') ? QChar(u'\t')
+                : n == QLatin1Char('r') ? QChar(u'\r')
+                : n == QLatin1Char('s') ? QChar(u' ')
+                                        : n;
     }
     QStringList args;
     QString current;
@@ -166,4 +169,4 @@ bool Unregister(QString *error)
     return true;
 }
 
-}  // namespace shellintegration
+}   // namespace shellintegration

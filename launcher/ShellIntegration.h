@@ -13,9 +13,9 @@
 namespace shellintegration {
 
 struct Entry {
-    const char *Template;     // file name in <program folder>/templates/
-    const char *Target;       // path below the data home folder
-    bool Executable;          // KDE runs a per-user service menu only when it is executable
+    const char *Template;   // file name in <program folder>/templates/
+    const char *Target;     // path below the data home folder
+    bool Executable;        // KDE runs a per-user service menu only when it is executable
 };
 const std::vector<Entry> &Entries();
 
@@ -42,4 +42,4 @@ QString FillTemplate(const QString &text, const QString &helperPath);
 // Splits an Exec value into its arguments (the inverse of the quoting, field codes kept).
 QStringList SplitExec(const QString &value);
 
-}  // namespace shellintegration
+}   // namespace shellintegration

@@ -40,4 +40,4 @@ QPixmap CategoryImage(int category, int size, qreal devicePixelRatio)
     return services::CategoryImage(category, size, devicePixelRatio);
 }
 
-}  // namespace launcher
+}   // namespace launcher

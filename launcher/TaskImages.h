@@ -38,4 +38,4 @@ QPixmap TaskImage(const IconSet &set, int index, int size, qreal devicePixelRati
 // The image of a category (folder, music, document with disc, disc).
 QPixmap CategoryImage(int category, int size, qreal devicePixelRatio = 1.0);
 
-}  // namespace launcher
+}   // namespace launcher

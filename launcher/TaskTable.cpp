@@ -80,15 +80,24 @@ std::array<Task, kTaskCount> BuildTasks()
     std::array<Task, kTaskCount> tasks{};
     for (int i = 0; i < kTaskCount; ++i) {
         const Row &r = kRows[i];
-        tasks[i] = Task{i / kTasksPerCategory, i % kTasksPerCategory, r.Caption,
-                        IsSame(r.TileCaption) ? r.Caption : r.TileCaption, r.Description,
-                        IsSame(r.Hint) ? r.Description : r.Hint, r.Program, r.Mode, r.Image,
-                        r.IconTile, r.CategoryTile, r.PlainButton, r.MenuItem};
+        tasks[i] = Task{i / kTasksPerCategory,
+                        i % kTasksPerCategory,
+                        r.Caption,
+                        IsSame(r.TileCaption) ? r.Caption : r.TileCaption,
+                        r.Description,
+                        IsSame(r.Hint) ? r.Description : r.Hint,
+                        r.Program,
+                        r.Mode,
+                        r.Image,
+                        r.IconTile,
+                        r.CategoryTile,
+                        r.PlainButton,
+                        r.MenuItem};
     }
     return tasks;
 }
 
-}  // namespace
+}   // namespace
 
 const std::array<Task, kTaskCount> &Tasks()
 {
@@ -128,17 +137,17 @@ const char *CategoryMenuName(int category)
 QString MissingProgramText(const QString &exeName)
 {
     return unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("NotFound"),
-                                       QStringLiteral("The application file could not be found:")) +
-           QStringLiteral("  ") + exeName + QLatin1Char('.') + QLatin1Char('\n') +
-           unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Reinstalled1"),
-                                       QStringLiteral("The program must be reinstalled in order to access the file."));
+                                       QStringLiteral("The application file could not be found:"))
+           + QStringLiteral("  ") + exeName + QLatin1Char('.') + QLatin1Char('\n')
+           + unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("Reinstalled1"),
+                                         QStringLiteral("The program must be reinstalled in order to access the file."));
 }
 
 QString NotStartedText(const QString &exeName)
 {
     return unit_Translate::GetLangText(QStringLiteral("Trial"), QStringLiteral("NotStarted"),
-                                       QStringLiteral("The application could not be started:")) +
-           QStringLiteral("  ") + exeName + QLatin1Char('.');
+                                       QStringLiteral("The application could not be started:"))
+           + QStringLiteral("  ") + exeName + QLatin1Char('.');
 }
 
-}  // namespace launcher
+}   // namespace launcher

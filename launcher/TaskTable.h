@@ -21,15 +21,15 @@ struct LangText {
 };
 
 struct Task {
-    int Category;            // 0 Data, 1 Multimedia, 2 ISO Images, 3 Disc Tools
-    int Position;            // 0..4 within the category
-    LangText Caption;        // icon tile, plain button
-    LangText TileCaption;    // category tile, menu item (differs only for BDMV)
-    LangText Description;    // second line of the category tile
-    LangText Hint;           // hint of the icon tile (differs only for Tovrelle)
-    const char *Program;     // program file in the launcher's folder
-    const char *Mode;        // the whole parameter string; empty for none
-    int Image;               // index into the icon set
+    int Category;           // 0 Data, 1 Multimedia, 2 ISO Images, 3 Disc Tools
+    int Position;           // 0..4 within the category
+    LangText Caption;       // icon tile, plain button
+    LangText TileCaption;   // category tile, menu item (differs only for BDMV)
+    LangText Description;   // second line of the category tile
+    LangText Hint;          // hint of the icon tile (differs only for Tovrelle)
+    const char *Program;    // program file in the launcher's folder
+    const char *Mode;       // the whole parameter string; empty for none
+    int Image;              // index into the icon set
     // Control names: icon tile, category tile, plain button, menu item.
     const char *IconTile, *CategoryTile, *PlainButton, *MenuItem;
 };
@@ -50,4 +50,4 @@ QString MissingProgramText(const QString &exeName);
 // The warning of a program file that exists but could not be started.
 QString NotStartedText(const QString &exeName);
 
-}  // namespace launcher
+}   // namespace launcher

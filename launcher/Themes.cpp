@@ -28,4 +28,4 @@ TGlassButton::Colors ButtonColors(const services::StyleFile *style)
     return {c(0x171717), c(0xF7EFE8), c(0xF7E0C9), c(0xF7E0C9)};
 }
 
-}  // namespace launcher
+}   // namespace launcher

@@ -26,4 +26,4 @@ private:
 // (its window text, and its colours of a hot, a focused and a pressed button).
 TGlassButton::Colors ButtonColors(const services::StyleFile *style);
 
-}  // namespace launcher
+}   // namespace launcher

@@ -32,7 +32,7 @@ std::optional<int> ParsePart(QStringView digits)
     return int(value);
 }
 
-}  // namespace
+}   // namespace
 
 Version CurrentVersion() { return {QM_VERSION_MAJOR, QM_VERSION_MINOR}; }
 
@@ -70,4 +70,4 @@ QUrl HomePageAddress()
     return home;
 }
 
-}  // namespace launcher
+}   // namespace launcher

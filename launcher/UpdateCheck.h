@@ -35,4 +35,4 @@ void SetUpdateAddressOverride(const QUrl &address);
 // The product's home page: the root of the version file's server.
 QUrl HomePageAddress();
 
-}  // namespace launcher
+}   // namespace launcher

@@ -50,11 +50,11 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 constexpr int kClientWidth = 672, kClientHeight = 514;
 constexpr int kMinWidth = 560, kMinHeight = 480;
 constexpr int kHintHeight = 20;
-constexpr int kIconTileWidth = 96;     // pnl_Button's width
-constexpr int kIconRowHeight = 102;    // pnl_Button's height
+constexpr int kIconTileWidth = 96;    // pnl_Button's width
+constexpr int kIconRowHeight = 102;   // pnl_Button's height
 constexpr int kIconTileHeight = 78;
-constexpr int kIconTileGap = 20;       // right margin of an icon tile
-constexpr int kIconSpacing = 4;        // pnl_Spacing's width
+constexpr int kIconTileGap = 20;   // right margin of an icon tile
+constexpr int kIconSpacing = 4;    // pnl_Spacing's width
 constexpr int kPlainWidth = 129, kPlainHeight = 36;
 constexpr int kPlainColumnGap = 24, kPlainRowGap = 8, kPlainMargin = 8;
 constexpr int kCategoriesWidth = 160;
@@ -92,14 +92,14 @@ QWidget *Panel(QWidget *parent, const char *name, quint32 color)
     return w;
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Main::Tfrm_Main(QWidget *parent) : QMainWindow(parent)
 {
     // FormCreate
     setObjectName(QStringLiteral("frm_Main"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DialogChrome::IconFont());
     unit_Translate::GetTranslation(str_LangFile, int_CodePage);
     unit_Translate::SetLanguageSource(&str_LangFile, &int_CodePage);
@@ -492,9 +492,9 @@ void Tfrm_Main::FormResize()
     const int columnGap = qBound(0, (pnl_Buttons->width() - 2 * kPlainMargin - columns * kPlainWidth) / (columns - 1),
                                  kPlainColumnGap);
     for (int i = 0; i < launcher::kTaskCount; ++i)
-        PlainButtons[i]->move(Tasks()[i].Category * (kPlainWidth + columnGap), Tasks()[i].Position * (kPlainHeight + kPlainRowGap));
-    pnl_Margins2->resize(columns * kPlainWidth + (columns - 1) * columnGap,
-                         tiles * kPlainHeight + (tiles - 1) * kPlainRowGap);
+        PlainButtons[i]->move(Tasks()[i].Category * (kPlainWidth + columnGap),
+                              Tasks()[i].Position * (kPlainHeight + kPlainRowGap));
+    pnl_Margins2->resize(columns * kPlainWidth + (columns - 1) * columnGap, tiles * kPlainHeight + (tiles - 1) * kPlainRowGap);
     pnl_Margins2->move(qMax(0, (pnl_Buttons->width() - pnl_Margins2->width()) / 2),
                        qMax(0, (pnl_Buttons->height() - pnl_Margins2->height()) / 2));
 }
@@ -814,10 +814,13 @@ void Tfrm_Main::UpdateDataReceived(int iItem, const QString &data)
     if (data.isEmpty() || !launcher::IsNewerVersion(data, launcher::CurrentVersion()))
         return;
     NewVersion = data;
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_updateStopped)
-            Timer1.start();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_updateStopped)
+                Timer1.start();
+        },
+        Qt::QueuedConnection);
 }
 
 void Tfrm_Main::Timer1Timer()
@@ -896,4 +899,4 @@ void Tfrm_Main::keyReleaseEvent(QKeyEvent *event)
     }
 }
 
-}  // namespace launcher
+}   // namespace launcher

@@ -36,11 +36,11 @@ public:
     int int_Width = 0, int_Height = 0;   // the window's size as designed
     QString str_LangFile;
     int int_CodePage = 0;
-    bool b_CloseWindow = false;          // AutoClose
-    bool b_AskSave = false;              // Confirm
-    bool b_PreventSleep = true;          // Sleep
-    bool b_OptimalSpeed = false;         // Optimal
-    bool b_SaveLog = true;               // SaveLog
+    bool b_CloseWindow = false;    // AutoClose
+    bool b_AskSave = false;        // Confirm
+    bool b_PreventSleep = true;    // Sleep
+    bool b_OptimalSpeed = false;   // Optimal
+    bool b_SaveLog = true;         // SaveLog
     // The saved visual style's name, shared with the task programs; empty for the plain look.
     // It is the style file's name without the extension, so every program finds that file again.
     QString CurrentThemeName;
@@ -143,10 +143,10 @@ private:
     QActionGroup *m_themes = nullptr;
     launcher::StyleRegistry m_styles;
     const services::StyleFile *m_style = nullptr;   // the active style, null for the plain look
-    QAction *m_themeItem = nullptr;                  // the Theme item of the look in use
+    QAction *m_themeItem = nullptr;                 // the Theme item of the look in use
     bool m_updateStopped = false;
     bool FirstShowDone = false;
     bool m_dense = false;
 };
 
-}  // namespace launcher
+}   // namespace launcher

@@ -89,6 +89,6 @@ void Tfrm_Settings::RegisterShellExtension(bool Flag)
     if (!done)
         platform::Messages().Show(this, QMessageBox::Warning,
                                   unit_Translate::GetLangText(QStringLiteral("Shell"), QStringLiteral("Failed"),
-                                                              QStringLiteral("The context menu entries could not be changed:")) +
-                                      QLatin1Char('\n') + error);
+                                                              QStringLiteral("The context menu entries could not be changed:"))
+                                      + QLatin1Char('\n') + error);
 }

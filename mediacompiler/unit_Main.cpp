@@ -255,4 +255,4 @@ void Tfrm_Main::StartJob()
     m_job->Start(*m_road, JobSettingsNow());
 }
 
-}  // namespace pellamy
+}   // namespace pellamy

@@ -92,4 +92,4 @@ private:
     TConversionFolder m_conversionFolder;
 };
 
-}  // namespace pellamy
+}   // namespace pellamy

@@ -127,4 +127,4 @@ void Tfrm_Options::btn_DefaultClick()
     chk_Video->setChecked(false);
 }
 
-}  // namespace pellamy
+}   // namespace pellamy

@@ -62,4 +62,4 @@ private:
     bool m_shown = false;
 };
 
-}  // namespace pellamy
+}   // namespace pellamy

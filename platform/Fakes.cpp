@@ -3,8 +3,7 @@
 namespace platform {
 
 QMessageBox::StandardButton FakeMessages::Show(QWidget *, QMessageBox::Icon icon, const QString &text,
-                                               QMessageBox::StandardButtons buttons,
-                                               QMessageBox::StandardButton defaultButton)
+                                               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     shown.append({icon, text, buttons, defaultButton});
     if (!answers.isEmpty())
@@ -17,8 +16,7 @@ QMessageBox::StandardButton FakeMessages::Show(QWidget *, QMessageBox::Icon icon
     return QMessageBox::NoButton;
 }
 
-bool FakeShell::StartProgram(const QString &program, const QStringList &arguments,
-                             const QString &workingFolder)
+bool FakeShell::StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     started.append({program, arguments, workingFolder});
     return startResult;
@@ -49,15 +47,11 @@ bool FakeVolumes::LockTray(const QString &device, bool lock)
     return result;
 }
 
-qint64 FakeSystemInfo::FreeDiskSpace(const QString &path)
-{
-    return freeByPath.value(path, freeSpace);
-}
+qint64 FakeSystemInfo::FreeDiskSpace(const QString &path) { return freeByPath.value(path, freeSpace); }
 
 FakePlatform::FakePlatform()
-    : messages(std::make_shared<FakeMessages>()), shell(std::make_shared<FakeShell>()),
-      power(std::make_shared<FakePower>()), taskbar(std::make_shared<FakeTaskbar>()),
-      volumes(std::make_shared<FakeVolumes>()), sounds(std::make_shared<FakeSounds>()),
+    : messages(std::make_shared<FakeMessages>()), shell(std::make_shared<FakeShell>()), power(std::make_shared<FakePower>()),
+      taskbar(std::make_shared<FakeTaskbar>()), volumes(std::make_shared<FakeVolumes>()), sounds(std::make_shared<FakeSounds>()),
       instance(std::make_shared<FakeInstanceChannel>()), system(std::make_shared<FakeSystemInfo>())
 {
     Services::SetMessages(messages);
@@ -72,4 +66,4 @@ FakePlatform::FakePlatform()
 
 FakePlatform::~FakePlatform() { Services::ResetAll(); }
 
-} // namespace platform
+}   // namespace platform

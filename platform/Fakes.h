@@ -25,8 +25,7 @@ public:
         QMessageBox::StandardButton defaultButton;
     };
     QMessageBox::StandardButton Show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                     QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton) override;
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) override;
     // Answers given in order; when empty, a box answers its default button, else its first one.
     QList<QMessageBox::StandardButton> answers;
     QList<Shown> shown;
@@ -34,9 +33,12 @@ public:
 
 class FakeShell : public IShell {
 public:
-    struct Started { QString program; QStringList arguments; QString workingFolder; };
-    bool StartProgram(const QString &program, const QStringList &arguments,
-                      const QString &workingFolder) override;
+    struct Started {
+        QString program;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    bool StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder) override;
     bool OpenUrl(const QUrl &url) override;
     bool startResult = true;
     bool openResult = true;
@@ -46,19 +48,32 @@ public:
 
 class FakePower : public IPower {
 public:
-    bool PowerOff() override { ++powerOffCalls; return powerOffResult; }
+    bool PowerOff() override
+    {
+        ++powerOffCalls;
+        return powerOffResult;
+    }
     bool SetSleepPrevented(bool on, const QString &reason) override;
     bool SleepPrevented() const override { return prevented; }
     int powerOffCalls = 0;
     bool powerOffResult = true;
     bool prevented = false;
-    QList<bool> sleepCalls;      // every SetSleepPrevented argument
+    QList<bool> sleepCalls;   // every SetSleepPrevented argument
 };
 
 class FakeTaskbar : public ITaskbar {
 public:
-    void SetProgressState(TaskbarState s) override { states << s; state = s; }
-    void SetProgressValue(qint64 d, qint64 t) override { done = d; total = t; ++valueCalls; }
+    void SetProgressState(TaskbarState s) override
+    {
+        states << s;
+        state = s;
+    }
+    void SetProgressValue(qint64 d, qint64 t) override
+    {
+        done = d;
+        total = t;
+        ++valueCalls;
+    }
     TaskbarState state = TaskbarState::None;
     QList<TaskbarState> states;
     qint64 done = 0, total = 0;
@@ -68,11 +83,15 @@ public:
 class FakeVolumes : public IVolumes {
 public:
     bool ReleaseVolume(const QString &device, bool eject) override;
-    bool EjectTray(const QString &device) override { calls << "eject " + device; return result; }
+    bool EjectTray(const QString &device) override
+    {
+        calls << "eject " + device;
+        return result;
+    }
     bool LockTray(const QString &device, bool lock) override;
     QString MountPoint(const QString &device) override { return mountPoints.value(device); }
     bool result = true;
-    QStringList calls;           // "release <dev>", "release+eject <dev>", "eject <dev>", "lock <dev>", "unlock <dev>"
+    QStringList calls;   // "release <dev>", "release+eject <dev>", "eject <dev>", "lock <dev>", "unlock <dev>"
     QHash<QString, QString> mountPoints;
 };
 
@@ -84,7 +103,11 @@ public:
 
 class FakeInstanceChannel : public IInstanceChannel {
 public:
-    bool SendToLauncher(const QString &message) override { sent << message; return launcherRunning; }
+    bool SendToLauncher(const QString &message) override
+    {
+        sent << message;
+        return launcherRunning;
+    }
     bool launcherRunning = false;
     QStringList sent;
 };
@@ -118,4 +141,4 @@ public:
     std::shared_ptr<FakeSystemInfo> system;
 };
 
-} // namespace platform
+}   // namespace platform

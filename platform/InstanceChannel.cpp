@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 const QByteArray kAck = "ok\n";
 constexpr int kMaxMessage = 64 * 1024;
-} // namespace
+}   // namespace
 
 bool IsPrivateFolder(const QString &folder)
 {
@@ -86,7 +86,7 @@ bool InstanceServer::Listen(const QString &name)
         if (probe.waitForConnected(500))
             return false;
     }
-    QLocalServer::removeServer(name);           // a socket left behind by a crashed process
+    QLocalServer::removeServer(name);   // a socket left behind by a crashed process
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
@@ -127,4 +127,4 @@ void InstanceServer::OnNewConnection()
     }
 }
 
-} // namespace platform
+}   // namespace platform

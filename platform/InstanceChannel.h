@@ -47,4 +47,4 @@ private:
     QLocalServer *m_server = nullptr;
 };
 
-} // namespace platform
+}   // namespace platform

@@ -32,8 +32,7 @@ namespace {
 // ---------------------------------------------------------------- programs and documents
 class Shell : public IShell {
 public:
-    bool StartProgram(const QString &program, const QStringList &arguments,
-                      const QString &workingFolder) override
+    bool StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder) override
     {
         const bool ok = QProcess::startDetached(program, arguments, workingFolder);
         if (!ok)
@@ -117,8 +116,7 @@ public:
     {
         m_state = state;
         QVariantMap props;
-        props.insert(QStringLiteral("progress-visible"),
-                     state != TaskbarState::None && state != TaskbarState::Indeterminate);
+        props.insert(QStringLiteral("progress-visible"), state != TaskbarState::None && state != TaskbarState::Indeterminate);
         props.insert(QStringLiteral("urgent"), state == TaskbarState::Error);
         Send(props);
     }
@@ -152,7 +150,7 @@ private:
             return;   // no desktop session: nothing shows progress
         const QString uri = AppUri();
         const QString path = QStringLiteral("/com/canonical/unity/launcherentry/")
-            + QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
+                             + QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
         QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                                          QStringLiteral("Update"));
         signal << uri << props;
@@ -172,9 +170,12 @@ QString CanonicalDevice(const QString &device)
 
 class Fd {
 public:
-    explicit Fd(const QString &device)
-        : m_fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    explicit Fd(const QString &device) : m_fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     int get() const { return m_fd; }
     bool ok() const { return m_fd >= 0; }
 private:
@@ -298,10 +299,7 @@ public:
 // ---------------------------------------------------------------- single instance
 class InstanceChannelImpl : public IInstanceChannel {
 public:
-    bool SendToLauncher(const QString &message) override
-    {
-        return SendInstanceMessage(InstanceChannelName(), message);
-    }
+    bool SendToLauncher(const QString &message) override { return SendInstanceMessage(InstanceChannelName(), message); }
 };
 
 // ---------------------------------------------------------------- drives and disk space
@@ -330,7 +328,8 @@ public:
                 return drives;
         }
         QStringList drives;
-        for (const QString &name : QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System))
+        for (const QString &name :
+             QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System))
             drives << QStringLiteral("/dev/") + name;
         return SortDrives(drives);
     }
@@ -352,7 +351,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 QStringList ParseCdromInfo(const QByteArray &text)
 {
@@ -375,4 +374,4 @@ std::shared_ptr<ISounds> MakeSounds() { return std::make_shared<Sounds>(); }
 std::shared_ptr<IInstanceChannel> MakeInstanceChannel() { return std::make_shared<InstanceChannelImpl>(); }
 std::shared_ptr<ISystemInfo> MakeSystemInfo() { return std::make_shared<SystemInfoImpl>(); }
 
-} // namespace platform::linux_impl
+}   // namespace platform::linux_impl

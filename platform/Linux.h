@@ -20,4 +20,4 @@ std::shared_ptr<ISystemInfo> MakeSystemInfo();
 // as device nodes; exposed for tests.
 QStringList ParseCdromInfo(const QByteArray &text);
 
-} // namespace platform::linux_impl
+}   // namespace platform::linux_impl

@@ -9,7 +9,7 @@ namespace {
 
 ServiceSlot<IMessages> g_messages;
 
-} // namespace
+}   // namespace
 
 IMessages &Messages() { return g_messages.get(&linux_impl::MakeMessages); }
 
@@ -21,4 +21,4 @@ void Services::ResetAll()
     SystemServices::ResetAll();
 }
 
-} // namespace platform
+}   // namespace platform

@@ -20,8 +20,7 @@ public:
     virtual ~IMessages() = default;
     // Shows `text` with `icon` and `buttons`; returns the button chosen (Escape/close gives the
     // escape button Qt picks, or NoButton).
-    virtual QMessageBox::StandardButton Show(QWidget *parent, QMessageBox::Icon icon,
-                                             const QString &text,
+    virtual QMessageBox::StandardButton Show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
 };
@@ -41,4 +40,4 @@ public:
 // The caption of every message box of the suite.
 inline const char *MessageCaption = "Quellmore";
 
-} // namespace platform
+}   // namespace platform

@@ -17,8 +17,7 @@ class IShell {
 public:
     virtual ~IShell() = default;
     // Starts `program` without a shell and does not wait; false when it could not be started.
-    virtual bool StartProgram(const QString &program, const QStringList &arguments = {},
-                              const QString &workingFolder = {}) = 0;
+    virtual bool StartProgram(const QString &program, const QStringList &arguments = {}, const QString &workingFolder = {}) = 0;
     // Opens a file, folder or web address with the desktop's handler.
     virtual bool OpenUrl(const QUrl &url) = 0;
 };
@@ -119,4 +118,4 @@ bool ReleaseVolume(QChar letter, bool eject);
 // Shuts the computer down (the programs pass 5: shut down, forced); false when refused.
 bool ShutdownWindows(int flags);
 
-} // namespace platform
+}   // namespace platform

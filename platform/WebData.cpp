@@ -173,7 +173,10 @@ void TWebData::Collect()
             }
             credentialsGiven = false;
             if (lastFile.isEmpty()) {
-                Fire([&] { if (OnCollectError) OnCollectError(i, -1); });
+                Fire([&] {
+                    if (OnCollectError)
+                        OnCollectError(i, -1);
+                });
                 ok = false;
             } else {
                 ok = DownloadUrlToFile(manager, item.URL, i, lastFile);
@@ -193,12 +196,18 @@ void TWebData::Collect()
         const QString text = QString::fromLatin1(file.readAll());
         file.close();
         item.Data.clear();
-        Fire([&] { if (OnProgress) OnProgress(i); });
+        Fire([&] {
+            if (OnProgress)
+                OnProgress(i);
+        });
         item.FullPageCode = text;
         if (const std::optional<QString> cut = WebData::CutOut(text, item.ScanFirst, item.ScanFrom, item.ScanTo)) {
             item.Data = *cut;
             item.Success = true;
-            Fire([&] { if (OnData) OnData(i, item.Data); });
+            Fire([&] {
+                if (OnData)
+                    OnData(i, item.Data);
+            });
         }
         CollectImages(text, item.URL);
         CollectLinks(text, item.URL);
@@ -209,7 +218,10 @@ void TWebData::Collect()
 bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &url, int i, const QString &fileName)
 {
     const auto error = [&](int code) {
-        Fire([&] { if (OnCollectError) OnCollectError(i, code); });
+        Fire([&] {
+            if (OnCollectError)
+                OnCollectError(i, code);
+        });
         return false;
     };
     const QUrl address(url, QUrl::StrictMode);

@@ -37,11 +37,11 @@ struct TWebDataItem {
     // The part cut out of the text: after ScanFirst, then after ScanFrom, up to ScanTo
     // (case-sensitive). An empty ScanFirst delivers the whole text.
     QString ScanFirst, ScanFrom, ScanTo;
-    QString Data;            // the result
-    QString FullPageCode;    // the whole fetched text
-    bool Success = false;    // data was delivered
-    QString FileName;        // the local file; empty: a new temporary file
-    bool AutoDelete = true;  // delete the local file after use
+    QString Data;             // the result
+    QString FullPageCode;     // the whole fetched text
+    bool Success = false;     // data was delivered
+    QString FileName;         // the local file; empty: a new temporary file
+    bool AutoDelete = true;   // delete the local file after use
     bool Enable = true;
     int Tag = 0;
     QString GetDisplayName() const { return URL; }
@@ -68,12 +68,12 @@ public:
     ~TWebData() override;
 
     QString Agent = QStringLiteral("WebData");   // the User-Agent header
-    QString Proxy;                                // "host:port"; empty: the system's settings
-    QString ProxyUserID, ProxyPassword;           // given to the proxy when it asks
+    QString Proxy;                               // "host:port"; empty: the system's settings
+    QString ProxyUserID, ProxyPassword;          // given to the proxy when it asks
     TWebDataCollection Data;
     TImageType ImageType = TImageType::itAll;
-    QString HyperLinkType;                        // collect only links containing it (any case)
-    int Timeout = 30000;                          // ms without data before a transfer fails
+    QString HyperLinkType;   // collect only links containing it (any case)
+    int Timeout = 30000;     // ms without data before a transfer fails
     // The most bytes one answer may have; a longer one is stopped as soon as it is known to be
     // longer, and its data is discarded (the item fails with -1). 0: no limit.
     qint64 MaxSize = 16 * 1024 * 1024;
@@ -85,9 +85,9 @@ public:
 
     // Events. Started by ThreadCollectData they run on the worker thread: they must not touch a
     // window nor wait for the owner's thread. None runs after Abort() has returned.
-    std::function<void(int iItem)> OnProgress;                       // an item's text is about to be processed
-    std::function<void(int iItem, const QString &data)> OnData;      // an item's data is ready
-    std::function<void(int iItem, int errcode)> OnCollectError;      // HTTP status, or -1 without one
+    std::function<void(int iItem)> OnProgress;                    // an item's text is about to be processed
+    std::function<void(int iItem, const QString &data)> OnData;   // an item's data is ready
+    std::function<void(int iItem, int errcode)> OnCollectError;   // HTTP status, or -1 without one
 
     // Fetches and processes every enabled item in the calling thread.
     void CollectData();
@@ -114,9 +114,9 @@ private:
     void Fire(const std::function<void()> &event);
     bool Aborted() const { return m_aborted; }
 
-    TWorkerThread m_worker;              // the fetch's thread (ThreadCollectData)
-    QRecursiveMutex m_gate;              // guards m_reply and the events against Abort
-    QNetworkReply *m_reply = nullptr;    // the transfer in hand
+    TWorkerThread m_worker;             // the fetch's thread (ThreadCollectData)
+    QRecursiveMutex m_gate;             // guards m_reply and the events against Abort
+    QNetworkReply *m_reply = nullptr;   // the transfer in hand
     std::atomic<bool> m_aborted{false};
 };
 
@@ -136,4 +136,4 @@ QStringList LinkAddresses(const QString &text, const QString &pageUrl, const QSt
 QString ResolveUrl(const QString &pageUrl, const QString &link);
 // A new empty file in the temporary folder whose name begins with "WD"; empty when none could be made.
 QString NewTempFile();
-}  // namespace WebData
+}   // namespace WebData

@@ -22,7 +22,7 @@ bool TWorkerThread::Start()
 {
     if (m_running)
         return false;
-    if (m_thread) {            // the previous run has ended but its clean-up is still queued
+    if (m_thread) {   // the previous run has ended but its clean-up is still queued
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;
@@ -42,14 +42,17 @@ bool TWorkerThread::Start()
     });
     QThread *started = m_thread;
     // Queued to this object's thread: OnTerminate reaches the owner after the handler returned.
-    connect(started, &QThread::finished, this, [this, started] {
-        if (m_thread == started) {
-            m_thread->wait();
-            delete m_thread;
-            m_thread = nullptr;
-        }
-        emit OnTerminate();
-    }, Qt::QueuedConnection);
+    connect(
+        started, &QThread::finished, this,
+        [this, started] {
+            if (m_thread == started) {
+                m_thread->wait();
+                delete m_thread;
+                m_thread = nullptr;
+            }
+            emit OnTerminate();
+        },
+        Qt::QueuedConnection);
     started->start();
     return true;
 }
@@ -61,7 +64,7 @@ bool TWorkerThread::WaitFor(int msecs)
     if (!m_thread)
         return true;
     if (QThread::currentThread() == m_thread)
-        return false;          // called from the handler itself
+        return false;   // called from the handler itself
     const QDeadlineTimer deadline = msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs);
     if (QThread::currentThread() != thread())
         return m_thread->wait(deadline);
@@ -84,5 +87,6 @@ void TWorkerThread::Synchronize(const std::function<void()> &fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }

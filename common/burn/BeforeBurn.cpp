@@ -12,17 +12,11 @@ namespace burn {
 
 namespace {
 
-bool In(int code, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), code) != set.end();
-}
+bool In(int code, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), code) != set.end(); }
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-bool FileExists(const QString &path)
-{
-    return QFileInfo(path).isFile();
-}
+bool FileExists(const QString &path) { return QFileInfo(path).isFile(); }
 
 BurnDecision Prompt(const char *msgSection, const char *msgKey, const char *msgDefault, const char *mediaKey,
                     const char *mediaDefault, const BurnRequest &request, BurnDecision d)
@@ -76,13 +70,13 @@ BurnDecision DecideBeforeAudioBurn(const MediumFacts &facts)
     return AudioPrompt("NotEmpty", "The disc is not empty.", d);
 }
 
-}  // namespace
+}   // namespace
 
 QString AudioCdRequiredText()
 {
     return T("v5.2", "InsertEmpty", "Please insert an empty disc to continue.") + QStringLiteral("\n\n")
-           + T("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ')
-           + T("Messages", "Empty", "empty") + QStringLiteral(" CD-R/RW");
+           + T("Messages", "Required", "Disc required for the compilation:") + QLatin1Char(' ') + T("Messages", "Empty", "empty")
+           + QStringLiteral(" CD-R/RW");
 }
 
 bool IsErasable(int code) { return In(code, {3, 7, 8, 9, 10, 16, 19}); }
@@ -187,24 +181,21 @@ QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int
 {
     QString label = labelTemplate;
     const std::pair<const char *, QString> steps[] = {
-        {"%yyyy%", now.toString(QStringLiteral("yyyy"))},
-        {"%yy%", now.toString(QStringLiteral("yy"))},
-        {"%mm%", now.toString(QStringLiteral("MM"))},
-        {"%dd%", now.toString(QStringLiteral("dd"))},
-        {"%time%", now.toString(QStringLiteral("HHmm"))},
-        {"%disc%", copyIndex < 0 ? QString() : QString::number(copyIndex + 1)},
+        {"%yyyy%", now.toString(QStringLiteral("yyyy"))}, {"%yy%", now.toString(QStringLiteral("yy"))},
+        {"%mm%", now.toString(QStringLiteral("MM"))},     {"%dd%", now.toString(QStringLiteral("dd"))},
+        {"%time%", now.toString(QStringLiteral("HHmm"))}, {"%disc%", copyIndex < 0 ? QString() : QString::number(copyIndex + 1)},
     };
     for (const auto &[placeholder, value] : steps)
         label.replace(QString::fromLatin1(placeholder), value, Qt::CaseInsensitive);
     return label;
 }
 
-QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate,
-                        const QDateTime &now, int copyIndex)
+QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate, const QDateTime &now,
+                        int copyIndex)
 {
     if (multiLabel && !sessionLabel.isEmpty())
         return sessionLabel;
     return PrepareDiscLabel(labelTemplate, now, copyIndex);
 }
 
-}  // namespace burn
+}   // namespace burn

@@ -13,9 +13,9 @@ class TFoxBurnerSDK;
 namespace burn {
 
 // Medium-type code sets.
-bool IsErasable(int mediumTypeCode);      // 3, 7, 8, 9, 10, 16, 19
-bool IsOverwritable(int mediumTypeCode);  // 7, 8, 9, 10, 16, 19: judged by the file system on track 1
-bool IsAppendable(int mediumTypeCode);    // 2, 3, 5, 6, 11, 15, 17, 18, 21
+bool IsErasable(int mediumTypeCode);       // 3, 7, 8, 9, 10, 16, 19
+bool IsOverwritable(int mediumTypeCode);   // 7, 8, 9, 10, 16, 19: judged by the file system on track 1
+bool IsAppendable(int mediumTypeCode);     // 2, 3, 5, 6, 11, 15, 17, 18, 21
 // KB/s of 1x for the medium: 150 for CDs (1-3), 4495 for BD-R and BD-RE (18, 19), else 1385.
 int SpeedUnitFor(int mediumTypeCode);
 
@@ -41,11 +41,11 @@ struct BurnRequest {
     // An audio CD: it takes only a blank CD-R or CD-RW; a used CD-RW may be erased first. The
     // prompts ask for an empty CD-R/RW whatever the disc size.
     bool audioCd = false;
-    bool bootMode = false;          // compilation type "BOOT"
+    bool bootMode = false;   // compilation type "BOOT"
     // A media disc: only a blank disc is written (never appended to), whatever the compilation;
     // a used rewritable disc may be erased first, any other used disc is not writable.
     bool blankOnly = false;
-    bool multiDVD = false;          // continuing the data of a rewritable DVD or BD
+    bool multiDVD = false;   // continuing the data of a rewritable DVD or BD
     int discSizeIndex = 0;
     QString bootImage;
     // Whether the boot image exists; by default the file system is asked.
@@ -61,7 +61,7 @@ struct BurnDecision {
     } kind = Start;
     QString message;
     QString media;
-    int speedUnit = 0;      // SpeedUnit of the medium (0 when there is no disc)
+    int speedUnit = 0;   // SpeedUnit of the medium (0 when there is no disc)
     bool erasable = false;
     bool blank = false;
 };
@@ -78,7 +78,7 @@ QString PrepareDiscLabel(const QString &labelTemplate, const QDateTime &now, int
 
 // The volume label of a copy: the label of the imported session when MultiLabel is on and one was
 // read, else the expanded template.
-QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate,
-                        const QDateTime &now, int copyIndex);
+QString BurnVolumeLabel(bool multiLabel, const QString &sessionLabel, const QString &labelTemplate, const QDateTime &now,
+                        int copyIndex);
 
-}  // namespace burn
+}   // namespace burn

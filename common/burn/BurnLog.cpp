@@ -9,4 +9,4 @@ QString Stamped(const QString &text)
     return QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + text;
 }
 
-}  // namespace burn
+}   // namespace burn

@@ -13,4 +13,4 @@ using LogSink = std::function<void(const QString &line, LogKind kind)>;
 // "[" + the time of day + "] " + text: the prefix of every event line.
 QString Stamped(const QString &text);
 
-}  // namespace burn
+}   // namespace burn

@@ -38,4 +38,4 @@ private:
     QString status_;   // set by the walk when the layout starts
 };
 
-}  // namespace burn
+}   // namespace burn

@@ -14,12 +14,12 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 QString BurnCancelQuestion()
 {
-    return T("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.")
-           + QStringLiteral("\n\n") + T("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
+    return T("v2.1.5", "Cancel1", "If you stop this disc burn now, your disc will not be readable.") + QStringLiteral("\n\n")
+           + T("v2.1.5", "Cancel2", "Are you sure you want to cancel?") + QLatin1Char('\n');
 }
 
 CopyCheck CopyCheckFor(const BurnDecision &d, Job &job, bool cancelSkipsFurtherCopy)
@@ -139,8 +139,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
         settings.maxChars = std::max(maxChars_, 127);
     }
     const TFoxBurnerSDK &sdk = job.Sdk();
-    settings.joliet = settings.joliet
-                      || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
+    settings.joliet = settings.joliet || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
     settings.recordNames = GetTraits().verify;   // only a disc that can be verified needs the lists
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
@@ -151,10 +150,7 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
     return task;
 }
 
-void DataDiscRoad::RunEngine(TFoxBurnerSDK &sdk)
-{
-    sdk.Burn();
-}
+void DataDiscRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.Burn(); }
 
 void DataDiscRoad::BeforeRun(Job &)
 {
@@ -170,8 +166,8 @@ QStringList DataDiscRoad::FirstProgressLines(Job &, double imageSize)
     return {FilesLine(in_.totalFiles, imageSize), T("Strings", "BurnStart", "Burn process started")};
 }
 
-std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, QString> &manifest,
-                                                          qint64 &totalFiles, QString &error)
+std::unique_ptr<DiscFiles> DataDiscRoad::OpenVerification(Job &, QHash<QString, QString> &manifest, qint64 &totalFiles,
+                                                          QString &error)
 {
     manifest = manifest_;
     totalFiles = in_.totalFiles;
@@ -222,4 +218,4 @@ std::vector<VerifyPass> DataDiscRoad::OpenVerificationPasses(Job &job, qint64 &t
     return passes;
 }
 
-}  // namespace burn
+}   // namespace burn

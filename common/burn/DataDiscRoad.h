@@ -17,21 +17,21 @@ namespace burn {
 
 // What the window hands over for one job.
 struct DataDiscJob {
-    bool bootMode = false;            // compilation type "BOOT"
-    int fsIndex = fsUDF;              // cb_FS: 0 UDF, 1 ISO, 2 ISO+UDF
-    int discSizeIndex = 1;            // cb_Disc: names the medium in the prompts
+    bool bootMode = false;   // compilation type "BOOT"
+    int fsIndex = fsUDF;     // cb_FS: 0 UDF, 1 ISO, 2 ISO+UDF
+    int discSizeIndex = 1;   // cb_Disc: names the medium in the prompts
     // Only a blank disc is written (a media disc): a used one is erased or refused, and a declined
     // erase of a further copy counts that copy as done.
     bool blankOnly = false;
-    OptionFields fields;              // the option fields as the options dialog left them
-    SpeedList speeds;                 // the write-speed list with the chosen entry
+    OptionFields fields;   // the option fields as the options dialog left them
+    SpeedList speeds;      // the write-speed list with the chosen entry
     // The compilation and how its items reach the engine (maxChars follows the options).
     pugi::xml_node root;
     qint64 totalFiles = 0;
     PrepareSettings prepare;
     // A continued disc.
-    bool multiDVD = false;            // the data of a rewritable DVD or BD is continued
-    QString sessionLabel;             // the volume label of the imported session
+    bool multiDVD = false;   // the data of a rewritable DVD or BD is continued
+    QString sessionLabel;    // the volume label of the imported session
     // Loads the continued session into the engine again with the user's changes replayed (the
     // import window); empty for a new disc. A failure gives the red line.
     std::function<bool(QString &error)> reloadSession;
@@ -98,4 +98,4 @@ CopyCheck CopyCheckFor(const BurnDecision &d, Job &job, bool cancelSkipsFurtherC
 // The Cancel question of a running burn: "If you stop this disc burn now, ..." + "Are you sure ...".
 QString BurnCancelQuestion();
 
-}  // namespace burn
+}   // namespace burn

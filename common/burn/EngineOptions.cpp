@@ -110,12 +110,12 @@ std::optional<int> MaxCharsFor(int cb_FS, const TISOInfo &iso, const TBurnOption
 
 }   // namespace
 
-void ApplyEngineOptions(const OptionFields &f, bool bootMode, int cb_FS, Program program,
-                        EngineOptionObjects engine, int &maxChars)
+void ApplyEngineOptions(const OptionFields &f, bool bootMode, int cb_FS, Program program, EngineOptionObjects engine,
+                        int &maxChars)
 {
     TBurnOptionSet &switches = engine.Options.Switches;
     if (program == Program::Corvale)
-        engine.Options.CacheSize = std::clamp(f.Buffer, 0, 1024) * 1048576;  // the dialog's range
+        engine.Options.CacheSize = std::clamp(f.Buffer, 0, 1024) * 1048576;   // the dialog's range
     if (!bootMode || program == Program::Tamberin) {
         ApplyUdf(f, engine.UDFOptions);
         ApplyJolietRockRidge(f, switches);
@@ -150,8 +150,8 @@ TProjectType ProjectTypeFor(bool bootMode, int cb_FS)
 QString FileSystemText(int cb_FS, const TISOInfo &iso, const TUDFOptions &udf, const TBurnOptionSet &switches)
 {
     static const char *const udfNames[] = {"UDF 1.02", "UDF 1.50", "UDF 2.0", "UDF 2.01", "UDF 2.50", "UDF 2.60"};
-    const QString udfText = (udf.Version >= uv102 && udf.Version <= uv260)
-                                ? QString::fromLatin1(udfNames[udf.Version]) : QString();
+    const QString udfText = (udf.Version >= uv102 && udf.Version <= uv260) ? QString::fromLatin1(udfNames[udf.Version])
+                                                                           : QString();
     if (cb_FS == fsUDF)
         return udfText;
     QString text = iso.Level == ilLevel1   ? QStringLiteral("ISO Level 1")
@@ -223,4 +223,4 @@ void WriteIdentifiers(IniFile &ini, const OptionFields &f)
         ini.WriteString(s, QString::fromLatin1(key), value);
 }
 
-}  // namespace burn
+}   // namespace burn

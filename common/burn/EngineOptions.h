@@ -22,7 +22,7 @@ inline constexpr const char *kDefaultBootMessage = "Quellmore Boot Loader";
 // values of the options dialog's Default button, except Ext, whose settings default is on.
 struct OptionFields {
     int int_Copies = 1;
-    int Buffer = 128;                 // MB
+    int Buffer = 128;   // MB
     bool bool_LowSpeed = false;
     bool BurnProof = true;
     bool Eject = true;
@@ -31,20 +31,20 @@ struct OptionFields {
     bool Verify = false;
     QString BootImage;
     bool AutoBoot = true;
-    int Emulation = 2;                // 0-4
-    int Bootplatform = 0;             // 0-2
+    int Emulation = 2;      // 0-4
+    int Bootplatform = 0;   // 0-2
     QString Sectors = QStringLiteral("1");
     QString Segment = QStringLiteral("1984");
     QString Bootmessage = QString::fromLatin1(kDefaultBootMessage);
     bool AutoISO = true;
-    int ISOFileSystem = 1;            // 0 none, 1 Joliet, 2 Rock Ridge
-    int FileLength = 2;               // 0-3: level 1, 2, 3, Romeo
+    int ISOFileSystem = 1;   // 0 none, 1 Joliet, 2 Rock Ridge
+    int FileLength = 2;      // 0-3: level 1, 2, 3, Romeo
     bool Depth = true;
     bool Ext = true;
     bool AutoUDF = true;
-    int UDFVersion = 3;               // 0-5
-    int UDFPartition = 0;             // 0-2
-    int int_Date = 0;                 // 0 own dates, 1 compilation date, 2 custom dates
+    int UDFVersion = 3;     // 0-5
+    int UDFPartition = 0;   // 0-2
+    int int_Date = 0;       // 0 own dates, 1 compilation date, 2 custom dates
     QDateTime date_CustomCreated, date_CustomModified, date_CustomAccessed;
     QString Abstr, App = QStringLiteral("Quellmore"), Bibl, Copyr, DataPrep, Publisher, VolumeSet, SystemID;
     QString str_DiscTitle = QString::fromLatin1(kDefaultLabelTemplate);
@@ -70,8 +70,8 @@ struct EngineOptionObjects {
 // options as now set and left as it was for the ISO level Romeo with the ISO file system.
 // Identifiers are set only when not empty; an emptied field leaves the engine's earlier value.
 // A boot Segment or Sectors that is not a number leaves the engine's value unchanged.
-void ApplyEngineOptions(const OptionFields &fields, bool bootMode, int cb_FS, Program program,
-                        EngineOptionObjects engine, int &maxChars);
+void ApplyEngineOptions(const OptionFields &fields, bool bootMode, int cb_FS, Program program, EngineOptionObjects engine,
+                        int &maxChars);
 
 // The eight ISO identifiers that are not empty (an empty one leaves the engine's value).
 void ApplyIdentifiers(const OptionFields &fields, TISOInfo &iso);
@@ -91,4 +91,4 @@ void WriteOptionFields(IniFile &ini, const OptionFields &fields, Program program
 // VolumeSet, SystemID.
 void WriteIdentifiers(IniFile &ini, const OptionFields &fields);
 
-}  // namespace burn
+}   // namespace burn

@@ -29,7 +29,7 @@ QString ExistingFolder(const QString &path)
     return folder;
 }
 
-}  // namespace
+}   // namespace
 
 qint64 GetDiskFree(const QString &path)
 {
@@ -61,8 +61,8 @@ LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)
 {
     const qint64 megabytes = std::llround(double(GetFileSize64(imagePath)) / 1048576.0);
     return {{QString(), LogKind::Normal},
-            {T("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ') + GroupedNumber(megabytes)
-                 + QLatin1Char(' ') + T("Strings2", "MB", "MB"),
+            {T("Captions4", "ImageSize", "Image file size:") + QLatin1Char(' ') + GroupedNumber(megabytes) + QLatin1Char(' ')
+                 + T("Strings2", "MB", "MB"),
              LogKind::Totals},
             {T("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
 }
@@ -111,4 +111,4 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
     return found;
 }
 
-}  // namespace burn
+}   // namespace burn

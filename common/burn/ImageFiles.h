@@ -41,4 +41,4 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
 // recognition sequence at sector 16.
 bool IsDiscImageFile(const QString &path);
 
-}  // namespace burn
+}   // namespace burn

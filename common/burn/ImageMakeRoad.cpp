@@ -17,7 +17,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 QString MakeCancelQuestion() { return T("v2.1.5", "Cancel2", "Are you sure you want to cancel?"); }
 
@@ -101,4 +101,4 @@ LogLines ImageMakeRoad::Totals(Job &job)
     return ImageTotals(imagePath_, job.ElapsedText());
 }
 
-}  // namespace burn
+}   // namespace burn

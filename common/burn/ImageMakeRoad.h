@@ -38,4 +38,4 @@ QString MakeCancelQuestion();
 // The refusal of a make whose image path names one of the compilation's files.
 QString ImageIsSourceText(const QString &imagePath);
 
-}  // namespace burn
+}   // namespace burn

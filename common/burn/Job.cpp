@@ -24,7 +24,7 @@ const int kRegistered = [] {
     return 0;
 }();
 
-}  // namespace
+}   // namespace
 
 JobSettings SettingsOf(const JobSwitches &switches, const JobDrive &drive, bool shutDown)
 {
@@ -186,9 +186,7 @@ void Job::BeginCopy()
     for (;;) {
         const CopyCheck c = road_->CheckBeforeCopy(*this);
         switch (c.kind) {
-        case CopyCheck::Start:
-            StartCopy();
-            return;
+        case CopyCheck::Start: StartCopy(); return;
         case CopyCheck::InsertPrompt:
             if (Host().InsertDisc(c.message, c.media))
                 continue;
@@ -219,9 +217,7 @@ void Job::BeginCopy()
             Host().Notify(Notice::Warning, c.message);
             EndJob(false);
             return;
-        case CopyCheck::Stop:
-            EndJob(false);
-            return;
+        case CopyCheck::Stop: EndJob(false); return;
         }
     }
 }
@@ -239,9 +235,8 @@ void Job::StartCopy()
     ResetDisplay();
     emit ProcessShown();
     SetCancelEnabled(true);
-    emit ActionChanged(traits_.startAction.isEmpty()
-                           ? T("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
-                           : traits_.startAction);
+    emit ActionChanged(traits_.startAction.isEmpty() ? T("Messages", "Prepare", "Preparing compilation") + QStringLiteral("...")
+                                                     : traits_.startAction);
     emit RemainingChanged(traits_.remainingAtStart.isEmpty() ? T("v3.0", "Calculation", "calculation") + QStringLiteral("...")
                                                              : traits_.remainingAtStart);
 
@@ -468,9 +463,7 @@ void Job::Cancel()
             log_.Add(Stamped(T("Captions4", "Cancelled", "Operation cancelled by user")), LogKind::Error);
         }
         return;
-    case JobState::Preparing:
-        CancelPreparation();
-        return;
+    case JobState::Preparing: CancelPreparation(); return;
     case JobState::Running: {
         if (!cs_.running || !cancelEnabled_)
             return;
@@ -479,8 +472,7 @@ void Job::Cancel()
         AbortRun();
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -571,7 +563,8 @@ void Job::StartVerify()
             if (state->posted)
                 return;
             state->posted = true;
-            QMetaObject::invokeMethod(this, [this, state] { ShowVerifyProgress(*state); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, state] { ShowVerifyProgress(*state); }, Qt::QueuedConnection);
         };
         cb.fileStarted = [note](const QString &name) {
             note([&](VerifyState &s) {
@@ -698,4 +691,4 @@ void Job::SetCaption(const QString &caption)
     emit CaptionChanged(caption);
 }
 
-}  // namespace burn
+}   // namespace burn

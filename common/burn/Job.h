@@ -74,8 +74,8 @@ struct StepResult {
 class PreparationTask {
 public:
     virtual ~PreparationTask() = default;
-    virtual void Run() = 0;                         // worker thread
-    virtual void Cancel() = 0;                      // any thread
+    virtual void Run() = 0;      // worker thread
+    virtual void Cancel() = 0;   // any thread
     virtual bool Cancelled() const = 0;
     // The status text of the preparation window at this moment (main thread, every 100 ms).
     virtual QString StatusText() const = 0;
@@ -97,22 +97,22 @@ public:
 
     // Texts and switches of the variant.
     struct Traits {
-        bool drive = true;          // a drive is written or read: unlock, eject, dismount
-        bool copies = true;         // "Disc #n of m" and further copies
-        bool speedTexts = true;     // the engine's burn speed is the average speed until measured
-        bool opcLine = false;       // "OPC activated" before the run
-        bool verify = false;        // the written files can be read back
-        bool totalsWhenLong = true; // the time and speed totals only when the log holds more than 7 lines
-        bool clearEngine = true;    // ClearAll between copies and at the end (a kept DVD-Video tree: false)
-        bool applyingLine = true;   // "Applying settings" at the start of each copy
-        bool cancelFillsBar = true; // Cancel shows the disc bar full and the writing text at 100%
-        QString startAction;        // the action text as a copy starts; empty: "Preparing compilation..."
-        bool finalizeStep = true;   // the engine's finalize event closes the run ("Closing track");
-                                    // false: the run goes on to its burn-done event as it is
-        bool fullCaptionAtEnd = false;  // the caption shows "100% " after every copy, also one that
-                                        // ended before the run (a failed or cancelled preparation)
-        int endDelayMs = 100;           // the end of a copy follows the engine's burn-done event after this
-                                        // long (0: as soon as the event has been handled)
+        bool drive = true;               // a drive is written or read: unlock, eject, dismount
+        bool copies = true;              // "Disc #n of m" and further copies
+        bool speedTexts = true;          // the engine's burn speed is the average speed until measured
+        bool opcLine = false;            // "OPC activated" before the run
+        bool verify = false;             // the written files can be read back
+        bool totalsWhenLong = true;      // the time and speed totals only when the log holds more than 7 lines
+        bool clearEngine = true;         // ClearAll between copies and at the end (a kept DVD-Video tree: false)
+        bool applyingLine = true;        // "Applying settings" at the start of each copy
+        bool cancelFillsBar = true;      // Cancel shows the disc bar full and the writing text at 100%
+        QString startAction;             // the action text as a copy starts; empty: "Preparing compilation..."
+        bool finalizeStep = true;        // the engine's finalize event closes the run ("Closing track");
+                                         // false: the run goes on to its burn-done event as it is
+        bool fullCaptionAtEnd = false;   // the caption shows "100% " after every copy, also one that
+                                         // ended before the run (a failed or cancelled preparation)
+        int endDelayMs = 100;            // the end of a copy follows the engine's burn-done event after this
+                                         // long (0: as soon as the event has been handled)
         // The preparation shows its window, whose Cancel stops it at once. Without the window the
         // process panel's Cancel stops it, after the cancel question when the road asks one.
         bool preparationWindow = true;
@@ -164,8 +164,8 @@ public:
     virtual void AfterRun(Job &job, const QString &error) {}
     // Opens the written disc for the verification (main thread), with the files the compilation
     // put on it and how many there are; null with `error` set when it cannot be read.
-    virtual std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest,
-                                                        qint64 &totalFiles, QString &error)
+    virtual std::unique_ptr<DiscFiles> OpenVerification(Job &job, QHash<QString, QString> &manifest, qint64 &totalFiles,
+                                                        QString &error)
     {
         return nullptr;
     }
@@ -219,14 +219,14 @@ struct JobResult {
     bool started = false;     // the process panel was shown (a copy began)
     bool completed = false;   // every copy was written (and verified when verification was on)
     bool cancelled = false;
-    bool close = false;       // the program closes now (shut-down or the exit switch)
+    bool close = false;   // the program closes now (shut-down or the exit switch)
 };
 
 // The display of the process panel.
 struct ProgressDisplay {
-    std::optional<int> buffer;          // percent
-    std::optional<int> disc;            // percent
-    std::optional<QString> written;     // "350 of 700 MB written"
+    std::optional<int> buffer;        // percent
+    std::optional<int> disc;          // percent
+    std::optional<QString> written;   // "350 of 700 MB written"
 };
 
 class Job : public QObject {
@@ -358,10 +358,10 @@ private:
     JobResult result_;
     int copy_ = 0;
     CopyState cs_;
-    bool anyFailure_ = false;       // something of the job failed: it did not complete
-    bool lastCopy_ = false;         // no further copy after this one
+    bool anyFailure_ = false;   // something of the job failed: it did not complete
+    bool lastCopy_ = false;     // no further copy after this one
     bool cancelEnabled_ = false;
-    bool headerDue_ = true;         // the road's header goes into the log at the next copy
+    bool headerDue_ = true;   // the road's header goes into the log at the next copy
     int speedUnit_ = 0;
     QString caption_;
 
@@ -374,7 +374,7 @@ private:
     QTimer tmrProgress_, tmrSpeed_, tmrElapsed_, tmrPrepare_, tmr100_;
 };
 
-}  // namespace burn
+}   // namespace burn
 
 Q_DECLARE_METATYPE(burn::ProgressDisplay)
 Q_DECLARE_METATYPE(burn::JobResult)

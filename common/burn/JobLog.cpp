@@ -49,4 +49,4 @@ bool SaveLogText(const QString &text, const QString &path, QString *error)
     return false;
 }
 
-}  // namespace burn
+}   // namespace burn

@@ -50,4 +50,4 @@ private:
 // reason.
 bool SaveLogText(const QString &text, const QString &path = QString(), QString *error = nullptr);
 
-}  // namespace burn
+}   // namespace burn

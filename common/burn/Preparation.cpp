@@ -36,10 +36,7 @@ bool SdkProjectEngine::SetFileUserParam(const QString &FilePath, qint64 UserPara
     return sdk_.SetFileUserParam(FilePath, UserParam);
 }
 bool SdkProjectEngine::Prepare() { return sdk_.Prepare(); }
-bool SdkProjectEngine::RecordedFiles(QVector<TRecordedTree> &trees)
-{
-    return sdk_.GetRecordedFiles(trees);
-}
+bool SdkProjectEngine::RecordedFiles(QVector<TRecordedTree> &trees) { return sdk_.GetRecordedFiles(trees); }
 int SdkProjectEngine::LastError() const { return sdk_.LastError(); }
 QString SdkProjectEngine::LastErrorText() const { return sdk_.LastErrorText(); }
 
@@ -90,7 +87,7 @@ QString Shown(const QString &path)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 void FolderNames::Reserve(const QString &name) { used_.insert(name); }
 
@@ -200,8 +197,8 @@ QString TreeName(TDiscTree tree)
 
 QString CheckingFilesText(qint64 checked, qint64 total)
 {
-    return T("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked)
-           + QLatin1Char(' ') + T("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(total);
+    return T("v6.7", "CheckingFiles", "Checking files") + QStringLiteral("... ") + QString::number(checked) + QLatin1Char(' ')
+           + T("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(total);
 }
 
 // ---- the walk --------------------------------------------------------------------------------
@@ -239,8 +236,7 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     discManifest_.clear();
     try {
         if (!engine_.Prepare()) {
-            Error(QStringLiteral("(Error %1) ").arg(engine_.LastError())
-                  + T("v3.0", "PrepareFailed", "Prepare process failed"));
+            Error(QStringLiteral("(Error %1) ").arg(engine_.LastError()) + T("v3.0", "PrepareFailed", "Prepare process failed"));
             return;
         }
     } catch (const std::exception &e) {
@@ -353,12 +349,8 @@ void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, 
         engine_.SetFileAttr(path, isDir ? (ftHidden | ftDirectory) : ftHidden);
 
     switch (s_.dateMode) {
-    case 1:
-        engine_.SetFileTimes(path, s_.compilationDate, s_.compilationDate, s_.compilationDate);
-        break;
-    case 2:
-        engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed);
-        break;
+    case 1: engine_.SetFileTimes(path, s_.compilationDate, s_.compilationDate, s_.compilationDate); break;
+    case 2: engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed); break;
     default: {
         qint64 seconds = 0;
         bool known = compilation::ItemSeconds(item, seconds);
@@ -373,4 +365,4 @@ void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, 
     }
 }
 
-}  // namespace burn
+}   // namespace burn

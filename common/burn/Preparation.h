@@ -42,7 +42,9 @@
 #include <memory>
 
 class TFoxBurnerSDK;
-namespace compilation { class ItemDateFormat; }
+namespace compilation {
+class ItemDateFormat;
+}
 
 namespace burn {
 
@@ -133,11 +135,11 @@ struct PrepareSettings {
     // tree, and the log says so.
     bool joliet = false;
     static constexpr int kJolietNameLimit = 64;
-    int dateMode = 0;                  // 0 the items' dates, 1 the compilation date, 2 custom dates
+    int dateMode = 0;   // 0 the items' dates, 1 the compilation date, 2 custom dates
     QDateTime compilationDate;
     QDateTime customCreated, customModified, customAccessed;
-    QDateTime startTime;               // for items without a readable date; now when invalid
-    QString datePattern;               // the items' date format; empty: the locale's
+    QDateTime startTime;   // for items without a readable date; now when invalid
+    QString datePattern;   // the items' date format; empty: the locale's
     // Converted videos, by compilation item (the file element's pugi::xml_node::hash_value()):
     // the item is added as that converted file, under the converted file's own name, made unique
     // in its folder by the rule of every other name (FolderNames).
@@ -163,7 +165,7 @@ public:
     // Receives the status text "Preparing compilation..." before the layout starts (worker thread).
     std::function<void(const QString &)> OnStatus;
 
-    void Cancel() { cancelled_ = true; }             // any thread
+    void Cancel() { cancelled_ = true; }   // any thread
     bool Cancelled() const { return cancelled_; }
     qint64 FilesChecked() const { return filesChecked_; }   // any thread
     int Errors() const { return errors_; }
@@ -181,7 +183,11 @@ private:
     QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
     void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }
-    void Error(const QString &line) { ++errors_; log_(line, LogKind::Error); }
+    void Error(const QString &line)
+    {
+        ++errors_;
+        log_(line, LogKind::Error);
+    }
 
     IProjectEngine &engine_;
     PrepareSettings s_;
@@ -199,4 +205,4 @@ private:
 // "Checking files... 120 of 4500".
 QString CheckingFilesText(qint64 checked, qint64 total);
 
-}  // namespace burn
+}   // namespace burn

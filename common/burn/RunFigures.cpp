@@ -21,7 +21,7 @@ namespace {
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 constexpr double kMB = 1048576.0;
 constexpr double kGB = 1073741824.0;
-}  // namespace
+}   // namespace
 
 QString GroupedNumber(qint64 value)
 {
@@ -43,8 +43,8 @@ QString FilesLine(qint64 totalFiles, double imageSize)
            + ImageSizeText(imageSize) + QLatin1Char(')');
 }
 
-QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType,
-                      const QString &fileSystemText, int burnSpeedKbs)
+QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType, const QString &fileSystemText,
+                      int burnSpeedKbs)
 {
     const QString fs = fileSystemText.isEmpty() ? QString() : fileSystemText + QStringLiteral(", ");
     return {caption, driveEntry,
@@ -58,8 +58,8 @@ QString CopyLine(int copyIndex, int copies)
            + T("Strings", "Of", "of") + QLatin1Char(' ') + QString::number(copies);
 }
 
-ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize,
-                             bool finalizing, int barPosition, const QString &writingText, const QString &mainCaption)
+ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize, bool finalizing,
+                             int barPosition, const QString &writingText, const QString &mainCaption)
 {
     ProgressView v;
     const long buffer = std::lrint(deviceBuffer);   // halves to the even neighbour
@@ -72,8 +72,7 @@ ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWrit
         bar = int(disc);
         v.action = writingText + QLatin1Char(' ') + QString::number(disc) + QLatin1Char('%');
     }
-    v.caption = (finalizing || bar >= 100 ? QStringLiteral("100") : QString::number(bar)) + QStringLiteral("% ")
-                + mainCaption;
+    v.caption = (finalizing || bar >= 100 ? QStringLiteral("100") : QString::number(bar)) + QStringLiteral("% ") + mainCaption;
     if (bytesWritten <= imageSize)
         v.written = GroupedNumber(std::llround(bytesWritten / kMB)) + QLatin1Char(' ') + T("Strings", "Of", "of")
                     + QLatin1Char(' ') + GroupedNumber(std::llround(imageSize / kMB)) + QLatin1Char(' ')
@@ -91,8 +90,8 @@ std::optional<QString> AverageSpeedText(double bytesWritten, qint64 ticks, int s
     const QString zero = QLocale().decimalPoint() + QLatin1Char('0');
     if (factor.endsWith(zero))
         factor.chop(zero.size());
-    return factor + QStringLiteral("x (") + QString::number(std::llround(kbs)) + QLatin1Char(' ')
-           + T("Strings", "KBS", "KB/s") + QLatin1Char(')');
+    return factor + QStringLiteral("x (") + QString::number(std::llround(kbs)) + QLatin1Char(' ') + T("Strings", "KBS", "KB/s")
+           + QLatin1Char(')');
 }
 
 std::optional<qint64> RemainingSeconds(double bytesWritten, double imageSize, qint64 ticks)
@@ -136,8 +135,7 @@ LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString
     LogLines lines{{QString(), LogKind::Normal},
                    {T("Strings", "TotalTime", "Total time:") + QLatin1Char(' ') + elapsedText, LogKind::Totals}};
     if (!averageSpeedText.isEmpty())
-        lines.push_back(
-            {T("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals});
+        lines.push_back({T("Strings", "AvSpeed", "Average write speed:") + QLatin1Char(' ') + averageSpeedText, LogKind::Totals});
     lines.push_back({QString(), LogKind::Normal});
     return lines;
 }
@@ -156,4 +154,4 @@ FinishSteps DecideFinish(const FinishInput &in)
     return s;
 }
 
-}  // namespace burn
+}   // namespace burn

@@ -24,22 +24,22 @@ QString ImageSizeText(double imageSize);
 QString FilesLine(qint64 totalFiles, double imageSize);
 // The three header lines of an empty log: caption; drive entry; disc type, file system and speed
 // (without a file-system text: disc type and speed).
-QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType,
-                      const QString &fileSystemText, int burnSpeedKbs);
+QStringList LogHeader(const QString &caption, const QString &driveEntry, const QString &discType, const QString &fileSystemText,
+                      int burnSpeedKbs);
 // "Disc #1 of 3".
 QString CopyLine(int copyIndex, int copies);
 
 // What the 100-ms progress timer shows.
 struct ProgressView {
-    std::optional<int> buffer;     // device buffer in percent, when at most 100
-    std::optional<int> disc;       // disc percent, when at most 100
-    QString action;                // str_Writing + " " + disc + "%" (with disc)
-    QString caption;               // "n% " + the job's caption
+    std::optional<int> buffer;        // device buffer in percent, when at most 100
+    std::optional<int> disc;          // disc percent, when at most 100
+    QString action;                   // str_Writing + " " + disc + "%" (with disc)
+    QString caption;                  // "n% " + the job's caption
     std::optional<QString> written;   // "350 of 700 MB written", while written <= image size
 };
 // `barPosition`: the disc bar's position before this update.
-ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize,
-                             bool finalizing, int barPosition, const QString &writingText, const QString &mainCaption);
+ProgressView ProgressFigures(float percent, float deviceBuffer, double bytesWritten, double imageSize, bool finalizing,
+                             int barPosition, const QString &writingText, const QString &mainCaption);
 
 // Elapsed seconds as a time of day "hh:mm:ss" (starting again at 00:00:00 after 24 hours).
 QString ElapsedText(qint64 seconds);
@@ -68,22 +68,22 @@ LogLines TotalsLines(int logLineCount, const QString &elapsedText, const QString
 // The end of one copy of a job.
 struct FinishInput {
     bool prepareCancelled = false;
-    bool eject = false;           // setting Eject
-    bool saveLogSetting = false;  // setting SaveLog
+    bool eject = false;            // setting Eject
+    bool saveLogSetting = false;   // setting SaveLog
     bool shutDownTicked = false;
-    bool exitSwitch = false;      // "-X" on the command line
-    int copy = 0;                 // index of the copy just finished
+    bool exitSwitch = false;   // "-X" on the command line
+    int copy = 0;              // index of the copy just finished
     int copies = 1;
 };
 struct FinishSteps {
     bool unlock = false;
     bool eject = false;
     bool saveLog = false;
-    bool nextCopy = false;        // run the before-burn checks for copy + 1
+    bool nextCopy = false;   // run the before-burn checks for copy + 1
     bool shutDown = false;
     bool close = false;
-    int nextCopyIndex = 0;        // int_Copy afterwards
+    int nextCopyIndex = 0;   // int_Copy afterwards
 };
 FinishSteps DecideFinish(const FinishInput &in);
 
-}  // namespace burn
+}   // namespace burn

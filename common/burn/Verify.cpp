@@ -85,8 +85,8 @@ public:
         QString error;
         if (!disc_.List(folder, entries, error)) {
             ++result.failed;
-            Log(T("Strings2", "UnableReadFolder", "Unable to read folder") + QLatin1Char(' ') + disc_.Display(folder)
-                + Which() + QStringLiteral(": ") + error);
+            Log(T("Strings2", "UnableReadFolder", "Unable to read folder") + QLatin1Char(' ') + disc_.Display(folder) + Which()
+                + QStringLiteral(": ") + error);
             return;
         }
         for (const DiscEntry &entry : entries) {
@@ -232,7 +232,7 @@ VerifyResult OnePass(DiscFiles &disc, const QHash<QString, QString> &manifest, c
     return walker.result;
 }
 
-}  // namespace
+}   // namespace
 
 VerifyResult VerifyDisc(std::vector<VerifyPass> &passes, const VerifyCallbacks &callbacks)
 {
@@ -252,8 +252,7 @@ VerifyResult VerifyDisc(std::vector<VerifyPass> &passes, const VerifyCallbacks &
             continue;
         }
         shared.record = i + 1 < passes.size();
-        const VerifyResult r = OnePass(*pass.disc, pass.manifest, passes.size() > 1 ? pass.name : QString(),
-                                       callbacks, shared);
+        const VerifyResult r = OnePass(*pass.disc, pass.manifest, passes.size() > 1 ? pass.name : QString(), callbacks, shared);
         total.checked = std::max(total.checked, r.checked);
         total.failed += r.failed;
         total.cancelled = r.cancelled;
@@ -267,8 +266,7 @@ VerifyResult VerifyFiles(DiscFiles &disc, const QHash<QString, QString> &manifes
     return OnePass(disc, manifest, QString(), callbacks, shared);
 }
 
-VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest,
-                         const VerifyCallbacks &callbacks)
+VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest, const VerifyCallbacks &callbacks)
 {
     const std::unique_ptr<DiscFiles> disc = FolderDiscFiles(mountFolder);
     return VerifyFiles(*disc, manifest, callbacks);
@@ -296,4 +294,4 @@ TReadErrorCorrectionParams ReadErrorSettings(const IniFile &ini)
     return p;
 }
 
-}  // namespace burn
+}   // namespace burn

@@ -31,15 +31,15 @@ namespace burn {
 
 struct VerifyCallbacks {
     std::function<void(const QString &fileName)> fileStarted;
-    std::function<void(int percent)> fileProgress;      // after every block
+    std::function<void(int percent)> fileProgress;   // after every block
     std::function<void(qint64 checked)> fileChecked;
     std::function<bool()> cancelled;
-    LogSink log;                                        // one red line per failing file
+    LogSink log;   // one red line per failing file
 };
 
 struct VerifyResult {
-    qint64 checked = 0;    // files checked (in the pass that checked the most)
-    qint64 failed = 0;     // unreadable, different from the source, missing, or a tree not readable
+    qint64 checked = 0;   // files checked (in the pass that checked the most)
+    qint64 failed = 0;    // unreadable, different from the source, missing, or a tree not readable
     bool cancelled = false;
     // Every pass knew all the files its tree must hold, and none held any: an empty compilation,
     // which is verified by finding nothing.
@@ -48,9 +48,9 @@ struct VerifyResult {
 
 // One tree of the written disc to read.
 struct VerifyPass {
-    std::unique_ptr<DiscFiles> disc;    // null: the tree cannot be read (openError says why)
+    std::unique_ptr<DiscFiles> disc;   // null: the tree cannot be read (openError says why)
     QString openError;
-    QString name;                       // "UDF", "ISO 9660", ...; empty: the disc as it shows itself
+    QString name;   // "UDF", "ISO 9660", ...; empty: the disc as it shows itself
     // Paths on the disc ("\DIR\FILE") to their sources; an empty source: read only.
     QHash<QString, QString> manifest;
     // The manifest names every file of the tree (an empty one: the tree must be empty).
@@ -63,8 +63,7 @@ VerifyResult VerifyDisc(std::vector<VerifyPass> &passes, const VerifyCallbacks &
 // One pass over `disc` with `manifest` (destination paths ("\DIR\FILE.TXT") to sources).
 VerifyResult VerifyFiles(DiscFiles &disc, const QHash<QString, QString> &manifest, const VerifyCallbacks &callbacks);
 // The same on the files below a mount folder.
-VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest,
-                         const VerifyCallbacks &callbacks);
+VerifyResult VerifyFiles(const QString &mountFolder, const QHash<QString, QString> &manifest, const VerifyCallbacks &callbacks);
 
 // The closing line: "Verify process completed successfully (n files checked)" (green),
 // "Verify process failed" (red; also when no file was checked on a disc that should hold some)
@@ -75,4 +74,4 @@ std::pair<QString, LogKind> VerifyResultLine(const VerifyResult &result);
 // section: Retry, HardwareRetry, SoftwareRetry; retries on, counts 2 and 2 when missing).
 TReadErrorCorrectionParams ReadErrorSettings(const IniFile &ini);
 
-}  // namespace burn
+}   // namespace burn

@@ -20,7 +20,7 @@ std::optional<int> SpeedNumber(const QString &text)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-}  // namespace
+}   // namespace
 
 SpeedList BuildSpeedList(ISpeedEngine &engine, bool noDisc, int discSizeIndex, bool lowSpeed, bool optimalSpeed,
                          NoDiscSpeeds withoutDisc)
@@ -34,11 +34,11 @@ SpeedList BuildSpeedList(ISpeedEngine &engine, bool noDisc, int discSizeIndex, b
         if (discSizeIndex <= 0) {
             list.driveSpeedUnit = 150;
             list.entries = {QStringLiteral("52x"), QStringLiteral("32x"), QStringLiteral("24x"),
-                            QStringLiteral("16x"), QStringLiteral("8x"), QStringLiteral("4x")};
+                            QStringLiteral("16x"), QStringLiteral("8x"),  QStringLiteral("4x")};
         } else if (discSizeIndex <= 2) {
             list.driveSpeedUnit = 1385;
             list.entries = {QStringLiteral("16x"), QStringLiteral("12x"), QStringLiteral("8x"),
-                            QStringLiteral("6x"), QStringLiteral("4x"), QStringLiteral("2x")};
+                            QStringLiteral("6x"),  QStringLiteral("4x"),  QStringLiteral("2x")};
         } else {
             list.driveSpeedUnit = 4495;
             list.entries = {QStringLiteral("6x"), QStringLiteral("4x"), QStringLiteral("2x"), QStringLiteral("1x")};
@@ -93,4 +93,4 @@ QString DiscType(const TMediumInfo &medium, DiscTypeNames names)
     return text;
 }
 
-}  // namespace burn
+}   // namespace burn

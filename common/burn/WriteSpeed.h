@@ -30,8 +30,8 @@ private:
 };
 
 struct SpeedList {
-    QStringList entries;     // "48x", ...; entry 0 stands for the maximum
-    int driveSpeedUnit = 0;  // KB/s of 1x (DriveSpeedUnit)
+    QStringList entries;      // "48x", ...; entry 0 stands for the maximum
+    int driveSpeedUnit = 0;   // KB/s of 1x (DriveSpeedUnit)
     int selected = 0;
 };
 
@@ -63,4 +63,4 @@ enum class DiscTypeNames { Plain, WithBluRayLayers };
 // get " DL" from 50,050,629,632 bytes on and " DL XL" from 100,103,356,416 bytes on.
 QString DiscType(const TMediumInfo &medium, DiscTypeNames names = DiscTypeNames::Plain);
 
-}  // namespace burn
+}   // namespace burn

@@ -26,7 +26,10 @@ QString Display(const QByteArray &path) { return LocalPaths::Shown(path); }
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
 // "Skipped "path": reason."
-QString Skipped(const QString &path, const QString &why) { return T("Messages2", "AddSkipped", "Skipped \"%1\": %2.").arg(path, why); }
+QString Skipped(const QString &path, const QString &why)
+{
+    return T("Messages2", "AddSkipped", "Skipped \"%1\": %2.").arg(path, why);
+}
 
 // Why an entry of this kind cannot be added; empty for files and folders.
 QString KindProblem(mode_t mode)
@@ -42,13 +45,16 @@ QString KindProblem(mode_t mode)
     return T("Messages2", "AddOther", "it is not a regular file or folder");
 }
 
-QString NotUtf8Text() { return T("Messages2", "AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced."); }
+QString NotUtf8Text()
+{
+    return T("Messages2", "AddNotUtf8", "its name is not valid UTF-8; the bytes that are not were replaced.");
+}
 
 // "it cannot be examined (reason)"
 QString CannotExamine(int error)
 {
-    return T("Messages2", "AddNoStat", "it cannot be examined") + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
-           + QLatin1Char(')');
+    return T("Messages2", "AddNoStat", "it cannot be examined") + QStringLiteral(" (")
+           + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
 }
 
 QString Unreadable(const QString &path, const QString &why)
@@ -61,7 +67,10 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
 {
     bool ascii = true;
     for (size_t i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) { ascii = false; break; }
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) {
         *out = QString::fromLatin1(bytes, qsizetype(len));
         return true;
@@ -71,7 +80,7 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
     return !dec.hasError();
 }
 
-}  // namespace
+}   // namespace
 
 AddingScan::AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host,
                        const ItemDateFormat &dates)
@@ -236,8 +245,9 @@ void AddingScan::AddOne(const QString &dropped)
             if (!host_.CanAsk()) {
                 // Nobody answers: replacing would lose the old item, skipping the new one.
                 if (Attr(existing, "name") == name) {
-                    Fail(Skipped(shown, T("Messages2", "AddTaken", "an item of that name is already in the compilation, and a run "
-                                                                   "without questions replaces nothing")));
+                    Fail(Skipped(shown, T("Messages2", "AddTaken",
+                                          "an item of that name is already in the compilation, and a run "
+                                          "without questions replaces nothing")));
                     return;
                 }
                 existing = {};   // the name differs in case: both are kept
@@ -320,11 +330,13 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         }
         const bool isDir = S_ISDIR(e.st.mode);
         if (isDir && int(ancestors.size()) >= kMaxFolderDepth) {
-            Warn(Skipped(Display(full), T("Messages2", "AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
+            Warn(Skipped(Display(full),
+                         T("Messages2", "AddTooDeep", "folders nested more than %1 levels deep").arg(kMaxFolderDepth)));
             continue;
         }
         if (isDir && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) != ancestors.end()) {
-            Warn(Skipped(Display(full), T("Messages2", "AddLoop", "the symbolic link leads back into a folder that contains it")));
+            Warn(
+                Skipped(Display(full), T("Messages2", "AddLoop", "the symbolic link leads back into a folder that contains it")));
             continue;
         }
         if (isDir) {
@@ -371,4 +383,4 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
     }
 }
 
-}  // namespace compilation
+}   // namespace compilation

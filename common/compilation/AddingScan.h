@@ -55,8 +55,7 @@ public:
 
 class AddingScan {
 public:
-    AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host,
-               const ItemDateFormat &dates);
+    AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host, const ItemDateFormat &dates);
 
     // Adds each path (a file or a folder with its contents) in order. Empty entries are ignored.
     void AddPaths(const QStringList &paths);
@@ -118,4 +117,4 @@ private:
     qint64 lastDate_ = 0;
 };
 
-}  // namespace compilation
+}   // namespace compilation

@@ -8,10 +8,10 @@ namespace compilation {
 
 namespace {
 
-constexpr qint64 kCapacities[kDiscSizeCount] = {737277952LL,    4706074624LL,   8547991552LL,  25025314816LL,
-                                                50050629632LL,  100103356416LL, 128001769472LL};
-const char *const kNames[kDiscSizeCount] = {"CD 700", "DVD 4.7", "DVD DL 8.5", "Blu-ray 25", "Blu-ray DL 50",
-                                            "Blu-ray XL 100", "Blu-ray XL 128"};
+constexpr qint64 kCapacities[kDiscSizeCount] = {737277952LL,   4706074624LL,   8547991552LL,  25025314816LL,
+                                                50050629632LL, 100103356416LL, 128001769472LL};
+const char *const kNames[kDiscSizeCount] = {"CD 700",        "DVD 4.7",        "DVD DL 8.5",    "Blu-ray 25",
+                                            "Blu-ray DL 50", "Blu-ray XL 100", "Blu-ray XL 128"};
 constexpr qint64 kMiB = 1048576;
 constexpr qint64 kGiB = 1073741824;
 
@@ -20,15 +20,12 @@ QString Grouped(qint64 v) { return QLocale().toString(v); }
 // Whole megabytes, rounded to nearest, with thousands separators.
 QString Megabytes(qint64 bytes) { return Grouped(std::llround(double(bytes) / double(kMiB))); }
 
-}  // namespace
+}   // namespace
 
 QString DiscSizeName(int index) { return index >= 0 && index < kDiscSizeCount ? QString::fromLatin1(kNames[index]) : QString(); }
 bool DiscSizeInMB(int index) { return index == 0; }
 
-qint64 DiscCapacity(int index)
-{
-    return index >= 0 && index < kDiscSizeCount ? kCapacities[index] : kCapacities[1];
-}
+qint64 DiscCapacity(int index) { return index >= 0 && index < kDiscSizeCount ? kCapacities[index] : kCapacities[1]; }
 
 qint64 FileSystemOverhead(int fsIndex)
 {
@@ -42,14 +39,20 @@ qint64 FileSystemOverhead(int fsIndex)
 
 int DiscIndexForMedium(int code, qint64 size, int current)
 {
-    if (code >= 1 && code <= 3) return 0;
-    if (code >= 15 && code <= 17) return 2;
-    if (code >= 4 && code <= 11) return 1;
+    if (code >= 1 && code <= 3)
+        return 0;
+    if (code >= 15 && code <= 17)
+        return 2;
+    if (code >= 4 && code <= 11)
+        return 1;
     if (code >= 18 && code <= 21) {
         int index = 3;
-        if (size >= kCapacities[4]) index = 4;
-        if (size >= kCapacities[5]) index = 5;
-        if (size >= kCapacities[6]) index = 6;
+        if (size >= kCapacities[4])
+            index = 4;
+        if (size >= kCapacities[5])
+            index = 5;
+        if (size >= kCapacities[6])
+            index = 6;
         return index;
     }
     return current;
@@ -88,16 +91,16 @@ CapacityTexts FormatCapacity(const CapacityEstimate &e, const Totals &totals, co
         t.Hint = QStringLiteral("100%");
         t.Free = w.FreeSpace + QLatin1Char(' ') + Megabytes(-e.Free) + QLatin1Char(' ') + w.MBRequired;
     }
-    t.Total = w.SizeOnDisc + QLatin1Char(' ') + SizeText(e.Required, w.MB, w.GB) + QStringLiteral(" (") + w.Files +
-              QLatin1Char(' ') + Grouped(totals.Files) + QStringLiteral(", ") + w.Folders + QLatin1Char(' ') +
-              Grouped(totals.Folders) + QLatin1Char(')');
+    t.Total = w.SizeOnDisc + QLatin1Char(' ') + SizeText(e.Required, w.MB, w.GB) + QStringLiteral(" (") + w.Files
+              + QLatin1Char(' ') + Grouped(totals.Files) + QStringLiteral(", ") + w.Folders + QLatin1Char(' ')
+              + Grouped(totals.Folders) + QLatin1Char(')');
     return t;
 }
 
 QString EmptySizeText(const CapacityWords &w)
 {
-    return w.SizeOnDisc + QStringLiteral(" 0 ") + w.MB + QStringLiteral(" (") + w.Files + QStringLiteral(" 0, ") +
-           w.Folders + QStringLiteral(" 0)");
+    return w.SizeOnDisc + QStringLiteral(" 0 ") + w.MB + QStringLiteral(" (") + w.Files + QStringLiteral(" 0, ") + w.Folders
+           + QStringLiteral(" 0)");
 }
 
-}  // namespace compilation
+}   // namespace compilation

@@ -52,4 +52,4 @@ CapacityTexts FormatCapacity(const CapacityEstimate &e, const Totals &totals, co
 // The text shown before the first estimate: "Size on disc: 0 MB (Files: 0, Folders: 0)".
 QString EmptySizeText(const CapacityWords &w);
 
-}  // namespace compilation
+}   // namespace compilation

@@ -204,7 +204,10 @@ QString NormaliseItem(pugi::xml_node e)
     pugi::xml_attribute a = e.first_attribute();
     bool inOrder = true;
     for (int i = 0; i < count; ++i, a = a.next_attribute()) {
-        if (!a || qstrcmp(a.name(), kAttrOrder[i]) != 0) { inOrder = false; break; }
+        if (!a || qstrcmp(a.name(), kAttrOrder[i]) != 0) {
+            inOrder = false;
+            break;
+        }
     }
     if (inOrder && !a)
         return {};
@@ -212,9 +215,12 @@ QString NormaliseItem(pugi::xml_node e)
     std::string values[7];
     for (int i = 0; i < count; ++i)
         values[i] = e.attribute(kAttrOrder[i]).value();
-    if (values[3].empty()) values[3] = "0";
-    if (values[4].empty()) values[4] = "0";
-    if (dir) values[5] = "0";
+    if (values[3].empty())
+        values[3] = "0";
+    if (values[4].empty())
+        values[4] = "0";
+    if (dir)
+        values[5] = "0";
     while (e.first_attribute())
         e.remove_attribute(e.first_attribute());
     for (int i = 0; i < count; ++i)
@@ -252,7 +258,7 @@ QString CheckTree(pugi::xml_node node, int depth, qint64 &total)
     return {};
 }
 
-}  // namespace
+}   // namespace
 
 QString FoldName(const QString &name)
 {
@@ -298,8 +304,7 @@ QString ItemDateText(pugi::xml_node item, const ItemDateFormat &format)
     return QString::fromUtf8(*v == '\'' ? v + 1 : v);
 }
 
-QString CheckNewName(pugi::xml_node parent, const QString &name, const CompilationDocument &doc,
-                     pugi::xml_node self)
+QString CheckNewName(pugi::xml_node parent, const QString &name, const CompilationDocument &doc, pugi::xml_node self)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("The name must not be empty.");
@@ -580,16 +585,15 @@ bool CompilationDocument::LoadFileList(const QString &path, QString *error)
     if (LoadFromBytes(bytes, &why))
         return true;
     if (error)
-        *error = QStringLiteral("\"%1\" is not a usable file list (%2). The compilation was left as it was.")
-                     .arg(path, why);
+        *error = QStringLiteral("\"%1\" is not a usable file list (%2). The compilation was left as it was.").arg(path, why);
     return false;
 }
 
 bool CompilationDocument::LoadFromBytes(const QByteArray &bytes, QString *error)
 {
     pugi::xml_document fresh;
-    const pugi::xml_parse_result r =
-        fresh.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_parse_result r = fresh.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                                                       pugi::encoding_auto);
     if (!r) {
         if (error)
             *error = QStringLiteral("%1 at byte %2").arg(QString::fromUtf8(r.description())).arg(r.offset);
@@ -623,4 +627,4 @@ bool CompilationDocument::LoadFromBytes(const QByteArray &bytes, QString *error)
     return true;
 }
 
-}  // namespace compilation
+}   // namespace compilation

@@ -32,11 +32,23 @@ namespace compilation {
 inline constexpr int kMaxFolderDepth = 2048;
 
 struct Totals {
-    qint64 Size = 0;     // bytes of items with an empty `parameter`
+    qint64 Size = 0;   // bytes of items with an empty `parameter`
     qint64 Files = 0;
     qint64 Folders = 0;
-    Totals &operator+=(const Totals &o) { Size += o.Size; Files += o.Files; Folders += o.Folders; return *this; }
-    Totals &operator-=(const Totals &o) { Size -= o.Size; Files -= o.Files; Folders -= o.Folders; return *this; }
+    Totals &operator+=(const Totals &o)
+    {
+        Size += o.Size;
+        Files += o.Files;
+        Folders += o.Folders;
+        return *this;
+    }
+    Totals &operator-=(const Totals &o)
+    {
+        Size -= o.Size;
+        Files -= o.Files;
+        Folders -= o.Folders;
+        return *this;
+    }
     bool operator==(const Totals &) const = default;
 };
 
@@ -63,17 +75,16 @@ inline bool IsFile(pugi::xml_node n) { return qstrcmp(n.name(), "file") == 0; }
 // Why `name` cannot be given to a new or renamed item in `parent`; empty when it can. Refuses an
 // empty name, "." and "..", the separators \ and /, and the name of any item already there
 // (`self` excepted, for a rename that changes only the case).
-QString CheckNewName(pugi::xml_node parent, const QString &name, const class CompilationDocument &doc,
-                     pugi::xml_node self = {});
+QString CheckNewName(pugi::xml_node parent, const QString &name, const class CompilationDocument &doc, pugi::xml_node self = {});
 
 struct NewItem {
     QString Name;
-    QString Date;          // the date as text, when Time is not given
-    QString Parameter;     // "" local, "m" imported from a continued session
+    QString Date;        // the date as text, when Time is not given
+    QString Parameter;   // "" local, "m" imported from a continued session
     int Priority = 0;
     bool Hidden = false;
-    qint64 Size = 0;       // files only
-    QString Source;        // files only
+    qint64 Size = 0;              // files only
+    QString Source;               // files only
     std::optional<qint64> Time;   // the date: seconds since 1970 (UTC)
 };
 
@@ -119,7 +130,10 @@ public:
 
 private:
     using NameIndex = std::unordered_map<QString, pugi::xml_node_struct *>;
-    struct FolderIndex { NameIndex names; bool duplicates = false; };
+    struct FolderIndex {
+        NameIndex names;
+        bool duplicates = false;
+    };
     FolderIndex &IndexOf(pugi::xml_node parent) const;
     void IndexAdd(pugi::xml_node parent, pugi::xml_node child);
     void IndexRemove(pugi::xml_node parent, pugi::xml_node child);
@@ -134,4 +148,4 @@ private:
     mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;
 };
 
-}  // namespace compilation
+}   // namespace compilation

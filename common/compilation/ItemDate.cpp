@@ -25,7 +25,7 @@ void AppendNumber(QString &out, int value, int width)
     out += QString::number(value);
 }
 
-}  // namespace
+}   // namespace
 
 ItemDateFormat::ItemDateFormat() : ItemDateFormat(DefaultPattern()) {}
 
@@ -55,7 +55,11 @@ void ItemDateFormat::Compile()
             QString lit;
             while (j < p.size()) {
                 if (p[j] == QLatin1Char('\'')) {
-                    if (j + 1 < p.size() && p[j + 1] == QLatin1Char('\'')) { lit += QLatin1Char('\''); j += 2; continue; }
+                    if (j + 1 < p.size() && p[j + 1] == QLatin1Char('\'')) {
+                        lit += QLatin1Char('\'');
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 lit += p[j++];
@@ -95,20 +99,30 @@ QString ItemDateFormat::Format(const std::tm &t) const
         switch (tok.kind) {
         case 'L': out += tok.text; break;
         case 'd':
-            if (tok.width <= 2) AppendNumber(out, t.tm_mday, tok.width);
-            else out += (tok.width == 3 ? shortDays_ : longDays_).value((t.tm_wday + 6) % 7);
+            if (tok.width <= 2)
+                AppendNumber(out, t.tm_mday, tok.width);
+            else
+                out += (tok.width == 3 ? shortDays_ : longDays_).value((t.tm_wday + 6) % 7);
             break;
         case 'M':
-            if (tok.width <= 2) AppendNumber(out, t.tm_mon + 1, tok.width);
-            else out += (tok.width == 3 ? shortMonths_ : longMonths_).value(t.tm_mon);
+            if (tok.width <= 2)
+                AppendNumber(out, t.tm_mon + 1, tok.width);
+            else
+                out += (tok.width == 3 ? shortMonths_ : longMonths_).value(t.tm_mon);
             break;
         case 'y':
-            if (tok.width == 2) AppendNumber(out, (t.tm_year + 1900) % 100, 2);
-            else out += QString::number(t.tm_year + 1900);
+            if (tok.width == 2)
+                AppendNumber(out, (t.tm_year + 1900) % 100, 2);
+            else
+                out += QString::number(t.tm_year + 1900);
             break;
         case 'h': {
             int h = t.tm_hour;
-            if (ampm) { h %= 12; if (h == 0) h = 12; }
+            if (ampm) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
             AppendNumber(out, h, tok.width);
             break;
         }
@@ -337,10 +351,7 @@ bool LocalFieldsToSeconds(const std::tm &local, qint64 &seconds)
     return true;
 }
 
-QString NowDate(const ItemDateFormat &format)
-{
-    return format.Format(QDateTime::currentDateTime());
-}
+QString NowDate(const ItemDateFormat &format) { return format.Format(QDateTime::currentDateTime()); }
 
 qint64 RecordableFileTime(std::time_t mtime)
 {
@@ -356,4 +367,4 @@ QString FileTimeToLocalDate(std::time_t mtime, const ItemDateFormat &format)
     return format.FormatSeconds(RecordableFileTime(mtime));
 }
 
-}  // namespace compilation
+}   // namespace compilation

@@ -16,20 +16,24 @@ namespace compilation {
 
 class ItemDateFormat {
 public:
-    ItemDateFormat();                              // pattern of the default QLocale
+    ItemDateFormat();   // pattern of the default QLocale
     explicit ItemDateFormat(const QString &pattern);
 
     const QString &Pattern() const { return pattern_; }
     QString Format(const QDateTime &local) const;
     QString Format(const std::tm &local) const;
-    QDateTime Parse(const QString &text) const;    // invalid when the text does not fit
+    QDateTime Parse(const QString &text) const;   // invalid when the text does not fit
     // The text as seconds since 1970 (UTC), read as a local time; false when it does not fit.
     bool ParseSeconds(const QString &text, qint64 &seconds) const;
     // The local time of `seconds` (UTC) as text.
     QString FormatSeconds(qint64 seconds) const;
 
 private:
-    struct Token { char kind; int width; QString text; };
+    struct Token {
+        char kind;
+        int width;
+        QString text;
+    };
     void Compile();
     bool ParseFields(const QString &text, std::tm &t) const;
     QString pattern_;
@@ -55,4 +59,4 @@ qint64 RecordableFileTime(std::time_t mtime);
 // the offset after the change, and a repeated hour as its second occurrence.
 bool LocalFieldsToSeconds(const std::tm &local, qint64 &seconds);
 
-}  // namespace compilation
+}   // namespace compilation

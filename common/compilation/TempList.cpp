@@ -51,4 +51,4 @@ QStringList LoadTempListFile(const QString &path, QString *error)
     return lines;
 }
 
-}  // namespace compilation
+}   // namespace compilation

@@ -27,4 +27,4 @@ QStringList LoadTempListFile(const QString &path, QString *error = nullptr);
 // LoadTempListFile of `folder` + "templist.tmp".
 QStringList LoadTempList(const QString &folder, QString *error = nullptr);
 
-}  // namespace compilation
+}   // namespace compilation

@@ -18,7 +18,7 @@ QString ReasonOf(const QFileDevice &file, int savedErrno)
     return savedErrno ? SystemReason(savedErrno) : QStringLiteral("The data could not be written completely.");
 }
 
-} // namespace
+}   // namespace
 
 Writer::Writer(const QString &path) : m_file(path) {}
 
@@ -94,4 +94,4 @@ bool WriteFile(const QString &path, const QByteArray &bytes, QString *error)
     return false;
 }
 
-} // namespace SafeSave
+}   // namespace SafeSave

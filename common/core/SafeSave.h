@@ -51,4 +51,4 @@ private:
 // Saves `bytes` as the whole content of `path` through a Writer. False with the reason in *error.
 bool WriteFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-} // namespace SafeSave
+}   // namespace SafeSave

@@ -15,15 +15,9 @@
 
 namespace DialogChrome {
 
-QFont IconFont()
-{
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-}
+QFont IconFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
 
-void PaintNow(QWidget *dialog)
-{
-    dialog->repaint();
-}
+void PaintNow(QWidget *dialog) { dialog->repaint(); }
 
 void CenterOnOwner(QWidget *dialog)
 {
@@ -62,12 +56,9 @@ QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel
     return row;
 }
 
-} // namespace DialogChrome
+}   // namespace DialogChrome
 
-TGuardedDialog::TGuardedDialog(QWidget *owner) : QDialog(owner)
-{
-    setFont(DialogChrome::IconFont());
-}
+TGuardedDialog::TGuardedDialog(QWidget *owner) : QDialog(owner) { setFont(DialogChrome::IconFont()); }
 
 void TGuardedDialog::keyPressEvent(QKeyEvent *event)
 {
@@ -115,15 +106,9 @@ TStatusPanel::TStatusPanel(QWidget *parent) : QFrame(parent)
     row->addWidget(m_text, 1);
 }
 
-void TStatusPanel::setCaption(const QString &text)
-{
-    m_text->setText(text);
-}
+void TStatusPanel::setCaption(const QString &text) { m_text->setText(text); }
 
-QString TStatusPanel::caption() const
-{
-    return m_text->text();
-}
+QString TStatusPanel::caption() const { return m_text->text(); }
 
 TStatusPanel *MakeWaitWindow(QDialog *dialog, const QString &objectName)
 {

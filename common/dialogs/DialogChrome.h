@@ -60,7 +60,7 @@ QHBoxLayout *OkCancelRow(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel
 // Text looked up in the language file with its English default.
 using unit_Translate::Text;
 
-} // namespace DialogChrome
+}   // namespace DialogChrome
 
 // A modal dialog that cannot be closed by the user while its work runs: Escape and the window
 // manager's close request are ignored until SetUserClosable(true). Closing from code (close(),

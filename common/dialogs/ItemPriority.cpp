@@ -13,10 +13,7 @@ QStringList Texts()
             Text("v6.2", "High", "High"), Text("v6.2", "VeryHigh", "Very High")};
 }
 
-QString StoredValue(int index)
-{
-    return index >= 0 && index < Count ? QString::fromLatin1(Stored[index]) : QString();
-}
+QString StoredValue(int index) { return index >= 0 && index < Count ? QString::fromLatin1(Stored[index]) : QString(); }
 
 int IndexOf(const QString &storedValue)
 {
@@ -26,4 +23,4 @@ int IndexOf(const QString &storedValue)
     return -1;
 }
 
-} // namespace ItemPriority
+}   // namespace ItemPriority

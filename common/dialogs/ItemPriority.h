@@ -18,4 +18,4 @@ QString StoredValue(int index);
 // Level index of a stored value; -1 when the value is none of the five.
 int IndexOf(const QString &storedValue);
 
-} // namespace ItemPriority
+}   // namespace ItemPriority

@@ -51,4 +51,4 @@ void AddToLog(QTextEdit *log, const QString &line, const QColor &color)
         bar->setValue(bar->maximum());
 }
 
-} // namespace LogColors
+}   // namespace LogColors

@@ -27,4 +27,4 @@ bool IsStyled(const QTextEdit *log);
 // paragraph) and scrolls to the end.
 void AddToLog(QTextEdit *log, const QString &line, const QColor &color);
 
-} // namespace LogColors
+}   // namespace LogColors

@@ -51,10 +51,7 @@ QComboBox *PriorityBox(QWidget *parent)
     return box;
 }
 
-QString PriorityCaption()
-{
-    return Text("v6.2", "Priority", "Priority") + QLatin1Char(':');
-}
+QString PriorityCaption() { return Text("v6.2", "Priority", "Priority") + QLatin1Char(':'); }
 
 QCheckBox *HiddenBox(QWidget *parent)
 {
@@ -71,8 +68,7 @@ QPushButton *OkButton(QWidget *parent)
     return button;
 }
 
-void Arrange(QDialog *dialog, QLabel *icon, QLineEdit *name, const QVector<Row> &rows, QCheckBox *hidden,
-             QPushButton *ok)
+void Arrange(QDialog *dialog, QLabel *icon, QLineEdit *name, const QVector<Row> &rows, QCheckBox *hidden, QPushButton *ok)
 {
     auto *top = new QHBoxLayout;
     top->addWidget(icon);
@@ -91,4 +87,4 @@ void Arrange(QDialog *dialog, QLabel *icon, QLineEdit *name, const QVector<Row> 
     layout->addLayout(buttons);
 }
 
-} // namespace PropertiesChrome
+}   // namespace PropertiesChrome

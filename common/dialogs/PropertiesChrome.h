@@ -42,7 +42,6 @@ struct Row {
 
 // Lays out `dialog`: icon and name in the top line, then `rows` and the hidden switch as a form,
 // then the OK button.
-void Arrange(QDialog *dialog, QLabel *icon, QLineEdit *name, const QVector<Row> &rows, QCheckBox *hidden,
-             QPushButton *ok);
+void Arrange(QDialog *dialog, QLabel *icon, QLineEdit *name, const QVector<Row> &rows, QCheckBox *hidden, QPushButton *ok);
 
-} // namespace PropertiesChrome
+}   // namespace PropertiesChrome

@@ -20,23 +20,17 @@ constexpr quint16 MonthOf(const char *date)
             return quint16(m + 1);
     return 1;
 }
-constexpr quint16 DayOf(const char *date)
-{
-    return quint16((date[4] == ' ' ? 0 : date[4] - '0') * 10 + (date[5] - '0'));
-}
+constexpr quint16 DayOf(const char *date) { return quint16((date[4] == ' ' ? 0 : date[4] - '0') * 10 + (date[5] - '0')); }
 constexpr quint16 YearOf(const char *date)
 {
     return quint16((date[7] - '0') * 1000 + (date[8] - '0') * 100 + (date[9] - '0') * 10 + (date[10] - '0'));
 }
-} // namespace
+}   // namespace
 
 const quint16 Day = DayOf(__DATE__);
 const quint16 Month = MonthOf(__DATE__);
 const quint16 Year = YearOf(__DATE__);
 
-QDate BuildDate()
-{
-    return QDate(Year, Month, Day);
-}
+QDate BuildDate() { return QDate(Year, Month, Day); }
 
-} // namespace compiled
+}   // namespace compiled

@@ -18,4 +18,4 @@ extern const quint16 Year;
 
 QDate BuildDate();
 
-} // namespace compiled
+}   // namespace compiled

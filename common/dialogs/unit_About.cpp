@@ -24,7 +24,7 @@ QString ShortDate(const QDate &date, const QLocale &locale)
     return locale.toString(date, format);
 }
 
-} // namespace unit_About
+}   // namespace unit_About
 
 static void SetTextColor(QWidget *w, const QColor &color)
 {
@@ -131,15 +131,9 @@ void Tfrm_About::showEvent(QShowEvent *event)
         Image1->setPixmap(Image2->pixmap());
 }
 
-void Tfrm_About::keyPressEvent(QKeyEvent *)
-{
-    close();
-}
+void Tfrm_About::keyPressEvent(QKeyEvent *) { close(); }
 
-void Tfrm_About::mousePressEvent(QMouseEvent *)
-{
-    close();
-}
+void Tfrm_About::mousePressEvent(QMouseEvent *) { close(); }
 
 bool Tfrm_About::eventFilter(QObject *watched, QEvent *event)
 {

@@ -14,7 +14,7 @@ namespace unit_About {
 // `date` in the locale's short date format, with the year always in four digits.
 QString ShortDate(const QDate &date, const QLocale &locale = QLocale());
 
-} // namespace unit_About
+}   // namespace unit_About
 
 class Tfrm_About : public QDialog {
     Q_OBJECT

@@ -19,7 +19,7 @@ QString RefusalText(const TFoxBurnerSDK &sdk)
     return text;
 }
 
-} // namespace unit_Erase
+}   // namespace unit_Erase
 
 Tfrm_Erase::Tfrm_Erase(QWidget *owner, IHostErase &host) : TGuardedDialog(owner), m_host(host)
 {
@@ -45,10 +45,7 @@ void Tfrm_Erase::showEvent(QShowEvent *event)
     tmr_Start.start();
 }
 
-void Tfrm_Erase::ShowStatus()
-{
-    pnl_Main->setCaption(m_status + QLatin1Char(' ') + unit_Erase::ElapsedText(m_elapsed));
-}
+void Tfrm_Erase::ShowStatus() { pnl_Main->setCaption(m_status + QLatin1Char(' ') + unit_Erase::ElapsedText(m_elapsed)); }
 
 void Tfrm_Erase::tmr_StartTimer()
 {

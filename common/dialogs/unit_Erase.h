@@ -19,7 +19,7 @@ QString ElapsedText(int seconds);
 // The text handed to the erase-done handler when the engine refuses to start an erase.
 QString RefusalText(const TFoxBurnerSDK &sdk);
 
-} // namespace unit_Erase
+}   // namespace unit_Erase
 
 class Tfrm_Erase : public TGuardedDialog {
     Q_OBJECT

@@ -16,10 +16,7 @@ namespace unit_Fennaway {
 
 using DialogChrome::Text;
 
-static QString Number2(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+static QString Number2(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QString Megabytes(qint64 bytes, bool grouped)
 {
@@ -45,12 +42,15 @@ bool IsBlank(TFoxBurnerSDK &sdk)
 {
     const TMediumInfo &m = sdk.MediumInformation;
     switch (m.MediumTypeCode) {
-    case mtcDVD_RW_RO: case mtcDVD_RW: case mtcDVD_RW_SR: case mtcDVD_PLUS_RW:
-    case mtcDVD_RWDL_Plus: case mtcBluray_RE:
+    case mtcDVD_RW_RO:
+    case mtcDVD_RW:
+    case mtcDVD_RW_SR:
+    case mtcDVD_PLUS_RW:
+    case mtcDVD_RWDL_Plus:
+    case mtcBluray_RE:
         sdk.GetTrackInformation(0, 1);
         return (sdk.TrackInformation.FileSystem & (fstISO9660 | fstJoliet | fstUDF)) == 0;
-    default:
-        return m.MediumStatus == mtEmptyDisk || m.MediumUsedSize == 0;
+    default: return m.MediumStatus == mtEmptyDisk || m.MediumUsedSize == 0;
     }
 }
 
@@ -84,14 +84,16 @@ DiscInfo CollectDiscInfo(TFoxBurnerSDK &sdk, bool noDisc, const QString &discTyp
             usedTotal += sessionBytes;
             TreeNode sessionNode{sessionWord + QLatin1Char(' ') + Number2(s) + QStringLiteral(" (")
                                      + Megabytes(sessionBytes, false) + QLatin1Char(' ') + mb + QLatin1Char(')'),
-                                 imgSession, {}};
+                                 imgSession,
+                                 {}};
             for (int t = session.FirstTrack; t <= session.LastTrack; ++t) {
                 sdk.GetTrackInformation(0, t);
                 const TTrackInfo track = sdk.TrackInformation;
-                sessionNode.Children << TreeNode{
-                    trackWord + QLatin1Char(' ') + Number2(t) + QStringLiteral(": ")
-                        + Megabytes(qint64(track.Size) * 2048, false) + QLatin1Char(' ') + mb + FileSystemText(track),
-                    track.Format == tfAudio ? imgAudioTrack : imgDataTrack, {}};
+                sessionNode.Children << TreeNode{trackWord + QLatin1Char(' ') + Number2(t) + QStringLiteral(": ")
+                                                     + Megabytes(qint64(track.Size) * 2048, false) + QLatin1Char(' ') + mb
+                                                     + FileSystemText(track),
+                                                 track.Format == tfAudio ? imgAudioTrack : imgDataTrack,
+                                                 {}};
             }
             root.Children << sessionNode;
         }
@@ -139,7 +141,7 @@ QStringList DiscInfoLines(const DiscInfo &info)
     return out;
 }
 
-} // namespace unit_Fennaway
+}   // namespace unit_Fennaway
 
 static QIcon NodeIcon(QStyle *style, int image)
 {
@@ -192,8 +194,16 @@ Tfrm_Fennaway::Tfrm_Fennaway(QWidget *owner, IHostFennaway &host) : QDialog(owne
     layout->addLayout(buttons);
 
     struct WaitCursor {
-        explicit WaitCursor(bool on) : on(on) { if (on) QApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~WaitCursor() { if (on) QApplication::restoreOverrideCursor(); }
+        explicit WaitCursor(bool on) : on(on)
+        {
+            if (on)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~WaitCursor()
+        {
+            if (on)
+                QApplication::restoreOverrideCursor();
+        }
         bool on;
     } wait(!host.sdk_NoDisc());
     QString discType;

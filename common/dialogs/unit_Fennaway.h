@@ -55,7 +55,7 @@ DiscInfo CollectDiscInfo(TFoxBurnerSDK &sdk, bool noDisc, const QString &discTyp
 // blanks per level.
 QStringList DiscInfoLines(const DiscInfo &info);
 
-} // namespace unit_Fennaway
+}   // namespace unit_Fennaway
 
 class Tfrm_Fennaway : public QDialog {
     Q_OBJECT

@@ -21,8 +21,7 @@ QString DriveEntryText(const QString &devicesEntry, const TDeviceInfo &info)
     return letter + QStringLiteral(": ") + info.VendorID + QLatin1Char(' ') + info.ProductID;
 }
 
-QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts,
-                    const std::function<void(const QString &)> &addEntry)
+QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts, const std::function<void(const QString &)> &addEntry)
 {
     sdk.SetActive(true);
     if (sdk.LastError() != 0)
@@ -55,10 +54,9 @@ QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts,
     return {};
 }
 
-} // namespace unit_Init
+}   // namespace unit_Init
 
-Tfrm_Init::Tfrm_Init(QWidget *owner, IHostInit &host)
-    : TGuardedDialog(owner), thr_Init(new TWorkerThread(this)), m_host(host)
+Tfrm_Init::Tfrm_Init(QWidget *owner, IHostInit &host) : TGuardedDialog(owner), thr_Init(new TWorkerThread(this)), m_host(host)
 {
     setObjectName(QStringLiteral("frm_Init"));
     pnl_Scan = MakeWaitWindow(this, QStringLiteral("pnl_Scan"));
@@ -90,9 +88,8 @@ void Tfrm_Init::thr_InitExecute()
 {
     TWorkerThread &worker = *thr_Init;
     QComboBox *drives = m_host.cb_Drive();
-    m_failure = unit_Init::StartEngine(m_host.sdk_Burner(), m_texts, [&](const QString &entry) {
-        worker.Synchronize([&] { drives->addItem(entry); });
-    });
+    m_failure = unit_Init::StartEngine(m_host.sdk_Burner(), m_texts,
+                                       [&](const QString &entry) { worker.Synchronize([&] { drives->addItem(entry); }); });
 }
 
 void Tfrm_Init::thr_InitTerminate()

@@ -22,8 +22,8 @@ inline constexpr const char *NoDriveText = "452";
 
 // The failure texts, looked up before the worker starts.
 struct InitTexts {
-    QString NoSDK;      // activation failed
-    QString SCSIError;  // first scan failed; a blank and the error code follow
+    QString NoSDK;       // activation failed
+    QString SCSIError;   // first scan failed; a blank and the error code follow
     QString NoDrive = QString::fromLatin1(NoDriveText);
     static InitTexts Lookup();
 };
@@ -34,10 +34,9 @@ QString DriveEntryText(const QString &devicesEntry, const TDeviceInfo &info);
 
 // Activates the engine and scans the drives; `addEntry` receives each drive-list entry in device
 // order. Returns the failure text, empty on success. Runs on any thread.
-QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts,
-                    const std::function<void(const QString &)> &addEntry);
+QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts, const std::function<void(const QString &)> &addEntry);
 
-} // namespace unit_Init
+}   // namespace unit_Init
 
 class Tfrm_Init : public TGuardedDialog {
     Q_OBJECT

@@ -43,11 +43,13 @@ Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmi
         if (hasOpticalDrive) {
             a.Lines << AdviceLine{Text("v15.5", "NoAccess", "Optical drive found, but cannot be accessed"), LogColors::Error}
                     << AdviceLine{QString(), LogColors::Normal}
-                    << AdviceLine{Text("v15.5", "Security", "Check system security settings and allow access to optical drive."), LogColors::Navy};
+                    << AdviceLine{Text("v15.5", "Security", "Check system security settings and allow access to optical drive."),
+                                  LogColors::Navy};
         } else {
             a.Lines << AdviceLine{Text("v15.5", "NoDrive", "Optical drive cannot be detected"), LogColors::Error}
                     << AdviceLine{QString(), LogColors::Normal}
-                    << AdviceLine{Text("v15.5", "Connected", "Make sure that optical device is connected to the computer."), LogColors::Navy};
+                    << AdviceLine{Text("v15.5", "Connected", "Make sure that optical device is connected to the computer."),
+                                  LogColors::Navy};
         }
         a.Lines << AdviceLine{QString(), LogColors::Normal};
         if (!isAdmin)
@@ -68,7 +70,7 @@ Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmi
     return a;
 }
 
-} // namespace unit_InitFix
+}   // namespace unit_InitFix
 
 Tfrm_InitFix::Tfrm_InitFix(QWidget *owner) : QDialog(owner)
 {
@@ -109,15 +111,9 @@ Tfrm_InitFix::Tfrm_InitFix(QWidget *owner) : QDialog(owner)
     layout->addLayout(bottom);
 }
 
-bool Tfrm_InitFix::HasOpticalDrive()
-{
-    return !platform::SystemInfo().OpticalDrives().isEmpty();
-}
+bool Tfrm_InitFix::HasOpticalDrive() { return !platform::SystemInfo().OpticalDrives().isEmpty(); }
 
-void Tfrm_InitFix::AddToLog(const QString &Line, const QColor &Color)
-{
-    LogColors::AddToLog(mem_MainLog, Line, Color);
-}
+void Tfrm_InitFix::AddToLog(const QString &Line, const QColor &Color) { LogColors::AddToLog(mem_MainLog, Line, Color); }
 
 void Tfrm_InitFix::showEvent(QShowEvent *event)
 {

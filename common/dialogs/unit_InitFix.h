@@ -49,7 +49,7 @@ struct EngineFault {
 // whether the user may access it; a failure other than "no drive" names the engine's reason.
 Advice BuildAdvice(const QString &failureText, bool hasOpticalDrive, bool isAdmin, const EngineFault &fault = {});
 
-} // namespace unit_InitFix
+}   // namespace unit_InitFix
 
 class Tfrm_InitFix : public QDialog {
     Q_OBJECT

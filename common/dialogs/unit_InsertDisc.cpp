@@ -11,12 +11,9 @@
 
 namespace unit_InsertDisc {
 
-QString DriveLetter(const QString &driveEntry)
-{
-    return driveEntry.left(1);
-}
+QString DriveLetter(const QString &driveEntry) { return driveEntry.left(1); }
 
-} // namespace unit_InsertDisc
+}   // namespace unit_InsertDisc
 
 Tfrm_Insert::Tfrm_Insert(QWidget *owner, IHostInsert &host) : TGuardedDialog(owner), m_host(host)
 {
@@ -96,7 +93,4 @@ void Tfrm_Insert::btn_CancelClick()
     TGuardedDialog::reject();
 }
 
-void Tfrm_Insert::reject()
-{
-    btn_CancelClick();
-}
+void Tfrm_Insert::reject() { btn_CancelClick(); }

@@ -16,7 +16,7 @@ namespace unit_InsertDisc {
 // Drive letter of a drive-list entry: its first character.
 QString DriveLetter(const QString &driveEntry);
 
-} // namespace unit_InsertDisc
+}   // namespace unit_InsertDisc
 
 class Tfrm_Insert : public TGuardedDialog {
     Q_OBJECT

@@ -10,8 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrm_MultiProperties::Tfrm_MultiProperties(QWidget *owner, IHostMultiProperties &host)
-    : QDialog(owner), m_host(host)
+Tfrm_MultiProperties::Tfrm_MultiProperties(QWidget *owner, IHostMultiProperties &host) : QDialog(owner), m_host(host)
 {
     using DialogChrome::Text;
     using PropertiesChrome::ValueBox;

@@ -60,7 +60,7 @@ QIcon ItemIcon(bool isFolder, const QString &sourcePath, const QString &itemName
     return QIcon::fromTheme(type.iconName(), provider.icon(QFileIconProvider::File));
 }
 
-} // namespace unit_Properties
+}   // namespace unit_Properties
 
 Tfrm_Properties::Tfrm_Properties(QWidget *owner, IHostProperties &host) : QDialog(owner), m_host(host)
 {
@@ -116,7 +116,6 @@ void Tfrm_Properties::btn_OKClick()
             selected = files->currentItem()->text(0);
     }
     if (!selected.isEmpty())
-        unit_Properties::WriteItemProperties(m_host.GlobalNode(), selected, cb_Priority->currentIndex(),
-                                             chk_Hidden->isChecked());
+        unit_Properties::WriteItemProperties(m_host.GlobalNode(), selected, cb_Priority->currentIndex(), chk_Hidden->isChecked());
     accept();
 }

@@ -31,7 +31,7 @@ bool WriteItemProperties(pugi::xml_node folder, const QString &name, int priorit
 // type when the file exists, else the icon for the type the item name's extension suggests.
 QIcon ItemIcon(bool isFolder, const QString &sourcePath, const QString &itemName);
 
-} // namespace unit_Properties
+}   // namespace unit_Properties
 
 class Tfrm_Properties : public QDialog {
     Q_OBJECT

@@ -27,7 +27,7 @@ MediumReading ReadMedium(TFoxBurnerSDK &sdk)
     return r;
 }
 
-} // namespace unit_Read
+}   // namespace unit_Read
 
 Tfrm_ReadDisc::Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host)
     : TGuardedDialog(owner), thr_Read(new TWorkerThread(this)), m_host(host)

@@ -23,7 +23,7 @@ struct MediumReading {
 // Reads the medium of the current burn device. A failing query counts as no medium.
 MediumReading ReadMedium(TFoxBurnerSDK &sdk);
 
-} // namespace unit_Read
+}   // namespace unit_Read
 
 class Tfrm_ReadDisc : public TGuardedDialog {
     Q_OBJECT

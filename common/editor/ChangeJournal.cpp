@@ -72,7 +72,7 @@ QString Describe(const JournalEntry &e)
     return {};
 }
 
-}  // namespace
+}   // namespace
 
 ReplayResult ReplayJournal(const ChangeJournal &journal, ISessionEngine &engine)
 {
@@ -85,4 +85,4 @@ ReplayResult ReplayJournal(const ChangeJournal &journal, ISessionEngine &engine)
     return {};
 }
 
-}  // namespace editor
+}   // namespace editor

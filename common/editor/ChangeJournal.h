@@ -60,4 +60,4 @@ struct ReplayResult {
 // then on would not hold what the compilation shows.
 ReplayResult ReplayJournal(const ChangeJournal &journal, ISessionEngine &engine);
 
-}  // namespace editor
+}   // namespace editor

@@ -21,7 +21,7 @@ void AddSubtree(pugi::xml_node node, const EditorRules &rules, Totals &t)
     }
 }
 
-}  // namespace
+}   // namespace
 
 Totals ItemTotals(pugi::xml_node item, const EditorRules &rules)
 {
@@ -73,8 +73,8 @@ RenameCheck RenameItem(CompilationDocument &doc, pugi::xml_node item, const QStr
     return check;
 }
 
-Totals RemoveItems(CompilationDocument &doc, const std::vector<pugi::xml_node> &items, Totals &totals,
-                   const EditorRules &rules, ChangeJournal *journal)
+Totals RemoveItems(CompilationDocument &doc, const std::vector<pugi::xml_node> &items, Totals &totals, const EditorRules &rules,
+                   ChangeJournal *journal)
 {
     Totals removed;
     for (pugi::xml_node item : items) {
@@ -135,7 +135,7 @@ bool IsSelfOrAncestor(pugi::xml_node item, pugi::xml_node node)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 MoveResult MoveItems(CompilationDocument &doc, const std::vector<pugi::xml_node> &items, const DropTarget &target,
                      const EditorRules &rules)
@@ -159,4 +159,4 @@ MoveResult MoveItems(CompilationDocument &doc, const std::vector<pugi::xml_node>
     return r;
 }
 
-}  // namespace editor
+}   // namespace editor

@@ -85,7 +85,7 @@ struct MoveResult {
 // Moves the items into target.folder. The target row itself and any folder that holds the
 // destination stay; an item whose name the destination already has stays. Totals and journal are
 // unchanged. Moved items are new elements: handles to the old ones are no longer valid.
-MoveResult MoveItems(compilation::CompilationDocument &doc, const std::vector<pugi::xml_node> &items,
-                     const DropTarget &target, const EditorRules &rules);
+MoveResult MoveItems(compilation::CompilationDocument &doc, const std::vector<pugi::xml_node> &items, const DropTarget &target,
+                     const EditorRules &rules);
 
-}  // namespace editor
+}   // namespace editor

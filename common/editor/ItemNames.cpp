@@ -24,8 +24,7 @@ QString NameProblemText(NameProblem problem)
         return GetLangText(QStringLiteral("Messages2"), QStringLiteral("FolderExists"),
                            QStringLiteral("Folder with this name already exists."));
     case NameProblem::None:
-    case NameProblem::Empty:
-        break;
+    case NameProblem::Empty: break;
     }
     return {};
 }
@@ -65,10 +64,9 @@ NameProblem FormProblem(const QString &name, bool isFolder)
     return NameProblem::None;
 }
 
-}  // namespace
+}   // namespace
 
-NameProblem CheckNewFolderName(const compilation::CompilationDocument &doc, pugi::xml_node folder,
-                               const QString &name)
+NameProblem CheckNewFolderName(const compilation::CompilationDocument &doc, pugi::xml_node folder, const QString &name)
 {
     if (const NameProblem p = FormProblem(name, true); p != NameProblem::None)
         return p;
@@ -93,4 +91,4 @@ RenameCheck CheckRename(const compilation::CompilationDocument &doc, pugi::xml_n
     return {};
 }
 
-}  // namespace editor
+}   // namespace editor

@@ -32,8 +32,7 @@ QString DefaultFolderName(const compilation::CompilationDocument &doc, pugi::xml
 
 // Checks the name of a folder to be made in `folder`. A clash names the kind of the item that is
 // already there.
-NameProblem CheckNewFolderName(const compilation::CompilationDocument &doc, pugi::xml_node folder,
-                               const QString &name);
+NameProblem CheckNewFolderName(const compilation::CompilationDocument &doc, pugi::xml_node folder, const QString &name);
 
 struct RenameCheck {
     NameProblem problem = NameProblem::None;
@@ -46,4 +45,4 @@ struct RenameCheck {
 // user learns that nothing was renamed. Problems are named by the kind of `item`.
 RenameCheck CheckRename(const compilation::CompilationDocument &doc, pugi::xml_node item, const QString &newName);
 
-}  // namespace editor
+}   // namespace editor

@@ -41,7 +41,7 @@ QString GroupedTwoDecimals(double v)
 
 const char *const kPriorityValues[] = {"0", "25", "50", "75", "100"};
 
-}  // namespace
+}   // namespace
 
 QString ItemSizeText(qint64 bytes, const SizeWords &w)
 {
@@ -70,10 +70,7 @@ int PriorityIndexOf(const QString &stored)
     return -1;
 }
 
-QString PriorityValueOf(int index)
-{
-    return index >= 0 && index < 5 ? QString::fromLatin1(kPriorityValues[index]) : QString();
-}
+QString PriorityValueOf(int index) { return index >= 0 && index < 5 ? QString::fromLatin1(kPriorityValues[index]) : QString(); }
 
 ItemPropertiesView ViewOfItem(pugi::xml_node item, qint64 size, const SizeWords &words)
 {
@@ -103,13 +100,10 @@ SelectionPropertiesView ViewOfSelection(const std::vector<pugi::xml_node> &items
 QString SelectionName(int items)
 {
     return unit_Translate::GetLangText(QStringLiteral("Strings"), QStringLiteral("Selected"), QStringLiteral("Selected:"))
-        + QLatin1Char(' ') + QString::number(items);
+           + QLatin1Char(' ') + QString::number(items);
 }
 
-QString SelectionSizeText(qint64 bytes, const QString &mb)
-{
-    return Grouped(double(bytes) / 1048576.0) + QLatin1Char(' ') + mb;
-}
+QString SelectionSizeText(qint64 bytes, const QString &mb) { return Grouped(double(bytes) / 1048576.0) + QLatin1Char(' ') + mb; }
 
 void ApplyChoice(pugi::xml_node item, const PropertyChoice &choice)
 {
@@ -119,8 +113,8 @@ void ApplyChoice(pugi::xml_node item, const PropertyChoice &choice)
         item.attribute("priority").set_value(priority.toLatin1().constData());
 }
 
-bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize, const SizeWords &words,
-                    const EditorRules &rules, const PropertiesAsk &ask)
+bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize, const SizeWords &words, const EditorRules &rules,
+                    const PropertiesAsk &ask)
 {
     if (items.empty())
         return false;
@@ -138,4 +132,4 @@ bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize,
     return true;
 }
 
-}  // namespace editor
+}   // namespace editor

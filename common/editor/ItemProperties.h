@@ -35,7 +35,7 @@ struct ItemPropertiesView {
     bool folder = false;
     int priorityIndex = -1;
     bool hidden = false;
-    QString source;     // a file's source, a folder's path in the compilation
+    QString source;   // a file's source, a folder's path in the compilation
     QString sizeText;
 };
 // `size` is what the row shows: a file's size, a folder's subtree size.
@@ -70,7 +70,7 @@ struct PropertiesAsk {
     std::function<std::optional<PropertyChoice>(const ItemPropertiesView &)> askOne;
     std::function<std::optional<PropertyChoice>(const SelectionPropertiesView &)> askSeveral;
 };
-bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize, const SizeWords &words,
-                    const EditorRules &rules, const PropertiesAsk &ask);
+bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize, const SizeWords &words, const EditorRules &rules,
+                    const PropertiesAsk &ask);
 
-}  // namespace editor
+}   // namespace editor

@@ -13,19 +13,19 @@ namespace editor {
 namespace {
 
 template <typename T>
-int Cmp(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int Cmp(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
-}  // namespace
+}   // namespace
 
 int CompareRows(const ListRow &a, const ListRow &b, int column, const compilation::ItemDateFormat &dates)
 {
     switch (column) {
-    case ByName:
-        return Cmp(a.caption.toUpper(), b.caption.toUpper());
-    case BySize:
-        return Cmp(a.size, b.size);
-    case ByType:
-        return Cmp(compilation::FoldName(a.typeName), compilation::FoldName(b.typeName));
+    case ByName: return Cmp(a.caption.toUpper(), b.caption.toUpper());
+    case BySize: return Cmp(a.size, b.size);
+    case ByType: return Cmp(compilation::FoldName(a.typeName), compilation::FoldName(b.typeName));
     case ByDate: {
         if (a.folder || b.folder)
             return 0;
@@ -34,13 +34,11 @@ int CompareRows(const ListRow &a, const ListRow &b, int column, const compilatio
             return Cmp(da.isValid(), db.isValid());
         return Cmp(da, db);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-std::vector<int> SortedOrder(const std::vector<ListRow> &rows, const SortState &state,
-                             const compilation::ItemDateFormat &dates)
+std::vector<int> SortedOrder(const std::vector<ListRow> &rows, const SortState &state, const compilation::ItemDateFormat &dates)
 {
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -72,8 +70,7 @@ std::vector<int> SortedOrder(const std::vector<ListRow> &rows, const SortState &
     };
     // Folders before files; each group is ordered on its own, so that the comparison only ever
     // meets rows of one kind (between a folder and a file the date comparison has no answer).
-    const auto firstFile =
-        std::stable_partition(order.begin(), order.end(), [&](int i) { return rows[size_t(i)].folder; });
+    const auto firstFile = std::stable_partition(order.begin(), order.end(), [&](int i) { return rows[size_t(i)].folder; });
     const auto byColumn = [&](int a, int b) {
         const int c = compare(size_t(a), size_t(b));
         return state.descending ? c > 0 : c < 0;
@@ -107,7 +104,7 @@ QString OneDecimal(double v)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 QString SelectionText(const SelectionSummary &s, const SelectionWords &w)
 {
@@ -159,4 +156,4 @@ OpenAction OpenParentRow(const QString &currentPath)
     return {OpenAction::GoToParent, ParentPath(currentPath), LastPathPart(currentPath)};
 }
 
-}  // namespace editor
+}   // namespace editor

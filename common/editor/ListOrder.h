@@ -17,9 +17,9 @@ namespace editor {
 struct ListRow {
     QString caption;
     bool folder = false;
-    qint64 size = 0;      // a file's size; a folder's subtree size
+    qint64 size = 0;   // a file's size; a folder's subtree size
     QString typeName;
-    QString date;         // as shown, in the user's date format
+    QString date;   // as shown, in the user's date format
 };
 
 enum SortColumn { ByName = 0, BySize = 1, ByType = 2, ByDate = 3 };
@@ -44,8 +44,7 @@ int CompareRows(const ListRow &a, const ListRow &b, int column, const compilatio
 // The order of `rows` (indexes into it): folders first, then files, each group ordered by the
 // column in the state's direction; rows that compare equal keep their order from `rows`, so
 // sorting again by another column keeps the previous order among equals.
-std::vector<int> SortedOrder(const std::vector<ListRow> &rows, const SortState &state,
-                             const compilation::ItemDateFormat &dates);
+std::vector<int> SortedOrder(const std::vector<ListRow> &rows, const SortState &state, const compilation::ItemDateFormat &dates);
 
 // ---- selection ----
 
@@ -92,4 +91,4 @@ OpenAction OpenItem(pugi::xml_node item);
 // The same on the ".." row.
 OpenAction OpenParentRow(const QString &currentPath);
 
-}  // namespace editor
+}   // namespace editor

@@ -47,4 +47,4 @@ bool SdkSessionEngine::RenameDir(const QString &SourcePath, const QString &Desti
 int SdkSessionEngine::LastError() const { return sdk_.LastError(); }
 QString SdkSessionEngine::LastErrorText() const { return sdk_.LastErrorText(); }
 
-}  // namespace editor
+}   // namespace editor

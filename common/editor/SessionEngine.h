@@ -56,4 +56,4 @@ private:
     TFoxBurnerSDK &sdk_;
 };
 
-}  // namespace editor
+}   // namespace editor

@@ -17,16 +17,14 @@ using compilation::CompilationDocument;
 using compilation::Totals;
 using unit_Translate::GetLangText;
 
-ContinueOffer ContinuationOffer(bool dataMode, bool noDisc, const TMediumInfo &medium,
-                                TFileSystemTypes track1FileSystem)
+ContinueOffer ContinuationOffer(bool dataMode, bool noDisc, const TMediumInfo &medium, TFileSystemTypes track1FileSystem)
 {
     if (!dataMode || noDisc || medium.MediumUsedSize <= 0)
         return ContinueOffer::None;
     if (burn::IsAppendable(medium.MediumTypeCode))
         return medium.MediumStatus == mtIncompleteDisk ? ContinueOffer::Appendable : ContinueOffer::None;
     if (burn::IsOverwritable(medium.MediumTypeCode))
-        return (track1FileSystem & (fstISO9660 | fstJoliet | fstUDF)) ? ContinueOffer::Overwritable
-                                                                        : ContinueOffer::None;
+        return (track1FileSystem & (fstISO9660 | fstJoliet | fstUDF)) ? ContinueOffer::Overwritable : ContinueOffer::None;
     return ContinueOffer::None;
 }
 
@@ -47,9 +45,9 @@ QString UpdateQuestionText()
 {
     return GetLangText(QStringLiteral("v4.1"), QStringLiteral("Data"),
                        QStringLiteral("The inserted disc contains data, which can be updated."))
-        + QStringLiteral("\r\r")
-        + GetLangText(QStringLiteral("v4.1"), QStringLiteral("Update"),
-                      QStringLiteral("Would you like to update existing data on the disc?"));
+           + QStringLiteral("\r\r")
+           + GetLangText(QStringLiteral("v4.1"), QStringLiteral("Update"),
+                         QStringLiteral("Would you like to update existing data on the disc?"));
 }
 
 QString IncompatibleSessionText()
@@ -99,8 +97,8 @@ public:
     bool Import(const QString &path, pugi::xml_node element, int depth)
     {
         if (depth > compilation::kMaxFolderDepth) {
-            error_ = QStringLiteral("The folders of the disc are nested more than %1 levels deep.")
-                         .arg(compilation::kMaxFolderDepth);
+            error_ =
+                QStringLiteral("The folders of the disc are nested more than %1 levels deep.").arg(compilation::kMaxFolderDepth);
             return false;
         }
         TFileEntries entries;
@@ -147,10 +145,10 @@ private:
     CompilationDocument &doc_;
 };
 
-}  // namespace
+}   // namespace
 
-ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pugi::xml_node root, int session,
-                           Totals &totals, const compilation::ItemDateFormat &dates)
+ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pugi::xml_node root, int session, Totals &totals,
+                           const compilation::ItemDateFormat &dates)
 {
     ImportResult result;
     const ProbeResult probe = ProbeSession(engine, session);
@@ -196,9 +194,9 @@ ImportResult ImportSession(ISessionEngine &engine, CompilationDocument &doc, pug
     return result;
 }
 
-ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocument &doc, Totals &totals,
-                                      const TMediumInfo &medium, bool dataMode, bool noDisc,
-                                      const compilation::ItemDateFormat &dates, const ContinuationAsk &ask)
+ContinuationOutcome OfferContinuation(ISessionEngine &engine, CompilationDocument &doc, Totals &totals, const TMediumInfo &medium,
+                                      bool dataMode, bool noDisc, const compilation::ItemDateFormat &dates,
+                                      const ContinuationAsk &ask)
 {
     ContinuationOutcome out;
     const bool overwritable = !noDisc && burn::IsOverwritable(medium.MediumTypeCode);
@@ -329,7 +327,7 @@ QString MissingKeptText(const QStringList &paths)
         .arg(shown.join(QStringLiteral(", ")), paths.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
-}  // namespace
+}   // namespace
 
 ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal, pugi::xml_node root)
 {
@@ -354,4 +352,4 @@ ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJour
     return {true, {}};
 }
 
-}  // namespace editor
+}   // namespace editor

@@ -41,8 +41,7 @@ enum class ContinueOffer {
     Appendable,     // an incomplete disc with data: one session is asked, several are chosen from
     Overwritable,   // a rewritable DVD or BD whose track 1 holds ISO 9660, Joliet or UDF
 };
-ContinueOffer ContinuationOffer(bool dataMode, bool noDisc, const TMediumInfo &medium,
-                                TFileSystemTypes track1FileSystem);
+ContinueOffer ContinuationOffer(bool dataMode, bool noDisc, const TMediumInfo &medium, TFileSystemTypes track1FileSystem);
 
 // The entries of the session choice, FirstSession to LastSession: "Load data from session #n" and,
 // for the last, "Continue multisession disc". The last entry is the one to select.
@@ -81,8 +80,8 @@ struct ImportResult {
 // Probes `session` and, when it can be continued, appends its tree below `root` as items marked
 // "m" (counted in the files and folders of `totals`, not in their size). A folder that cannot be
 // listed undoes the whole import. The engine is cleared afterwards either way.
-ImportResult ImportSession(ISessionEngine &engine, compilation::CompilationDocument &doc, pugi::xml_node root,
-                           int session, compilation::Totals &totals, const compilation::ItemDateFormat &dates);
+ImportResult ImportSession(ISessionEngine &engine, compilation::CompilationDocument &doc, pugi::xml_node root, int session,
+                           compilation::Totals &totals, const compilation::ItemDateFormat &dates);
 
 struct ContinuationAsk {
     // The yes/no question of UpdateQuestionText(); true continues.
@@ -93,20 +92,19 @@ struct ContinuationAsk {
 };
 
 struct ContinuationOutcome {
-    bool multisession = false;   // the compilation continues the disc
-    bool multiDVD = false;       // ... a rewritable DVD or BD
-    bool newSession = false;     // appendable, but the user starts a new session
-    int sessionToImport = 0;     // 0: the disc's only (last) session
-    ImportResult import;         // import.ok is SuccessImport
-    QString warning;             // to show when the import failed
-    qint64 sessionUsedSize = 0;  // bytes of the disc already used, for the capacity meter
+    bool multisession = false;    // the compilation continues the disc
+    bool multiDVD = false;        // ... a rewritable DVD or BD
+    bool newSession = false;      // appendable, but the user starts a new session
+    int sessionToImport = 0;      // 0: the disc's only (last) session
+    ImportResult import;          // import.ok is SuccessImport
+    QString warning;              // to show when the import failed
+    qint64 sessionUsedSize = 0;   // bytes of the disc already used, for the capacity meter
 };
 
 // The offer and import of a new data compilation (the document is new and empty).
-ContinuationOutcome OfferContinuation(ISessionEngine &engine, compilation::CompilationDocument &doc,
-                                      compilation::Totals &totals, const TMediumInfo &medium, bool dataMode,
-                                      bool noDisc, const compilation::ItemDateFormat &dates,
-                                      const ContinuationAsk &ask);
+ContinuationOutcome OfferContinuation(ISessionEngine &engine, compilation::CompilationDocument &doc, compilation::Totals &totals,
+                                      const TMediumInfo &medium, bool dataMode, bool noDisc,
+                                      const compilation::ItemDateFormat &dates, const ContinuationAsk &ask);
 
 struct ReloadResult {
     bool ok = false;
@@ -119,7 +117,6 @@ struct ReloadResult {
 // every item of the session that the compilation below `root` does not hold (a file list loaded
 // over the import, say) is removed from the engine too, so that the new session holds exactly
 // what the compilation shows.
-ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal,
-                           pugi::xml_node root = {});
+ReloadResult ReloadSession(ISessionEngine &engine, int session, const ChangeJournal &journal, pugi::xml_node root = {});
 
-}  // namespace editor
+}   // namespace editor

@@ -73,5 +73,4 @@ QString PathRefusedText()
     return unit_Translate::Text("Messages2", "PathRefused", "The command line names files or folders that cannot be added.");
 }
 
-}  // namespace mainwindow
-
+}   // namespace mainwindow

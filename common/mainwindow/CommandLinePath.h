@@ -27,4 +27,4 @@ PathPlan PlanPath(const QString &paramPath, const QString &settingsFolder);
 // added only in part (or not at all) makes no disc or image unasked.
 QString PathRefusedText();
 
-}  // namespace mainwindow
+}   // namespace mainwindow

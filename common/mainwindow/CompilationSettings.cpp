@@ -11,7 +11,7 @@ namespace mainwindow {
 namespace {
 const QString S = QString::fromLatin1(kShared);
 const QString W = QString::fromLatin1(kWindow);
-}  // namespace
+}   // namespace
 
 QString LabelKey(burn::Program program)
 {
@@ -26,7 +26,9 @@ BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder, 
     const auto boolean = [&](const char *key, bool def) { return ini.ReadBool(S, QString::fromLatin1(key), def); };
     const auto integer = [&](const char *key, int def) { return ini.ReadInteger(S, QString::fromLatin1(key), def); };
     const auto text = [&](const char *key, const QString &def) { return ini.ReadString(S, QString::fromLatin1(key), def); };
-    const auto date = [&](const char *key) { return ini.ReadDateTime(S, QString::fromLatin1(key), QDateTime::currentDateTime()); };
+    const auto date = [&](const char *key) {
+        return ini.ReadDateTime(S, QString::fromLatin1(key), QDateTime::currentDateTime());
+    };
     f.int_Copies = 1;
     b.ReadErrors = burn::ReadErrorSettings(ini);
     if (burnSwitches)
@@ -115,4 +117,4 @@ void WriteWindowSettings(IniFile &ini, const WindowState &s)
     ini.WriteColor(S, QStringLiteral("DiscColor"), s.DiscColor);
 }
 
-}  // namespace mainwindow
+}   // namespace mainwindow

@@ -39,8 +39,7 @@ struct BurnSettings {
 // `programFolder` supplies the default boot image (programFolder + "Dos622.img"). The image maker
 // leaves the burn switches (Optimal, MultiLabel, BurnProof, Eject, Finalize, Verify, OPC,
 // CompareBytes) at their defaults.
-BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder,
-                              burn::Program program = burn::Program::Corvale);
+BurnSettings ReadBurnSettings(const IniFile &ini, const QString &programFolder, burn::Program program = burn::Program::Corvale);
 
 struct WindowSettings {
     std::array<std::optional<int>, 4> Columns;   // only when present in the file
@@ -48,8 +47,8 @@ struct WindowSettings {
     bool Maximized = false;
     int Device = 0;
     bool LowSpeed = false;
-    int FS = 0;                                  // 0..2; anything else reads as 0
-    quint32 DiscColor = kDefaultDiscColor;       // 0x00BBGGRR; unreadable values give the default
+    int FS = 0;                              // 0..2; anything else reads as 0
+    quint32 DiscColor = kDefaultDiscColor;   // 0x00BBGGRR; unreadable values give the default
     QString Theme;
     int Icons = 0;
 };
@@ -69,4 +68,4 @@ struct WindowState {
 };
 void WriteWindowSettings(IniFile &ini, const WindowState &state);
 
-}  // namespace mainwindow
+}   // namespace mainwindow

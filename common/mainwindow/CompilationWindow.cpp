@@ -90,8 +90,7 @@ public:
 private:
     editor::ListRow Row() const
     {
-        return {text(0), data(0, KindRole).toString() == QLatin1String("0"), data(0, SizeRole).toLongLong(), text(2),
-                text(3)};
+        return {text(0), data(0, KindRole).toString() == QLatin1String("0"), data(0, SizeRole).toLongLong(), text(2), text(3)};
     }
 };
 
@@ -103,7 +102,7 @@ QString TypeName(const QString &name, bool folder)
     return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
 }
 
-}  // namespace
+}   // namespace
 
 TCompilationWindow::TCompilationWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
     : QMainWindow(parent), CompilationType(compilationType), ParamExit(paramExit), DiscColor(0x00ABA601)
@@ -432,10 +431,7 @@ void TCompilationWindow::NewEmptyCompilation()
     UpdateCapacityMeter();
 }
 
-void TCompilationWindow::UseEditorRules(const editor::EditorRules &rules)
-{
-    m_editor->SetRules(rules);
-}
+void TCompilationWindow::UseEditorRules(const editor::EditorRules &rules) { m_editor->SetRules(rules); }
 
 void TCompilationWindow::SetTotals(const compilation::Totals &t)
 {
@@ -663,9 +659,7 @@ bool TCompilationWindow::AddCommandLinePath(const QString &path)
             return missing(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
         drop_List = plan.paths;
         break;
-    default:
-        drop_List = plan.paths;
-        break;
+    default: drop_List = plan.paths; break;
     }
     if (!drop_List.isEmpty())
         AddFiles();
@@ -924,8 +918,7 @@ void TCompilationWindow::EndUnattendedRun()
     m_exitStatus = 1;
     QString error;
     if (!burn::SaveLogText(m_job->Log().PlainText(), QString(), &error))
-        fprintf(stderr, "%s: cannot save the log file: %s\n", qPrintable(QCoreApplication::applicationName()),
-                qPrintable(error));
+        fprintf(stderr, "%s: cannot save the log file: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(error));
     // Closing from the start timer: the event loop is running, so the close ends it.
     QTimer::singleShot(0, this, &QWidget::close);
 }

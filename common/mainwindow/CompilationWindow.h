@@ -116,17 +116,17 @@ public:
     QString str_GlobalPath = QStringLiteral("\\");
     qint64 int_TotalSize = 0, int_TotalFiles = 0, int_TotalFolders = 0;
     QStringList drop_List;
-    qint64 SessionUsedSize = 0;     // what a continued disc already holds
+    qint64 SessionUsedSize = 0;   // what a continued disc already holds
     QDateTime date_Compilation;
-    quint32 DiscColor;              // the wheel's filled colour, 0x00BBGGRR
+    quint32 DiscColor;   // the wheel's filled colour, 0x00BBGGRR
     QString MainCaption;
     QString str_Files, str_Folders, str_Files1, str_MB, str_GB, str_KB, str_Bytes, str_Disc, str_OF;
     QString str_Verify, str_Checked;
-    QString str_DiscProgress;       // the caption of the progress bar ("Disc progress:", "Image progress:")
-    QString DiscLabel;              // the label last expanded from the template
-    int int_MaxChars = 127;         // name-length limit of the preparation (ApplyEngineOptions)
-    QStringList LastWarnings;       // what the last adding skipped or renamed
-    QStringList LastErrors;         // what the last adding was asked for and could not add
+    QString str_DiscProgress;   // the caption of the progress bar ("Disc progress:", "Image progress:")
+    QString DiscLabel;          // the label last expanded from the template
+    int int_MaxChars = 127;     // name-length limit of the preparation (ApplyEngineOptions)
+    QStringList LastWarnings;   // what the last adding skipped or renamed
+    QStringList LastErrors;     // what the last adding was asked for and could not add
 
     pugi::xml_node GetNode(const QString &Name, pugi::xml_node InNode) const { return xml_Compilation.GetNode(Name, InNode); }
     static QString NodePath(pugi::xml_node Node) { return compilation::CompilationDocument::NodePath(Node); }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 TDiscWindow::TDiscWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
     : TCompilationWindow(compilationType, paramExit, parent), TDriveWindowHost(this)
@@ -159,10 +159,7 @@ int TDiscWindow::DiscIndexFor(const TMediumInfo &medium, int current) const
     return compilation::DiscIndexForMedium(medium.MediumTypeCode, medium.MediumSize, current);
 }
 
-void TDiscWindow::cb_WriteSpeedChange()
-{
-    ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.Fields.bool_LowSpeed);
-}
+void TDiscWindow::cb_WriteSpeedChange() { ChangeWriteSpeed(cb_WriteSpeed->currentIndex(), Burn.Fields.bool_LowSpeed); }
 
 void TDiscWindow::btn_InfoClick() { m_drive.ShowInformation(); }
 

@@ -53,7 +53,7 @@ public:
     int priority = -1;
 };
 
-}  // namespace
+}   // namespace
 
 EditorController::EditorController(IEditorHost &host, editor::EditorRules rules) : host_(host), rules_(rules)
 {
@@ -64,10 +64,7 @@ EditorController::EditorController(IEditorHost &host, editor::EditorRules rules)
     Ask.askSeveral = [this](const editor::SelectionPropertiesView &view) { return ShowSeveral(view); };
 }
 
-bool EditorController::IsParentRow(const QTreeWidgetItem *row)
-{
-    return row && row->text(0) == QLatin1String("..");
-}
+bool EditorController::IsParentRow(const QTreeWidgetItem *row) { return row && row->text(0) == QLatin1String(".."); }
 
 std::vector<pugi::xml_node> EditorController::SelectedItems()
 {
@@ -157,14 +154,15 @@ void EditorController::Warn(editor::NameProblem problem)
 void EditorController::btn_NewFolderClick()
 {
     const pugi::xml_node folder = host_.GlobalNode();
-    const QString name = AskName(T("Captions", "NewFolder", "New folder"), T("Captions", "FolderName", "Type a name for the folder:"),
+    const QString name = AskName(T("Captions", "NewFolder", "New folder"),
+                                 T("Captions", "FolderName", "Type a name for the folder:"),
                                  editor::DefaultFolderName(host_.Compilation(), folder))
                              .value_or(QString());
     if (name.trimmed().isEmpty())
         return;
     compilation::Totals totals = host_.CompilationTotals();
-    const editor::MakeFolderResult made =
-        editor::MakeFolder(host_.Compilation(), folder, name, compilation::NowDate(dates_), totals);
+    const editor::MakeFolderResult made = editor::MakeFolder(host_.Compilation(), folder, name, compilation::NowDate(dates_),
+                                                             totals);
     if (made.problem != editor::NameProblem::None) {
         Warn(made.problem);
         return;
@@ -268,16 +266,16 @@ void EditorController::Properties1Click()
     if (items.empty())
         return;
     const pugi::xml_node first = items.front();
-    const qint64 size = compilation::IsDir(first) ? editor::ItemTotals(first, rules_).Size
-                                                  : first.attribute("size").as_llong();
+    const qint64 size = compilation::IsDir(first) ? editor::ItemTotals(first, rules_).Size : first.attribute("size").as_llong();
     editor::EditProperties(items, size, SizeWords(), rules_, Ask);
 }
 
 void EditorController::NewCompilation1Click()
 {
     // A compilation that could not be saved is not thrown away.
-    if (host_.lw_Files()->topLevelItemCount() > 0 &&
-        !services::SaveQuestion(host_.EditorWindow(), [this] { return host_.SaveFileList(); }, QMessageBox::Yes))
+    if (host_.lw_Files()->topLevelItemCount() > 0
+        && !services::SaveQuestion(
+            host_.EditorWindow(), [this] { return host_.SaveFileList(); }, QMessageBox::Yes))
         return;
     host_.NewCompilation();
 }
@@ -292,14 +290,9 @@ void EditorController::lw_FilesDblClick(QTreeWidgetItem *row)
     else
         action = editor::OpenItem(host_.Compilation().GetNode(row->text(0), host_.GlobalNode()));
     switch (action.kind) {
-    case editor::OpenAction::Nothing:
-        return;
-    case editor::OpenAction::OpenFile:
-        platform::Shell().OpenUrl(QUrl::fromLocalFile(action.path));
-        return;
-    case editor::OpenAction::EnterFolder:
-        host_.FillList(action.path);
-        break;
+    case editor::OpenAction::Nothing: return;
+    case editor::OpenAction::OpenFile: platform::Shell().OpenUrl(QUrl::fromLocalFile(action.path)); return;
+    case editor::OpenAction::EnterFolder: host_.FillList(action.path); break;
     case editor::OpenAction::GoToParent:
         host_.FillList(action.path);
         SelectRow(action.selectName);
@@ -351,4 +344,4 @@ void EditorController::DropOn(QTreeWidgetItem *row)
         host_.FillList(host_.GlobalPath());
 }
 
-}  // namespace mainwindow
+}   // namespace mainwindow

@@ -105,4 +105,4 @@ private:
     compilation::ItemDateFormat dates_;
 };
 
-}  // namespace mainwindow
+}   // namespace mainwindow

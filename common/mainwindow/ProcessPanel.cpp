@@ -22,7 +22,7 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 
 using DialogChrome::Named;
 
-}  // namespace
+}   // namespace
 
 TProcessPanel::TProcessPanel(QWidget *parent) : QFrame(parent)
 {

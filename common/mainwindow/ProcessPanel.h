@@ -22,8 +22,8 @@ class TProcessPanel : public QFrame {
 public:
     explicit TProcessPanel(QWidget *parent);
 
-    QLabel *pnl_Action, *lbl_Buffer, *lbl_UsageValue, *lbl_DiscProgress, *lbl_Written, *lbl_TimeElapsed,
-        *lbl_TimeElapsedValue, *lbl_TimeRemaining, *lbl_TimeRemainingValue, *lbl_Verify, *lbl_Shutdown;
+    QLabel *pnl_Action, *lbl_Buffer, *lbl_UsageValue, *lbl_DiscProgress, *lbl_Written, *lbl_TimeElapsed, *lbl_TimeElapsedValue,
+        *lbl_TimeRemaining, *lbl_TimeRemainingValue, *lbl_Verify, *lbl_Shutdown;
     QTextEdit *mem_MainLog;
     QProgressBar *prg_Buffer, *prg_Disc;
     QFrame *pnl_Options;

@@ -133,9 +133,9 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
 {
     const QString &section = m_variant.section;
     setObjectName(QStringLiteral("frm_Add"));
-    setWindowTitle(m_variant.caption.isEmpty()
-                       ? GetLangText(QStringLiteral("Captions"), QStringLiteral("AddData"), QStringLiteral("Add files and folders"))
-                       : m_variant.caption);
+    setWindowTitle(m_variant.caption.isEmpty() ? GetLangText(QStringLiteral("Captions"), QStringLiteral("AddData"),
+                                                             QStringLiteral("Add files and folders"))
+                                               : m_variant.caption);
     setFont(DialogChrome::IconFont());
     setMinimumSize(320, 240);
     resize(792, 573);

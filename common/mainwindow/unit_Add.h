@@ -32,7 +32,7 @@ struct AddDialogVariant {
     QString section = QStringLiteral("Quellmore - Data");   // settings section (View, Path, Height, Width)
     // When set, the section of the folder and the filter ("Path", "Filter") instead of `section`.
     QString pathSection;
-    QString caption;                                        // empty: "Add files and folders"
+    QString caption;   // empty: "Add files and folders"
     // The filter box: each entry's text and file patterns, the first shown at first; the chosen one
     // is kept as "Filter". Empty: no filter box, every file shown.
     QList<QPair<QString, QStringList>> filters;

@@ -14,8 +14,8 @@ using unit_Translate::GetLangText;
 
 Tfrm_Adding::Tfrm_Adding(QWidget *owner, CompilationDocument &doc, pugi::xml_node target, Totals &totals,
                          const QStringList &paths)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_doc(doc), m_target(target), m_totals(totals), m_paths(paths)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_doc(doc), m_target(target), m_totals(totals),
+      m_paths(paths)
 {
     setObjectName(QStringLiteral("frm_Adding"));
     setWindowTitle(GetLangText(QStringLiteral("Strings"), QStringLiteral("Adding"), QStringLiteral("Adding")));
@@ -36,7 +36,8 @@ Tfrm_Adding::Tfrm_Adding(QWidget *owner, CompilationDocument &doc, pugi::xml_nod
     grid->addWidget(lbl_PathValue, 1, 1);
     grid->addWidget(lbl_FilesCount, 2, 1);
     grid->addWidget(lbl_WarningsCount, 3, 1);
-    btn_Cancel = new QPushButton(GetLangText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")), this);
+    btn_Cancel = new QPushButton(GetLangText(QStringLiteral("Buttons"), QStringLiteral("Cancel"), QStringLiteral("Cancel")),
+                                 this);
     btn_Cancel->setDefault(true);
     grid->addWidget(btn_Cancel, 4, 0, 1, 2, Qt::AlignHCenter);
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Adding::reject);
@@ -88,12 +89,13 @@ void Tfrm_Adding::ScanFinished()
 ClashAnswer Tfrm_Adding::AskOverwrite(const QString &name)
 {
     const QString text = GetLangText(QStringLiteral("v8.0"), QStringLiteral("Exists"),
-                                     QStringLiteral("File or folder with following name already exists:")) +
-                         QStringLiteral("\n\n\"") + name + QStringLiteral("\"\n\n") +
-                         GetLangText(QStringLiteral("v8.0"), QStringLiteral("Overwrite"), QStringLiteral("Overwrite?")) +
-                         QLatin1Char('\n');
-    const auto answer = platform::Messages().Show(
-        this, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll);
+                                     QStringLiteral("File or folder with following name already exists:"))
+                         + QStringLiteral("\n\n\"") + name + QStringLiteral("\"\n\n")
+                         + GetLangText(QStringLiteral("v8.0"), QStringLiteral("Overwrite"), QStringLiteral("Overwrite?"))
+                         + QLatin1Char('\n');
+    const auto answer = platform::Messages().Show(this, QMessageBox::Warning, text,
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll
+                                                      | QMessageBox::YesToAll);
     ClashAnswer a = ClashAnswer::No;
     switch (answer) {
     case QMessageBox::Yes: a = ClashAnswer::Yes; break;

@@ -17,8 +17,8 @@ class QPushButton;
 class Tfrm_Adding : public QDialog, private compilation::AddingHost {
     Q_OBJECT
 public:
-    Tfrm_Adding(QWidget *owner, compilation::CompilationDocument &doc, pugi::xml_node target,
-                compilation::Totals &totals, const QStringList &paths);
+    Tfrm_Adding(QWidget *owner, compilation::CompilationDocument &doc, pugi::xml_node target, compilation::Totals &totals,
+                const QStringList &paths);
 
     QLabel *lbl_NameValue;
     QLabel *lbl_PathValue;

@@ -54,7 +54,7 @@ void Take(const QComboBox *c, int &field)
         field = c->currentIndex();
 }
 
-}  // namespace
+}   // namespace
 
 Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool bootMode, int cb_FS, burn::Program program,
                            const QString &settingsFile)
@@ -95,7 +95,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
         lbl_Emulation = new QLabel(T("Settings", "Emulation", "Emulation type:"), tab_Boot);
         cb_Emulation = Combo(tab_Boot, "cb_Emulation",
                              {T("Settings", "NoEmulation", "No emulation"), T("Settings", "Floppy1", "Floppy emulation 1.20MB"),
-                              T("Settings", "Floppy2", "Floppy emulation 1.44MB"), T("Settings", "Floppy3", "Floppy emulation 2.88MB"),
+                              T("Settings", "Floppy2", "Floppy emulation 1.44MB"),
+                              T("Settings", "Floppy3", "Floppy emulation 2.88MB"),
                               T("Settings", "HDDEmulation", "Hard drive emulation")});
         lbl_Platform = new QLabel(T("v6.0", "Platform", "Platform:"), tab_Boot);
         cb_Platform = Combo(tab_Boot, "cb_Platform", {QStringLiteral("80x86"), QStringLiteral("PowerPC"), QStringLiteral("Mac")});
@@ -126,7 +127,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
                            QStringLiteral("ISO Level 3 (128 chars)")});
         form->addRow(lbl_FileSystem, cb_FileSystem);
         form->addRow(lbl_Length, cb_Length);
-        chk_Depth = Named(new QCheckBox(T("v3.1.3", "AllowDirs", "Allow path depth of more than 8 directories"), tab_ISO), "chk_Depth");
+        chk_Depth = Named(new QCheckBox(T("v3.1.3", "AllowDirs", "Allow path depth of more than 8 directories"), tab_ISO),
+                          "chk_Depth");
         chk_Ext = Named(new QCheckBox(T("v3.1.3", "Add", "Add \";1\" ISO file version extension"), tab_ISO), "chk_Ext");
         form->addRow(chk_Depth);
         form->addRow(chk_Ext);
@@ -140,7 +142,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
         form->addRow(chk_AutoUDF);
         lbl_UDFPartition = new QLabel(T("v3.1.3", "Partition", "UDF partition type:"), tab_UDF);
         cb_UDFPartition = Combo(tab_UDF, "cb_UDFPartition",
-                                {T("v6.4", "Physical", "Physical"), T("v6.4", "Virtual", "Virtual"), T("v6.4", "Sparable", "Sparable")});
+                                {T("v6.4", "Physical", "Physical"), T("v6.4", "Virtual", "Virtual"),
+                                 T("v6.4", "Sparable", "Sparable")});
         lbl_UDFVersion = new QLabel(T("v3.1.3", "FSVersion", "File system version:"), tab_UDF);
         cb_UDFVersion = Combo(tab_UDF, "cb_UDFVersion",
                               {QStringLiteral("1.02"), QStringLiteral("1.50"), QStringLiteral("2.00"), QStringLiteral("2.01"),
@@ -154,7 +157,8 @@ Tfrm_Options::Tfrm_Options(QWidget *owner, burn::OptionFields &fields, bool boot
     {
         auto *form = new QFormLayout(tab_Dates);
         chk_Original = Named(new QRadioButton(T("v5.2", "Original", "Use original file dates"), tab_Dates), "chk_Original");
-        chk_Compilation = Named(new QRadioButton(T("v5.2", "Compilation", "Use compilation date as file dates"), tab_Dates), "chk_Compilation");
+        chk_Compilation = Named(new QRadioButton(T("v5.2", "Compilation", "Use compilation date as file dates"), tab_Dates),
+                                "chk_Compilation");
         chk_Custom = Named(new QRadioButton(T("v5.2", "Custom", "Use custom file dates:"), tab_Dates), "chk_Custom");
         form->addRow(chk_Original);
         form->addRow(chk_Compilation);
@@ -443,10 +447,11 @@ void Tfrm_Options::chk_AutoUDFClick()
 void Tfrm_Options::chk_CustomClick()
 {
     const bool custom = chk_Custom->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{dt_Created, dt_Created2, dt_Modified, dt_Modified2, dt_Accessed, dt_Accessed2})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{dt_Created, dt_Created2, dt_Modified, dt_Modified2, dt_Accessed, dt_Accessed2})
         w->setEnabled(custom);
 }
 
 void Tfrm_Options::InsertPlaceholder(const QString &placeholder) { options::InsertPlaceholder(labels_, placeholder); }
 
-}  // namespace options
+}   // namespace options

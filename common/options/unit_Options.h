@@ -64,10 +64,10 @@ public:
     QDateEdit *dt_Created, *dt_Modified, *dt_Accessed;
     QTimeEdit *dt_Created2, *dt_Modified2, *dt_Accessed2;
     // Labels
-    QLabel *lbl_DiscName, *lbl_Application, *lbl_DataPreparer, *lbl_Publisher, *lbl_Abstract, *lbl_Bibliography,
-        *lbl_Copyright, *lbl_Set, *lbl_System;
-    QLineEdit *txt_DiscName, *txt_App, *txt_DataPrep, *txt_Publisher, *txt_Abstr, *txt_Bibl, *txt_Copyr,
-        *txt_VolumeSet, *txt_SystemID;
+    QLabel *lbl_DiscName, *lbl_Application, *lbl_DataPreparer, *lbl_Publisher, *lbl_Abstract, *lbl_Bibliography, *lbl_Copyright,
+        *lbl_Set, *lbl_System;
+    QLineEdit *txt_DiscName, *txt_App, *txt_DataPrep, *txt_Publisher, *txt_Abstr, *txt_Bibl, *txt_Copyr, *txt_VolumeSet,
+        *txt_SystemID;
     QCheckBox *chk_Multilabel;
     QLabel *lbl_Time, *lbl_Day, *lbl_Month, *lbl_Year, *lbl_DiscNumber;
 
@@ -110,4 +110,4 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace options
+}   // namespace options

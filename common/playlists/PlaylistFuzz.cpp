@@ -26,17 +26,17 @@ void WriteAndReadBack(const Playlist &p, const ReadOptions &options)
     ParsePLS(WritePLS(out), QStringLiteral("/fuzz"), options);
 }
 
-}  // namespace
+}   // namespace
 
 int FuzzPlaylist(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const ReadOptions options = FuzzOptions();
     const QString folder = QStringLiteral("/fuzz/list");
-    for (const Playlist &p : {ParseM3U(bytes, folder, options), ParsePLS(bytes, folder, options),
-                              ParseCUE(bytes, folder, options)})
+    for (const Playlist &p :
+         {ParseM3U(bytes, folder, options), ParsePLS(bytes, folder, options), ParseCUE(bytes, folder, options)})
         WriteAndReadBack(p, options);
     return 0;
 }
 
-}  // namespace playlists
+}   // namespace playlists

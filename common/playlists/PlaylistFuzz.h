@@ -10,4 +10,4 @@ namespace playlists {
 
 int FuzzPlaylist(const uint8_t *data, size_t size);
 
-}  // namespace playlists
+}   // namespace playlists

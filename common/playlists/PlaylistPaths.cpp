@@ -13,8 +13,7 @@ bool IsAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c
 // "C:\..." or "C:/..." or a bare "C:": a Windows drive.
 bool HasDrive(const QString &t)
 {
-    return t.size() >= 2 && IsAsciiLetter(t[0]) && t[1] == u':' &&
-           (t.size() == 2 || t[2] == u'\\' || t[2] == u'/');
+    return t.size() >= 2 && IsAsciiLetter(t[0]) && t[1] == u':' && (t.size() == 2 || t[2] == u'\\' || t[2] == u'/');
 }
 
 // An address with a scheme ("http://", "smb://"); "file://" is handled before.
@@ -33,7 +32,7 @@ bool HasScheme(const QString &t)
 
 QString WithSlashes(QString t) { return t.replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
-}  // namespace
+}   // namespace
 
 ResolvedLine ResolveLine(const QString &line, const QString &folder)
 {
@@ -68,4 +67,4 @@ bool IsRegularFile(const QString &path)
     return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
 }
 
-}  // namespace playlists
+}   // namespace playlists

@@ -27,4 +27,4 @@ ResolvedLine ResolveLine(const QString &line, const QString &folder);
 // Whether `path` names a regular file (a symbolic link counts by its target).
 bool IsRegularFile(const QString &path);
 
-}  // namespace playlists
+}   // namespace playlists

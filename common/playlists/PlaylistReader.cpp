@@ -36,12 +36,8 @@ Entry MakeEntry(const QString &line, const QString &folder, const ReadOptions &o
     e.path = r.path;
     switch (r.kind) {
     case LineKind::Empty:
-    case LineKind::NotLocal:
-        e.status = EntryStatus::NotLocal;
-        break;
-    case LineKind::Drive:
-        e.status = EntryStatus::NotFound;
-        break;
+    case LineKind::NotLocal: e.status = EntryStatus::NotLocal; break;
+    case LineKind::Drive: e.status = EntryStatus::NotFound; break;
     case LineKind::Local: {
         const bool file = options.isFile ? options.isFile(r.path) : IsRegularFile(r.path);
         if (!file)
@@ -125,7 +121,7 @@ CueLine ReadCueLine(const QString &raw)
     return c;
 }
 
-}  // namespace
+}   // namespace
 
 Format FormatOf(const QString &fileName)
 {
@@ -230,12 +226,16 @@ struct CueTexts {
     // False for a line that states none of them.
     bool Take(const CueLine &c)
     {
-        static const QHash<QString, std::optional<QString> CueTexts::*> textOf{
-            {QStringLiteral("TITLE"), &CueTexts::title}, {QStringLiteral("PERFORMER"), &CueTexts::performer},
-            {QStringLiteral("ISRC"), &CueTexts::isrc}, {QStringLiteral("CATALOG"), &CueTexts::catalog}};
+        static const QHash<QString, std::optional<QString> CueTexts::*> textOf{{QStringLiteral("TITLE"), &CueTexts::title},
+                                                                               {QStringLiteral("PERFORMER"),
+                                                                                &CueTexts::performer},
+                                                                               {QStringLiteral("ISRC"), &CueTexts::isrc},
+                                                                               {QStringLiteral("CATALOG"), &CueTexts::catalog}};
         static const QHash<QString, std::optional<QString> MoreTexts::*> moreOf{
-            {QStringLiteral("SONGWRITER"), &MoreTexts::songwriter}, {QStringLiteral("COMPOSER"), &MoreTexts::composer},
-            {QStringLiteral("ARRANGER"), &MoreTexts::arranger}, {QStringLiteral("MESSAGE"), &MoreTexts::message}};
+            {QStringLiteral("SONGWRITER"), &MoreTexts::songwriter},
+            {QStringLiteral("COMPOSER"), &MoreTexts::composer},
+            {QStringLiteral("ARRANGER"), &MoreTexts::arranger},
+            {QStringLiteral("MESSAGE"), &MoreTexts::message}};
         if (const auto it = textOf.constFind(c.command); it != textOf.cend())
             this->*(*it) = c.value;
         else if (const auto m = moreOf.constFind(c.command); m != moreOf.cend())
@@ -260,7 +260,7 @@ struct CueTexts {
     }
 };
 
-}  // namespace
+}   // namespace
 
 Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
 {
@@ -402,4 +402,4 @@ bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, co
     return true;
 }
 
-}  // namespace playlists
+}   // namespace playlists

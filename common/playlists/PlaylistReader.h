@@ -54,8 +54,8 @@ struct MoreTexts {
 };
 
 struct Entry {
-    QString line;                              // the path or address as the playlist writes it
-    QString path;                              // the local path it names; empty for NotLocal
+    QString line;   // the path or address as the playlist writes it
+    QString path;   // the local path it names; empty for NotLocal
     EntryStatus status = EntryStatus::Usable;
     std::optional<QString> performer, title;   // what the playlist states for this entry
     // CUE sheets: the other CD-Text, the ISRC and the pause before the track (seconds).
@@ -71,10 +71,10 @@ struct Entry {
 };
 
 struct Playlist {
-    QVector<Entry> entries;                           // every entry named, in playlist order
-    std::optional<QString> discPerformer, discTitle;  // CUE sheets
-    MoreTexts discMore;                               // CUE sheets
-    std::optional<QString> catalog;                   // CUE CATALOG (the disc's UPC/EAN)
+    QVector<Entry> entries;                            // every entry named, in playlist order
+    std::optional<QString> discPerformer, discTitle;   // CUE sheets
+    MoreTexts discMore;                                // CUE sheets
+    std::optional<QString> catalog;                    // CUE CATALOG (the disc's UPC/EAN)
     QStringList UsablePaths() const;
 };
 
@@ -94,4 +94,4 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
 // read or its extension names no format.
 bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, const ReadOptions &options = {});
 
-}  // namespace playlists
+}   // namespace playlists

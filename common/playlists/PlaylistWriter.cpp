@@ -15,17 +15,13 @@ QByteArray Tag(QString text)
     return text.trimmed().toUtf8();
 }
 
-bool HasLineBreak(const QString &path)
-{
-    return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
-}
+bool HasLineBreak(const QString &path) { return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')); }
 
-}  // namespace
+}   // namespace
 
 WriteForm WriteFormOf(const QString &fileName)
 {
-    return QFileInfo(fileName).suffix().compare(QLatin1String("pls"), Qt::CaseInsensitive) == 0 ? WriteForm::PLS
-                                                                                                 : WriteForm::M3U;
+    return QFileInfo(fileName).suffix().compare(QLatin1String("pls"), Qt::CaseInsensitive) == 0 ? WriteForm::PLS : WriteForm::M3U;
 }
 
 QByteArray WritePLS(const QVector<WriteEntry> &entries)
@@ -67,4 +63,4 @@ bool SavePlaylistFile(const QString &fileName, const QVector<WriteEntry> &entrie
     return SafeSave::WriteFile(fileName, bytes, &reason) || fail(reason);
 }
 
-}  // namespace playlists
+}   // namespace playlists

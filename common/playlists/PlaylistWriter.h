@@ -32,4 +32,4 @@ QByteArray WriteM3U(const QVector<WriteEntry> &entries);
 // (naming the file and the reason) when it cannot be written; the old file then stays.
 bool SavePlaylistFile(const QString &fileName, const QVector<WriteEntry> &entries, QString *error);
 
-}  // namespace playlists
+}   // namespace playlists

@@ -19,7 +19,7 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-}  // namespace
+}   // namespace
 
 // The interfaces name these members alike; one override of the window serves them all.
 TFoxBurnerSDK &TDriveTools::Sdk() { return static_cast<IHostReadDisc &>(m_host).sdk_Burner(); }
@@ -54,14 +54,13 @@ bool TDriveTools::ReadSelectedDrive()
     return true;
 }
 
-burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request,
-                                         const burn::SpeedList &current)
+burn::SpeedList TDriveTools::DriveChange(QComboBox *cbWriteSpeed, const SpeedListRequest &request, const burn::SpeedList &current)
 {
     if (!ReadSelectedDrive())
         return current;   // no drive to read
     burn::SdkSpeedEngine engine(Sdk());
-    const burn::SpeedList list = burn::BuildSpeedList(engine, NoDisc(), request.discSizeIndex,
-                                                      request.lowSpeed, request.optimalSpeed, request.withoutDisc);
+    const burn::SpeedList list = burn::BuildSpeedList(engine, NoDisc(), request.discSizeIndex, request.lowSpeed,
+                                                      request.optimalSpeed, request.withoutDisc);
     const QSignalBlocker block(cbWriteSpeed);
     cbWriteSpeed->setUpdatesEnabled(false);
     cbWriteSpeed->clear();

@@ -28,8 +28,8 @@ class IDriveHost : public IHostReadDisc, public IHostInsert, public IHostErase, 
 
 // The write-speed list asked for after a drive change.
 struct SpeedListRequest {
-    int discSizeIndex = 0;    // cb_Disc: the fixed list without a disc
-    bool lowSpeed = false;    // preselect the last entry
+    int discSizeIndex = 0;   // cb_Disc: the fixed list without a disc
+    bool lowSpeed = false;   // preselect the last entry
     bool optimalSpeed = false;
     burn::NoDiscSpeeds withoutDisc = burn::NoDiscSpeeds::OfDiscSize;
 };

@@ -42,7 +42,7 @@ QString TaskImagePath(IconSetKind set, const QString &name)
     return QStringLiteral(":/tasks/%1%2.svg").arg(folder, name);
 }
 
-}  // namespace
+}   // namespace
 
 IconSetKind IconSetForValue(int value)
 {
@@ -134,4 +134,4 @@ QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio)
     return pixmap;
 }
 
-}  // namespace services
+}   // namespace services

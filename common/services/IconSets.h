@@ -47,4 +47,4 @@ QIcon ProgramIcon(const QString &program);
 // when the file cannot be read.
 QPixmap RenderSvg(const QString &path, int size, qreal devicePixelRatio = 1.0);
 
-}  // namespace services
+}   // namespace services

@@ -34,18 +34,29 @@ namespace {
 
 constexpr auto T = unit_Translate::Text;   // a text of the language file, with its English default
 
-struct RoleName { const char *name; QPalette::ColorRole role; };
+struct RoleName {
+    const char *name;
+    QPalette::ColorRole role;
+};
 const RoleName kRoles[] = {
-    {"Window", QPalette::Window},         {"WindowText", QPalette::WindowText},
-    {"Base", QPalette::Base},             {"AlternateBase", QPalette::AlternateBase},
-    {"Text", QPalette::Text},             {"Button", QPalette::Button},
-    {"ButtonText", QPalette::ButtonText}, {"Highlight", QPalette::Highlight},
-    {"HighlightedText", QPalette::HighlightedText}, {"ToolTipBase", QPalette::ToolTipBase},
-    {"ToolTipText", QPalette::ToolTipText}, {"Light", QPalette::Light}, {"Mid", QPalette::Mid},
-    {"Dark", QPalette::Dark},             {"PlaceholderText", QPalette::PlaceholderText},
+    {"Window", QPalette::Window},
+    {"WindowText", QPalette::WindowText},
+    {"Base", QPalette::Base},
+    {"AlternateBase", QPalette::AlternateBase},
+    {"Text", QPalette::Text},
+    {"Button", QPalette::Button},
+    {"ButtonText", QPalette::ButtonText},
+    {"Highlight", QPalette::Highlight},
+    {"HighlightedText", QPalette::HighlightedText},
+    {"ToolTipBase", QPalette::ToolTipBase},
+    {"ToolTipText", QPalette::ToolTipText},
+    {"Light", QPalette::Light},
+    {"Mid", QPalette::Mid},
+    {"Dark", QPalette::Dark},
+    {"PlaceholderText", QPalette::PlaceholderText},
 };
 
-}  // namespace
+}   // namespace
 
 QString GetAppDataDir() { return SettingsPaths::AppDataDir(); }
 
@@ -66,7 +77,7 @@ bool SaveLogFile(const QTextEdit *log, const QString &path, QString *error)
 
 namespace {
 std::atomic<bool> settingsFailureReported{false};
-}  // namespace
+}   // namespace
 
 bool UpdateSettingsFile(IniFile &ini, QWidget *parent, bool unattended)
 {
@@ -75,8 +86,8 @@ bool UpdateSettingsFile(IniFile &ini, QWidget *parent, bool unattended)
     if (settingsFailureReported.exchange(true))
         return false;
     const QString text = unit_Translate::GetLangText(QStringLiteral("Messages"), QStringLiteral("SaveSettings"),
-                                                     QStringLiteral("The settings could not be saved.")) +
-                         QLatin1Char('\n') + ini.FileName() + QStringLiteral(": ") + ini.LastError();
+                                                     QStringLiteral("The settings could not be saved."))
+                         + QLatin1Char('\n') + ini.FileName() + QStringLiteral(": ") + ini.LastError();
     if (unattended)
         qWarning("%s: %s", qPrintable(QCoreApplication::applicationName()),
                  qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
@@ -98,8 +109,10 @@ std::optional<StyleFile> ParseStyleFile(const QByteArray &bytes)
         s.StyleSheet = text.mid(sheetAt + 12).trimmed();
     enum class Section { Other, Palette, Buttons } section = Section::Other;
     bool window = false, windowText = false;
-    const struct { const char *name; QColor StyleFile::*color; } buttonKeys[] = {
-        {"Hot", &StyleFile::Hot}, {"Focused", &StyleFile::Focused}, {"Pressed", &StyleFile::Pressed}};
+    const struct {
+        const char *name;
+        QColor StyleFile::*color;
+    } buttonKeys[] = {{"Hot", &StyleFile::Hot}, {"Focused", &StyleFile::Focused}, {"Pressed", &StyleFile::Pressed}};
     for (QString line : head.split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
@@ -160,11 +173,12 @@ QStringList StyleNames(const QString &programFolder)
 {
     const QDir themes(QDir(programFolder).filePath(QStringLiteral("themes")));
     QStringList names;
-    for (const QFileInfo &f : themes.entryInfoList({QStringLiteral("*.vsf")}, QDir::Files | QDir::Hidden,
-                                                   QDir::Name | QDir::IgnoreCase)) {
+    for (const QFileInfo &f :
+         themes.entryInfoList({QStringLiteral("*.vsf")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
         const QString name = f.completeBaseName();
         // A name that cannot stand as the value of the Theme key is no style name.
-        const bool storable = std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        const bool storable = std::none_of(name.begin(), name.end(),
+                                           [](QChar c) { return c.category() == QChar::Other_Control; });
         if (!name.isEmpty() && storable)
             names << name;
     }
@@ -233,11 +247,11 @@ bool ChooseDiscColor(QWidget *parent, quint32 &bgr)
 
 bool SaveQuestion(QWidget *parent, const std::function<bool()> &save, QMessageBox::StandardButton defaultButton)
 {
-    const auto answer = platform::Messages().Show(
-        parent, QMessageBox::Question,
-        unit_Translate::GetLangText(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
-                                    QStringLiteral("Do you want to save your compilation?")),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultButton);
+    const auto answer = platform::Messages().Show(parent, QMessageBox::Question,
+                                                  unit_Translate::GetLangText(QStringLiteral("v9.4"), QStringLiteral("Confirm"),
+                                                                              QStringLiteral(
+                                                                                  "Do you want to save your compilation?")),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultButton);
     if (answer == QMessageBox::Cancel)
         return false;
     return answer != QMessageBox::Yes || save();
@@ -362,4 +376,4 @@ QStringList GetClipboardFiles(const QMimeData *mime)
     return files;
 }
 
-}  // namespace services
+}   // namespace services

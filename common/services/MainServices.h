@@ -130,4 +130,4 @@ void ReturnToWelcomeScreen(QWidget *parent, const QString &programFolder);
 // plain text is no file list.
 QStringList GetClipboardFiles(const QMimeData *mime);
 
-}  // namespace services
+}   // namespace services

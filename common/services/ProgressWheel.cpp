@@ -15,10 +15,26 @@ void ProgressWheel::SetPosition(int percent)
     update();
 }
 
-void ProgressWheel::SetColorDoneMax(const QColor &c) { m_done = c; update(); }
-void ProgressWheel::SetColorRemain(const QColor &c) { m_remain = c; update(); }
-void ProgressWheel::SetColorInner(const QColor &c) { m_inner = c; update(); }
-void ProgressWheel::SetInnerSize(int percent) { m_innerSize = qBound(0, percent, 95); update(); }
+void ProgressWheel::SetColorDoneMax(const QColor &c)
+{
+    m_done = c;
+    update();
+}
+void ProgressWheel::SetColorRemain(const QColor &c)
+{
+    m_remain = c;
+    update();
+}
+void ProgressWheel::SetColorInner(const QColor &c)
+{
+    m_inner = c;
+    update();
+}
+void ProgressWheel::SetInnerSize(int percent)
+{
+    m_innerSize = qBound(0, percent, 95);
+    update();
+}
 
 void ProgressWheel::paintEvent(QPaintEvent *)
 {

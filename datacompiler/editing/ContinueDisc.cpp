@@ -34,8 +34,7 @@ editor::ContinuationOutcome OfferDiscContinuation(QWidget *owner, editor::ISessi
             beginImport(*session);
         return session;
     };
-    const editor::ContinuationOutcome out =
-        editor::OfferContinuation(engine, doc, totals, medium, dataMode, noDisc, dates, ask);
+    const editor::ContinuationOutcome out = editor::OfferContinuation(engine, doc, totals, medium, dataMode, noDisc, dates, ask);
     importing.reset();
     if (!out.warning.isEmpty())
         platform::Messages().Show(owner, QMessageBox::Warning, out.warning);
@@ -47,8 +46,7 @@ editor::ContinuationOutcome OfferDiscContinuation(QWidget *owner, editor::ISessi
 editor::ReloadResult ReloadContinuedSession(QWidget *owner, editor::ISessionEngine &engine, int session,
                                             const editor::ChangeJournal &journal, pugi::xml_node root)
 {
-    return Tfrm_Import::Run(owner, session, true,
-                            [&] { return editor::ReloadSession(engine, session, journal, root); });
+    return Tfrm_Import::Run(owner, session, true, [&] { return editor::ReloadSession(engine, session, journal, root); });
 }
 
-}  // namespace corvale
+}   // namespace corvale

@@ -30,4 +30,4 @@ editor::ContinuationOutcome OfferDiscContinuation(QWidget *owner, editor::ISessi
 editor::ReloadResult ReloadContinuedSession(QWidget *owner, editor::ISessionEngine &engine, int session,
                                             const editor::ChangeJournal &journal, pugi::xml_node root);
 
-}  // namespace corvale
+}   // namespace corvale

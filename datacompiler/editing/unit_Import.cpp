@@ -9,10 +9,7 @@ Tfrm_Import::Tfrm_Import(QWidget *owner, int sessionNumber, bool importOnly)
     setWindowModality(Qt::ApplicationModal);
 }
 
-Tfrm_Import::~Tfrm_Import()
-{
-    close();
-}
+Tfrm_Import::~Tfrm_Import() { close(); }
 
 QString Tfrm_Import::StatusText(int sessionNumber)
 {

@@ -21,7 +21,8 @@ public:
     static QString StatusText(int sessionNumber);
 
     // Shows the window, runs `work` and closes the window again.
-    template <typename F> static auto Run(QWidget *owner, int sessionNumber, bool importOnly, F work)
+    template <typename F>
+    static auto Run(QWidget *owner, int sessionNumber, bool importOnly, F work)
     {
         Tfrm_Import window(owner, sessionNumber, importOnly);
         window.Begin();

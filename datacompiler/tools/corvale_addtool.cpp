@@ -14,7 +14,7 @@ namespace {
 struct KeepExisting : AddingHost {
     ClashAnswer AskOverwrite(const QString &) override { return ClashAnswer::No; }
 };
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {
@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const double save = timer.nsecsElapsed() / 1e9;
-    std::printf("add %.3f\nsave %.3f\nfiles %lld folders %lld size %lld warnings %lld\n", add, save, totals.Files,
-                totals.Folders, totals.Size, qint64(scan.Warnings().size()));
+    std::printf("add %.3f\nsave %.3f\nfiles %lld folders %lld size %lld warnings %lld\n", add, save, totals.Files, totals.Folders,
+                totals.Size, qint64(scan.Warnings().size()));
     return 0;
 }

@@ -173,4 +173,4 @@ struct Status {
     }
 };
 
-}  // namespace tessamond
+}   // namespace tessamond

@@ -170,8 +170,8 @@ public:
 
     // ---- audio ----
     virtual int playTime(const QString &path) = 0;
-    virtual bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause,
-                                      const QVector<int> &indexes, Status &st) = 0;
+    virtual bool setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &indexes,
+                                      Status &st) = 0;
     virtual bool setWriteCDTextInUnicode(bool on, Status &st) = 0;
     // Makes track `name` the part of its file of `frames` CD frames (1/44100 s) from `firstFrame`;
     // frames < 0: to the end of the file (a rip of one file with its CUE sheet).
@@ -214,7 +214,7 @@ public:
     }
 };
 
-}  // namespace tessamond
+}   // namespace tessamond
 
 extern "C" {
 using tessamond_abi_version_fn = int (*)();

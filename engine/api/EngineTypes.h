@@ -8,17 +8,17 @@
 
 // ---- device access -------------------------------------------------------------------------
 
-enum TASPIType { atSPTI = 0, atWinASPI = 1 };  // atWinASPI: the alternative scan method
+enum TASPIType { atSPTI = 0, atWinASPI = 1 };   // atWinASPI: the alternative scan method
 
 struct TDeviceInfo {
     QString VendorID;
     QString ProductID;
     QString Revision;
     QChar DriveLetter;
-    QString DeviceNode;    // e.g. /dev/sr0, or the emulated drive's name
+    QString DeviceNode;   // e.g. /dev/sr0, or the emulated drive's name
     bool CanWrite = false;
-    int MaxWriteSpeed = 0;  // KB/s
-    int MaxReadSpeed = 0;   // KB/s
+    int MaxWriteSpeed = 0;   // KB/s
+    int MaxReadSpeed = 0;    // KB/s
 };
 
 // ---- medium --------------------------------------------------------------------------------
@@ -65,7 +65,7 @@ enum TExtendedMediumType { emtUnknown = 0, emtData = 1, emtAudioCD = 2, emtMixed
 // sector; the progress of a burn counts the bytes streamed, 2352 a sector for audio.)
 struct TMediumInfo {
     int MediumTypeCode = mtcNone;
-    QString MediumType;          // display text, e.g. "DVD+R"
+    QString MediumType;   // display text, e.g. "DVD+R"
     int MediumStatus = mtEmptyDisk;
     int ExtendedMediumType = emtUnknown;
     qint64 MediumSize = 0;       // bytes: sectors x 2048
@@ -87,11 +87,11 @@ struct TSessionInfo {
     int SessionSize = 0;   // sectors (see TMediumInfo), the sum of its tracks' sizes
     int FirstTrack = 0;
     int LastTrack = 0;
-    int StartAddress = 0;  // first sector of the session
+    int StartAddress = 0;   // first sector of the session
 };
 
 struct TTrackInfo {
-    int Size = 0;          // sectors (see TMediumInfo), up to the next track's start; 0 = empty track
+    int Size = 0;   // sectors (see TMediumInfo), up to the next track's start; 0 = empty track
     int Format = tfUnknown;
     TFileSystemTypes FileSystem = 0;
     int StartAddress = 0;
@@ -138,7 +138,11 @@ enum TBurnOption : uint32_t {
 class TBurnOptionSet {
 public:
     constexpr TBurnOptionSet() = default;
-    constexpr TBurnOptionSet(std::initializer_list<TBurnOption> l) { for (auto o : l) bits_ |= o; }
+    constexpr TBurnOptionSet(std::initializer_list<TBurnOption> l)
+    {
+        for (auto o : l)
+            bits_ |= o;
+    }
     constexpr bool contains(TBurnOption o) const { return (bits_ & o) != 0; }
     constexpr void insert(TBurnOption o) { bits_ |= o; }
     constexpr void remove(TBurnOption o) { bits_ &= ~uint32_t(o); }
@@ -153,7 +157,7 @@ private:
 enum TWriteMethod { wmDefault = 0, wmTAO = 1, wmDAO = 2, wmDAO96 = 3 };
 
 struct TBurningOptions {
-    int CacheSize = 4194304;           // bytes
+    int CacheSize = 4194304;   // bytes
     TBurnOptionSet Switches{osUnderrunProtection};
     QString BootImage;
     QString VolumeLabel;

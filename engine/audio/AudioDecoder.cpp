@@ -31,10 +31,8 @@ bool packetsCountSamples(AVCodecID id)
     case AV_CODEC_ID_MP2:
     case AV_CODEC_ID_AAC:
     case AV_CODEC_ID_FLAC:
-    case AV_CODEC_ID_ALAC:
-        return true;
-    default:
-        return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;   // PCM
+    case AV_CODEC_ID_ALAC: return true;
+    default: return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;   // PCM
     }
 }
 
@@ -51,14 +49,15 @@ QString avText(int err)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     const Ffmpeg *ff = ffmpeg();
-    if (!ff) return QStringLiteral("error %1").arg(err);
+    if (!ff)
+        return QStringLiteral("error %1").arg(err);
     ff->av_strerror(err, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
 
 QString fileText(const QString &path) { return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName()); }
 
-}  // namespace
+}   // namespace
 
 bool isAudioFileExtension(const QString &path)
 {
@@ -96,7 +95,8 @@ struct AudioDecoder::Private {
 
     ~Private()
     {
-        if (!ff) return;
+        if (!ff)
+            return;
         ff->swr_free(&swr);
         ff->av_channel_layout_uninit(&swrLayout);
         ff->av_frame_free(&frame);
@@ -146,7 +146,8 @@ struct AudioDecoder::Private {
     {
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         return f->format == AV_SAMPLE_FMT_S16 && f->sample_rate == kCdSampleRate && f->ch_layout.nb_channels == 2
-               && (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || (f->ch_layout.order == stereo.order && f->ch_layout.u.mask == stereo.u.mask));
+               && (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
+                   || (f->ch_layout.order == stereo.order && f->ch_layout.u.mask == stereo.u.mask));
     }
 
     // Appends resampled audio of frame (nullptr drains the resampler).
@@ -154,7 +155,8 @@ struct AudioDecoder::Private {
     {
         if (in && isCdAudio(in)) {
             // Already CD audio (16-bit stereo at 44.1 kHz, interleaved): taken as it is.
-            if (swr && !convert(nullptr)) return false;   // what an earlier set-up still holds
+            if (swr && !convert(nullptr))
+                return false;   // what an earlier set-up still holds
             ff->swr_free(&swr);
             const qint64 bytes = qint64(in->nb_samples) * kCdBytesPerFrame;
             bool direct;
@@ -179,13 +181,14 @@ struct AudioDecoder::Private {
                 ff->swr_free(&swr);
                 AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
                 int r = ff->swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kCdSampleRate, &layout,
-                                            AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
+                                                AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
                 if (r >= 0 && layout.nb_channels == 1) {
                     // A mono source goes to both channels at its own level (the default mix lowers it by 3 dB).
                     const double toBoth[2] = {1.0, 1.0};
                     r = ff->swr_set_matrix(swr, toBoth, 1);
                 }
-                if (r >= 0) r = ff->swr_init(swr);
+                if (r >= 0)
+                    r = ff->swr_init(swr);
                 if (r < 0) {
                     ff->av_channel_layout_uninit(&layout);
                     return fail(QStringLiteral("cannot convert its audio format (%1)").arg(avText(r)));
@@ -197,7 +200,8 @@ struct AudioDecoder::Private {
             }
             ff->av_channel_layout_uninit(&layout);
         }
-        if (!swr) return true;
+        if (!swr)
+            return true;
         const int inSamples = in ? in->nb_samples : 0;
         for (;;) {
             const int room = ff->swr_get_out_samples(swr, inSamples) + 32;
@@ -209,7 +213,8 @@ struct AudioDecoder::Private {
                 return fail(QStringLiteral("audio conversion failed (%1)").arg(avText(got)));
             commit(qint64(got) * kCdBytesPerFrame, direct);
             // When draining, repeat until the resampler has nothing left; with input, once suffices.
-            if (in || got == 0) return true;
+            if (in || got == 0)
+                return true;
         }
     }
 
@@ -220,8 +225,10 @@ struct AudioDecoder::Private {
         if (r == 0 && trimToPacket && frameDuration(frame) > 0 && frame->sample_rate > 0) {
             // The last packet of an MP4 edit list is shortened to the end of the audio; the decoder
             // still gives the whole frame, whose rest is the encoder's padding.
-            const qint64 samples = ff->av_rescale_q(frameDuration(frame), fmt->streams[stream]->time_base, AVRational{1, frame->sample_rate});
-            if (samples > 0 && samples < frame->nb_samples) frame->nb_samples = int(samples);
+            const qint64 samples = ff->av_rescale_q(frameDuration(frame), fmt->streams[stream]->time_base,
+                                                    AVRational{1, frame->sample_rate});
+            if (samples > 0 && samples < frame->nb_samples)
+                frame->nb_samples = int(samples);
         }
         if (r == 0) {
             const bool ok = convert(frame);
@@ -236,8 +243,10 @@ struct AudioDecoder::Private {
             ++damaged;
             return true;
         }
-        if (r != AVERROR(EAGAIN)) return fail(avText(r));
-        if (demuxEnded) return fail(QStringLiteral("the decoder did not finish"));
+        if (r != AVERROR(EAGAIN))
+            return fail(avText(r));
+        if (demuxEnded)
+            return fail(QStringLiteral("the decoder did not finish"));
         for (;;) {
             r = ff->av_read_frame(fmt, packet);
             if (r == AVERROR_EOF) {
@@ -245,8 +254,10 @@ struct AudioDecoder::Private {
                 r = ff->avcodec_send_packet(codec, nullptr);
                 return r >= 0 || r == AVERROR_EOF ? true : fail(avText(r));
             }
-            if (r < 0) return fail(QStringLiteral("read error (%1)").arg(avText(r)));
-            if (packet->stream_index == stream) break;
+            if (r < 0)
+                return fail(QStringLiteral("read error (%1)").arg(avText(r)));
+            if (packet->stream_index == stream)
+                break;
             ff->av_packet_unref(packet);
         }
         r = ff->avcodec_send_packet(codec, packet);
@@ -267,23 +278,31 @@ bool AudioDecoder::open(const QString &path, int threads)
     d = std::make_unique<Private>();
     d->path = path;
     QFileInfo info(path);
-    if (!info.isFile()) return d->fail(QStringLiteral("the file does not exist"));
-    if (!info.isReadable()) return d->fail(QStringLiteral("the file cannot be read"));
+    if (!info.isFile())
+        return d->fail(QStringLiteral("the file does not exist"));
+    if (!info.isReadable())
+        return d->fail(QStringLiteral("the file cannot be read"));
     QString why;
     d->ff = ffmpeg(&why);
-    if (!d->ff) return d->fail(why);
+    if (!d->ff)
+        return d->fail(why);
     const Ffmpeg *ff = d->ff;
     int r = ff->avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
-    if (r < 0) return d->fail(QStringLiteral("not a known audio format (%1)").arg(avText(r)));
+    if (r < 0)
+        return d->fail(QStringLiteral("not a known audio format (%1)").arg(avText(r)));
     r = ff->avformat_find_stream_info(d->fmt, nullptr);
-    if (r < 0) return d->fail(QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
+    if (r < 0)
+        return d->fail(QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
     const AVCodec *decoder = nullptr;
     d->stream = ff->av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (d->stream == AVERROR_DECODER_NOT_FOUND) return d->fail(QStringLiteral("no decoder for its audio codec"));
-    if (d->stream < 0 || !decoder) return d->fail(QStringLiteral("the file holds no audio"));
+    if (d->stream == AVERROR_DECODER_NOT_FOUND)
+        return d->fail(QStringLiteral("no decoder for its audio codec"));
+    if (d->stream < 0 || !decoder)
+        return d->fail(QStringLiteral("the file holds no audio"));
     AVStream *st = d->fmt->streams[d->stream];
     d->codec = ff->avcodec_alloc_context3(decoder);
-    if (!d->codec) return d->fail(QStringLiteral("out of memory"));
+    if (!d->codec)
+        return d->fail(QStringLiteral("out of memory"));
     r = ff->avcodec_parameters_to_context(d->codec, st->codecpar);
     if (r >= 0) {
         d->codec->pkt_timebase = st->time_base;
@@ -293,20 +312,24 @@ bool AudioDecoder::open(const QString &path, int threads)
         d->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         r = ff->avcodec_open2(d->codec, decoder, nullptr);
     }
-    if (r < 0) return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
+    if (r < 0)
+        return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
-        if (int(i) != d->stream) d->fmt->streams[i]->discard = AVDISCARD_ALL;
+        if (int(i) != d->stream)
+            d->fmt->streams[i]->discard = AVDISCARD_ALL;
     d->trimToPacket = packetsCountSamples(st->codecpar->codec_id);
     d->packet = ff->av_packet_alloc();
     d->frame = ff->av_frame_alloc();
-    if (!d->packet || !d->frame) return d->fail(QStringLiteral("out of memory"));
+    if (!d->packet || !d->frame)
+        return d->fail(QStringLiteral("out of memory"));
     return true;
 }
 
 qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
 {
     if (!d->codec) {
-        if (d->error.isEmpty()) d->error = QStringLiteral("No audio file is open.");
+        if (d->error.isEmpty())
+            d->error = QStringLiteral("No audio file is open.");
         return -1;
     }
     // Decoded straight into dst, frame by frame: nothing of the request is collected elsewhere.
@@ -330,12 +353,14 @@ bool checkDecodable(const QString &path, QString *error)
 {
     AudioDecoder dec;
     if (!dec.open(path, 1)) {   // a few frames: not worth starting the codec's threads
-        if (error) *error = dec.errorText();
+        if (error)
+            *error = dec.errorText();
         return false;
     }
     char buf[4096];
     const qint64 n = dec.read(buf, sizeof buf);
-    if (n > 0) return true;
+    if (n > 0)
+        return true;
     if (error) {
         *error = n < 0 ? dec.errorText()
                        : QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path));
@@ -372,9 +397,11 @@ qint64 flacStreamFrames(const AVFormatContext *fmt)
 qint64 framesFromPackets(const QString &path, QString *error)
 {
     const Ffmpeg *ff = ffmpeg();
-    if (!ff) return -1;   // the caller decodes, which reports why
+    if (!ff)
+        return -1;   // the caller decodes, which reports why
     AVFormatContext *fmt = nullptr;
-    if (ff->avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return -1;
+    if (ff->avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
     qint64 result = flacStreamFrames(fmt);
     if (result < 0 && ff->avformat_find_stream_info(fmt, nullptr) >= 0) {
         const int stream = ff->av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -382,7 +409,8 @@ qint64 framesFromPackets(const QString &path, QString *error)
         const int rate = stream >= 0 ? fmt->streams[stream]->codecpar->sample_rate : 0;
         if (stream >= 0 && pkt && rate > 0 && packetsCountSamples(fmt->streams[stream]->codecpar->codec_id)) {
             for (unsigned i = 0; i < fmt->nb_streams; ++i)
-                if (int(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
+                if (int(i) != stream)
+                    fmt->streams[i]->discard = AVDISCARD_ALL;
             const AVRational tb = fmt->streams[stream]->time_base;
             const AVRational perSample{1, rate};
             qint64 samples = 0;
@@ -390,7 +418,8 @@ qint64 framesFromPackets(const QString &path, QString *error)
             int r;
             while ((r = ff->av_read_frame(fmt, pkt)) >= 0) {
                 if (pkt->stream_index == stream) {
-                    if (pkt->duration <= 0) complete = false;
+                    if (pkt->duration <= 0)
+                        complete = false;
                     qint64 n = ff->av_rescale_q(pkt->duration, tb, perSample);
                     size_t size = 0;
                     if (const uint8_t *skip = ff->av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
@@ -399,13 +428,16 @@ qint64 framesFromPackets(const QString &path, QString *error)
                     samples += qMax<qint64>(0, n);
                 }
                 ff->av_packet_unref(pkt);
-                if (!complete) break;
+                if (!complete)
+                    break;
             }
             if (r < 0 && r != AVERROR_EOF) {
-                if (error) *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
+                if (error)
+                    *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
                 complete = false;
             }
-            if (complete) result = ff->av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
+            if (complete)
+                result = ff->av_rescale_rnd(samples, kCdSampleRate, rate, AV_ROUND_NEAR_INF);
         }
         ff->av_packet_free(&pkt);
     }
@@ -454,22 +486,26 @@ qint64 measureFramesOnce(const QString &path, QString *error)
 {
     AudioDecoder dec;
     if (!dec.open(path, 1)) {
-        if (error) *error = dec.errorText();
+        if (error)
+            *error = dec.errorText();
         return -1;
     }
     // Not the container's stated length: an estimate, or a header that counts the encoder's delay
     // and padding, would move every later track of a gapless album.
     const qint64 fromPackets = framesFromPackets(path, error);
-    if (fromPackets > 0) return fromPackets;
+    if (fromPackets > 0)
+        return fromPackets;
     qint64 frames = 0;
     QByteArray buf(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = dec.read(buf.data(), buf.size());
         if (n < 0) {
-            if (error) *error = dec.errorText();
+            if (error)
+                *error = dec.errorText();
             return -1;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         frames += n / kCdBytesPerFrame;
     }
     return frames;
@@ -518,33 +554,38 @@ qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char 
 {
     AudioDecoder dec;
     if (!dec.open(path)) {
-        if (error) *error = dec.errorText();
+        if (error)
+            *error = dec.errorText();
         return -1;
     }
     QByteArray buf(kCdSectorBytes * 64, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
         if (abort && abort->load()) {
-            if (error) *error = QStringLiteral("Decoding of %1 was cancelled").arg(fileText(path));
+            if (error)
+                *error = QStringLiteral("Decoding of %1 was cancelled").arg(fileText(path));
             return -1;
         }
         qint64 n = dec.read(buf.data(), buf.size());
         if (n < 0) {
-            if (error) *error = dec.errorText();
+            if (error)
+                *error = dec.errorText();
             return -1;
         }
         if (n == 0) {
             const qint64 pad = (kCdSectorBytes - total % kCdSectorBytes) % kCdSectorBytes;
-            if (pad == 0) return total;
+            if (pad == 0)
+                return total;
             std::memset(buf.data(), 0, size_t(pad));
             n = pad;
         }
         if (!sink(buf.constData(), n)) {
-            if (error) *error = QStringLiteral("Writing the audio of %1 failed").arg(fileText(path));
+            if (error)
+                *error = QStringLiteral("Writing the audio of %1 failed").arg(fileText(path));
             return -1;
         }
         total += n;
     }
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

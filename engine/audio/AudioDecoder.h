@@ -14,7 +14,7 @@
 namespace tessamond::audio {
 
 constexpr int kCdSampleRate = 44100;
-constexpr int kCdBytesPerFrame = 4;          // one stereo sample pair
+constexpr int kCdBytesPerFrame = 4;   // one stereo sample pair
 constexpr int kCdSectorBytes = 2352;
 constexpr int kCdFramesPerSector = 588;
 constexpr int kCdSectorsPerSecond = 75;
@@ -67,7 +67,7 @@ int playTimeSeconds(const QString &path, QString *error = nullptr);
 // Decodes a whole file and hands CD audio to sink in chunks; sink returns false to stop.
 // The result is padded with silence to whole 2352-byte sectors. Returns the bytes delivered,
 // or -1 with error (also when aborted or when sink refused).
-qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink,
-                       QString *error, const std::atomic_bool *abort = nullptr);
+qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, QString *error,
+                       const std::atomic_bool *abort = nullptr);
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -15,8 +15,10 @@ AudioPreview::~AudioPreview() { stop(); }
 
 bool AudioPreview::ensurePlayer()
 {
-    if (player_) return true;
-    if (QMediaDevices::defaultAudioOutput().isNull()) return false;
+    if (player_)
+        return true;
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        return false;
     player_ = new QMediaPlayer(this);
     output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);
@@ -25,7 +27,8 @@ bool AudioPreview::ensurePlayer()
 
 bool AudioPreview::play(const QString &path)
 {
-    if (!QFileInfo(path).isFile() || !ensurePlayer()) return false;
+    if (!QFileInfo(path).isFile() || !ensurePlayer())
+        return false;
     player_->stop();
     player_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     player_->play();
@@ -34,12 +37,10 @@ bool AudioPreview::play(const QString &path)
 
 void AudioPreview::stop()
 {
-    if (player_) player_->stop();
+    if (player_)
+        player_->stop();
 }
 
-bool AudioPreview::playing() const
-{
-    return player_ && player_->playbackState() == QMediaPlayer::PlayingState;
-}
+bool AudioPreview::playing() const { return player_ && player_->playbackState() == QMediaPlayer::PlayingState; }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

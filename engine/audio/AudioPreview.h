@@ -28,4 +28,4 @@ private:
     QAudioOutput *output_ = nullptr;
 };
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -41,21 +41,24 @@ QString normalizedCatalog(const QString &text)
     QString s = text.trimmed();
     s.remove(QLatin1Char(' '));
     s.remove(QLatin1Char('-'));
-    if (!re.match(s).hasMatch()) return {};
+    if (!re.match(s).hasMatch())
+        return {};
     return s.size() == 12 ? QLatin1Char('0') + s : s;
 }
 
 namespace {
 bool fail(Status *f, int code, const QString &text)
 {
-    if (f) *f = Status{code, text};
+    if (f)
+        *f = Status{code, text};
     return false;
 }
 
 QString isrcError(const QString &track, const QString &isrc)
 {
     return QStringLiteral("The ISRC \"%1\" of track %2 is not valid: it needs 12 characters, country (2 letters), "
-                          "owner (3 letters or digits), year (2 digits) and number (5 digits)").arg(isrc, track);
+                          "owner (3 letters or digits), year (2 digits) and number (5 digits)")
+        .arg(isrc, track);
 }
 
 QString playTime(qint64 sectors)
@@ -68,7 +71,7 @@ QString catalogError(const QString &mcn)
 {
     return QStringLiteral("The catalogue number \"%1\" is not valid: it needs 13 digits").arg(mcn);
 }
-}  // namespace
+}   // namespace
 
 void AudioProject::clear()
 {
@@ -79,7 +82,8 @@ void AudioProject::clear()
 bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
 {
     QString error;
-    if (!checkDecodable(path, &error)) return fail(failure, Err::AddFileFailed, error);
+    if (!checkDecodable(path, &error))
+        return fail(failure, Err::AddFileFailed, error);
     const qint64 frames = measureFrames(path, &error);
     if (frames <= 0) {
         return fail(failure, Err::AddFileFailed,
@@ -90,7 +94,8 @@ bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
     t.sourcePath = path;
     t.fileFrames = t.frames = frames;
     tracks_ << t;
-    if (name) *name = t.name;
+    if (name)
+        *name = t.name;
     return true;
 }
 
@@ -110,9 +115,11 @@ TFileEntries AudioProject::directory() const
 AudioTrack *AudioProject::find(const QString &name)
 {
     QString n = name;
-    if (n.startsWith(QLatin1Char('\\'))) n.remove(0, 1);
+    if (n.startsWith(QLatin1Char('\\')))
+        n.remove(0, 1);
     for (AudioTrack &t : tracks_)
-        if (t.name == n) return &t;
+        if (t.name == n)
+            return &t;
     return nullptr;
 }
 
@@ -125,7 +132,8 @@ bool AudioProject::setProperty(const QString &name, const CdTextFields &fields, 
         return true;
     }
     AudioTrack *t = find(name);
-    if (!t) return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
+    if (!t)
+        return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
     if (pauseSeconds < 0)
         return fail(failure, Err::InvalidPause, QStringLiteral("The pause of track %1 cannot be negative").arg(t->name));
     t->text = fields;
@@ -156,11 +164,13 @@ bool AudioProject::setRange(const QString &name, qint64 firstFrame, qint64 frame
 
 bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const
 {
-    if (tracks_.isEmpty()) return fail(failure, Err::NoTracks, QStringLiteral("The compilation holds no tracks"));
+    if (tracks_.isEmpty())
+        return fail(failure, Err::NoTracks, QStringLiteral("The compilation holds no tracks"));
     if (tracks_.size() > kMaxAudioTracks) {
         return fail(failure, Err::TooManyTracks,
                     QStringLiteral("The compilation holds %1 tracks; an audio CD holds at most %2")
-                        .arg(tracks_.size()).arg(kMaxAudioTracks));
+                        .arg(tracks_.size())
+                        .arg(kMaxAudioTracks));
     }
     for (const AudioTrack &t : tracks_) {
         if (t.frames < qint64(kMinTrackSectors) * kCdFramesPerSector) {
@@ -173,7 +183,8 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
     AudioDiscLayout out;
     if (!disc_[ctCode].isEmpty()) {
         out.catalog = normalizedCatalog(disc_[ctCode]);
-        if (out.catalog.isEmpty()) return fail(failure, Err::InvalidCatalog, catalogError(disc_[ctCode]));
+        if (out.catalog.isEmpty())
+            return fail(failure, Err::InvalidCatalog, catalogError(disc_[ctCode]));
     }
     qint64 at = -kLeadInPregapSectors;
     for (int i = 0; i < tracks_.size(); ++i) {
@@ -185,13 +196,15 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
         l.frames = t.frames;
         l.toFileEnd = t.firstFrame + t.frames >= t.fileFrames;
         l.pregapSectors = qint64(t.pauseSeconds) * kCdSectorsPerSecond;
-        if (i == 0) l.pregapSectors = qMax<qint64>(l.pregapSectors, kLeadInPregapSectors);
+        if (i == 0)
+            l.pregapSectors = qMax<qint64>(l.pregapSectors, kLeadInPregapSectors);
         l.index0 = at;
         l.index1 = at + l.pregapSectors;
         l.lengthSectors = sectorsForFrames(t.frames);
         if (!t.text[ctCode].isEmpty()) {
             l.isrc = normalizedIsrc(t.text[ctCode]);
-            if (l.isrc.isEmpty()) return fail(failure, Err::InvalidIsrc, isrcError(t.name, t.text[ctCode]));
+            if (l.isrc.isEmpty())
+                return fail(failure, Err::InvalidIsrc, isrcError(t.name, t.text[ctCode]));
         }
         at = l.index1 + l.lengthSectors;
         out.tracks << l;
@@ -201,8 +214,10 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
         return fail(failure, Err::NotEnoughSpace,
                     QStringLiteral("There is not enough space on the disc: the tracks and pauses need %1 (%2 sectors), "
                                    "the disc holds %3 (%4 sectors)")
-                        .arg(playTime(out.totalSectors())).arg(out.totalSectors())
-                        .arg(playTime(capacitySectors)).arg(capacitySectors));
+                        .arg(playTime(out.totalSectors()))
+                        .arg(out.totalSectors())
+                        .arg(playTime(capacitySectors))
+                        .arg(capacitySectors));
     }
     // CD-Text: the six texts decide whether the disc carries any; the codes go with them.
     CdTextData text;
@@ -232,4 +247,4 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
     return true;
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -42,13 +42,13 @@ QString normalizedIsrc(const QString &text);
 QString normalizedCatalog(const QString &text);
 
 struct AudioTrack {
-    QString name;             // "01" ...
+    QString name;   // "01" ...
     QString sourcePath;
-    qint64 fileFrames = 0;    // CD frames (1/44100 s) of the whole file, measured when added
-    qint64 firstFrame = 0;    // where the track's audio begins in the file
-    qint64 frames = 0;        // CD frames of the track from firstFrame (the whole file unless a range was set)
-    int pauseSeconds = 0;     // the pause before the track
-    CdTextFields text;        // ctCode holds the ISRC as given
+    qint64 fileFrames = 0;   // CD frames (1/44100 s) of the whole file, measured when added
+    qint64 firstFrame = 0;   // where the track's audio begins in the file
+    qint64 frames = 0;       // CD frames of the track from firstFrame (the whole file unless a range was set)
+    int pauseSeconds = 0;    // the pause before the track
+    CdTextFields text;       // ctCode holds the ISRC as given
 };
 
 // One track as it lies on the disc. Addresses are logical block addresses: 0 is the start of
@@ -68,12 +68,12 @@ struct AudioTrackLayout {
 
 struct AudioDiscLayout {
     QVector<AudioTrackLayout> tracks;
-    qint64 leadOut = 0;         // first sector after the last track
-    QString catalog;            // normalised, empty when none
-    int writeMethod = wmDAO;    // wmTAO, wmDAO or wmDAO96 (wmDefault resolved)
-    QByteArray cdTextPacks;     // empty when the disc carries no CD-Text
+    qint64 leadOut = 0;        // first sector after the last track
+    QString catalog;           // normalised, empty when none
+    int writeMethod = wmDAO;   // wmTAO, wmDAO or wmDAO96 (wmDefault resolved)
+    QByteArray cdTextPacks;    // empty when the disc carries no CD-Text
     CdTextData cdText;
-    QStringList notes;          // progress texts for the engine's log (write method changed, texts shortened)
+    QStringList notes;   // progress texts for the engine's log (write method changed, texts shortened)
 
     // Sectors the disc needs, counting the 150 before address 0: what a medium's capacity is compared with.
     qint64 totalSectors() const { return leadOut + kLeadInPregapSectors; }
@@ -112,4 +112,4 @@ private:
     bool unicode_ = false;
 };
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

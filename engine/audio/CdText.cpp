@@ -13,8 +13,8 @@ constexpr int kSizePacks = 3;
 constexpr int kMaxTextPacks = kCdTextMaxPacksPerBlock - kSizePacks;
 constexpr int kLanguageEnglish = 0x09;
 constexpr int kLanguageJapanese = 0x69;
-const char *const kFieldNames[kCdTextFieldCount] = {"title", "performer", "songwriter", "composer",
-                                                     "arranger", "message", "code"};
+const char *const kFieldNames[kCdTextFieldCount] = {"title",    "performer", "songwriter", "composer",
+                                                    "arranger", "message",   "code"};
 
 int packType(int field) { return field == ctCode ? 0x8E : 0x80 + field; }
 
@@ -22,19 +22,23 @@ int packType(int field) { return field == ctCode ? 0x8E : 0x80 + field; }
 QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from, bool *replaced)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return {};
+    if (cd == iconv_t(-1))
+        return {};
     QByteArray out(in.size() * 4 + 8, '\0');
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = size_t(in.size());
     char *dst = out.data();
     size_t dstLeft = size_t(out.size());
     while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
-        if (errno == E2BIG) break;   // cannot happen with the room given
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG)
+            break;   // cannot happen with the room given
         // Skip one character of the source (a whole UTF-8 sequence, or one byte) and put '?'.
         size_t skip = 1;
         if (from[0] == 'U') {
-            while (skip < srcLeft && (uchar(src[skip]) & 0xC0) == 0x80) ++skip;
+            while (skip < srcLeft && (uchar(src[skip]) & 0xC0) == 0x80)
+                ++skip;
         }
         src += skip;
         srcLeft -= skip;
@@ -42,7 +46,8 @@ QByteArray iconvConvert(const QByteArray &in, const char *to, const char *from, 
             *dst++ = '?';
             --dstLeft;
         }
-        if (replaced) *replaced = true;
+        if (replaced)
+            *replaced = true;
     }
     iconv_close(cd);
     out.resize(out.size() - int(dstLeft));
@@ -53,23 +58,27 @@ QString cleaned(QString s)
 {
     // A NUL would end the text early and a lone TAB means "same as the previous track".
     for (QChar &c : s)
-        if (c.unicode() < 0x20) c = QLatin1Char(' ');
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
     return s;
 }
 
 QByteArray encode(const QString &text, CdTextCharset cs, bool *replaced)
 {
     const QString s = cleaned(text);
-    if (cs == CdTextCharset::MsJis) return iconvConvert(s.toUtf8(), "CP932", "UTF-8", replaced);
+    if (cs == CdTextCharset::MsJis)
+        return iconvConvert(s.toUtf8(), "CP932", "UTF-8", replaced);
     QByteArray out = s.toLatin1();
     for (QChar c : s)
-        if (c.unicode() > (cs == CdTextCharset::Ascii ? 0x7F : 0xFF)) *replaced = true;
+        if (c.unicode() > (cs == CdTextCharset::Ascii ? 0x7F : 0xFF))
+            *replaced = true;
     return out;
 }
 
 QString decode(const QByteArray &bytes, CdTextCharset cs)
 {
-    if (cs == CdTextCharset::MsJis) return QString::fromUtf8(iconvConvert(bytes, "UTF-8", "CP932", nullptr));
+    if (cs == CdTextCharset::MsJis)
+        return QString::fromUtf8(iconvConvert(bytes, "UTF-8", "CP932", nullptr));
     return QString::fromLatin1(bytes);
 }
 
@@ -160,9 +169,11 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     auto packsNeeded = [&]() {
         int total = 0;
         for (int f = 0; f < kCdTextFieldCount; ++f) {
-            if (!fieldUsed(f)) continue;
+            if (!fieldUsed(f))
+                continue;
             qint64 n = 0;
-            for (const QByteArray &b : bytes[f]) n += stored(f, b);
+            for (const QByteArray &b : bytes[f])
+                n += stored(f, b);
             total += int((n + kTextBytes - 1) / kTextBytes);
         }
         return total;
@@ -238,14 +249,18 @@ BlockPlan planBlock(const CdTextData &data, int block, CdTextCharset cs, QString
     }
     for (auto it = shortened.cbegin(); it != shortened.cend(); ++it) {
         const int f = it.key().first, t = it.key().second;
-        const QString owner = t == 0 ? QStringLiteral("the disc") : QStringLiteral("track %1").arg(firstTrack + t - 1, 2, 10, QLatin1Char('0'));
+        const QString owner = t == 0 ? QStringLiteral("the disc")
+                                     : QStringLiteral("track %1").arg(firstTrack + t - 1, 2, 10, QLatin1Char('0'));
         *notes << QStringLiteral("CD-Text too long: the %1 of %2 was shortened from %3 to %4 characters")
-                      .arg(QLatin1String(kFieldNames[f]), owner).arg(it.value()).arg(texts[f][t].size());
+                      .arg(QLatin1String(kFieldNames[f]), owner)
+                      .arg(it.value())
+                      .arg(texts[f][t].size());
     }
     // Lay the packs out.
     int seq = 0;
     for (int f = 0; f < kCdTextFieldCount; ++f) {
-        if (!fieldUsed(f)) continue;
+        if (!fieldUsed(f))
+            continue;
         const bool pairs = dbcs && f != ctCode;
         QByteArray stream;
         QVector<int> owner;      // per byte: index t of the text it belongs to
@@ -291,7 +306,7 @@ bool fitsLatin1(const CdTextData &data)
     return fits(data.disc) && std::all_of(data.tracks.begin(), data.tracks.end(), fits);
 }
 
-}  // namespace
+}   // namespace
 
 bool CdTextData::isEmpty() const
 {
@@ -303,7 +318,8 @@ bool CdTextData::isEmpty() const
 
 CdTextFields CdTextData::fieldsOf(int track) const
 {
-    if (track == 0) return disc;
+    if (track == 0)
+        return disc;
     const int i = track - firstTrack;
     return i >= 0 && i < tracks.size() ? tracks[i] : CdTextFields{};
 }
@@ -313,7 +329,8 @@ quint16 cdTextCrc(const char *pack)
     quint16 crc = 0;
     for (int i = 0; i < 16; ++i) {
         crc ^= quint16(uchar(pack[i])) << 8;
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
     }
     return quint16(~crc);
 }
@@ -321,10 +338,12 @@ quint16 cdTextCrc(const char *pack)
 CdTextPacked packCdText(const CdTextData &data, bool unicodeMode)
 {
     CdTextPacked result;
-    if (data.isEmpty()) return result;
+    if (data.isEmpty())
+        return result;
     QVector<BlockPlan> plans;
     plans << planBlock(data, 0, CdTextCharset::Latin1, &result.notes);
-    if (unicodeMode && !fitsLatin1(data)) plans << planBlock(data, 1, CdTextCharset::MsJis, &result.notes);
+    if (unicodeMode && !fitsLatin1(data))
+        plans << planBlock(data, 1, CdTextCharset::MsJis, &result.notes);
     const int lastTrack = data.firstTrack + qMax(0, int(data.tracks.size()) - 1);
     for (const BlockPlan &plan : plans) {
         uchar info[3 * kTextBytes] = {};
@@ -332,7 +351,8 @@ CdTextPacked packCdText(const CdTextData &data, bool unicodeMode)
         info[1] = uchar(data.firstTrack);
         info[2] = uchar(data.tracks.isEmpty() ? data.firstTrack : lastTrack);
         info[3] = 0;   // no copy protection flags
-        for (int i = 0; i < 16; ++i) info[4 + i] = uchar(plan.packCount[i]);
+        for (int i = 0; i < 16; ++i)
+            info[4 + i] = uchar(plan.packCount[i]);
         for (const BlockPlan &other : plans) {
             info[20 + other.block] = uchar(other.textPacks.size() / kCdTextPackSize + kSizePacks - 1);
             info[28 + other.block] = uchar(other.language);
@@ -355,7 +375,8 @@ CdTextPacked packCdText(const CdTextData &data, bool unicodeMode)
 
 QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
 {
-    if (badPacks) *badPacks = 0;
+    if (badPacks)
+        *badPacks = 0;
     // Good packs by block, keyed by sequence number.
     QMap<int, QMap<int, QByteArray>> blocks;
     for (qsizetype at = 0; at + kCdTextPackSize <= packs.size(); at += kCdTextPackSize) {
@@ -363,7 +384,8 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
         const quint16 crc = quint16((uchar(p[16]) << 8) | uchar(p[17]));
         const int type = uchar(p[0]);
         if (cdTextCrc(p) != crc || type < 0x80 || type > 0x8F) {
-            if (badPacks) ++*badPacks;
+            if (badPacks)
+                ++*badPacks;
             continue;
         }
         blocks[(uchar(p[3]) >> 4) & 7].insert(uchar(p[2]), QByteArray(p, kCdTextPackSize));
@@ -374,7 +396,8 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
         block.block = b.key();
         QByteArray info;
         for (const QByteArray &p : b.value())
-            if (uchar(p[0]) == 0x8F && uchar(p[1]) < kSizePacks) info.append(p.mid(4, kTextBytes));
+            if (uchar(p[0]) == 0x8F && uchar(p[1]) < kSizePacks)
+                info.append(p.mid(4, kTextBytes));
         int first = 1, last = 0;
         if (info.size() >= 3 * kTextBytes) {
             const int cs = uchar(info[0]);
@@ -385,9 +408,12 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
         }
         block.data.firstTrack = first;
         auto fieldsFor = [&](int track) -> CdTextFields * {
-            if (track == 0) return &block.data.disc;
-            if (track < first || track > 99) return nullptr;
-            while (block.data.tracks.size() <= track - first) block.data.tracks.append(CdTextFields{});
+            if (track == 0)
+                return &block.data.disc;
+            if (track < first || track > 99)
+                return nullptr;
+            while (block.data.tracks.size() <= track - first)
+                block.data.tracks.append(CdTextFields{});
             return &block.data.tracks[track - first];
         };
         for (int f = 0; f < kCdTextFieldCount; ++f) {
@@ -397,13 +423,15 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
             QVector<QByteArray> run;
             int lastSeq = -2;
             auto flush = [&] {
-                if (run.isEmpty()) return;
+                if (run.isEmpty())
+                    return;
                 const QByteArray &head = run.first();
                 const bool dbcs = (uchar(head[3]) & 0x80) != 0;
                 const bool partial = (uchar(head[3]) & 0x0F) != 0;
                 int track = uchar(head[1]) & 0x7F;
                 QByteArray stream;
-                for (const QByteArray &p : run) stream += p.mid(4, kTextBytes);
+                for (const QByteArray &p : run)
+                    stream += p.mid(4, kTextBytes);
                 run.clear();
                 const CdTextCharset cs = f == ctCode ? CdTextCharset::Ascii : block.charset;
                 QString previous;
@@ -424,19 +452,24 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
                             raw += stream[i];
                             raw += stream[i + 1];
                         }
-                        if (!terminated) i = stream.size();
-                        if (const qsizetype nul = raw.indexOf('\0'); nul >= 0) raw.truncate(nul);
+                        if (!terminated)
+                            i = stream.size();
+                        if (const qsizetype nul = raw.indexOf('\0'); nul >= 0)
+                            raw.truncate(nul);
                     } else {
                         qsizetype end = i;
-                        while (end < stream.size() && stream[end] != '\0') ++end;
+                        while (end < stream.size() && stream[end] != '\0')
+                            ++end;
                         raw = stream.mid(i, end - i);
                         terminated = end < stream.size();
                         i = end + 1;
                     }
-                    if (!terminated) break;   // a text cut off by a lost pack, or padding
+                    if (!terminated)
+                        break;   // a text cut off by a lost pack, or padding
                     if (!skip) {
                         const QString text = (raw == "\t" || raw == "\t\t") ? previous : decode(raw, cs);
-                        if (CdTextFields *target = fieldsFor(track)) (*target)[f] = text;
+                        if (CdTextFields *target = fieldsFor(track))
+                            (*target)[f] = text;
                         previous = text;
                     }
                     skip = false;
@@ -444,19 +477,22 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks)
                 }
             };
             for (auto it = b.value().cbegin(); it != b.value().cend(); ++it) {
-                if (uchar(it.value()[0]) != packType(f)) continue;
-                if (it.key() != lastSeq + 1) flush();
+                if (uchar(it.value()[0]) != packType(f))
+                    continue;
+                if (it.key() != lastSeq + 1)
+                    flush();
                 run << it.value();
                 lastSeq = it.key();
             }
             flush();
         }
         if (last >= first) {
-            while (block.data.tracks.size() < last - first + 1) block.data.tracks.append(CdTextFields{});
+            while (block.data.tracks.size() < last - first + 1)
+                block.data.tracks.append(CdTextFields{});
         }
         result.append(block);
     }
     return result;
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -47,8 +47,8 @@ struct CdTextData {
 };
 
 struct CdTextPacked {
-    QByteArray packs;     // whole packs, block after block
-    QStringList notes;    // what was shortened or replaced, for the engine's log
+    QByteArray packs;    // whole packs, block after block
+    QStringList notes;   // what was shortened or replaced, for the engine's log
 };
 
 CdTextPacked packCdText(const CdTextData &data, bool unicodeMode);
@@ -67,4 +67,4 @@ QVector<CdTextBlock> parseCdText(const QByteArray &packs, int *badPacks = nullpt
 // CRC-16 (polynomial 0x1021, initial 0, all bits inverted) over the first 16 bytes of a pack.
 quint16 cdTextCrc(const char *pack);
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -12,26 +12,26 @@ namespace tessamond::audio {
 
 struct CueTrack {
     int number = 1;
-    bool audio = true;        // false: a data track, MODE1/2352
+    bool audio = true;   // false: a data track, MODE1/2352
     int session = 1;
-    qint64 index0 = -1;       // file position of INDEX 00 (start of the pause), -1 when none
-    qint64 index1 = 0;        // file position of INDEX 01 (start of the track)
-    qint64 pregap = 0;        // PREGAP: sectors of the pause that the file does not hold
+    qint64 index0 = -1;   // file position of INDEX 00 (start of the pause), -1 when none
+    qint64 index1 = 0;    // file position of INDEX 01 (start of the track)
+    qint64 pregap = 0;    // PREGAP: sectors of the pause that the file does not hold
     QString isrc;
-    QString title;            // TITLE / PERFORMER lines, read but never written by writeCueSheet
+    QString title;   // TITLE / PERFORMER lines, read but never written by writeCueSheet
     QString performer;
 };
 
 struct CueSheet {
-    QString binFile;          // FILE "<name>" BINARY, relative to the sheet's folder
-    QString catalog;          // CATALOG (13 digits), empty when none
-    QString cdTextFile;       // CDTEXTFILE "<name>": raw CD-Text packs beside the image, empty when none
-    QString title, performer; // disc TITLE / PERFORMER
+    QString binFile;            // FILE "<name>" BINARY, relative to the sheet's folder
+    QString catalog;            // CATALOG (13 digits), empty when none
+    QString cdTextFile;         // CDTEXTFILE "<name>": raw CD-Text packs beside the image, empty when none
+    QString title, performer;   // disc TITLE / PERFORMER
     QVector<CueTrack> tracks;
 };
 
-QString cueTime(qint64 sectors);           // "mm:ss:ff"
-qint64 parseCueTime(const QString &text);  // -1 when malformed
+QString cueTime(qint64 sectors);            // "mm:ss:ff"
+qint64 parseCueTime(const QString &text);   // -1 when malformed
 
 // The sheet as text: FILE, CATALOG, CDTEXTFILE, then per track "  TRACK nn AUDIO|MODE1/2352",
 // "    ISRC ...", "    PREGAP ...", "    INDEX 00 ...", "    INDEX 01 ..."; "REM SESSION nn" before the first track
@@ -41,4 +41,4 @@ QString writeCueSheet(const CueSheet &sheet);
 // Reads a sheet of one BINARY file. False with error for anything else or for malformed lines.
 bool parseCueSheet(const QString &text, CueSheet *sheet, QString *error);
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

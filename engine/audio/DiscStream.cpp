@@ -265,27 +265,31 @@ QString withSuffix(const QString &binPath, const QString &suffix)
 bool writeSmallFile(const QString &path, const QByteArray &data, QString *error)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush()) return true;
-    if (error) *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString());
     return false;
 }
 
 }   // namespace
 
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
-                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort,
-                         QString *error, QStringList *notes)
+                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, QString *error,
+                         QStringList *notes)
 {
     const QString cuePath = withSuffix(binPath, QStringLiteral(".cue"));
     const QString cdtPath = withSuffix(binPath, QStringLiteral(".cdt"));
     const bool withText = !layout.cdTextPacks.isEmpty();
     const QStringList finals = withText ? QStringList{binPath, cuePath, cdtPath} : QStringList{binPath, cuePath};
     auto cleanUp = [&] {
-        for (const QString &p : finals) QFile::remove(p + QStringLiteral(".part"));
+        for (const QString &p : finals)
+            QFile::remove(p + QStringLiteral(".part"));
     };
     auto failWith = [&](const QString &text) {
         cleanUp();
-        if (error) *error = text;
+        if (error)
+            *error = text;
         return false;
     };
     QFile bin(binPath + QStringLiteral(".part"));
@@ -309,16 +313,20 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
         return failWith(QStringLiteral("Cannot write \"%1\": %2").arg(binPath, why));
     const QString cue = audioCueSheet(layout, QFileInfo(binPath).fileName(),
                                       withText ? QFileInfo(cdtPath).fileName() : QString());
-    if (!writeSmallFile(cuePath + QStringLiteral(".part"), cue.toUtf8(), &why)) return failWith(why);
-    if (withText && !writeSmallFile(cdtPath + QStringLiteral(".part"), layout.cdTextPacks, &why)) return failWith(why);
+    if (!writeSmallFile(cuePath + QStringLiteral(".part"), cue.toUtf8(), &why))
+        return failWith(why);
+    if (withText && !writeSmallFile(cdtPath + QStringLiteral(".part"), layout.cdTextPacks, &why))
+        return failWith(why);
     for (const QString &p : finals) {
         QFile::remove(p);
-        if (!QFile::rename(p + QStringLiteral(".part"), p)) return failWith(QStringLiteral("Cannot create \"%1\"").arg(p));
+        if (!QFile::rename(p + QStringLiteral(".part"), p))
+            return failWith(QStringLiteral("Cannot create \"%1\"").arg(p));
     }
-    if (!withText) QFile::remove(cdtPath);   // a stale text file of an earlier disc must not be read back
+    if (!withText)
+        QFile::remove(cdtPath);   // a stale text file of an earlier disc must not be read back
     if (notes)
         *notes << layout.notes << streamNotes;
     return true;
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -24,7 +24,7 @@ public:
     // Fills whole sectors into dst (maxSectors at most). Returns the sectors given, 0 at the
     // lead-out, -1 on failure (errorText()).
     qint64 readSectors(char *dst, qint64 maxSectors);
-    qint64 position() const { return lba_; }        // next address
+    qint64 position() const { return lba_; }   // next address
     qint64 totalSectors() const { return layout_.leadOut; }
     // The track the next sector belongs to (1-based), for progress texts.
     int currentTrack() const { return track_ + 1; }
@@ -67,10 +67,10 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
 // (".cdt", named in the sheet by CDTEXTFILE). Files are written under "<name>.part" and renamed at
 // the end; a failure or an abort removes them. progress(sectorsDone, sectorsTotal) after each batch.
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
-                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort,
-                         QString *error, QStringList *notes);
+                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, QString *error,
+                         QStringList *notes);
 
 // The CUE sheet text of a layout for a BIN named binFileName (and cdTextFileName when not empty).
 QString audioCueSheet(const AudioDiscLayout &layout, const QString &binFileName, const QString &cdTextFileName = {});
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -27,8 +27,8 @@ Loaded load()
     for (size_t i = 0; i < std::size(libraries); ++i) {
         handles[i] = ::dlopen(libraries[i], RTLD_NOW | RTLD_LOCAL);
         if (!handles[i]) {
-            l.error = QStringLiteral("The FFmpeg library %1 cannot be loaded: %2").arg(QString::fromLatin1(libraries[i]),
-                                                                                   QString::fromLocal8Bit(::dlerror()));
+            l.error = QStringLiteral("The FFmpeg library %1 cannot be loaded: %2")
+                          .arg(QString::fromLatin1(libraries[i]), QString::fromLocal8Bit(::dlerror()));
             return l;
         }
     }
@@ -47,7 +47,7 @@ Loaded load()
     return l;   // the libraries stay loaded for the life of the process
 }
 
-}  // namespace
+}   // namespace
 
 const Ffmpeg *ffmpeg(QString *error)
 {
@@ -55,10 +55,11 @@ const Ffmpeg *ffmpeg(QString *error)
     static Loaded loaded;
     std::call_once(once, [] { loaded = load(); });
     if (!loaded.ok) {
-        if (error) *error = loaded.error;
+        if (error)
+            *error = loaded.error;
         return nullptr;
     }
     return &loaded.functions;
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

@@ -16,6 +16,8 @@ extern "C" {
 
 namespace tessamond::audio {
 
+// One name a line would be longer; the formatter cannot lay this list out stably.
+// clang-format off
 #define QM_FFMPEG_FUNCTIONS(X)                                                                                         \
     X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit)     \
     X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_rescale_q) X(av_rescale_rnd) X(av_strerror)               \
@@ -24,6 +26,7 @@ namespace tessamond::audio {
     X(avcodec_send_packet) X(av_find_best_stream) X(av_read_frame) X(avformat_close_input)                             \
     X(avformat_find_stream_info) X(avformat_open_input) X(swr_alloc_set_opts2) X(swr_convert) X(swr_free)             \
     X(swr_get_out_samples) X(swr_init) X(swr_set_matrix)
+// clang-format on
 
 struct Ffmpeg {
 #define QM_FFMPEG_MEMBER(name) decltype(&::name) name = nullptr;
@@ -35,4 +38,4 @@ struct Ffmpeg {
 // missing.
 const Ffmpeg *ffmpeg(QString *error = nullptr);
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

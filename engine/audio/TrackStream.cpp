@@ -72,7 +72,8 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
             extra += n;
             if (extra > kCdSectorBytes) {
                 error_ = QStringLiteral("\"%1\" holds more audio than was measured when it was added; "
-                                        "add the file again").arg(QFileInfo(path_).fileName());
+                                        "add the file again")
+                             .arg(QFileInfo(path_).fileName());
                 return -1;
             }
         }
@@ -91,7 +92,8 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
             error_ = decoder_.errorText();
             return -1;
         }
-        if (n == 0) decoderEnded_ = true;
+        if (n == 0)
+            decoderEnded_ = true;
         got += n;
         decodedBytes_ += n;
         position_ += n / kCdBytesPerFrame;
@@ -113,8 +115,9 @@ QStringList TrackStream::notes() const
     const qint64 shortBy = qMin(total_, audioBytes_) - decodedBytes_;
     if (decoderEnded_ && shortBy > qint64(kCdSampleRate) * kCdBytesPerFrame)
         out << QStringLiteral("\"%1\" ended %2 seconds before its stated length; the rest of the track is silent")
-                   .arg(name).arg(shortBy / (qint64(kCdSampleRate) * kCdBytesPerFrame));
+                   .arg(name)
+                   .arg(shortBy / (qint64(kCdSampleRate) * kCdBytesPerFrame));
     return out;
 }
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

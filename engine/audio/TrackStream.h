@@ -51,4 +51,4 @@ private:
     int decoderThreads_ = 0;
 };
 
-}  // namespace tessamond::audio
+}   // namespace tessamond::audio

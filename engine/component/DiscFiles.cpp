@@ -98,7 +98,7 @@ QString Unescape(const QByteArray &field)
     return QString::fromUtf8(out);
 }
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<DiscFiles> FolderDiscFiles(const QString &folder) { return std::make_unique<LocalFolder>(folder); }
 

@@ -35,17 +35,29 @@ public:
             return;
         progressPending_ = true;
         lock.unlock();
-        QMetaObject::invokeMethod(sdk_, [this] {
-            QMutexLocker l(&progressMutex_);
-            const Progress p = latest_;
-            progressPending_ = false;
-            l.unlock();
-            emit sdk_->OnProcess(p.percent, p.buffer, p.cache, p.written, p.total);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            sdk_,
+            [this] {
+                QMutexLocker l(&progressMutex_);
+                const Progress p = latest_;
+                progressPending_ = false;
+                l.unlock();
+                emit sdk_->OnProcess(p.percent, p.buffer, p.cache, p.written, p.total);
+            },
+            Qt::QueuedConnection);
     }
-    void finalize() override { deliver([this] { emit sdk_->OnFinalize(); }); }
-    void burnDone(const QString &error) override { deliver([this, error] { emit sdk_->OnBurnDone(error); }); }
-    void eraseDone(const QString &error) override { deliver([this, error] { emit sdk_->OnEraseDone(error); }); }
+    void finalize() override
+    {
+        deliver([this] { emit sdk_->OnFinalize(); });
+    }
+    void burnDone(const QString &error) override
+    {
+        deliver([this, error] { emit sdk_->OnBurnDone(error); });
+    }
+    void eraseDone(const QString &error) override
+    {
+        deliver([this, error] { emit sdk_->OnEraseDone(error); });
+    }
     bool hasFileComparator() override
     {
         return sdk_->isSignalConnected(QMetaMethod::fromSignal(&TFoxBurnerSDK::OnCompareFilesForArrangement));
@@ -63,7 +75,8 @@ private:
         double written = 0, total = 0;
     };
     bool onOwnerThread() const { return QThread::currentThread() == sdk_->thread(); }
-    template <typename F> void deliver(F f)
+    template <typename F>
+    void deliver(F f)
     {
         if (onOwnerThread())
             f();
@@ -77,7 +90,7 @@ private:
     bool progressPending_ = false;
 };
 
-}  // namespace tessamond
+}   // namespace tessamond
 
 namespace {
 std::atomic<TFoxBurnerSDK *> activeInstance{nullptr};
@@ -114,16 +127,16 @@ bool TFoxBurnerSDK::fail(int code, const QString &text) const
 bool TFoxBurnerSDK::fromEngine(bool) const { return LastError() == 0; }
 
 
-#define QM_ENGINE_CALL(expr)                                                                                 \
-    do {                                                                                                     \
-        if (!d->engine)                                                                                      \
-            return fail(NotActive, QStringLiteral("The engine is not active"));                              \
-        tessamond::Status st;                                                                                \
-        auto *engine = d->engine;                                                                            \
-        const bool ok = (expr);                                                                              \
-        if (!ok && st.code == 0)                                                                             \
-            st.set(tessamond::Err::InvalidArgument, QStringLiteral("The engine refused the call"));         \
-        return fail(ok ? 0 : st.code, ok ? QString() : st.text);                                             \
+#define QM_ENGINE_CALL(expr)                                                                                                     \
+    do {                                                                                                                         \
+        if (!d->engine)                                                                                                          \
+            return fail(NotActive, QStringLiteral("The engine is not active"));                                                  \
+        tessamond::Status st;                                                                                                    \
+        auto *engine = d->engine;                                                                                                \
+        const bool ok = (expr);                                                                                                  \
+        if (!ok && st.code == 0)                                                                                                 \
+            st.set(tessamond::Err::InvalidArgument, QStringLiteral("The engine refused the call"));                              \
+        return fail(ok ? 0 : st.code, ok ? QString() : st.text);                                                                 \
     } while (0)
 
 // ---- activation and errors ----------------------------------------------------------------------
@@ -190,9 +203,9 @@ void TFoxBurnerSDK::SetActive(bool on)
     auto version = reinterpret_cast<tessamond_abi_version_fn>(bind(tessamond::kAbiVersionSymbol));
     auto create = reinterpret_cast<tessamond_create_fn>(bind(tessamond::kCreateSymbol));
     d->destroy = reinterpret_cast<tessamond_destroy_fn>(bind(tessamond::kDestroySymbol));
-    for (auto [ptr, name] : {std::pair{(void *)version, tessamond::kAbiVersionSymbol},
-                             std::pair{(void *)create, tessamond::kCreateSymbol},
-                             std::pair{(void *)d->destroy, tessamond::kDestroySymbol}}) {
+    for (auto [ptr, name] :
+         {std::pair{(void *)version, tessamond::kAbiVersionSymbol}, std::pair{(void *)create, tessamond::kCreateSymbol},
+          std::pair{(void *)d->destroy, tessamond::kDestroySymbol}}) {
         if (!ptr)
             return release(tessamond::Err::LibraryUnavailable,
                            QStringLiteral("The engine library %1 lacks the entry point %2").arg(path, QLatin1String(name)));
@@ -361,7 +374,7 @@ tessamond::JobOptions jobOptions(const TFoxBurnerSDK &s)
     o.TempPath = s.TempPath();
     return o;
 }
-}  // namespace
+}   // namespace
 
 TProjectType TFoxBurnerSDK::ProjectType() const { return d->engine ? d->engine->projectType() : ptNone; }
 bool TFoxBurnerSDK::SetProjectType(TProjectType type) { QM_ENGINE_CALL(engine->setProjectType(type, SessionToContinue, st)); }
@@ -381,8 +394,8 @@ bool TFoxBurnerSDK::SetFileAttr(const QString &FilePath, TFileAttributes Attribu
 {
     QM_ENGINE_CALL(engine->setFileAttr(FilePath, Attributes, st));
 }
-bool TFoxBurnerSDK::SetFileTimes(const QString &FilePath, const QDateTime &CreationTime,
-                                 const QDateTime &ModificationTime, const QDateTime &AccessTime)
+bool TFoxBurnerSDK::SetFileTimes(const QString &FilePath, const QDateTime &CreationTime, const QDateTime &ModificationTime,
+                                 const QDateTime &AccessTime)
 {
     QM_ENGINE_CALL(engine->setFileTimes(FilePath, CreationTime, ModificationTime, AccessTime, st));
 }
@@ -443,8 +456,7 @@ bool TFoxBurnerSDK::CreateImage(const QString &ImagePath, const QString &SecondP
         return false;
     }
     tessamond::Status st;
-    const bool ok = d->engine->createImage(ImagePath, SecondPath, Format, ImageType, Flags, FullCapacity,
-                                           jobOptions(*this), st);
+    const bool ok = d->engine->createImage(ImagePath, SecondPath, Format, ImageType, Flags, FullCapacity, jobOptions(*this), st);
     return fail(ok ? 0 : st.code, ok ? QString() : st.text);
 }
 
@@ -469,8 +481,7 @@ int TFoxBurnerSDK::GetPlayTime(const QString &path) { return d->engine ? d->engi
 
 bool TFoxBurnerSDK::SetAudioFileProperty(const QString &Name, const QString &Title, const QString &Performer,
                                          const QString &Songwriter, const QString &Composer, const QString &Arranger,
-                                         const QString &Message, const QString &IsrcOrEan, int Pause,
-                                         const QVector<int> &Indexes)
+                                         const QString &Message, const QString &IsrcOrEan, int Pause, const QVector<int> &Indexes)
 {
     TCDTextTags t;
     t.Title = Title;
@@ -520,7 +531,9 @@ const QString kInactive = QStringLiteral("The engine is not active");
 class EngineDiscFile : public DiscFile {
 public:
     EngineDiscFile(SharedReader reader, QString path, qint64 size)
-        : reader_(std::move(reader)), path_(std::move(path)), size_(size) {}
+        : reader_(std::move(reader)), path_(std::move(path)), size_(size)
+    {
+    }
     qint64 Size() const override { return size_; }
     qint64 Read(char *buf, qint64 n) override
     {
@@ -598,7 +611,7 @@ private:
     QChar letter_;
 };
 
-}  // namespace
+}   // namespace
 
 int TFoxBurnerSDK::DeviceIndexOfLetter(QChar letter)
 {
@@ -631,8 +644,7 @@ std::unique_ptr<DiscFiles> TFoxBurnerSDK::OpenDiscTree(int index, int session, T
     auto reader = std::make_shared<std::unique_ptr<tessamond::IDiscFiles>>();
     if (!d->engine->openDiscTree(index, session, tree, ReadErrorCorrectionParams, *reader, st))
         return fail(st.code, st.text), nullptr;
-    d->discReaders.erase(std::remove_if(d->discReaders.begin(), d->discReaders.end(),
-                                        [](const auto &w) { return w.expired(); }),
+    d->discReaders.erase(std::remove_if(d->discReaders.begin(), d->discReaders.end(), [](const auto &w) { return w.expired(); }),
                          d->discReaders.end());
     d->discReaders.push_back(reader);
     fail(0, {});

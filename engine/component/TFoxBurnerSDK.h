@@ -24,7 +24,11 @@
 #include <atomic>
 #include <memory>
 
-namespace tessamond { class IEngine; class EngineLibrary; class ComponentEvents; }
+namespace tessamond {
+class IEngine;
+class EngineLibrary;
+class ComponentEvents;
+}
 
 class TFoxBurnerSDK : public QObject {
     Q_OBJECT
@@ -34,13 +38,13 @@ public:
 
     // ---- activation and errors ----
     bool Active() const;
-    void SetActive(bool on);               // may be called on a worker thread
+    void SetActive(bool on);   // may be called on a worker thread
     int LastError() const;
     QString LastErrorText() const;
     QString GetLastErrorText() const { return LastErrorText(); }
     QString TempPath() const;
     void SetTempPath(const QString &path);
-    TASPIType InitASPIType = atSPTI;       // chosen scan method for the next activation
+    TASPIType InitASPIType = atSPTI;   // chosen scan method for the next activation
     TASPIType ASPIType = atSPTI;
     bool BurningDevicesOnly = true;
     bool EnableImageDevice = false;
@@ -58,7 +62,7 @@ public:
     void SetBurnDeviceProperty(int index) { SetBurnDevice(index); }
     bool UnlockDevice(int index);
     bool EjectDevice(int index);
-    bool LoadMedium(int index);            // closes the tray
+    bool LoadMedium(int index);   // closes the tray
 
     // ---- medium, sessions, tracks ----
     bool GetMediumInformation(int index);
@@ -73,11 +77,11 @@ public:
     TVolumeInfo UDFVolumeInformation;
 
     // ---- speeds ----
-    bool SetBurnSpeed(int kbs);            // -1 maximum, 1 lowest
+    bool SetBurnSpeed(int kbs);   // -1 maximum, 1 lowest
     int BurnSpeed() const;
     int GetBurnSpeed() const { return BurnSpeed(); }
-    QString SpeedToText(int kbs) const;    // "48x"
-    int ReadSpeed = -1;                    // KB/s for CreateImage; -1 maximum, 1 lowest
+    QString SpeedToText(int kbs) const;   // "48x"
+    int ReadSpeed = -1;                   // KB/s for CreateImage; -1 maximum, 1 lowest
     int MaxReadSpeed() const;
 
     // ---- disc tools ----
@@ -101,8 +105,8 @@ public:
     bool SetDiskSession(int session);
     bool ClearAll();
     bool CreateDir(const QString &Dir, const QString &DestinationPath);
-    bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
-                 bool VideoFile = false, TSavePath SavePath = spDontSavePath);
+    bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile = false,
+                 TSavePath SavePath = spDontSavePath);
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes);
     bool SetFileTimes(const QString &FilePath, const QDateTime &CreationTime, const QDateTime &ModificationTime,
                       const QDateTime &AccessTime);
@@ -112,9 +116,9 @@ public:
     bool RenameFile(const QString &SourcePath, const QString &DestinationPath);
     bool RenameDir(const QString &SourcePath, const QString &DestinationPath);
     bool LoadDirectory(const QString &DirectoryName, TFileEntries &Contents);
-    int GetDirectoryCount() const;          // entries listed by the last LoadDirectory
+    int GetDirectoryCount() const;   // entries listed by the last LoadDirectory
     bool Prepare();
-    qint64 ImageSize() const;               // bytes laid out by the last Prepare
+    qint64 ImageSize() const;   // bytes laid out by the last Prepare
     // Each tree the prepared project writes, with its files as the new session records them.
     bool GetRecordedFiles(QVector<TRecordedTree> &Trees);
     bool Burn();
@@ -122,14 +126,14 @@ public:
     QString ImageFilePath() const;
 
     // ---- reading discs ----
-    bool CreateImage(const QString &ImagePath, const QString &SecondPath, TImageFormat Format,
-                     const QVector<int> &ImageType, int Flags, bool FullCapacity);
+    bool CreateImage(const QString &ImagePath, const QString &SecondPath, TImageFormat Format, const QVector<int> &ImageType,
+                     int Flags, bool FullCapacity);
     bool GetCDTextTags(int index);
     // What the last CreateImage noted beside its result, one line each (unreadable sectors replaced
     // by blank ones, audio tracks left out of an ISO image); empty when nothing. Read it in the
     // handler of OnBurnDone or later.
     QStringList ImageNotes() const;
-    TCDTextTags CDTextTags;                 // the disc's texts after GetCDTextTags
+    TCDTextTags CDTextTags;   // the disc's texts after GetCDTextTags
     bool GetCDTextTagsContents(int track, TCDTextTags &tags);
     // The files of the disc in device `index` (see DiscFiles.h): session 0 reads what the system
     // would show (its mount folder when the device is mounted, else the last session through the
@@ -148,10 +152,9 @@ public:
     // Whole seconds, 0 when unknown. Any thread may ask, also while another uses the component:
     // it touches nothing of the component's state (the adding dialog measures the next files meanwhile).
     int GetPlayTime(const QString &path);
-    bool SetAudioFileProperty(const QString &Name, const QString &Title, const QString &Performer,
-                              const QString &Songwriter, const QString &Composer, const QString &Arranger,
-                              const QString &Message, const QString &IsrcOrEan, int Pause,
-                              const QVector<int> &Indexes = {});
+    bool SetAudioFileProperty(const QString &Name, const QString &Title, const QString &Performer, const QString &Songwriter,
+                              const QString &Composer, const QString &Arranger, const QString &Message, const QString &IsrcOrEan,
+                              int Pause, const QVector<int> &Indexes = {});
     bool SetWriteCDTextInUnicode(int on);   // -1 (or any non-zero) on, 0 off
     // Makes track Name (as SetAudioFileProperty names it) the part of its file of Frames CD frames
     // (1/44100 s) from FirstFrame; Frames below 0: to the end of the file.
@@ -169,8 +172,7 @@ signals:
     void OnEraseDone(const QString &Error);
     void OnFinalize();
     // Engine thread, direct connection: set ShouldFirstFileGoBeforeSecond.
-    void OnCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2,
-                                      bool &ShouldFirstFileGoBeforeSecond);
+    void OnCompareFilesForArrangement(const TFileEntry &File1, const TFileEntry &File2, bool &ShouldFirstFileGoBeforeSecond);
 
 private:
     friend class tessamond::ComponentEvents;

@@ -13,4 +13,4 @@ std::unique_ptr<Backend> createBackend()
     return std::make_unique<LibburnBackend>();
 }
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -11,4 +11,4 @@ namespace tessamond::devices {
 // description file, else the real drives (libburn).
 std::unique_ptr<Backend> createBackend();
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

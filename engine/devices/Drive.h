@@ -92,14 +92,14 @@ bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf,
                 Status &st);
 
 struct WriteParams {
-    bool finalize = false;            // close the disc: no later session
+    bool finalize = false;   // close the disc: no later session
     bool underrunProtection = true;
     bool performOPC = false;
     bool simulate = false;
-    int speedKBs = -1;                // -1 maximum
+    int speedKBs = -1;   // -1 maximum
     qint64 bufferBytes = 4 * 1024 * 1024;
-    qint64 startLba = -1;             // -1: the next writable address
-    int writeMethod = wmDefault;      // wmTAO, wmDAO, wmDAO96 (a CD's write type); wmDefault: the drive's choice
+    qint64 startLba = -1;          // -1: the next writable address
+    int writeMethod = wmDefault;   // wmTAO, wmDAO, wmDAO96 (a CD's write type); wmDefault: the drive's choice
     // The medium as the session was placed on it (Drive::mediumMark when it was prepared). The
     // drive compares it with the medium it holds for the write and refuses with
     // Err::MediumChanged when another job wrote or erased the disc in between. Empty: not compared.
@@ -109,9 +109,9 @@ struct WriteParams {
 // An audio CD as it goes onto the disc: the stream holds every 2352-byte sector from address 0 to
 // the lead-out (pauses as silence); each track starts at its INDEX 01 address.
 struct AudioTrackPlan {
-    qint64 start = 0;          // INDEX 01
-    qint64 sectors = 0;        // up to the next track's INDEX 01 (or the lead-out)
-    qint64 pregap = 0;         // sectors of its pause (INDEX 00) before start; track 1: with the 150 before address 0
+    qint64 start = 0;     // INDEX 01
+    qint64 sectors = 0;   // up to the next track's INDEX 01 (or the lead-out)
+    qint64 pregap = 0;    // sectors of its pause (INDEX 00) before start; track 1: with the 150 before address 0
     TCDTextTags text;
     QString isrc;
 };
@@ -119,23 +119,27 @@ struct AudioSessionPlan {
     QVector<AudioTrackPlan> tracks;
     TCDTextTags discText;
     QString catalog;
-    QByteArray cdTextPacks;    // raw 18-byte packs for the lead-in; empty: none
+    QByteArray cdTextPacks;   // raw 18-byte packs for the lead-in; empty: none
 };
 
 // What a CD's Q sub-channel tells beyond the table of contents: the media catalogue number and,
 // per track, its ISRC and the sectors of its pause (INDEX 00) right before its start (for track 1
 // counted from address 0: the two seconds before address 0 that every CD has are not part of it).
 struct CdCodes {
-    QString catalog;              // 13 digits, empty when the disc has none
-    QVector<QString> isrc;        // [track - 1], empty entries for tracks without one
-    QVector<qint64> pregap;       // [track - 1]
+    QString catalog;          // 13 digits, empty when the disc has none
+    QVector<QString> isrc;    // [track - 1], empty entries for tracks without one
+    QVector<qint64> pregap;   // [track - 1]
 };
 
 class Drive : public SectorReader {
 public:
     // Device information as scanned (letter, vendor, product, writer, speeds).
     virtual TDeviceInfo info() const = 0;
-    virtual bool refresh(Status &st) { st.clear(); return true; }
+    virtual bool refresh(Status &st)
+    {
+        st.clear();
+        return true;
+    }
 
     virtual bool mediumInfo(TMediumInfo &info, Status &st) = 0;
     // Session and track numbers count from 1 over the whole disc.
@@ -159,8 +163,7 @@ public:
     virtual QVector<int> writeSpeeds() = 0;
     virtual QVector<int> readSpeeds() = 0;
 
-    virtual bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
-                                  Status &st) = 0;
+    virtual bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st) = 0;
     // Overwrites sectors in place on an overwritable medium (to update volume descriptors).
     virtual bool writeSectors(qint64 lba, const char *data, int count, Status &st) = 0;
     // An audio session from a stream of 2352-byte sectors (see AudioSessionPlan); the disc is closed.
@@ -193,7 +196,11 @@ public:
 class Backend {
 public:
     virtual ~Backend() = default;
-    virtual bool start(Status &st) { st.clear(); return true; }
+    virtual bool start(Status &st)
+    {
+        st.clear();
+        return true;
+    }
     // Lists the drives in device order. method selects the scan (atWinASPI: the kernel's list of
     // optical block devices).
     virtual bool scan(TASPIType method, QVector<std::shared_ptr<Drive>> &drives, Status &st) = 0;
@@ -242,4 +249,4 @@ TFileSystemTypes detectFileSystems(SectorReader &reader, qint64 startLba, qint64
 // Builds a raw 2352-byte Mode 1 sector (sync, header, user data, EDC, ECC) for address lba.
 void makeRawMode1Sector(qint64 lba, const char *userData, char *raw);
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -48,11 +48,13 @@ bool isBluRayMedium(int code) { return code >= mtcBluray_R && code <= mtcHDDVD_R
 bool isOverwritableMedium(int code)
 {
     switch (code) {
-    case mtcDVD_RW_RO: case mtcDVD_RW: case mtcDVD_RW_SR: case mtcDVD_PLUS_RW: case mtcDVD_RWDL_Plus:
-    case mtcBluray_RE:
-        return true;
-    default:
-        return false;
+    case mtcDVD_RW_RO:
+    case mtcDVD_RW:
+    case mtcDVD_RW_SR:
+    case mtcDVD_PLUS_RW:
+    case mtcDVD_RWDL_Plus:
+    case mtcBluray_RE: return true;
+    default: return false;
     }
 }
 
@@ -62,10 +64,13 @@ bool isErasableMedium(int code) { return code == mtcCD_RW || isOverwritableMediu
 bool isWritableMedium(int code)
 {
     switch (code) {
-    case mtcNone: case mtcCD_ROM: case mtcDVD_ROM: case mtcDDCD_ROM: case mtcBluray_ROM: case mtcHDDVD_ROM:
-        return false;
-    default:
-        return code > 0 && code <= mtcHDDVD_RW_DL;
+    case mtcNone:
+    case mtcCD_ROM:
+    case mtcDVD_ROM:
+    case mtcDDCD_ROM:
+    case mtcBluray_ROM:
+    case mtcHDDVD_ROM: return false;
+    default: return code > 0 && code <= mtcHDDVD_RW_DL;
     }
 }
 
@@ -91,10 +96,14 @@ QString writeMethodName(int method)
 qint64 defaultCapacitySectors(int code)
 {
     if (isCdMedium(code))
-        return 359847;                    // 80 minutes
+        return 359847;   // 80 minutes
     switch (code) {
-    case mtcDVD_RDL_Plus: case mtcDVD_RWDL_Plus: case mtcDVD_MRDL: return 4173824;
-    case mtcDDCD_ROM: case mtcDDCD_R: case mtcDDCD_RW: return 2 * 359847;
+    case mtcDVD_RDL_Plus:
+    case mtcDVD_RWDL_Plus:
+    case mtcDVD_MRDL: return 4173824;
+    case mtcDDCD_ROM:
+    case mtcDDCD_R:
+    case mtcDDCD_RW: return 2 * 359847;
     default: break;
     }
     if (isDvdMedium(code))
@@ -115,7 +124,8 @@ int mediumCodeForProfile(int profile)
     case 0x12: return mtcDVD_RAM;
     case 0x13: return mtcDVD_RW_RO;
     case 0x14: return mtcDVD_RW_SR;
-    case 0x15: case 0x16: return mtcDVD_MRDL;
+    case 0x15:
+    case 0x16: return mtcDVD_MRDL;
     case 0x1A: return mtcDVD_PLUS_RW;
     case 0x1B: return mtcDVD_PLUS_R;
     case 0x2A: return mtcDVD_RWDL_Plus;
@@ -267,8 +277,7 @@ const EccTables &tables()
     return t;
 }
 
-void eccBlock(const quint8 *src, quint32 majorCount, quint32 minorCount, quint32 majorMult, quint32 minorInc,
-              quint8 *dest)
+void eccBlock(const quint8 *src, quint32 majorCount, quint32 minorCount, quint32 majorMult, quint32 minorInc, quint8 *dest)
 {
     const auto &t = tables();
     const quint32 size = majorCount * minorCount;
@@ -292,7 +301,7 @@ void eccBlock(const quint8 *src, quint32 majorCount, quint32 minorCount, quint32
 
 quint8 toBcd(int v) { return quint8(((v / 10) << 4) | (v % 10)); }
 
-}  // namespace
+}   // namespace
 
 void makeRawMode1Sector(qint64 lba, const char *userData, char *raw)
 {
@@ -319,4 +328,4 @@ void makeRawMode1Sector(qint64 lba, const char *userData, char *raw)
     eccBlock(s + 12, 52, 43, 86, 88, s + 0x8C8);
 }
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

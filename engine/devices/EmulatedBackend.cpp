@@ -57,16 +57,12 @@ int derivedStatus(const Medium &m)
 {
     if (m.status >= 0)
         return m.status;
-    if (m.type == mtcCD_ROM || m.type == mtcDVD_ROM || m.type == mtcBluray_ROM || m.type == mtcHDDVD_ROM
-        || m.type == mtcDDCD_ROM)
+    if (m.type == mtcCD_ROM || m.type == mtcDVD_ROM || m.type == mtcBluray_ROM || m.type == mtcHDDVD_ROM || m.type == mtcDDCD_ROM)
         return mtCompleteDisk;
     return m.sessions.isEmpty() ? mtEmptyDisk : mtIncompleteDisk;
 }
 
-qint64 capacityOf(const Medium &m)
-{
-    return m.capacity > 0 ? m.capacity : defaultCapacitySectors(m.type);
-}
+qint64 capacityOf(const Medium &m) { return m.capacity > 0 ? m.capacity : defaultCapacitySectors(m.type); }
 
 // End of the last track (the first sector after it), or 0 on a blank medium.
 qint64 endOfData(const QVector<Track> &tracks)
@@ -105,7 +101,7 @@ private:
     JobObserver &o_;
 };
 
-}  // namespace
+}   // namespace
 
 // Holds an emulated drive for one job across processes, as a real drive is held exclusively: an
 // exclusive lock on a file in the medium folder for the whole write or erase. Released when the
@@ -462,9 +458,9 @@ int EmulatedDrive::writeSpeedFor(const WriteParams &params)
     return kbs;
 }
 
-bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 start, int sectorSize,
-                                const WriteParams &params, JobObserver &observer, QString &file, qint64 &sectors,
-                                Status &st, const QString &prefix, qint64 prefixSectors)
+bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 start, int sectorSize, const WriteParams &params,
+                                JobObserver &observer, QString &file, qint64 &sectors, Status &st, const QString &prefix,
+                                qint64 prefixSectors)
 {
     const qint64 total = source.sizeBytes();
     sectors = (total + sectorSize - 1) / sectorSize;
@@ -480,14 +476,15 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
 
     const QString folder = mediumFolder(descriptionPath_, drive_.letter);
     QDir().mkpath(folder);
-    file = folder + QStringLiteral("/track-%1-%2.%3")
-                        .arg(start)
-                        .arg(QDateTime::currentMSecsSinceEpoch())
-                        .arg(sectorSize == kRawSectorSize ? QStringLiteral("bin") : QStringLiteral("img"));
+    file = folder
+           + QStringLiteral("/track-%1-%2.%3")
+                 .arg(start)
+                 .arg(QDateTime::currentMSecsSinceEpoch())
+                 .arg(sectorSize == kRawSectorSize ? QStringLiteral("bin") : QStringLiteral("img"));
     QFile out(file + QStringLiteral(".part"));
     if (!params.simulate && !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return st.set(Err::WriteFailed, QStringLiteral("Cannot store the emulated disc data %1: %2")
-                                            .arg(out.fileName(), out.errorString()));
+        return st.set(Err::WriteFailed,
+                      QStringLiteral("Cannot store the emulated disc data %1: %2").arg(out.fileName(), out.errorString()));
     // The file is written on a thread of its own while the next buffer is filled; a failure is
     // the system's reason alone, as the target's failures of the source's copies are.
     BackgroundWriter writer([&out](const char *data, qint64 size, Status &written) {
@@ -509,7 +506,8 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         // The data that stays in place before the new session.
         QFile in(prefix);
         if (!prefix.isEmpty() && !in.open(QIODevice::ReadOnly))
-            return fail(Err::WriteFailed, QStringLiteral("Cannot read the emulated disc data %1: %2").arg(prefix, in.errorString()));
+            return fail(Err::WriteFailed,
+                        QStringLiteral("Cannot read the emulated disc data %1: %2").arg(prefix, in.errorString()));
         qint64 left = prefixSectors * sectorSize;
         while (left > 0) {
             QByteArray part = in.isOpen() ? in.read(std::min<qint64>(left, 4 << 20)) : QByteArray();
@@ -569,8 +567,7 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
             return piece.code == Err::WriteFailed ? fail(Err::WriteFailed, storeFailed(piece.text))
                                                   : fail(Err::ReadFailed, piece.text);
         if (filled == 0)
-            return fail(Err::WriteFailed,
-                        QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
+            return fail(Err::WriteFailed, QStringLiteral("The data to write ended after %1 of %2 bytes").arg(written).arg(total));
         if (!copied) {
             current ^= 1;
             if (Status written; !writer.write(buffer.constData(), filled, written))
@@ -660,7 +657,9 @@ bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status
     if (placed.isEmpty() || lba < placed.first().track.start
         || lba + count > placed.first().track.start + placed.first().track.sectors)
         return st.set(Err::WriteFailed, QStringLiteral("Sectors %1 to %2 lie outside the written area of drive %3")
-                                            .arg(lba).arg(lba + count - 1).arg(name()));
+                                            .arg(lba)
+                                            .arg(lba + count - 1)
+                                            .arg(name()));
     const QString folder = QFileInfo(mediumFolder(descriptionPath_, drive_.letter) + QStringLiteral("/x")).absolutePath();
     Track &t = m.sessions.first().tracks.first();
     if (QFileInfo(t.file).absolutePath() != folder) {
@@ -680,7 +679,8 @@ bool EmulatedDrive::writeSectors(qint64 lba, const char *data, int count, Status
     QFile f(t.file);
     if (!f.open(QIODevice::ReadWrite) || !f.seek((lba - t.start + t.offset) * kDataSectorSize)
         || f.write(data, qint64(count) * kDataSectorSize) != qint64(count) * kDataSectorSize)
-        return st.set(Err::WriteFailed, QStringLiteral("Cannot write the emulated disc data %1: %2").arg(t.file, f.errorString()));
+        return st.set(Err::WriteFailed,
+                      QStringLiteral("Cannot write the emulated disc data %1: %2").arg(t.file, f.errorString()));
     return st.set(0, {});
 }
 
@@ -750,8 +750,8 @@ bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
     if (m.type == mtcNone)
         return st.set(Err::NoMedium, QStringLiteral("There is no disc in drive %1").arg(name()));
     if (!isErasableMedium(m.type))
-        return st.set(Err::NotErasable, QStringLiteral("The %1 disc in drive %2 is not erasable")
-                                            .arg(mediumTypeText(m.type), name()));
+        return st.set(Err::NotErasable,
+                      QStringLiteral("The %1 disc in drive %2 is not erasable").arg(mediumTypeText(m.type), name()));
     if (!drive_.faults.eraseRefused.isEmpty())
         return st.set(Err::EraseFailed, drive_.faults.eraseRefused);
     const QVector<int> speeds = writeSpeeds();
@@ -812,9 +812,21 @@ void EmulatedDrive::recordTray(const char *event)
         f.write(QByteArray(event) + '\n');
 }
 
-bool EmulatedDrive::eject(Status &st) { recordTray("eject"); return st.set(0, {}); }
-bool EmulatedDrive::load(Status &st) { recordTray("load"); return st.set(0, {}); }
-bool EmulatedDrive::lock(bool on, Status &st) { recordTray(on ? "lock" : "unlock"); return st.set(0, {}); }
+bool EmulatedDrive::eject(Status &st)
+{
+    recordTray("eject");
+    return st.set(0, {});
+}
+bool EmulatedDrive::load(Status &st)
+{
+    recordTray("load");
+    return st.set(0, {});
+}
+bool EmulatedDrive::lock(bool on, Status &st)
+{
+    recordTray(on ? "lock" : "unlock");
+    return st.set(0, {});
+}
 
 bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
 {
@@ -973,4 +985,4 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
     return st.set(0);
 }
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -37,11 +37,10 @@ public:
     bool hold(std::shared_ptr<void> &held, Status &st) override;
     QVector<int> writeSpeeds() override;
     QVector<int> readSpeeds() override;
-    bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
-                          Status &st) override;
+    bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st) override;
     bool writeSectors(qint64 lba, const char *data, int count, Status &st) override;
-    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
-                           JobObserver &observer, Status &st) override;
+    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params, JobObserver &observer,
+                           Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;
     bool closeSession(Status &st) override;
     bool eject(Status &st) override;
@@ -59,8 +58,8 @@ public:
 
 private:
     struct Placed {
-        int session;     // from 1
-        int number;      // from 1 over the disc
+        int session;   // from 1
+        int number;    // from 1 over the disc
         emu::Track track;
     };
     // The medium as it is now, with every track placed; false when it cannot be read.
@@ -96,11 +95,11 @@ private:
     QString descriptionPath_;
     emu::Drive drive_;
     double pace_;
-    std::mutex mutex_;                  // attempt counters and the open file
+    std::mutex mutex_;   // attempt counters and the open file
     QHash<qint64, int> failedReads_;
     QFile openFile_;
     std::mutex holdMutex_;
     std::weak_ptr<DriveHold> held_;   // the hold of the job in hand, while it lasts
 };
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -57,16 +57,22 @@ const char *formatName(int f)
 
 int formatFromName(const QString &s)
 {
-    if (s == QLatin1String("audio")) return tfAudio;
-    if (s == QLatin1String("mode2")) return tfMode2;
-    if (s == QLatin1String("dvd")) return tfDVD;
+    if (s == QLatin1String("audio"))
+        return tfAudio;
+    if (s == QLatin1String("mode2"))
+        return tfMode2;
+    if (s == QLatin1String("dvd"))
+        return tfDVD;
     return tfMode1;
 }
 
 QJsonObject textsToJson(const TCDTextTags &t)
 {
     QJsonObject o;
-    auto put = [&o](const char *k, const QString &v) { if (!v.isEmpty()) o.insert(QLatin1String(k), v); };
+    auto put = [&o](const char *k, const QString &v) {
+        if (!v.isEmpty())
+            o.insert(QLatin1String(k), v);
+    };
     put("title", t.Title);
     put("performer", t.Performer);
     put("songwriter", t.Songwriter);
@@ -80,7 +86,8 @@ QJsonObject textsToJson(const TCDTextTags &t)
 QJsonArray intsToJson(const QVector<int> &v)
 {
     QJsonArray a;
-    for (int x : v) a.append(x);
+    for (int x : v)
+        a.append(x);
     return a;
 }
 
@@ -237,8 +244,8 @@ private:
             return false;
         if (v.type() == type)
             return true;
-        fail(QStringLiteral("%1 \"%2\" must be %3 (it is %4)").arg(where, QLatin1String(key), QLatin1String(expected),
-                                                                    QLatin1String(typeName(v))));
+        fail(QStringLiteral("%1 \"%2\" must be %3 (it is %4)")
+                 .arg(where, QLatin1String(key), QLatin1String(expected), QLatin1String(typeName(v))));
         return false;
     }
     QString file_;
@@ -284,7 +291,7 @@ Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, c
     return m;
 }
 
-}  // namespace
+}   // namespace
 
 QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
 {
@@ -428,7 +435,8 @@ bool readDescription(const QString &path, Description &d, Status &st)
         for (int u = 0; u < unreadable.size() && r.ok(); ++u) {
             const QString uw = QStringLiteral("%1 unreadable entry %2").arg(fw).arg(u + 1);
             const QJsonObject uo = r.element(unreadable[u], uw);
-            dr.faults.unreadable << Unreadable{r.integer(uo, "lba", uw, 0, 0, kMaxSectors), int(r.integer(uo, "count", uw, 1, 0, INT_MAX)),
+            dr.faults.unreadable << Unreadable{r.integer(uo, "lba", uw, 0, 0, kMaxSectors),
+                                               int(r.integer(uo, "count", uw, 1, 0, INT_MAX)),
                                                int(r.integer(uo, "retries", uw, -1, -1, INT_MAX))};
         }
         d.drives << dr;
@@ -516,4 +524,4 @@ bool saveMediumState(const QString &descriptionPath, QChar letter, const Medium 
     return saveJson(folder + QStringLiteral("/medium.json"), mediumToJson(medium, folder), st);
 }
 
-}  // namespace tessamond::devices::emu
+}   // namespace tessamond::devices::emu

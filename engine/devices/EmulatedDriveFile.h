@@ -26,15 +26,15 @@ class QJsonObject;
 namespace tessamond::devices::emu {
 
 struct Track {
-    int format = tfMode1;        // tfAudio tracks hold raw 2352-byte sectors, others 2048-byte ones
-    qint64 start = -1;           // first sector; -1: right after the previous track (sessions apart)
-    qint64 sectors = 0;          // 0: taken from the size of the file
-    QString file;                // contents; relative paths are relative to the JSON file. Empty: zeros
-    qint64 offset = 0;           // sectors of the file before the track's first one
+    int format = tfMode1;   // tfAudio tracks hold raw 2352-byte sectors, others 2048-byte ones
+    qint64 start = -1;      // first sector; -1: right after the previous track (sessions apart)
+    qint64 sectors = 0;     // 0: taken from the size of the file
+    QString file;           // contents; relative paths are relative to the JSON file. Empty: zeros
+    qint64 offset = 0;      // sectors of the file before the track's first one
     TCDTextTags cdText;
     QString isrc;
-    int writeSpeed = 0;          // KB/s the track was written at (kept by a burn); 0: not known
-    qint64 pregap = 0;           // sectors of the pause (INDEX 00) right before start; track 1: from address 0
+    int writeSpeed = 0;   // KB/s the track was written at (kept by a burn); 0: not known
+    qint64 pregap = 0;    // sectors of the pause (INDEX 00) right before start; track 1: from address 0
 };
 
 struct Session {
@@ -42,24 +42,24 @@ struct Session {
 };
 
 struct Medium {
-    int type = mtcNone;          // medium type code; 0 = no disc
-    int status = -1;             // 0 empty, 1 incomplete, 2 complete, 3 other; -1: from the sessions
-    qint64 capacity = 0;         // sectors of 2048 bytes; 0: the usual capacity of the type
+    int type = mtcNone;    // medium type code; 0 = no disc
+    int status = -1;       // 0 empty, 1 incomplete, 2 complete, 3 other; -1: from the sessions
+    qint64 capacity = 0;   // sectors of 2048 bytes; 0: the usual capacity of the type
     QVector<Session> sessions;
-    TCDTextTags cdText;          // disc CD-Text
-    QString catalog;             // media catalogue number (13 digits); empty: none
-    QString writeMethod;         // how an audio CD was written ("tao", "dao", "dao96"); empty: not known
+    TCDTextTags cdText;    // disc CD-Text
+    QString catalog;       // media catalogue number (13 digits); empty: none
+    QString writeMethod;   // how an audio CD was written ("tao", "dao", "dao96"); empty: not known
 };
 
 struct Unreadable {
     qint64 lba = 0;
     int count = 1;
-    int retries = -1;            // reads that fail before one succeeds; -1: never readable
+    int retries = -1;   // reads that fail before one succeeds; -1: never readable
 };
 
 struct Faults {
-    int mediumQueryError = 0;    // non-zero: the medium query fails with this code
-    QString eraseRefused;        // non-empty: erasing fails with this text
+    int mediumQueryError = 0;   // non-zero: the medium query fails with this code
+    QString eraseRefused;       // non-empty: erasing fails with this text
     qint64 writeErrorAtSector = -1;
     QVector<Unreadable> unreadable;
 };
@@ -70,16 +70,16 @@ struct Drive {
     QString product = QStringLiteral("Emulated Writer");
     QString revision = QStringLiteral("1.00");
     bool writer = true;
-    QVector<int> writeSpeeds;    // KB/s, fastest first; empty: usual speeds of the medium class
+    QVector<int> writeSpeeds;   // KB/s, fastest first; empty: usual speeds of the medium class
     QVector<int> readSpeeds;
     Medium medium;
     Faults faults;
 };
 
 struct Description {
-    QString activationError;     // non-empty: starting the engine fails with this text
-    int scanError = 0;           // non-zero: the drive scan fails with this code
-    double pace = 0;             // 0: as fast as possible; 1: real time at the chosen speed
+    QString activationError;   // non-empty: starting the engine fails with this text
+    int scanError = 0;         // non-zero: the drive scan fails with this code
+    double pace = 0;           // 0: as fast as possible; 1: real time at the chosen speed
     QVector<Drive> drives;
 };
 
@@ -112,4 +112,4 @@ Medium mediumFromJson(const QJsonObject &o, const QString &baseDir);
 Track dataTrack(const QString &imageFile);
 Track audioTrack(const QString &rawFile, const TCDTextTags &cdText = {});
 
-}  // namespace tessamond::devices::emu
+}   // namespace tessamond::devices::emu

@@ -41,7 +41,7 @@ public:
         if (burn_drive_scan_and_grab(&info_, adr.data(), 1) != 1 || !info_) {
             info_ = nullptr;
             st.set(Err::DeviceCommandFailed, QStringLiteral("Cannot open the drive %1 (is it in use, or are access "
-                                                             "rights missing?)")
+                                                            "rights missing?)")
                                                  .arg(address));
         }
     }
@@ -89,14 +89,8 @@ TDeviceInfo infoFrom(const burn_drive_info &i, QChar letter, const QString &addr
 }
 
 // Our KB/s are 1024 bytes and 1x CD is 150 of them; libburn counts 1000 bytes and 1x CD as 176.4.
-int toKBs(int libburnKbps, bool cd)
-{
-    return cd ? int(double(libburnKbps) * 150.0 / 176.4 + 0.5) : libburnKbps;
-}
-int fromKBs(int kbs, bool cd)
-{
-    return cd ? int(double(kbs) * 176.4 / 150.0 + 0.5) : kbs;
-}
+int toKBs(int libburnKbps, bool cd) { return cd ? int(double(libburnKbps) * 150.0 / 176.4 + 0.5) : libburnKbps; }
+int fromKBs(int kbs, bool cd) { return cd ? int(double(kbs) * 176.4 / 150.0 + 0.5) : kbs; }
 
 // The medium code of the disc in the drive. libburn's pseudo-drives on files and block devices
 // have no MMC profile; they are written in place like a DVD+RW.
@@ -177,9 +171,9 @@ bool waitIdle(burn_drive *d, JobObserver &observer, bool cancellable, bool &canc
             observer.finalizing();
         }
         if (p.sectors > 0) {
-            const float buffer = p.buffer_capacity > 0 ? 100.0f * float(p.buffer_capacity - p.buffer_available)
-                                                             / float(p.buffer_capacity)
-                                                       : 0.0f;
+            const float buffer = p.buffer_capacity > 0
+                                     ? 100.0f * float(p.buffer_capacity - p.buffer_available) / float(p.buffer_capacity)
+                                     : 0.0f;
             observer.progress(qint64(p.sector) * 2048, qint64(p.sectors) * 2048, buffer);
         }
         if (cancellable && !cancelled && observer.cancelled()) {
@@ -225,7 +219,8 @@ int trayIoctl(const QString &node, unsigned long request, long arg, Status &st)
         return st.set(0, {});   // pseudo-drives have no tray
     const int fd = ::open(node.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
-        return st.set(Err::DeviceCommandFailed, QStringLiteral("Cannot open %1: %2").arg(node, QString::fromLocal8Bit(strerror(errno))));
+        return st.set(Err::DeviceCommandFailed,
+                      QStringLiteral("Cannot open %1: %2").arg(node, QString::fromLocal8Bit(strerror(errno))));
     const int r = ::ioctl(fd, request, arg);
     const int e = errno;
     ::close(fd);
@@ -235,7 +230,7 @@ int trayIoctl(const QString &node, unsigned long request, long arg, Status &st)
     return st.set(0, {});
 }
 
-}  // namespace
+}   // namespace
 
 bool initLibburn(Status &st)
 {
@@ -244,8 +239,7 @@ bool initLibburn(Status &st)
     std::call_once(once, [] {
         ok = burn_initialize() == 1;
         if (ok) {
-            burn_msgs_set_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"),
-                                     const_cast<char *>("tessamond: "));
+            burn_msgs_set_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"), const_cast<char *>("tessamond: "));
             burn_set_verbosity(0);
         }
     });
@@ -266,7 +260,8 @@ bool LibburnBackend::scan(TASPIType method, QVector<std::shared_ptr<Drive>> &dri
     QVector<Found> found;
     if (method == atWinASPI) {
         // The kernel's optical block devices, opened one by one.
-        QStringList nodes = QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System);
+        QStringList nodes =
+            QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System);
         for (const auto &n : nodes) {
             Status ignore;
             Grab g(QStringLiteral("/dev/") + n, ignore);
@@ -313,8 +308,7 @@ bool LibburnBackend::scan(TASPIType method, QVector<std::shared_ptr<Drive>> &dri
     return st.set(0, {});
 }
 
-LibburnDrive::LibburnDrive(QChar letter, const QString &address, const TDeviceInfo &scanned)
-    : address_(address), info_(scanned)
+LibburnDrive::LibburnDrive(QChar letter, const QString &address, const TDeviceInfo &scanned) : address_(address), info_(scanned)
 {
     info_.DriveLetter = letter;
     info_.DeviceNode = address;
@@ -441,9 +435,8 @@ public:
     {
         off_t got = 0;
         const off_t bytes = off_t(count) * sectorSize;
-        const int r = sectorSize == kRawSectorSize
-                          ? burn_read_audio(d_, int(lba), buf, bytes, &got, 2 | 8)
-                          : burn_read_data(d_, off_t(lba) * kDataSectorSize, buf, bytes, &got, 2 | 8);
+        const int r = sectorSize == kRawSectorSize ? burn_read_audio(d_, int(lba), buf, bytes, &got, 2 | 8)
+                                                   : burn_read_data(d_, off_t(lba) * kDataSectorSize, buf, bytes, &got, 2 | 8);
         if (r != 1 || got != bytes)
             return st.set(Err::ReadFailed, QStringLiteral("Cannot read sectors %1 to %2").arg(lba).arg(lba + count - 1));
         return st.set(0);
@@ -479,7 +472,7 @@ QByteArray markOf(burn_drive *d)
     }
     return mark;
 }
-}  // namespace
+}   // namespace
 
 bool LibburnDrive::sessionInfo(int session, TSessionInfo &info, Status &st)
 {
@@ -500,7 +493,8 @@ bool LibburnDrive::sessionInfo(int session, TSessionInfo &info, Status &st)
         info.SessionSize += t.sectors;
     }
     if (!any)
-        return st.set(Err::NoSuchSession, QStringLiteral("The disc in drive %1 has no session %2").arg(driveName(info_.DriveLetter)).arg(session));
+        return st.set(Err::NoSuchSession,
+                      QStringLiteral("The disc in drive %1 has no session %2").arg(driveName(info_.DriveLetter)).arg(session));
     return st.set(0, {});
 }
 
@@ -512,7 +506,8 @@ bool LibburnDrive::trackInfo(int track, TTrackInfo &info, Status &st)
         return false;
     const auto toc = readToc(g.drive());
     if (track < 1 || track > toc.size())
-        return st.set(Err::NoSuchTrack, QStringLiteral("The disc in drive %1 has no track %2").arg(driveName(info_.DriveLetter)).arg(track));
+        return st.set(Err::NoSuchTrack,
+                      QStringLiteral("The disc in drive %1 has no track %2").arg(driveName(info_.DriveLetter)).arg(track));
     const TocTrack &t = toc[track - 1];
     info.Size = t.sectors;
     info.StartAddress = startOf(t.entry);
@@ -541,7 +536,8 @@ bool LibburnDrive::nextWritableAddress(qint64 &lba, Status &st)
     const int r = burn_disc_track_lba_nwa(d, o, 0, &start, &nwa);
     burn_write_opts_free(o);
     if (r <= 0)
-        return st.set(Err::MediumQueryFailed, QStringLiteral("The drive %1 gives no next writable address").arg(driveName(info_.DriveLetter)));
+        return st.set(Err::MediumQueryFailed,
+                      QStringLiteral("The drive %1 gives no next writable address").arg(driveName(info_.DriveLetter)));
     lba = nwa;
     return st.set(0, {});
 }
@@ -608,8 +604,7 @@ bool LibburnDrive::writeDataSession(DataSource &source, const WriteParams &param
         int formatStatus = 0, formats = 0;
         off_t size = 0;
         unsigned dummy = 0;
-        if (burn_disc_get_formats(d, &formatStatus, &size, &dummy, &formats) == 1
-            && formatStatus == BURN_FORMAT_IS_UNFORMATTED) {
+        if (burn_disc_get_formats(d, &formatStatus, &size, &dummy, &formats) == 1 && formatStatus == BURN_FORMAT_IS_UNFORMATTED) {
             burn_disc_format(d, 0, 0);
             bool cancelled = false;
             waitIdle(d, observer, false, cancelled, false);
@@ -754,7 +749,8 @@ bool LibburnDrive::writeAudioSession(DataSource &source, const AudioSessionPlan 
         return false;
     burn_drive *d = g.drive();
     if (burn_disc_get_status(d) != BURN_DISC_BLANK)
-        return st.set(Err::MediumNotWritable, QStringLiteral("An audio CD needs a blank disc in drive %1").arg(driveName(info_.DriveLetter)));
+        return st.set(Err::MediumNotWritable,
+                      QStringLiteral("An audio CD needs a blank disc in drive %1").arg(driveName(info_.DriveLetter)));
     LibburnSessionCalls calls(d, params, info_.DriveLetter, observer);
     return writeCdAudioSession(calls, source, plan, params, driveName(info_.DriveLetter), st) ? st.set(0, {}) : false;
 }
@@ -767,7 +763,9 @@ bool LibburnDrive::writeSectors(qint64 lba, const char *data, int count, Status 
     QByteArray copy(data, qint64(count) * kDataSectorSize);
     if (burn_random_access_write(g.drive(), off_t(lba) * kDataSectorSize, copy.data(), copy.size(), 1) != 1)
         return st.set(Err::WriteFailed, QStringLiteral("The drive %1 could not overwrite sectors %2 to %3")
-                                            .arg(driveName(info_.DriveLetter)).arg(lba).arg(lba + count - 1));
+                                            .arg(driveName(info_.DriveLetter))
+                                            .arg(lba)
+                                            .arg(lba + count - 1));
     return st.set(0, {});
 }
 
@@ -792,7 +790,8 @@ bool LibburnDrive::erase(bool fast, JobObserver &observer, Status &st)
         // Overwritable media have nothing to blank: clearing the volume descriptors makes them empty.
         QByteArray zeros(64 * 1024, 0);
         if (burn_random_access_write(d, 0, zeros.data(), zeros.size(), 1) != 1)
-            return st.set(Err::EraseFailed, QStringLiteral("Erasing the disc in drive %1 failed").arg(driveName(info_.DriveLetter)));
+            return st.set(Err::EraseFailed,
+                          QStringLiteral("Erasing the disc in drive %1 failed").arg(driveName(info_.DriveLetter)));
         observer.progress(1, 1, 0);
         return st.set(0, {});
     }
@@ -814,13 +813,15 @@ bool LibburnDrive::closeSession(Status &st)
         return false;
     burn_drive *d = g.drive();
     if (burn_disc_get_status(d) != BURN_DISC_APPENDABLE)
-        return st.set(Err::CloseFailed, QStringLiteral("The disc in drive %1 has no open session").arg(driveName(info_.DriveLetter)));
+        return st.set(Err::CloseFailed,
+                      QStringLiteral("The disc in drive %1 has no open session").arg(driveName(info_.DriveLetter)));
     burn_write_opts *o = burn_write_opts_new(d);
     burn_write_opts_set_multi(o, 0);
     const int r = burn_disc_close_damaged(o, 1);
     burn_write_opts_free(o);
     if (r != 1)
-        return st.set(Err::CloseFailed, QStringLiteral("The drive %1 could not close the disc").arg(driveName(info_.DriveLetter)));
+        return st.set(Err::CloseFailed,
+                      QStringLiteral("The drive %1 could not close the disc").arg(driveName(info_.DriveLetter)));
     return st.set(0, {});
 }
 
@@ -850,7 +851,8 @@ bool LibburnDrive::cdTextPacks(QByteArray &packs, Status &st)
     int count = 0;
     const int r = burn_disc_get_leadin_text(g.drive(), &raw, &count, 0);
     if (r < 0)
-        return st.set(Err::ReadFailed, QStringLiteral("The CD-Text of the disc in drive %1 cannot be read").arg(driveName(info_.DriveLetter)));
+        return st.set(Err::ReadFailed,
+                      QStringLiteral("The CD-Text of the disc in drive %1 cannot be read").arg(driveName(info_.DriveLetter)));
     if (raw && count > 0)
         packs = QByteArray(reinterpret_cast<const char *>(raw), count * 18);
     free(raw);
@@ -866,4 +868,4 @@ bool LibburnDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize,
     return reader.readSectors(lba, count, buf, sectorSize, st);
 }
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -28,11 +28,10 @@ public:
     bool mediumMark(QByteArray &mark, Status &st) override;
     QVector<int> writeSpeeds() override;
     QVector<int> readSpeeds() override;
-    bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer,
-                          Status &st) override;
+    bool writeDataSession(DataSource &source, const WriteParams &params, JobObserver &observer, Status &st) override;
     bool writeSectors(qint64 lba, const char *data, int count, Status &st) override;
-    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params,
-                           JobObserver &observer, Status &st) override;
+    bool writeAudioSession(DataSource &source, const AudioSessionPlan &plan, const WriteParams &params, JobObserver &observer,
+                           Status &st) override;
     bool erase(bool fast, JobObserver &observer, Status &st) override;
     bool closeSession(Status &st) override;
     bool eject(Status &st) override;
@@ -52,4 +51,4 @@ private:
 // Starts libburn once per process (safe to call again).
 bool initLibburn(Status &st);
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -20,4 +20,4 @@ inline void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
     year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -14,8 +14,8 @@ namespace {
 constexpr int kLastSectorOfSet = 0x00C;
 constexpr int kLastSectorOfIfo = 0x01C;
 constexpr int kMenuVobSector = 0x0C0;
-constexpr int kTitleVobSector = 0x0C4;        // VTSI_MAT
-constexpr int kTitleTableSector = 0x0C4;      // VMGI_MAT: TT_SRPT
+constexpr int kTitleVobSector = 0x0C4;     // VTSI_MAT
+constexpr int kTitleTableSector = 0x0C4;   // VMGI_MAT: TT_SRPT
 constexpr int kTitleEntrySize = 12;
 constexpr qint64 kLargestIfo = 16 << 20;
 
@@ -27,8 +27,7 @@ quint16 be16(const QByteArray &b, qint64 at) { return quint16(uchar(b[at]) << 8 
 
 Status unreadable(const QString &name, const QString &why)
 {
-    return {Err::DvdVideoIfoUnreadable,
-            QStringLiteral("The DVD-Video file VIDEO_TS\\%1 cannot be used: %2.").arg(name, why)};
+    return {Err::DvdVideoIfoUnreadable, QStringLiteral("The DVD-Video file VIDEO_TS\\%1 cannot be used: %2.").arg(name, why)};
 }
 
 // The header fields of one IFO (the video manager or a title set).
@@ -48,7 +47,8 @@ bool readIfo(const Tree &t, NodeId id, const QString &name, const char *identifi
     }
     ifo.data = f.read(kLargestIfo);
     if (ifo.data.size() < 0x100 || !ifo.data.startsWith(identifier)) {
-        err = unreadable(name, QStringLiteral("it is not a DVD-Video IFO file (no \"%1\" header)").arg(QLatin1String(identifier)));
+        err = unreadable(name,
+                         QStringLiteral("it is not a DVD-Video IFO file (no \"%1\" header)").arg(QLatin1String(identifier)));
         return false;
     }
     ifo.lastOfSet = be32(ifo.data, kLastSectorOfSet);
@@ -59,11 +59,16 @@ bool readIfo(const Tree &t, NodeId id, const QString &name, const char *identifi
     // The IFO, then the VOBs, then the backup as long as the IFO.
     const bool ordered = ifo.lastOfIfo < ifo.lastOfSet && ifo.backup() > ifo.lastOfIfo
                          && (ifo.menu == 0 || (ifo.menu > ifo.lastOfIfo && ifo.menu < ifo.backup()))
-                         && (ifo.titles == 0 || (ifo.titles > ifo.lastOfIfo && ifo.titles < ifo.backup() && ifo.titles > ifo.menu));
+                         && (ifo.titles == 0
+                             || (ifo.titles > ifo.lastOfIfo && ifo.titles < ifo.backup() && ifo.titles > ifo.menu));
     if (!ordered) {
-        err = unreadable(name, QStringLiteral("its sector fields are inconsistent (IFO ends at sector %1, menu at %2, titles at %3, "
-                                              "the set ends at %4)")
-                                   .arg(ifo.lastOfIfo).arg(ifo.menu).arg(ifo.titles).arg(ifo.lastOfSet));
+        err = unreadable(name,
+                         QStringLiteral("its sector fields are inconsistent (IFO ends at sector %1, menu at %2, titles at %3, "
+                                        "the set ends at %4)")
+                             .arg(ifo.lastOfIfo)
+                             .arg(ifo.menu)
+                             .arg(ifo.titles)
+                             .arg(ifo.lastOfSet));
         return false;
     }
     return true;
@@ -80,8 +85,10 @@ public:
         if (id == NoNode || t_.node(id).isDir()) {
             if (!required)
                 return true;
-            err = {Err::DvdVideoLayout, QStringLiteral("%1 places VIDEO_TS\\%2 at sector %3, but the VIDEO_TS folder holds no %2.")
-                                                  .arg(by, name).arg(offset)};
+            err = {Err::DvdVideoLayout,
+                   QStringLiteral("%1 places VIDEO_TS\\%2 at sector %3, but the VIDEO_TS folder holds no %2.")
+                       .arg(by, name)
+                       .arg(offset)};
             return false;
         }
         if (offset + room > 0xFFFFFFFFull) {
@@ -116,7 +123,7 @@ quint32 nextPlace(const SectorMap &map, quint32 count)
     return quint32(std::min<quint64>(s, 0xFFFFFFFFu));
 }
 
-}  // namespace
+}   // namespace
 
 int playerRank(const QString &name)
 {
@@ -183,12 +190,16 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
         const quint32 start = be32(vmg.data, at + 8);
         if (set < 1 || set > 99 || start <= vmg.lastOfSet) {
             err = unreadable(vmgName, QStringLiteral("title %1 names title set %2 at sector %3, inside the video manager")
-                                          .arg(i + 1).arg(set).arg(start));
+                                          .arg(i + 1)
+                                          .arg(set)
+                                          .arg(start));
             return false;
         }
         if (setStart.contains(set) && setStart.value(set) != start) {
             err = {Err::DvdVideoLayout, QStringLiteral("VIDEO_TS.IFO places title set %1 at sectors %2 and %3.")
-                                                  .arg(set).arg(setStart.value(set)).arg(start)};
+                                            .arg(set)
+                                            .arg(setStart.value(set))
+                                            .arg(start)};
             return false;
         }
         setStart.insert(set, start);
@@ -220,26 +231,38 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
                 at += t.node(plan.files.back().node).dataSectors();
             }
         }
-        if (!p.place(prefix + QStringLiteral("0.BUP"), base + vts.backup(), quint64(vts.lastOfSet) + 1 - vts.backup(), ifoName, true, err))
+        if (!p.place(prefix + QStringLiteral("0.BUP"), base + vts.backup(), quint64(vts.lastOfSet) + 1 - vts.backup(), ifoName,
+                     true, err))
             return false;
     }
 
     // Every file within the room its IFO gives it, none over the next one.
-    std::stable_sort(plan.files.begin(), plan.files.end(), [](const Placement &a, const Placement &b) { return a.offset < b.offset; });
+    std::stable_sort(plan.files.begin(), plan.files.end(),
+                     [](const Placement &a, const Placement &b) { return a.offset < b.offset; });
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const Placement &f = plan.files[i];
         const quint64 sectors = t.node(f.node).dataSectors();
         if (sectors > f.room) {
             err = {Err::DvdVideoLayout,
-                   QStringLiteral("VIDEO_TS\\%1 has %2 sectors, but %3 leaves it %4 (sectors %5 to %6 from the start of VIDEO_TS.IFO).")
-                       .arg(f.name).arg(sectors).arg(p.by(f.node)).arg(f.room).arg(f.offset).arg(quint64(f.offset) + f.room - 1)};
+                   QStringLiteral(
+                       "VIDEO_TS\\%1 has %2 sectors, but %3 leaves it %4 (sectors %5 to %6 from the start of VIDEO_TS.IFO).")
+                       .arg(f.name)
+                       .arg(sectors)
+                       .arg(p.by(f.node))
+                       .arg(f.room)
+                       .arg(f.offset)
+                       .arg(quint64(f.offset) + f.room - 1)};
             return false;
         }
         if (i + 1 < plan.files.size() && f.offset + sectors > plan.files[i + 1].offset) {
             const Placement &g = plan.files[i + 1];
             err = {Err::DvdVideoLayout,
                    QStringLiteral("VIDEO_TS\\%1 (%2 sectors from sector %3) overlaps VIDEO_TS\\%4, which %5 places at sector %6.")
-                       .arg(f.name).arg(sectors).arg(f.offset).arg(g.name, p.by(g.node)).arg(g.offset)};
+                       .arg(f.name)
+                       .arg(sectors)
+                       .arg(f.offset)
+                       .arg(g.name, p.by(g.node))
+                       .arg(g.offset)};
             return false;
         }
         plan.span = std::max<quint32>(plan.span, f.offset + f.room);
@@ -253,7 +276,10 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
         if (!t.node(c).isDir() && !placed.contains(c))
             plan.others.push_back(c);
     std::stable_sort(plan.others.begin(), plan.others.end(), [&](NodeId a, NodeId b) {
-        auto key = [&](NodeId id) { const int r = playerRank(t.node(id).name); return r < 0 ? 1 << 30 : r; };
+        auto key = [&](NodeId id) {
+            const int r = playerRank(t.node(id).name);
+            return r < 0 ? 1 << 30 : r;
+        };
         return key(a) < key(b);
     });
     return true;
@@ -282,7 +308,8 @@ bool placeVideoDvdData(Tree &t, const std::vector<NodeId> &files, SectorMap &map
                 return true;   // the caller reports the image as too large
             if (n.dataLba != first + data[i]->offset) {
                 err = {Err::LayoutConflict, QStringLiteral("VIDEO_TS\\%1 cannot be placed at sector %2 of the image.")
-                                                      .arg(data[i]->name).arg(quint64(first) + data[i]->offset)};
+                                                .arg(data[i]->name)
+                                                .arg(quint64(first) + data[i]->offset)};
                 return false;
             }
             pending.remove(data[i]->node);
@@ -301,4 +328,4 @@ bool placeVideoDvdData(Tree &t, const std::vector<NodeId> &files, SectorMap &map
     return true;
 }
 
-}  // namespace tessamond::image::dvdvideo
+}   // namespace tessamond::image::dvdvideo

@@ -37,9 +37,9 @@ int playerRank(const QString &name);
 
 struct Placement {
     NodeId node = NoNode;
-    QString name;            // upper case, for messages
-    quint32 offset = 0;      // sectors from the first sector of VIDEO_TS.IFO
-    quint32 room = 0;        // sectors the IFO leaves it from offset on
+    QString name;         // upper case, for messages
+    quint32 offset = 0;   // sectors from the first sector of VIDEO_TS.IFO
+    quint32 room = 0;     // sectors the IFO leaves it from offset on
 };
 
 struct Plan {
@@ -57,5 +57,5 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err);
 // sectors of their plan, then the other files in the order given. Sets Node::dataLba.
 bool placeVideoDvdData(Tree &t, const std::vector<NodeId> &files, SectorMap &map, Status &err);
 
-}  // namespace dvdvideo
-}  // namespace tessamond::image
+}   // namespace dvdvideo
+}   // namespace tessamond::image

@@ -11,11 +11,11 @@ namespace tessamond::image {
 namespace {
 // The master boot record a hard-disk emulation image starts with.
 constexpr int kMbrSize = 512;
-constexpr int kMbrPartitionTable = 446;     // four entries of 16 bytes
+constexpr int kMbrPartitionTable = 446;   // four entries of 16 bytes
 constexpr int kMbrEntrySize = 16;
-constexpr int kMbrEntryType = 4;            // the partition type; 0: unused
-constexpr int kMbrSignature = 510;          // 0x55 0xAA
-}  // namespace
+constexpr int kMbrEntryType = 4;     // the partition type; 0: unused
+constexpr int kMbrSignature = 510;   // 0x55 0xAA
+}   // namespace
 
 qint64 ElTorito::floppyBytes(int emulation)
 {
@@ -41,7 +41,8 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
     if (info.LoadSegment < 0 || info.LoadSegment > 0xFFFF)
         return fail(Err::BootSettings, QStringLiteral("The load segment %1 is out of range (0 to 65535).").arg(info.LoadSegment));
     if (info.SectorCount < 1 || info.SectorCount > 0xFFFF)
-        return fail(Err::BootSettings, QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
+        return fail(Err::BootSettings,
+                    QStringLiteral("The boot sector count %1 is out of range (1 to 65535).").arg(info.SectorCount));
     if (imagePath.isEmpty())
         return fail(Err::BootImageMissing, QStringLiteral("No boot image is set for the bootable disc."));
     QFile f(imagePath);
@@ -55,12 +56,15 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
     if (const qint64 floppy = floppyBytes(info.Emulation); floppy && size_ != floppy)
         return fail(Err::BootImageSize,
                     QStringLiteral("The boot image \"%1\" has %2 bytes; the chosen floppy emulation needs exactly %3 bytes.")
-                        .arg(imagePath).arg(size_).arg(floppy));
+                        .arg(imagePath)
+                        .arg(size_)
+                        .arg(floppy));
     if (info.Emulation == beHardDisk) {
         const QByteArray mbr = f.read(kMbrSize);
         if (mbr.size() < kMbrSize || quint8(mbr[kMbrSignature]) != 0x55 || quint8(mbr[kMbrSignature + 1]) != 0xAA)
             return fail(Err::BootImageSize,
-                        QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.").arg(imagePath));
+                        QStringLiteral("The boot image \"%1\" has no master boot record, which hard disk emulation needs.")
+                            .arg(imagePath));
         int used = 0;
         for (int i = 0; i < 4; ++i) {
             const quint8 type = quint8(mbr[kMbrPartitionTable + kMbrEntrySize * i + kMbrEntryType]);
@@ -71,7 +75,9 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
         }
         if (used != 1)
             return fail(Err::BootImageSize,
-                        QStringLiteral("The boot image \"%1\" has %2 partitions; hard disk emulation needs exactly one.").arg(imagePath).arg(used));
+                        QStringLiteral("The boot image \"%1\" has %2 partitions; hard disk emulation needs exactly one.")
+                            .arg(imagePath)
+                            .arg(used));
     }
     return true;
 }
@@ -108,4 +114,4 @@ QByteArray ElTorito::catalog(quint32 imageLba) const
     return s;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

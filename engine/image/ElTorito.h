@@ -28,4 +28,4 @@ private:
     quint8 systemType_ = 0;   // partition type of a hard-disk image
 };
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -109,7 +109,8 @@ public:
                 // A full or limited target is the target's failure, given by its reason alone.
                 targetFailed_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
                 error_ = targetFailed_ ? QString::fromLocal8Bit(strerror(errno))
-                                       : QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+                                       : QStringLiteral("Cannot copy the file %1: %2.")
+                                             .arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return fail(error);
             }
             if (k == 0) {
@@ -123,7 +124,7 @@ public:
         }
         pos_ += got;
         if (off == r.size) {
-            struct stat st{};
+            struct stat st {};
             if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
                              .arg(sourceName(r))
@@ -238,7 +239,7 @@ private:
         }
         openLba_ = r.lba;
         if (r.size > (1 << 20)) {
-            struct stat st{};
+            struct stat st {};
             if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
                 error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
                              .arg(sourceName(r))
@@ -273,7 +274,8 @@ private:
             if (k < 0 && errno == EINTR)
                 continue;
             if (k < 0) {
-                error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+                error_ =
+                    QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
                 return -1;
             }
             if (k == 0) {
@@ -285,7 +287,7 @@ private:
             }
             done += k;
         }
-        struct stat st{};
+        struct stat st {};
         if (done > want || (lastPiece && !probe && (::fstat(fd_, &st) != 0 || st.st_size != r.size))) {
             error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
                          .arg(sourceName(r))
@@ -320,7 +322,7 @@ private:
     QString error_;
 };
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -339,7 +341,7 @@ bool writeAll(int fd, const char *data, qint64 size, QString &error)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool writeStream(ImageStream &stream, int fd, QString &error)
 {
@@ -391,4 +393,4 @@ std::unique_ptr<ImageStream> makeImageStream(std::shared_ptr<const PreparedImage
     return std::make_unique<Stream>(std::move(image));
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

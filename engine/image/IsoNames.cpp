@@ -77,7 +77,7 @@ QString fit(QString base, QString ext, bool dir, const IsoNameRules &r, int rese
     return ext.isEmpty() ? base : base + QLatin1Char('.') + ext;
 }
 
-} // namespace
+}   // namespace
 
 IsoNameRules IsoNameRules::iso(int level, bool allowLowercase, bool allowLong)
 {
@@ -139,7 +139,7 @@ quint64 upperHash(const QString &s)
     }
     return h;
 }
-} // namespace
+}   // namespace
 
 QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules &rules)
 {
@@ -187,4 +187,4 @@ QByteArray isoFieldText(const QString &text, FieldChars chars, int max)
     return out;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -10,12 +10,12 @@ namespace tessamond::image {
 
 struct IsoNameRules {
     enum Kind { Iso, Joliet } kind = Iso;
-    int baseMax = 8;        // longest name part (ISO level 1: 8)
-    int extMax = 3;         // longest extension (level 1: 3)
-    int totalMax = 12;      // name + "." + extension
-    int dirMax = 8;         // folder names
-    bool lowercase = false; // keep a-z (ISO)
-    bool relaxed = false;   // long names: more ASCII punctuation allowed (ISO)
+    int baseMax = 8;          // longest name part (ISO level 1: 8)
+    int extMax = 3;           // longest extension (level 1: 3)
+    int totalMax = 12;        // name + "." + extension
+    int dirMax = 8;           // folder names
+    bool lowercase = false;   // keep a-z (ISO)
+    bool relaxed = false;     // long names: more ASCII punctuation allowed (ISO)
 
     static IsoNameRules iso(int level, bool allowLowercase, bool allowLong);
     static IsoNameRules joliet();
@@ -44,4 +44,4 @@ private:
 enum class FieldChars { D, A, FileId };
 QByteArray isoFieldText(const QString &text, FieldChars chars, int max);
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -127,7 +127,7 @@ const char ErDescriptor[] = "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPOR
 const char ErSource[] = "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN PRIMARY "
                         "VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
 
-} // namespace
+}   // namespace
 
 quint32 IsoWriter::CePool::alloc(quint32 n)
 {
@@ -171,8 +171,9 @@ bool IsoWriter::checkFile(const Node &n, NodeId id, Status &err) const
 {
     if (!n.isDir() && !multiExtent_ && n.size > 0xFFFFFFFFll && !n.isSymlink()) {
         err = {Err::FileTooLargeForIsoLevel,
-               QStringLiteral("ISO file system cannot handle the file \"%1\" (%2 bytes) at this ISO level: files of 4 GB and more "
-                              "need ISO level 3 or UDF, and some systems read no file over 2GB from ISO 9660.")
+               QStringLiteral(
+                   "ISO file system cannot handle the file \"%1\" (%2 bytes) at this ISO level: files of 4 GB and more "
+                   "need ISO level 3 or UDF, and some systems read no file over 2GB from ISO 9660.")
                    .arg(tree_.path(id))
                    .arg(n.size)};
         return false;
@@ -321,7 +322,9 @@ QByteArray IsoWriter::suspFor(const Node &n, NodeId id, const Dir *dirOf, bool d
 
     // Lay the entries out: in the record while they fit, the rest in continuation areas.
     const size_t count = size_t(starts.size());
-    auto sizeOf = [&](size_t k) { return quint32((k + 1 < count ? starts[qsizetype(k + 1)] : int(all.size())) - starts[qsizetype(k)]); };
+    auto sizeOf = [&](size_t k) {
+        return quint32((k + 1 < count ? starts[qsizetype(k + 1)] : int(all.size())) - starts[qsizetype(k)]);
+    };
     auto restSize = [&](size_t from) { return from < count ? quint32(all.size() - starts[qsizetype(from)]) : 0u; };
     auto appendEntry = [&](QByteArray &buf, size_t k) { buf.append(all.constData() + starts[qsizetype(k)], sizeOf(k)); };
     QByteArray inRecord;
@@ -394,7 +397,9 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool,
     const bool rr = rockRidge_ && !v.joliet;
     QByteArray out;
     const QByteArray dot(1, char(DirectoryRecord::SelfId)), dotdot(1, char(DirectoryRecord::ParentId));
-    auto roomFor = [](const QByteArray &id) { return quint32(DirectoryRecord::MaxLength - DirectoryRecord::systemUse(int(id.size()))); };
+    auto roomFor = [](const QByteArray &id) {
+        return quint32(DirectoryRecord::MaxLength - DirectoryRecord::systemUse(int(id.size())));
+    };
     const Node &self = tree_.node(d.node);
     const Dir &parent = v.dirs[d.parent];
     const Node &pn = tree_.node(parent.node);
@@ -615,4 +620,4 @@ bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
     return true;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -26,24 +26,24 @@ public:
 private:
     struct Entry {
         NodeId node;
-        QByteArray id;              // identifier as recorded (ISO bytes or UCS-2 big-endian), with ";1"
-        quint32 subdir = 0;         // index of the folder in View::dirs for folders
+        QByteArray id;        // identifier as recorded (ISO bytes or UCS-2 big-endian), with ";1"
+        quint32 subdir = 0;   // index of the folder in View::dirs for folders
     };
     // Directories keep no entries: their records are made again whenever they are needed (for
     // the size, when building, when streamed), so memory grows with folders, not with files.
     struct Dir {
         NodeId node;
-        quint32 parent;             // index in View::dirs (the root is its own parent)
-        QByteArray id;              // identifier in the parent (root: "\0")
+        quint32 parent;   // index in View::dirs (the root is its own parent)
+        QByteArray id;    // identifier in the parent (root: "\0")
         quint32 lba = 0;
-        quint32 bytes = 0;          // size of the directory extent (whole sectors)
+        quint32 bytes = 0;   // size of the directory extent (whole sectors)
         quint32 subdirs = 0;
-        quint32 ceStart = 0;        // continuation pool offset before this directory's records
-        bool usesCe = false;        // some of its records continue in the pool
+        quint32 ceStart = 0;   // continuation pool offset before this directory's records
+        bool usesCe = false;   // some of its records continue in the pool
     };
     struct View {
         bool joliet = false;
-        std::vector<Dir> dirs;      // path table order
+        std::vector<Dir> dirs;            // path table order
         std::vector<quint32> ofTreeDir;   // Tree folder slot -> index in dirs
         quint32 pathTableBytes = 0;
         quint32 ptL = 0, ptM = 0;   // path table sectors
@@ -51,8 +51,8 @@ private:
     // Continuation areas of Rock Ridge entries that do not fit their directory record.
     struct CePool {
         quint32 lba = 0;
-        quint32 used = 0;           // bytes used (areas never cross a sector)
-        char *bytes = nullptr;      // where the areas are written (only when building)
+        quint32 used = 0;        // bytes used (areas never cross a sector)
+        char *bytes = nullptr;   // where the areas are written (only when building)
         quint32 alloc(quint32 n);
     };
 
@@ -76,11 +76,11 @@ private:
     ElTorito boot_;
     quint32 pvd_ = 0, bootRecord_ = 0, svd_ = 0, term_ = 0, catalog_ = 0, bootImage_ = 0;
     quint32 volumeEnd_ = 0;
-    std::unordered_map<quint32, QByteArray> blocks_;   // bytes of the other reservations, by first sector
+    std::unordered_map<quint32, QByteArray> blocks_;                        // bytes of the other reservations, by first sector
     std::unordered_map<quint32, std::pair<const View *, quint32>> dirAt_;   // directory by first sector
     mutable std::mutex cacheLock_;
-    mutable quint32 cachedLba_ = 0xFFFFFFFFu;          // the directory made last while streaming
+    mutable quint32 cachedLba_ = 0xFFFFFFFFu;   // the directory made last while streaming
     mutable QByteArray cached_;
 };
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -78,31 +78,31 @@ constexpr NodeId NoNode = 0xFFFFFFFFu;
 // One item of the project. Times are milliseconds since the epoch (UTC); writers that record a
 // time-zone offset use the offset of the local zone at that instant (localOffsetMinutes()).
 struct Node {
-    QString name;                 // the item's own name (any Unicode); empty for the root
-    QByteArray sourceName;        // internal: last part of the source path when it is not the name
-    QByteArray linkTarget;        // for items added from a symbolic link: the target as read from
-                                  // the link (stored as a link only when isSymlink())
-    qint64 size = 0;              // bytes of data (0 for folders and for links stored as links)
-    qint64 created = 0;           // ms since epoch, UTC
+    QString name;            // the item's own name (any Unicode); empty for the root
+    QByteArray sourceName;   // internal: last part of the source path when it is not the name
+    QByteArray linkTarget;   // for items added from a symbolic link: the target as read from
+                             // the link (stored as a link only when isSymlink())
+    qint64 size = 0;         // bytes of data (0 for folders and for links stored as links)
+    qint64 created = 0;      // ms since epoch, UTC
     qint64 modified = 0;
     qint64 accessed = 0;
-    qint64 userParam = 0;         // arrangement priority set by SetFileUserParam
-    NodeId parent = NoNode;       // RootNode's parent is NoNode
-    quint32 dataLba = 0;          // first sector of the data (absolute); 0 when the item has no data
-    quint32 mode = 0;             // POSIX mode bits including the type (S_IFREG, S_IFDIR, S_IFLNK)
-    quint32 dirIndex = 0;         // internal: folder slot of a folder
-    quint32 sourceDir = 0xFFFFFFFFu; // internal: folder of the source path (Tree::sourcePath)
+    qint64 userParam = 0;              // arrangement priority set by SetFileUserParam
+    NodeId parent = NoNode;            // RootNode's parent is NoNode
+    quint32 dataLba = 0;               // first sector of the data (absolute); 0 when the item has no data
+    quint32 mode = 0;                  // POSIX mode bits including the type (S_IFREG, S_IFDIR, S_IFLNK)
+    quint32 dirIndex = 0;              // internal: folder slot of a folder
+    quint32 sourceDir = 0xFFFFFFFFu;   // internal: folder of the source path (Tree::sourcePath)
     quint8 flags = 0;
 
     enum Flag : quint8 {
         Directory = 1u << 0,
         Hidden = 1u << 1,
-        Symlink = 1u << 2,        // stored as a link (Rock Ridge SL); has no data
-        Imported = 1u << 3,       // from an earlier session: data already on the disc at dataLba
-        VideoFile = 1u << 4,      // added with VideoFile = true
-        Removed = 1u << 5,        // internal: slot of a removed item
-        StatPending = 1u << 6,    // added from a folder listing: size, mode and times come from
-                                  // the look-up the preparation makes anyway
+        Symlink = 1u << 2,       // stored as a link (Rock Ridge SL); has no data
+        Imported = 1u << 3,      // from an earlier session: data already on the disc at dataLba
+        VideoFile = 1u << 4,     // added with VideoFile = true
+        Removed = 1u << 5,       // internal: slot of a removed item
+        StatPending = 1u << 6,   // added from a folder listing: size, mode and times come from
+                                 // the look-up the preparation makes anyway
     };
     bool isDir() const { return flags & Directory; }
     bool isHidden() const { return flags & Hidden; }
@@ -164,20 +164,20 @@ public:
     NodeId find(NodeId dir, const QString &name) const;
     // The item of this name, or else one whose name differs from it only in the case of A-Z.
     NodeId findIgnoringCase(NodeId dir, const QString &name) const;
-    NodeId add(NodeId dir, Node n);                        // the name must be free
-    void remove(NodeId id);                                // with everything below
-    void rename(NodeId id, const QString &newName);        // the new name must be free
+    NodeId add(NodeId dir, Node n);                                   // the name must be free
+    void remove(NodeId id);                                           // with everything below
+    void rename(NodeId id, const QString &newName);                   // the new name must be free
     void move(NodeId id, NodeId newParent, const QString &newName);   // the new name must be free
-    bool isAncestor(NodeId a, NodeId b) const;             // a is b or lies above it
+    bool isAncestor(NodeId a, NodeId b) const;                        // a is b or lies above it
     void clear();
     Node &mutableNode(NodeId id) { return nodes_[id]; }
 
 private:
     struct Dir {
         std::vector<NodeId> children;   // in insertion order
-        std::vector<NodeId> table;     // open-addressing index on the case-folded name
+        std::vector<NodeId> table;      // open-addressing index on the case-folded name
         quint32 live = 0;
-        quint32 tombs = 0;             // table slots of removed entries
+        quint32 tombs = 0;   // table slots of removed entries
     };
     NodeId lookup(NodeId dir, const QString &name, bool ignoreCase) const;
     void index(Dir &d, NodeId id);
@@ -185,10 +185,10 @@ private:
     void detach(Dir &d, NodeId id);
     void rehash(Dir &d);
     static void keepSource(Node &n);
-    std::deque<Node> nodes_;                 // a deque: no doubling reserve with 100,000s of items
+    std::deque<Node> nodes_;                                // a deque: no doubling reserve with 100,000s of items
     std::unordered_map<NodeId, QByteArray> importedData_;   // rare: see importedData()
     std::vector<Dir> dirs_;
-    std::vector<QByteArray> sourceDirs_;     // source folders, each once
+    std::vector<QByteArray> sourceDirs_;   // source folders, each once
     QHash<QByteArray, quint32> sourceDirIndex_;
     qint64 live_ = 0;
 };
@@ -208,9 +208,9 @@ struct Reservation {
     quint32 lba = 0;
     quint32 count = 0;
     const FileSystemWriter *owner = nullptr;
-    int tag = 0;                  // the owner's own label for the run
-    QByteArray file;              // or: data of this local file
-    qint64 fileSize = 0;          // bytes expected from the file (the rest of the run is zeros)
+    int tag = 0;           // the owner's own label for the run
+    QByteArray file;       // or: data of this local file
+    qint64 fileSize = 0;   // bytes expected from the file (the rest of the run is zeros)
 };
 
 // The data run of one tree file (kept apart from the reservations: one per file, so small).
@@ -271,24 +271,24 @@ private:
 
 // What Project::prepare() is told.
 struct PrepareSettings {
-    TBurningOptions options;      // Switches (Joliet, Rock Ridge, bootable), BootImage, VolumeLabel
+    TBurningOptions options;   // Switches (Joliet, Rock Ridge, bootable), BootImage, VolumeLabel
     TISOInfo isoInfo;
     TBootInfo bootInfo;
     TUDFOptions udfOptions;
     TDVDVideoOptions dvdVideoOptions;
-    qint64 capacityBytes = -1;    // free bytes of the medium; -1 = no limit (image file)
-    quint32 firstSector = 0;      // first sector of the new session (0 for a first session)
+    qint64 capacityBytes = -1;   // free bytes of the medium; -1 = no limit (image file)
+    quint32 firstSector = 0;     // first sector of the new session (0 for a first session)
     // Arrangement of the file data on the disc: true when a goes before b. Applied with a stable
     // sort over the files in tree order; empty = tree order. Called on the preparing thread.
     std::function<bool(const TFileEntry &a, const TFileEntry &b)> order;
-    WriterFactory udfWriter;      // needed for ptUDFDVD, ptISOUDF and ptVideoDVD
+    WriterFactory udfWriter;   // needed for ptUDFDVD, ptISOUDF and ptVideoDVD
 };
 
 struct LayoutContext {
     std::shared_ptr<const Tree> tree;
     const PrepareSettings *settings = nullptr;   // valid during phases 1-5 only; copy what emitSectors() needs
-    QString volumeLabel;          // Options.VolumeLabel as set (each writer applies its own rules)
-    qint64 recordingTime = 0;     // ms since epoch: the volume's creation time, same for all writers
+    QString volumeLabel;                         // Options.VolumeLabel as set (each writer applies its own rules)
+    qint64 recordingTime = 0;                    // ms since epoch: the volume's creation time, same for all writers
     int projectType = ptData;
     const std::atomic<bool> *cancel = nullptr;   // set when the preparation is to stop (check in long loops)
 
@@ -369,4 +369,4 @@ public:
 // False with a clear error text.
 bool writeStream(ImageStream &stream, int fd, QString &error);
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -35,7 +35,7 @@ void mergeSort(std::vector<quint32> &v, Less less)
     }
 }
 
-} // namespace
+}   // namespace
 
 bool Project::prepare(const PrepareSettings &s)
 {
@@ -72,7 +72,7 @@ bool Project::prepare(const PrepareSettings &s)
             n.size = 0;
             return;
         }
-        struct stat st{};
+        struct stat st {};
         if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
             const QString src = QFile::decodeName(t.sourcePath(id));
             walkErr = {Err::SourceChanged,
@@ -141,7 +141,8 @@ bool Project::prepare(const PrepareSettings &s)
     if (type_ != ptVideoDVD)
         for (NodeId id : files) {
             Node &n = t.mutableNode(id);
-            const bool held = std::all_of(img->writers.begin(), img->writers.end(), [&](const auto &w) { return w->holdsData(n); });
+            const bool held = std::all_of(img->writers.begin(), img->writers.end(),
+                                          [&](const auto &w) { return w->holdsData(n); });
             n.dataLba = held ? 0 : map.reserveNodeData(id, n.size);
         }
     if (stopped())
@@ -150,14 +151,16 @@ bool Project::prepare(const PrepareSettings &s)
         if (!w->reserveTail(map, err))
             return fail(err.code, err.text);
     if (map.overflowed())
-        return fail(Err::ImageTooLarge, QStringLiteral("The image would exceed the largest size a disc address can reach (8 TB)."));
+        return fail(Err::ImageTooLarge,
+                    QStringLiteral("The image would exceed the largest size a disc address can reach (8 TB)."));
 
     img->first = s.firstSector;
     img->end = map.end();
     const qint64 bytes = img->sizeBytes();
     if (s.capacityBytes >= 0 && bytes > s.capacityBytes)
         return fail(Err::NotEnoughSpace,
-                    QStringLiteral("There is not enough space on the disc: the compilation needs %1 bytes, the disc has %2 bytes free.")
+                    QStringLiteral(
+                        "There is not enough space on the disc: the compilation needs %1 bytes, the disc has %2 bytes free.")
                         .arg(bytes)
                         .arg(s.capacityBytes));
     for (auto &w : img->writers)
@@ -184,4 +187,4 @@ std::unique_ptr<ImageStream> Project::openStream()
     return makeImageStream(prepared_);
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -12,7 +12,7 @@ namespace tessamond::image {
 class PreparedImage {
 public:
     std::shared_ptr<const Tree> tree;
-    std::unique_ptr<LayoutContext> ctx;      // the writers keep a reference to it
+    std::unique_ptr<LayoutContext> ctx;   // the writers keep a reference to it
     std::vector<std::unique_ptr<FileSystemWriter>> writers;
     std::vector<Reservation> reservations;   // in LBA order
     std::vector<DataRun> runs;               // tree files' data, in LBA order
@@ -24,4 +24,4 @@ public:
 // Streams a prepared image: metadata from the writers, file data from the sources, zeros between.
 std::unique_ptr<ImageStream> makeImageStream(std::shared_ptr<const PreparedImage> image);
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -18,14 +18,11 @@ namespace tessamond::image {
 
 namespace {
 
-QStringList splitPath(const QString &path)
-{
-    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
+QStringList splitPath(const QString &path) { return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
 
 QString q(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
-} // namespace
+}   // namespace
 
 Project::Project() : tree_(std::make_shared<Tree>()) {}
 Project::~Project() = default;
@@ -55,7 +52,8 @@ bool Project::checkName(const QString &name)
         return fail(Err::BadPath, QStringLiteral("%1 is not a valid name.").arg(q(name)));
     for (QChar c : name)
         if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20)
-            return fail(Err::BadPath, QStringLiteral("The name %1 holds a character a disc cannot store in a name.").arg(q(name)));
+            return fail(Err::BadPath,
+                        QStringLiteral("The name %1 holds a character a disc cannot store in a name.").arg(q(name)));
     if (name.size() > 255)
         return fail(Err::NameTooLong, QStringLiteral("The name %1 is longer than 255 characters.").arg(q(name)));
     return true;
@@ -144,19 +142,21 @@ bool Project::CreateDir(const QString &Dir, const QString &DestinationPath)
     // The new folder's own name is matched exactly: "docs" beside "Docs" is a folder of its own.
     if (resolve(full, true, &clash, true) == NoNode) {
         if (err_.code == Err::NotAFolder)
-            err_ = {Err::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.").arg(q(clash), q(full))};
+            err_ = {Err::AlreadyExists, QStringLiteral("A file named %1 already exists where the folder %2 is to be created.")
+                                            .arg(q(clash), q(full))};
         return false;
     }
     return ok();
 }
 
-bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
-                      bool VideoFile, TSavePath SavePath)
+bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile,
+                      TSavePath SavePath)
 {
     changed();
     // The source's own bytes, also when its name is not valid UTF-8 (a "file://" URL then).
     const QByteArray local = LocalPaths::NativePath(SourceFilePath);
-    struct stat lst{}, st{};
+    struct stat lst {
+    }, st{};
     if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
         return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
     const bool isLink = S_ISLNK(lst.st_mode);
@@ -170,7 +170,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
             return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: it is not a regular file.").arg(q(SourceFilePath)));
         const bool plainlyReadable = (st.st_mode & S_IROTH) || (st.st_uid == ::geteuid() && (st.st_mode & S_IRUSR));
         if (!plainlyReadable && ::access(local.constData(), R_OK) != 0)
-            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
+            return fail(Err::AddFileFailed,
+                        QStringLiteral("Cannot add %1: the file cannot be read (no permission).").arg(q(SourceFilePath)));
     }
     const QString name = FileName.isEmpty() ? SourceFilePath.mid(SourceFilePath.lastIndexOf(QLatin1Char('/')) + 1) : FileName;
     if (!checkName(name)) {
@@ -197,7 +198,8 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     NodeId existing = tree_->find(dir, name);
     if (existing != NoNode) {
         if (tree_->node(existing).isDir())
-            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.").arg(q(SourceFilePath), q(name), q(dest)));
+            return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: a folder named %2 already exists in %3.")
+                                                .arg(q(SourceFilePath), q(name), q(dest)));
         tree_->remove(existing);
     }
     Node n;
@@ -263,7 +265,7 @@ bool Project::addListing(const QByteArray &local, NodeId dest)
         const QString name = QFile::decodeName(e.name);
         unsigned char type = e.type;
         if (type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st {};
             type = ::lstat((folder + e.name).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
         if (type == DT_DIR) {
@@ -309,7 +311,7 @@ void Project::settle(NodeId id)
     Node &n = tree_->mutableNode(id);
     if (!(n.flags & Node::StatPending))
         return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(tree_->sourcePath(id).constData(), &st) == 0) {
         n.size = st.st_size;
         takeStat(n, st);
@@ -326,7 +328,7 @@ bool Project::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
     Node &n = tree_->mutableNode(id);
     if (bool(Attributes & ftDirectory) != n.isDir())
         return fail(Err::NotFound, n.isDir() ? QStringLiteral("%1 is a folder, not a file.").arg(q(FilePath))
-                                                   : QStringLiteral("%1 is a file, not a folder.").arg(q(FilePath)));
+                                             : QStringLiteral("%1 is a file, not a folder.").arg(q(FilePath)));
     n.flags = (Attributes & ftHidden) ? (n.flags | Node::Hidden) : (n.flags & ~Node::Hidden);
     n.mode = (Attributes & ftReadOnly) ? (n.mode & ~0222u) : n.mode;
     return ok();
@@ -397,8 +399,8 @@ bool Project::renameItem(const QString &from, const QString &to, bool dir)
     if (id == NoNode)
         return false;
     if (tree_->node(id).isDir() != dir)
-        return fail(dir ? Err::NotAFolder : Err::NotFound,
-                    dir ? QStringLiteral("%1 is a file, not a folder.").arg(q(from)) : QStringLiteral("%1 is a folder, not a file.").arg(q(from)));
+        return fail(dir ? Err::NotAFolder : Err::NotFound, dir ? QStringLiteral("%1 is a file, not a folder.").arg(q(from))
+                                                               : QStringLiteral("%1 is a folder, not a file.").arg(q(from)));
     NodeId parent = tree_->node(id).parent;
     QString name;
     if (!to.contains(QLatin1Char('\\'))) {
@@ -515,8 +517,8 @@ bool Project::addImportedFileData(const QString &DestinationPath, const QString 
     return true;
 }
 
-bool Project::addImportedLink(const QString &DestinationPath, const QString &name, const QString &target,
-                              const QDateTime &time, bool hidden)
+bool Project::addImportedLink(const QString &DestinationPath, const QString &name, const QString &target, const QDateTime &time,
+                              bool hidden)
 {
     Node n;
     n.name = name;
@@ -540,4 +542,4 @@ TFileEntry entryOf(const Tree &tree, NodeId id)
     return e;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

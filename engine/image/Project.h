@@ -60,8 +60,8 @@ public:
     // replaced. A symbolic link is stored as a link (Rock Ridge) and otherwise followed.
     // With spSavePath the source's own folders (below "/") are created under DestinationPath.
     // Error 9 for a missing or unreadable source, a folder as source, or a bad destination.
-    bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
-                 bool VideoFile = false, TSavePath SavePath = spDontSavePath);
+    bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile = false,
+                 TSavePath SavePath = spDontSavePath);
     // Adds the content of the local folder SourceFolder into DestinationPath (created when
     // missing), folders and files in name order, as AddFile and CreateDir would one by one. The
     // files are not looked at now: their size, permissions and times are taken when the
@@ -91,15 +91,15 @@ public:
     // recorded, the defaults r-x for folders and r-- for files).
     bool addImportedDir(const QString &DestinationPath, const QString &name, const QDateTime &time, bool hidden,
                         quint32 mode = 0);
-    bool addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size,
-                         const QDateTime &time, bool hidden, quint32 mode = 0);
+    bool addImportedFile(const QString &DestinationPath, const QString &name, quint32 lba, qint64 size, const QDateTime &time,
+                         bool hidden, quint32 mode = 0);
     // A file whose earlier session kept its bytes inside its entry (UDF embedded data): it has no
     // sectors to point at, so the new session records `data` again.
-    bool addImportedFileData(const QString &DestinationPath, const QString &name, const QByteArray &data,
-                             const QDateTime &time, bool hidden, quint32 mode = 0);
+    bool addImportedFileData(const QString &DestinationPath, const QString &name, const QByteArray &data, const QDateTime &time,
+                             bool hidden, quint32 mode = 0);
     // A symbolic link of an earlier session (Rock Ridge), kept as a link to `target`.
-    bool addImportedLink(const QString &DestinationPath, const QString &name, const QString &target,
-                         const QDateTime &time, bool hidden);
+    bool addImportedLink(const QString &DestinationPath, const QString &name, const QString &target, const QDateTime &time,
+                         bool hidden);
 
     const Tree &tree() const { return *tree_; }
 
@@ -123,7 +123,7 @@ public:
 private:
     bool fail(int code, const QString &text);
     bool ok();
-    void changed();                // drops the prepared image; copies a shared tree before editing
+    void changed();   // drops the prepared image; copies a shared tree before editing
     // The folder at `path` (made on the way with `create`). Each part names an item exactly, or else
     // one whose name differs only in letter case; with `exactLast` the last part only exactly.
     NodeId resolve(const QString &path, bool create, QString *badPart = nullptr, bool exactLast = false);
@@ -131,7 +131,7 @@ private:
     bool isLastItem(QStringView path) const;   // path names the file AddFile added last
     bool checkName(const QString &name);
     bool addListing(const QByteArray &localFolder, NodeId dest);
-    void settle(NodeId id);        // looks up an item that AddFolder added (Node::StatPending)
+    void settle(NodeId id);   // looks up an item that AddFolder added (Node::StatPending)
     bool renameItem(const QString &from, const QString &to, bool dir);
     bool addImported(const QString &DestinationPath, Node n, const QDateTime &time, NodeId *added = nullptr);
 
@@ -140,11 +140,11 @@ private:
     TProjectType type_ = ptNone;
     Status err_;
     int lastListCount_ = 0;
-    QString lastDest_;             // AddFile's last destination folder and its item
+    QString lastDest_;   // AddFile's last destination folder and its item
     NodeId lastDestId_ = NoNode;
     QString lastItemDest_, lastItemName_;   // the folder and name of the file AddFile added last, and its item
     NodeId lastItemId_ = NoNode;
     std::atomic<bool> cancel_{false};
 };
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -15,7 +15,7 @@ QString upperAscii(QString s)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree)
 {
@@ -37,10 +37,10 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
         return out;
     const bool forceUpper = projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
     const bool converted = which == dtISO9660 || which == dtJoliet;
-    const IsoNameRules rules =
-        which == dtJoliet ? IsoNameRules::joliet()
-                          : IsoNameRules::iso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
-                                              s.isoInfo.AllowLongISO9660Names);
+    const IsoNameRules rules = which == dtJoliet
+                                   ? IsoNameRules::joliet()
+                                   : IsoNameRules::iso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
+                                                       s.isoInfo.AllowLongISO9660Names);
     // Depth first; the recorded path of each folder on the way down.
     struct Frame {
         NodeId dir;
@@ -78,4 +78,4 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
     return out;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

@@ -15,4 +15,4 @@ bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree);
 // it, in tree order. Empty when the image does not carry that tree.
 TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSettings &s, TDiscTree which);
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

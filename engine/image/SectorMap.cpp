@@ -126,4 +126,4 @@ const std::vector<Reservation> &SectorMap::reservations() const
     return res_;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

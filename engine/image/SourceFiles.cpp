@@ -8,7 +8,7 @@ namespace tessamond::image {
 
 namespace {
 qint64 msOf(const struct timespec &ts) { return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000; }
-} // namespace
+}   // namespace
 
 void takeStat(Node &n, const struct stat &st)
 {
@@ -33,9 +33,8 @@ int SourceFiles::folder(NodeId id)
     if (folderFd_ >= 0)
         ::close(folderFd_);
     folderSlot_ = slot;
-    folderFd_ = slot == Tree::NoSourceFolder
-                    ? -1
-                    : ::open(tree_.sourceFolder(slot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFd_ = slot == Tree::NoSourceFolder ? -1
+                                             : ::open(tree_.sourceFolder(slot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return folderFd_;
 }
 
@@ -63,4 +62,4 @@ int SourceFiles::open(NodeId id)
     return ::openat(dir, tree_.sourceLeaf(id).constData(), O_RDONLY | O_CLOEXEC);
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

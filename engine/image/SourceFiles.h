@@ -33,4 +33,4 @@ private:
     int folderFd_ = -1;
 };
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

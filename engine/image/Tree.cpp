@@ -35,7 +35,7 @@ bool foldedEqual(const QString &a, const QString &b)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -52,12 +52,13 @@ long offsetSeconds(time_t t)
     const time_t bucket = t >= 0 ? t / 900 : (t - 899) / 900;
     if (bucket == cache.bucket)
         return cache.offset;
-    struct tm a{}, b{};
+    struct tm a {
+    }, b{};
     const time_t first = bucket * 900, last = first + 899;
     localtime_r(&first, &a);
     localtime_r(&last, &b);
     if (a.tm_gmtoff != b.tm_gmtoff) {
-        struct tm exact{};
+        struct tm exact {};
         localtime_r(&t, &exact);
         return exact.tm_gmtoff;
     }
@@ -65,7 +66,7 @@ long offsetSeconds(time_t t)
     return a.tm_gmtoff;
 }
 
-} // namespace
+}   // namespace
 
 long localOffsetSeconds(qint64 msSinceEpoch)
 {
@@ -90,7 +91,7 @@ struct tm localParts(qint64 msSinceEpoch)
     qint64 year = 0;
     int month = 0, day = 0;
     civilFromDays(days, year, month, day);
-    struct tm parts{};
+    struct tm parts {};
     parts.tm_year = int(year - 1900);
     parts.tm_mon = month - 1;
     parts.tm_mday = day;
@@ -130,7 +131,10 @@ std::span<const NodeId> Tree::children(NodeId dir) const
 
 void Tree::walk(const std::function<void(NodeId, int)> &f) const
 {
-    struct Frame { NodeId dir; size_t next; };
+    struct Frame {
+        NodeId dir;
+        size_t next;
+    };
     std::vector<Frame> stack;
     f(RootNode, 0);
     stack.push_back({RootNode, 0});
@@ -371,4 +375,4 @@ bool Tree::isAncestor(NodeId a, NodeId b) const
     return false;
 }
 
-} // namespace tessamond::image
+}   // namespace tessamond::image

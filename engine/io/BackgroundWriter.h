@@ -106,4 +106,4 @@ inline bool BackgroundWriter::write(const char *data, qint64 size, Status &st)
 
 inline bool BackgroundWriter::finish(Status &st) { return waitIdle(st); }
 
-}  // namespace tessamond::devices
+}   // namespace tessamond::devices

@@ -25,7 +25,7 @@ int recognitionArea(devices::Drive &drive, qint64 lba, QByteArray &area, bool &u
     return reading::recognitionArea(read, lba, area, udf, isoSectors, st);
 }
 
-}  // namespace
+}   // namespace
 
 // A session grown in place behind the data of an overwritable disc: the disc is read from its
 // start, so the volume descriptors at sector 16 (and, with UDF, the anchor at sector 256) must now
@@ -45,10 +45,10 @@ bool Engine::updateVolumeDescriptors(devices::Drive &drive, qint64 sessionStart,
     if (room == 0)
         return st.set(Err::WriteFailed, written.arg(st.text));
     if (count > room)
-        return st.set(Err::WriteFailed,
-                      written.arg(QStringLiteral("the new descriptors of %1 sectors are longer than the old ones of %2")
-                                      .arg(count)
-                                      .arg(room)));
+        return st.set(
+            Err::WriteFailed,
+            written.arg(
+                QStringLiteral("the new descriptors of %1 sectors are longer than the old ones of %2").arg(count).arg(room)));
     if (udf) {
         QByteArray anchor(devices::kDataSectorSize, 0);
         if (!drive.readSectors(sessionStart + kAnchorSector, 1, anchor.data(), devices::kDataSectorSize, st))
@@ -85,14 +85,12 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
         return st.set(Err::IncompatibleSession, QStringLiteral("Session %1 cannot be read: %2").arg(number).arg(inner.text));
     // A file system behind an unreadable descriptor would be missing from the new session.
     if (!volume.descriptorsError().isEmpty())
-        return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be read completely: %2")
-                                                    .arg(number)
-                                                    .arg(volume.descriptorsError()));
+        return st.set(Err::ReadFailed,
+                      QStringLiteral("Session %1 cannot be read completely: %2").arg(number).arg(volume.descriptorsError()));
     const TFileSystemTypes fs = volume.fileSystems();
     const bool iso = fs & fstISO9660, udf = fs & fstUDF;
     // The new session gets the file systems the disc has: UDF alone, ISO 9660 alone, or both.
-    const bool suits = (type == ptUDFDVD && udf && !iso) || (type == ptData && iso && !udf)
-                       || (type == ptISOUDF && iso && udf);
+    const bool suits = (type == ptUDFDVD && udf && !iso) || (type == ptData && iso && !udf) || (type == ptISOUDF && iso && udf);
     if (!suits)
         return st.set(Err::IncompatibleSession,
                       QStringLiteral("The file system of session %1 does not suit this compilation").arg(number));
@@ -123,62 +121,65 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     const auto importTree = [&](sessions::FileSystemView &view) {
         project_.ClearAll();
         Import result = Import::Done;
-        const bool walked = sessions::walkTree(view, [&](const QString &path, const sessions::Node &node) {
-            if (path == QLatin1String("\\"))
-                return true;
-            const int cut = path.lastIndexOf(QLatin1Char('\\'));
-            const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
-            const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
-            bool ok = true;
-            if (node.directory) {
-                ok = project_.addImportedDir(parent, node.name, time, node.hidden, node.mode);
-            } else if (node.symlink) {
-                QString target;
-                Status why;
-                if (!view.linkTarget(node, target, why) || target.isEmpty()) {
-                    failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, why.text);
-                    result = Import::Failed;
-                    return false;
-                }
-                ok = project_.addImportedLink(parent, node.name, target, time, node.hidden);
-            } else {
-                qint64 lba = 0;
-                if (node.size > 0 && node.embedded) {
-                    // Bytes kept inside the entry have no sectors to point at: a UDF session
-                    // records them again inside the new entry, when they fit one.
-                    if (type != ptUDFDVD || node.size > embeddedRoom) {
-                        failure = QStringLiteral("the data of %1 is kept inside its entry").arg(path);
-                        result = Import::NotExpressible;
-                        return false;
-                    }
-                    QByteArray data;
+        const bool walked = sessions::walkTree(
+            view,
+            [&](const QString &path, const sessions::Node &node) {
+                if (path == QLatin1String("\\"))
+                    return true;
+                const int cut = path.lastIndexOf(QLatin1Char('\\'));
+                const QString parent = cut <= 0 ? QStringLiteral("\\") : path.left(cut);
+                const QDateTime time = node.modified.isValid() ? node.modified : QDateTime::currentDateTimeUtc();
+                bool ok = true;
+                if (node.directory) {
+                    ok = project_.addImportedDir(parent, node.name, time, node.hidden, node.mode);
+                } else if (node.symlink) {
+                    QString target;
                     Status why;
-                    if (!view.readAll(node, node.size, data, why)) {
-                        failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why.text);
+                    if (!view.linkTarget(node, target, why) || target.isEmpty()) {
+                        failure = QStringLiteral("the link %1 cannot be read: %2").arg(path, why.text);
                         result = Import::Failed;
                         return false;
                     }
-                    ok = project_.addImportedFileData(parent, node.name, data, time, node.hidden, node.mode);
-                } else if (node.size > 0) {
-                    QVector<sessions::DataRun> runs;
-                    Status why;
-                    if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
-                        failure = QStringLiteral("the data of %1 does not lie in one piece").arg(path);
-                        result = Import::NotExpressible;
-                        return false;
-                    }
-                    lba = runs.first().block;
-                    ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden, node.mode);
+                    ok = project_.addImportedLink(parent, node.name, target, time, node.hidden);
                 } else {
-                    ok = project_.addImportedFile(parent, node.name, 0, 0, time, node.hidden, node.mode);
+                    qint64 lba = 0;
+                    if (node.size > 0 && node.embedded) {
+                        // Bytes kept inside the entry have no sectors to point at: a UDF session
+                        // records them again inside the new entry, when they fit one.
+                        if (type != ptUDFDVD || node.size > embeddedRoom) {
+                            failure = QStringLiteral("the data of %1 is kept inside its entry").arg(path);
+                            result = Import::NotExpressible;
+                            return false;
+                        }
+                        QByteArray data;
+                        Status why;
+                        if (!view.readAll(node, node.size, data, why)) {
+                            failure = QStringLiteral("the data of %1 cannot be read: %2").arg(path, why.text);
+                            result = Import::Failed;
+                            return false;
+                        }
+                        ok = project_.addImportedFileData(parent, node.name, data, time, node.hidden, node.mode);
+                    } else if (node.size > 0) {
+                        QVector<sessions::DataRun> runs;
+                        Status why;
+                        if (!view.absoluteExtents(node, runs, why) || runs.size() != 1 || runs.first().sparse) {
+                            failure = QStringLiteral("the data of %1 does not lie in one piece").arg(path);
+                            result = Import::NotExpressible;
+                            return false;
+                        }
+                        lba = runs.first().block;
+                        ok = project_.addImportedFile(parent, node.name, quint32(lba), node.size, time, node.hidden, node.mode);
+                    } else {
+                        ok = project_.addImportedFile(parent, node.name, 0, 0, time, node.hidden, node.mode);
+                    }
                 }
-            }
-            if (!ok) {
-                failure = project_.lastError().text;
-                result = Import::Failed;
-            }
-            return ok;
-        }, inner);
+                if (!ok) {
+                    failure = project_.lastError().text;
+                    result = Import::Failed;
+                }
+                return ok;
+            },
+            inner);
         if (!walked && result == Import::Done)
             result = Import::Failed;
         return result;
@@ -199,8 +200,8 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
         imported = complete(importTree(volume.view()));
     if (imported == Import::NotExpressible && iso) {
         const sessions::TreeKind kind = volume.treePresent(sessions::TreeKind::RockRidge) ? sessions::TreeKind::RockRidge
-                                        : (fs & fstJoliet)                                 ? sessions::TreeKind::Joliet
-                                                                                            : sessions::TreeKind::Iso;
+                                        : (fs & fstJoliet)                                ? sessions::TreeKind::Joliet
+                                                                                          : sessions::TreeKind::Iso;
         sessions::SessionVolume isoVolume;
         isoVolume.setWarningHandler(collect);
         if (!isoVolume.open(src, start, inner, -1, kind))
@@ -210,9 +211,9 @@ bool Engine::importSession(TProjectType type, int session, Status &st)
     }
     if (imported != Import::Done) {
         project_.ClearAll();
-        return st.set(Err::ReadFailed, QStringLiteral("Session %1 cannot be imported: %2")
-                                           .arg(number)
-                                           .arg(failure.isEmpty() ? inner.text : failure));
+        return st.set(
+            Err::ReadFailed,
+            QStringLiteral("Session %1 cannot be imported: %2").arg(number).arg(failure.isEmpty() ? inner.text : failure));
     }
     isoLabel_ = volume.isoVolumeLabel();
     udfLabel_ = volume.hasUdf() ? volume.udfVolumeLabel() : QString();
@@ -253,4 +254,4 @@ bool Engine::keepImportedTrees(image::PrepareSettings &s, Status &st)
     return true;
 }
 
-}  // namespace tessamond
+}   // namespace tessamond

@@ -157,7 +157,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxFolders = 96;    // deeper than any tree a reader accepts
+    static constexpr size_t kMaxFolders = 96;   // deeper than any tree a reader accepts
     static constexpr qint64 kMaxNodes = 1 << 20;
     std::list<std::pair<QString, Listing>> entries_;
     qint64 nodes_ = 0;
@@ -182,8 +182,7 @@ public:
         if (!volume_.descriptorsError().isEmpty())
             error = volume_.descriptorsError();
         else if (tree != dtAuto && volume_.fileSystems() != 0 && !volume_.treePresent(kind))
-            return st.set(Err::NoSuchTree,
-                          QStringLiteral("Session %1 has no %2 tree").arg(place.number).arg(treeName(tree)));
+            return st.set(Err::NoSuchTree, QStringLiteral("Session %1 has no %2 tree").arg(place.number).arg(treeName(tree)));
         return st.set(Err::IncompatibleSession,
                       QStringLiteral("Session %1%2 cannot be read: %3").arg(place.number).arg(which, error));
     }
@@ -341,7 +340,7 @@ private:
     sessions::Node cached_;
 };
 
-}  // namespace
+}   // namespace
 
 bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int session, TDiscTree tree,
                         const TReadErrorCorrectionParams &errors, std::unique_ptr<IDiscFiles> &out, Status &st)
@@ -357,4 +356,4 @@ bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int sessio
     return true;
 }
 
-}  // namespace tessamond
+}   // namespace tessamond

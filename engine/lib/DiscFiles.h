@@ -31,7 +31,7 @@ private:
     devices::Drive &d_;
     qint64 end_;
     int attempts_;
-    QByteArray ahead_;                  // sectors fetched from aheadStart_ on
+    QByteArray ahead_;   // sectors fetched from aheadStart_ on
     qint64 aheadStart_ = -1;
 };
 
@@ -52,4 +52,4 @@ bool locateSession(devices::Drive &drive, int session, SessionPlace &place, Stat
 bool openDriveDiscFiles(const std::shared_ptr<devices::Drive> &drive, int session, TDiscTree tree,
                         const TReadErrorCorrectionParams &errors, std::unique_ptr<IDiscFiles> &out, Status &st);
 
-}  // namespace tessamond
+}   // namespace tessamond

@@ -81,12 +81,9 @@ bool fromProject(const image::Project &p, bool ok, Status &st)
 // The longest run of a large file copied by the kernel into an image file at once.
 constexpr qint64 kDirectPiece = 64 << 20;
 
-qint64 bufferBytes(const JobOptions &o)
-{
-    return std::clamp<qint64>(o.Options.CacheSize, 64 * 1024, 256 * 1024 * 1024);
-}
+qint64 bufferBytes(const JobOptions &o) { return std::clamp<qint64>(o.Options.CacheSize, 64 * 1024, 256 * 1024 * 1024); }
 
-}  // namespace
+}   // namespace
 
 Engine::Engine(IEngineEvents *events) : events_(events) {}
 
@@ -388,8 +385,8 @@ bool Engine::createDir(const QString &dir, const QString &destination, Status &s
 {
     return fromProject(project_, project_.CreateDir(dir, destination), st);
 }
-bool Engine::addFile(const QString &source, const QString &destination, const QString &name, bool videoFile,
-                     TSavePath savePath, Status &st)
+bool Engine::addFile(const QString &source, const QString &destination, const QString &name, bool videoFile, TSavePath savePath,
+                     Status &st)
 {
     if (type_ == ptAudio) {
         audioPrepared_ = false;
@@ -405,8 +402,8 @@ bool Engine::setFileAttr(const QString &path, TFileAttributes attributes, Status
 {
     return fromProject(project_, project_.SetFileAttr(path, attributes), st);
 }
-bool Engine::setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification,
-                          const QDateTime &access, Status &st)
+bool Engine::setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification, const QDateTime &access,
+                          Status &st)
 {
     return fromProject(project_, project_.SetFileTimes(path, creation, modification, access), st);
 }
@@ -629,9 +626,8 @@ bool Engine::burn(const JobOptions &options, Status &st)
         }
         auto stream = project_.openStream();
         if (!stream) {
-            st.set(Err::NotPrepared, project_.lastError().text.isEmpty()
-                                         ? QStringLiteral("The project has not been prepared")
-                                         : project_.lastError().text);
+            st.set(Err::NotPrepared, project_.lastError().text.isEmpty() ? QStringLiteral("The project has not been prepared")
+                                                                         : project_.lastError().text);
             return;
         }
         StreamSource source(std::move(stream));
@@ -733,7 +729,7 @@ private:
     QByteArray spill_;
     QStringList filledNotes_;
 };
-}  // namespace
+}   // namespace
 
 bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
 {
@@ -794,13 +790,9 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
     return st.ok();
 }
 
-int Engine::playTime(const QString &path)
-{
-    return audio::playTimeSeconds(path);
-}
+int Engine::playTime(const QString &path) { return audio::playTimeSeconds(path); }
 
-bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &,
-                                  Status &st)
+bool Engine::setAudioFileProperty(const QString &name, const TCDTextTags &tags, int pause, const QVector<int> &, Status &st)
 {
     audioPrepared_ = false;
     Status f;
@@ -954,7 +946,7 @@ bool Engine::cdTextTrackTags(int track, TCDTextTags &tags, Status &st)
     return st.set(0, {});
 }
 
-}  // namespace tessamond
+}   // namespace tessamond
 
 // ---- entry points ---------------------------------------------------------------------------------
 

@@ -49,11 +49,11 @@ public:
     int diskSession() override { return diskSession_; }
     bool clearAll(Status &st) override;
     bool createDir(const QString &dir, const QString &destination, Status &st) override;
-    bool addFile(const QString &source, const QString &destination, const QString &name, bool videoFile,
-                 TSavePath savePath, Status &st) override;
+    bool addFile(const QString &source, const QString &destination, const QString &name, bool videoFile, TSavePath savePath,
+                 Status &st) override;
     bool setFileAttr(const QString &path, TFileAttributes attributes, Status &st) override;
-    bool setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification,
-                      const QDateTime &access, Status &st) override;
+    bool setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification, const QDateTime &access,
+                      Status &st) override;
     bool setFileUserParam(const QString &path, qint64 userParam, Status &st) override;
     bool removeFile(const QString &file, const QString &destination, Status &st) override;
     bool removeDir(const QString &destination, Status &st) override;
@@ -69,9 +69,8 @@ public:
 
     bool isoVolumeInfo(TVolumeInfo &info, Status &st) override;
     bool udfVolumeInfo(TVolumeInfo &info, Status &st) override;
-    bool createImage(const QString &imagePath, const QString &secondPath, TImageFormat format,
-                     const QVector<int> &imageType, int flags, bool fullCapacity, const JobOptions &options,
-                     Status &st) override;
+    bool createImage(const QString &imagePath, const QString &secondPath, TImageFormat format, const QVector<int> &imageType,
+                     int flags, bool fullCapacity, const JobOptions &options, Status &st) override;
     bool cdTextTags(int index, TCDTextTags &disc, Status &st) override;
     bool cdTextTrackTags(int track, TCDTextTags &tags, Status &st) override;
     bool openDiscFiles(int index, int session, std::unique_ptr<IDiscFiles> &out, Status &st) override;
@@ -102,7 +101,7 @@ private:
     std::unique_ptr<devices::Backend> backend_;
     TASPIType method_ = atSPTI;
     QString tempPath_;
-    std::mutex mutex_;                  // the device list
+    std::mutex mutex_;   // the device list
     QVector<Device> devices_;
     std::atomic<int> burnDevice_{0};
     std::atomic<int> burnSpeed_{-1};
@@ -111,20 +110,20 @@ private:
     QString imagePath_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> running_{false};
-    QStringList imageNotes_;            // of the last createImage, set before its burnDone
+    QStringList imageNotes_;   // of the last createImage, set before its burnDone
     std::thread eraseThread_;
     std::atomic<bool> eraseThreadActive_{false};
-    QVector<TCDTextTags> cdTexts_;      // the disc's CD-Text after cdTextTags
+    QVector<TCDTextTags> cdTexts_;   // the disc's CD-Text after cdTextTags
     bool importSession(TProjectType type, int session, Status &st);
     bool burnAudio(const Device &d, const JobOptions &options, Status &st);
-    QString isoLabel_, udfLabel_;       // of the imported session
+    QString isoLabel_, udfLabel_;   // of the imported session
     bool isoImported_ = false, udfImported_ = false;
     bool importedJoliet_ = false, importedRockRidge_ = false;   // trees of the imported session
     // The medium the project's session is placed on (Drive::mediumMark): as the continued session
     // was imported, else as the layout was made. The burn refuses a disc that has changed since.
     QByteArray placedOn_;
-    bool grow_ = false;                 // continuing an overwritable disc: write behind its data
-    int growRoom_ = 0;                  // ... whose descriptors at sector 16 take this many sectors
+    bool grow_ = false;   // continuing an overwritable disc: write behind its data
+    int growRoom_ = 0;    // ... whose descriptors at sector 16 take this many sectors
     TProjectType type_ = ptNone;
     int audioListCount_ = 0;
     // The trees a continued session keeps (its Rock Ridge and Joliet names), and the room its
@@ -139,4 +138,4 @@ private:
     std::mutex audioNotesMutex_;
 };
 
-}  // namespace tessamond
+}   // namespace tessamond

@@ -13,4 +13,4 @@ namespace tessamond::reading {
 // catalogue number for the disc and the ISRC for a track.
 QVector<TCDTextTags> cdTextTags(const QByteArray &packs, int *badPacks = nullptr);
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

@@ -12,7 +12,7 @@ QString besideSheet(const QString &folder, const QString &name)
 {
     return name.startsWith(QLatin1Char('/')) ? name : folder + QLatin1Char('/') + name;
 }
-}  // namespace
+}   // namespace
 
 bool CueDiscReader::open(const QString &cuePath, Status &st)
 {
@@ -97,4 +97,4 @@ bool CueDiscReader::readCdText(QByteArray &packs, Status &st)
     return st.set(0);
 }
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

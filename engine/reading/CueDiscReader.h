@@ -25,4 +25,4 @@ private:
     qint64 sectors_ = 0;
 };
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

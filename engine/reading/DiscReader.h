@@ -19,11 +19,11 @@ struct DiscTrack {
     int number = 1;
     int session = 1;
     bool audio = false;
-    qint64 start = 0;      // address of INDEX 01
-    qint64 length = 0;     // sectors up to the next track's start or the session's lead-out (table of contents)
-    qint64 pregap = 0;     // sectors of INDEX 00 just before start (in the previous track's length, or
-                           // in the gap before a session); track 1: from address 0 on
-    QString isrc;          // empty when unknown
+    qint64 start = 0;    // address of INDEX 01
+    qint64 length = 0;   // sectors up to the next track's start or the session's lead-out (table of contents)
+    qint64 pregap = 0;   // sectors of INDEX 00 just before start (in the previous track's length, or
+                         // in the gap before a session); track 1: from address 0 on
+    QString isrc;        // empty when unknown
 };
 
 struct DiscToc {
@@ -31,8 +31,8 @@ struct DiscToc {
     // Sectors the medium can hold from address 0 (READ CAPACITY, the formatted size of overwritable
     // media); 0 when unknown. A copy of the full capacity reads up to here.
     qint64 capacity = 0;
-    bool cd = true;        // raw 2352-byte sectors exist (CD media); false for DVD and Blu-ray
-    QString catalog;       // media catalogue number, empty when unknown
+    bool cd = true;    // raw 2352-byte sectors exist (CD media); false for DVD and Blu-ray
+    QString catalog;   // media catalogue number, empty when unknown
 };
 
 // Every failure is false with a code of EngineErrors.h and a readable text in `st`.
@@ -71,4 +71,4 @@ public:
     }
 };
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

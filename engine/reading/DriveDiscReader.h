@@ -25,7 +25,8 @@ public:
         toc.cd = devices::isCdMedium(m.MediumTypeCode);
         // Only overwritable media hold readable sectors beyond what was written; on others the
         // full capacity is the written part.
-        if (devices::isOverwritableMedium(m.MediumTypeCode)) toc.capacity = m.MediumSize / kDataSectorSize;
+        if (devices::isOverwritableMedium(m.MediumTypeCode))
+            toc.capacity = m.MediumSize / kDataSectorSize;
         for (int s = qMax(1, m.FirstSession); s <= m.LastSession; ++s) {
             TSessionInfo si;
             if (!drive_.sessionInfo(s, si, st))
@@ -34,7 +35,8 @@ public:
                 TTrackInfo ti;
                 if (!drive_.trackInfo(n, ti, st))
                     return failed(st);
-                if (ti.Size <= 0) continue;   // an empty (reserved or open) track
+                if (ti.Size <= 0)
+                    continue;   // an empty (reserved or open) track
                 DiscTrack t;
                 t.number = n;
                 t.session = ti.Session > 0 ? ti.Session : s;
@@ -85,4 +87,4 @@ private:
     devices::Drive &drive_;
 };
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

@@ -29,7 +29,7 @@ QString cuePathFor(const QString &imagePath)
 bool isCdBin(const DiscToc &toc, const ReadOptions &options) { return options.format == ffBin && toc.cd; }
 
 QString writeFailed(const QString &reason) { return QStringLiteral("Cannot write the image file: %1").arg(reason); }
-}  // namespace
+}   // namespace
 
 // The image file as the copy writes it: two buffers that take turns, one written on the writer's
 // thread while the next batch is read into the other, and the write-back that keeps the file
@@ -64,7 +64,8 @@ QString sectorRanges(QVector<qint64> sectors)
     QStringList parts;
     for (qsizetype i = 0; i < sectors.size();) {
         qsizetype j = i;
-        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1) ++j;
+        while (j + 1 < sectors.size() && sectors[j + 1] == sectors[j] + 1)
+            ++j;
         parts << (i == j ? QString::number(sectors[i]) : QStringLiteral("%1-%2").arg(sectors[i]).arg(sectors[j]));
         i = j + 1;
     }
@@ -91,14 +92,17 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
     // sessions, audio tracks) stays in place as zeros so that the file systems' addresses hold.
     QVector<DiscTrack> data;
     for (const DiscTrack &t : toc.tracks)
-        if (!t.audio) data << t;
+        if (!t.audio)
+            data << t;
     if (data.isEmpty())
         return st.set(Err::InvalidArgument,
                       QStringLiteral("The disc holds no data track; an audio CD can only be copied into a BIN image"));
-    if (data.size() != toc.tracks.size()) notes_ << QStringLiteral("The audio tracks of the disc are not part of an ISO image");
+    if (data.size() != toc.tracks.size())
+        notes_ << QStringLiteral("The audio tracks of the disc are not part of an ISO image");
     qint64 at = 0;
     auto add = [&](qint64 start, qint64 length, bool zero) {
-        if (length <= 0) return;
+        if (length <= 0)
+            return;
         if (!extents->isEmpty() && extents->last().zeroOnly == zero && extents->last().start + extents->last().length == start)
             extents->last().length += length;
         else
@@ -109,7 +113,8 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
         add(qMax(at, t.start), t.start + t.length - qMax(at, t.start), false);
         at = qMax(at, t.start + t.length);
     }
-    if (options.fullCapacity && toc.capacity > at) add(at, toc.capacity - at, false);
+    if (options.fullCapacity && toc.capacity > at)
+        add(at, toc.capacity - at, false);
     return st.set(0);
 }
 
@@ -156,7 +161,8 @@ bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptio
             return false;
         at += n;
         done_ += n;
-        if (progress_) progress_(total_ > 0 ? float(done_ * 100.0 / total_) : 100.0f, done_, total_);
+        if (progress_)
+            progress_(total_ > 0 ? float(done_ * 100.0 / total_) : 100.0f, done_, total_);
     }
     return st.set(0);
 }
@@ -267,7 +273,8 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
     QVector<Extent> extents;
     if (!plan(toc, options, &extents, st))
         return false;
-    for (const Extent &e : extents) total_ += e.length;
+    for (const Extent &e : extents)
+        total_ += e.length;
 
     reader_.setHardwareRetries(options.errors.ErrorCorrection ? qMax(0, options.errors.HardwareRetryCount) : 0);
     reader_.setReadSpeed(options.readSpeed);
@@ -324,11 +331,13 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             // PREGAP for the rest (the pause before the first track of a later session). The two
             // seconds before address 0 are implied by every sheet and not written.
             if (i == 0) {
-                if (t.start > e.start) c.index0 = offset;
+                if (t.start > e.start)
+                    c.index0 = offset;
             } else {
                 const bool adjoining = extents[i - 1].start + extents[i - 1].length == t.start;
                 const qint64 held = adjoining ? qMin(t.pregap, extents[i - 1].length) : 0;
-                if (held > 0) c.index0 = c.index1 - held;
+                if (held > 0)
+                    c.index0 = c.index1 - held;
                 c.pregap = t.pregap - held;
             }
             sheet.tracks << c;
@@ -345,8 +354,9 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
         return st.set(Err::ImageFileFailed,
                       QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
     }
-    if (progress_) progress_(100.0f, done_, total_);
+    if (progress_)
+        progress_(100.0f, done_, total_);
     return st.set(0);
 }
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

@@ -41,7 +41,7 @@ struct ReadOptions {
     TImageFormat format = ffISO;
     bool fullCapacity = false;
     TReadErrorCorrectionParams errors;
-    int readSpeed = -1;          // KB/s; 1 lowest, -1 or 0 the highest
+    int readSpeed = -1;   // KB/s; 1 lowest, -1 or 0 the highest
 };
 
 class ImageCreator {
@@ -87,4 +87,4 @@ private:
 // "12, 40-45, 99": sorted sector numbers with runs joined.
 QString sectorRanges(QVector<qint64> sectors);
 
-}  // namespace tessamond::reading
+}   // namespace tessamond::reading

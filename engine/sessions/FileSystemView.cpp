@@ -6,8 +6,8 @@ namespace tessamond::sessions {
 
 bool isUsableName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 bool FileSystemView::mapBlocks(int partition, qint64 block, qint64 count, qint64 &lba, qint64 &contiguous, Status &st)
@@ -48,7 +48,7 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
 
     const qint64 srcSectors = src_.sectorCount();
     QByteArray sector(kSectorSize, Qt::Uninitialized);
-    qint64 runStart = 0;  // byte position of the current run within the node
+    qint64 runStart = 0;   // byte position of the current run within the node
     for (const DataRun &run : node.runs) {
         if (len == 0)
             break;
@@ -85,13 +85,22 @@ bool FileSystemView::read(const Node &node, qint64 offset, char *buf, qint64 len
                         return false;
                     const qint64 n = qMin(piece, kSectorSize - skip);
                     std::memcpy(buf, sector.constData() + skip, size_t(n));
-                    buf += n; len -= n; inRun += n; offset += n;
+                    buf += n;
+                    len -= n;
+                    inRun += n;
+                    offset += n;
                     continue;
                 }
-                buf += piece; len -= piece; inRun += piece; offset += piece;
+                buf += piece;
+                len -= piece;
+                inRun += piece;
+                offset += piece;
                 continue;
             }
-            buf += chunk; len -= chunk; inRun += chunk; offset += chunk;
+            buf += chunk;
+            len -= chunk;
+            inRun += chunk;
+            offset += chunk;
         }
         runStart = runEnd;
     }
@@ -127,8 +136,7 @@ bool FileSystemView::absoluteExtents(const Node &node, QVector<DataRun> &out, St
             }
             const qint64 bytes = qMin(left, contiguous * kSectorSize);
             DataRun *last = out.isEmpty() ? nullptr : &out.last();
-            if (last && !last->sparse && last->bytes % kSectorSize == 0
-                && last->block + last->bytes / kSectorSize == lba) {
+            if (last && !last->sparse && last->bytes % kSectorSize == 0 && last->block + last->bytes / kSectorSize == lba) {
                 last->bytes += bytes;
             } else {
                 if (out.size() >= kMaxRuns) {
@@ -153,4 +161,4 @@ bool FileSystemView::readAll(const Node &node, qint64 limit, QByteArray &out, St
     return read(node, 0, out.data(), node.size, st);
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -14,9 +14,9 @@
 namespace tessamond::sessions {
 
 // Safety limits against damaged or hostile media.
-constexpr int kMaxDepth = 64;                        // folder nesting
-constexpr qint64 kMaxDirectoryBytes = 64ll << 20;    // one folder's recorded data
-constexpr int kMaxRuns = 1 << 16;                    // data runs of one file
+constexpr int kMaxDepth = 64;                       // folder nesting
+constexpr qint64 kMaxDirectoryBytes = 64ll << 20;   // one folder's recorded data
+constexpr int kMaxRuns = 1 << 16;                   // data runs of one file
 
 // A stretch of a node's data. `partition` -1: `block` is an absolute sector address; otherwise a
 // block of that partition (mapped by the view). `sparse` runs read as zeros.
@@ -33,14 +33,14 @@ struct Node {
     bool hidden = false;
     bool symlink = false;
     QString linkTarget;
-    quint32 mode = 0;            // POSIX permission bits as recorded (Rock Ridge); 0 when none are
+    quint32 mode = 0;   // POSIX permission bits as recorded (Rock Ridge); 0 when none are
     qint64 size = 0;
-    QDateTime modified;          // as recorded, with its offset from UTC; invalid when unknown
-    QVector<DataRun> runs;       // where the data is
-    bool embedded = false;       // data held in `inlineData` instead of runs
+    QDateTime modified;      // as recorded, with its offset from UTC; invalid when unknown
+    QVector<DataRun> runs;   // where the data is
+    bool embedded = false;   // data held in `inlineData` instead of runs
     QByteArray inlineData;
-    quint64 id = 0;              // identifies the folder's recorded data (loop detection)
-    quint64 aux = 0;             // view-specific
+    quint64 id = 0;    // identifies the folder's recorded data (loop detection)
+    quint64 aux = 0;   // view-specific
 };
 
 // Whether a recorded name can be shown and addressed in a "\" path: not empty, not "." or
@@ -99,4 +99,4 @@ private:
     WarningHandler warn_;
 };
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

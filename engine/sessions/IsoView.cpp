@@ -67,7 +67,7 @@ QString stripVersion(QString name)
     return name;
 }
 
-}  // namespace
+}   // namespace
 
 struct IsoView::Record {
     QByteArray identifier;
@@ -75,7 +75,7 @@ struct IsoView::Record {
     qint64 lba = 0;
     qint64 size = 0;
     QDateTime date;
-    quint32 mode = 0;          // Rock Ridge permission bits
+    quint32 mode = 0;   // Rock Ridge permission bits
     bool hasRrName = false;
     QString rrName;
     bool rrNameDone = false;
@@ -256,7 +256,7 @@ void IsoView::applyRockRidge(const QVector<QByteArray> &entries, Record &rec)
             }
         } else if (e.startsWith("SL") && n > Rrip::SlFlags) {
             if (!rec.linkMore && !rec.linkTarget.isEmpty())
-                continue;  // a second, unrelated target: keep the first
+                continue;   // a second, unrelated target: keep the first
             namespace C = Rrip::Component;
             int pos = Rrip::SlComponents;
             while (pos + C::Content <= n) {
@@ -328,7 +328,7 @@ bool plausibleRecord(const uchar *p, int room)
     return consistent733(p + Extent) && consistent733(p + DataLength);
 }
 
-}  // namespace
+}   // namespace
 
 bool IsoView::list(const Node &dir, QVector<Node> &out, Status &st)
 {
@@ -348,7 +348,7 @@ bool IsoView::listEntries(const Node &dir, QVector<Node> &out, Status &st)
     const uchar *d = bytes(data);
     const int size = int(data.size());
     int pos = 0;
-    bool pendingOpen = false;  // the last node expects further extents
+    bool pendingOpen = false;   // the last node expects further extents
     auto leaveOut = [&](int at, const QString &why) {
         warn(QStringLiteral("Folder \"%1\": the entry at byte %2 is left out: %3").arg(dir.name).arg(at).arg(why));
     };
@@ -388,7 +388,7 @@ bool IsoView::listEntries(const Node &dir, QVector<Node> &out, Status &st)
             && (rec.identifier[0] == char(DirectoryRecord::SelfId) || rec.identifier[0] == char(DirectoryRecord::ParentId)))
             continue;
         if (rec.relocated)
-            continue;  // shown where its child link points
+            continue;   // shown where its child link points
 
         QString name;
         if (rec.hasRrName) {
@@ -481,7 +481,8 @@ void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
         if (!n.directory || (n.name != QLatin1String("rr_moved") && n.name != QLatin1String(".rr_moved")))
             continue;
         if (n.id == root_.id) {
-            warn(QStringLiteral("Folder \"\\\": the relocation folder \"%1\" is left out: it leads back to the root.").arg(n.name));
+            warn(QStringLiteral("Folder \"\\\": the relocation folder \"%1\" is left out: it leads back to the root.")
+                     .arg(n.name));
             rootEntries.removeAt(i);
             return;
         }
@@ -493,4 +494,4 @@ void IsoView::dropRelocationFolder(QVector<Node> &rootEntries)
     }
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -7,11 +7,11 @@ namespace tessamond::sessions {
 
 // The volume descriptors found at the start of a session (sector 16 on).
 struct VolumeDescriptors {
-    QByteArray primary;        // primary volume descriptor, empty when none
-    QByteArray joliet;         // supplementary descriptor with a Joliet escape sequence
-    bool bootRecord = false;   // an El Torito boot record
-    bool udfRecognition = false;  // a UDF volume recognition sequence (NSR02 or NSR03)
-    QString stoppedAt;         // why the scan ended before the end of the descriptors (a read error)
+    QByteArray primary;            // primary volume descriptor, empty when none
+    QByteArray joliet;             // supplementary descriptor with a Joliet escape sequence
+    bool bootRecord = false;       // an El Torito boot record
+    bool udfRecognition = false;   // a UDF volume recognition sequence (NSR02 or NSR03)
+    QString stoppedAt;             // why the scan ended before the end of the descriptors (a read error)
 };
 
 // Reads the descriptors from `sessionStart` + 16. Unreadable sectors end the scan; false only when
@@ -48,4 +48,4 @@ private:
     bool rockRidge_ = false;
 };
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -17,7 +17,7 @@ bool checkRange(qint64 lba, int count, qint64 total, Status &st)
             QStringLiteral("Sector %1 (count %2) lies outside the medium of %3 sectors.").arg(lba).arg(count).arg(total));
     return st.set(0);
 }
-}  // namespace
+}   // namespace
 
 bool FileSectorSource::open(const QString &path, Status &st)
 {
@@ -74,4 +74,4 @@ bool OffsetSectorSource::read(qint64 lba, int count, char *buf, Status &st)
     return base_.read(lba - first_, count, buf, st);
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

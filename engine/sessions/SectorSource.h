@@ -68,4 +68,4 @@ private:
     qint64 first_;
 };
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -111,8 +111,7 @@ bool SessionVolume::open(SectorSource &src, qint64 sessionStart, Status &st, qin
             iso_ = std::make_unique<IsoView>(src, vd.primary, IsoView::Names::Plain);
             view_ = iso_.get();
             break;
-        case TreeKind::Auto:
-            return false;
+        case TreeKind::Auto: return false;
         }
         tree_ = k;
         return true;
@@ -278,7 +277,7 @@ struct Walker {
         return true;
     }
 };
-}  // namespace
+}   // namespace
 
 bool walkTree(FileSystemView &view, const TreeVisitor &visit, Status &st, const FolderErrorHandler &onFolderError)
 {
@@ -286,4 +285,4 @@ bool walkTree(FileSystemView &view, const TreeVisitor &visit, Status &st, const 
     return w.walk(view.root(), QStringLiteral("\\")) && st.set(0);
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

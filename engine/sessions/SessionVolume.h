@@ -98,4 +98,4 @@ using FolderErrorHandler = std::function<void(const QString &path, const QString
 // other folders; without it the walk ends with false and `st`.
 bool walkTree(FileSystemView &view, const TreeVisitor &visit, Status &st, const FolderErrorHandler &onFolderError = {});
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

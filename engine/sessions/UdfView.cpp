@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxVolumeSequenceSectors = 64;
 constexpr int kMaxAllocationExtents = 64;
-constexpr int kMaxVatSearch = 32;          // sectors searched back from the last written one
+constexpr int kMaxVatSearch = 32;   // sectors searched back from the last written one
 constexpr qint64 kMaxVatBytes = 16ll << 20;
 constexpr int kMaxMapDepth = 3;
 
@@ -38,7 +38,7 @@ std::optional<udf::Tag> checkTag(const QByteArray &d, int off, Status &st, int e
     return tag;
 }
 
-}  // namespace
+}   // namespace
 
 bool UdfView::hasVirtualPartition() const
 {
@@ -76,7 +76,8 @@ bool UdfView::open(qint64 sessionStart, qint64 lastSector, Status &st)
             anchor = udf::parseAnchor(sector, quint32(lba), e);
         if (!anchor) {
             if (anchorError.isEmpty())
-                anchorError = QStringLiteral("UDF anchor at sector %1: %2").arg(lba).arg(e.isEmpty() ? QStringLiteral("not an anchor") : e);
+                anchorError =
+                    QStringLiteral("UDF anchor at sector %1: %2").arg(lba).arg(e.isEmpty() ? QStringLiteral("not an anchor") : e);
             continue;
         }
         Status mainError;
@@ -177,12 +178,8 @@ bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, Status &st)
         PartitionMap map;
         map.number = pm.partitionNumber;
         switch (pm.kind) {
-        case udf::ParsedPartitionMap::Physical:
-            map.type = MapType::Physical;
-            break;
-        case udf::ParsedPartitionMap::Virtual:
-            map.type = MapType::Virtual;
-            break;
+        case udf::ParsedPartitionMap::Physical: map.type = MapType::Physical; break;
+        case udf::ParsedPartitionMap::Virtual: map.type = MapType::Virtual; break;
         case udf::ParsedPartitionMap::Sparable:
             map.type = MapType::Sparable;
             map.packetLength = pm.sparing.packetLength;
@@ -214,8 +211,7 @@ bool UdfView::readVolumeSequence(qint64 lba, qint64 bytesLen, Status &st)
         if (map.type != MapType::Virtual && map.type != MapType::Metadata)
             continue;
         for (int j = 0; j < maps_.size(); ++j)
-            if (maps_[j].number == map.number
-                && (maps_[j].type == MapType::Physical || maps_[j].type == MapType::Sparable))
+            if (maps_[j].number == map.number && (maps_[j].type == MapType::Physical || maps_[j].type == MapType::Sparable))
                 map.underlying = j;
         if (map.underlying < 0) {
             return st.set(Err::ReadFailed, QStringLiteral("UDF partition map without its physical partition."));
@@ -256,7 +252,8 @@ bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, Stat
             }
             first = header;
             count = int((data.size() - header) / Vat::EntrySize);
-            const QString vatLabel = udf::readDstring(data, Vat::LogicalVolumeId, udf::LogicalVolumeDescriptor::LogicalVolumeIdLength).trimmed();
+            const QString vatLabel =
+                udf::readDstring(data, Vat::LogicalVolumeId, udf::LogicalVolumeDescriptor::LogicalVolumeIdLength).trimmed();
             if (!vatLabel.isEmpty())
                 label_ = vatLabel;
         } else if (data.size() >= Vat::Trailer150Size
@@ -278,8 +275,8 @@ bool UdfView::loadVat(int mapIndex, qint64 sessionStart, qint64 lastSector, Stat
 
 bool UdfView::loadSparingTable(PartitionMap &map, Status &st)
 {
-    if (map.packetLength <= 0 || map.packetLength > 4096 || map.sparingSize <= 0
-        || map.sparingSize > 64 * kSectorSize || map.sparingLocations.isEmpty()) {
+    if (map.packetLength <= 0 || map.packetLength > 4096 || map.sparingSize <= 0 || map.sparingSize > 64 * kSectorSize
+        || map.sparingLocations.isEmpty()) {
         return st.set(Err::ReadFailed, QStringLiteral("Damaged UDF sparable partition map."));
     }
     const int sectors = int((map.sparingSize + kSectorSize - 1) / kSectorSize);
@@ -458,7 +455,8 @@ bool UdfView::addExtents(Node &node, const QVector<udf::Extent> &extents, int ad
             QVector<udf::Extent> more;
             const int step = adType == udf::AdShort ? udf::ShortAdField::Size : udf::LongAdField::Size;
             for (int off = Aed::Descriptors; off + step <= Aed::Descriptors + length; off += step) {
-                const udf::Extent m = adType == udf::AdShort ? udf::readShortAd(aed, off, e.partition) : udf::readLongAd(aed, off);
+                const udf::Extent m = adType == udf::AdShort ? udf::readShortAd(aed, off, e.partition)
+                                                             : udf::readLongAd(aed, off);
                 if (m.bytes == 0)
                     break;
                 more.append(m);
@@ -490,7 +488,7 @@ bool UdfView::list(const Node &dir, QVector<Node> &out, Status &st)
     constexpr int fidFixed = udf::FileIdentifierField::ImplementationUse;   // the fixed part
     while (pos + fidFixed <= data.size()) {
         if (blankTag(data, pos))
-            break;  // zero padding after the last identifier
+            break;   // zero padding after the last identifier
         QString fidError;
         const auto fid = udf::parseFileIdentifier(data, pos, fidError);
         if (!fid || fid->size <= 0) {
@@ -570,4 +568,4 @@ bool UdfView::linkTarget(const Node &node, QString &target, Status &st)
     return true;
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -36,17 +36,17 @@ private:
     enum class MapType { Physical, Virtual, Sparable, Metadata };
     struct PartitionMap {
         MapType type = MapType::Physical;
-        int number = 0;          // partition descriptor number
-        qint64 start = 0;        // of the partition descriptor
+        int number = 0;     // partition descriptor number
+        qint64 start = 0;   // of the partition descriptor
         qint64 length = 0;
-        int underlying = -1;     // virtual and metadata maps: index of the map they rest on
-        QVector<quint32> vat;    // virtual
-        int packetLength = 0;    // sparable
+        int underlying = -1;    // virtual and metadata maps: index of the map they rest on
+        QVector<quint32> vat;   // virtual
+        int packetLength = 0;   // sparable
         QHash<quint32, quint32> sparing;
         qint64 sparingSize = 0;
         QVector<quint32> sparingLocations;
         qint64 metadataFile = 0, metadataMirror = 0;
-        Node metadata;           // metadata: the file holding the partition's blocks
+        Node metadata;   // metadata: the file holding the partition's blocks
     };
 
     bool readVolumeSequence(qint64 lba, qint64 bytes, Status &st);
@@ -65,4 +65,4 @@ private:
     Node root_;
 };
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -55,4 +55,4 @@ VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb)
     return report;
 }
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -13,10 +13,10 @@
 namespace tessamond::sessions {
 
 struct VerifyReport {
-    int filesChecked = 0;        // files read completely (empty files included)
-    QStringList unreadable;      // "\path: reason" of each file that could not be read completely
-    QStringList folderErrors;    // "\path: reason" of each folder that could not be listed, and
-                                 // the warning of each entry left out of a listing
+    int filesChecked = 0;       // files read completely (empty files included)
+    QStringList unreadable;     // "\path: reason" of each file that could not be read completely
+    QStringList folderErrors;   // "\path: reason" of each folder that could not be listed, and
+                                // the warning of each entry left out of a listing
     bool cancelled = false;
     // Succeeded: something was checked and nothing failed.
     bool ok() const { return filesChecked > 0 && unreadable.isEmpty() && folderErrors.isEmpty() && !cancelled; }
@@ -25,7 +25,7 @@ struct VerifyReport {
 struct VerifyCallbacks {
     std::function<void(const QString &path)> fileStarted;
     std::function<void(const QString &path, qint64 done, qint64 size)> progress;   // after each block
-    std::function<bool()> cancelRequested;    // polled before each block
+    std::function<bool()> cancelRequested;                                         // polled before each block
 };
 
 // Reads one file to its end in blocks of `blockSize` bytes. False when it could not be read
@@ -36,4 +36,4 @@ bool checkFile(FileSystemView &view, const QString &path, const Node &node, cons
 // Verifies every file of the open session (it takes the volume's warnings while it runs).
 VerifyReport verifySession(SessionVolume &volume, const VerifyCallbacks &cb = {});
 
-}  // namespace tessamond::sessions
+}   // namespace tessamond::sessions

@@ -11,9 +11,11 @@ namespace tessamond::udf {
 
 // One data() call per field: indexing a QByteArray checks for sharing on every byte.
 template <int N>
-static void putLe(QByteArray &b, int off, quint64 v) {
+static void putLe(QByteArray &b, int off, quint64 v)
+{
     char *p = b.data() + off;
-    for (int i = 0; i < N; ++i) p[i] = char(v >> (8 * i));
+    for (int i = 0; i < N; ++i)
+        p[i] = char(v >> (8 * i));
 }
 void put8(QByteArray &b, int off, quint8 v) { b.data()[off] = char(v); }
 void put16(QByteArray &b, int off, quint16 v) { putLe<2>(b, off, v); }
@@ -24,25 +26,32 @@ quint16 get16(const QByteArray &b, int off) { return quint16(quint8(b[off]) | (q
 quint32 get32(const QByteArray &b, int off) { return quint32(get16(b, off)) | (quint32(get16(b, off + 2)) << 16); }
 quint64 get64(const QByteArray &b, int off) { return quint64(get32(b, off)) | (quint64(get32(b, off + 4)) << 32); }
 
-static void putBytes(QByteArray &b, int off, const QByteArray &src) { std::memcpy(b.data() + off, src.constData(), size_t(src.size())); }
+static void putBytes(QByteArray &b, int off, const QByteArray &src)
+{
+    std::memcpy(b.data() + off, src.constData(), size_t(src.size()));
+}
 
 namespace {
 // Byte-wise table t1 and, for two bytes per step, t2[i] = CRC of i followed by a zero byte.
 struct CrcTable {
     quint16 t1[256], t2[256];
-    CrcTable() {
+    CrcTable()
+    {
         for (int i = 0; i < 256; ++i) {
             quint16 c = quint16(i << 8);
-            for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? quint16((c << 1) ^ 0x1021) : quint16(c << 1);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 0x8000) ? quint16((c << 1) ^ 0x1021) : quint16(c << 1);
             t1[i] = c;
         }
-        for (int i = 0; i < 256; ++i) t2[i] = quint16((t1[i] << 8) ^ t1[t1[i] >> 8]);
+        for (int i = 0; i < 256; ++i)
+            t2[i] = quint16((t1[i] << 8) ^ t1[t1[i] >> 8]);
     }
 };
 const CrcTable crcTable;
-}  // namespace
+}   // namespace
 
-quint16 crc16(const char *data, qsizetype len) {
+quint16 crc16(const char *data, qsizetype len)
+{
     const auto *p = reinterpret_cast<const quint8 *>(data);
     quint16 crc = 0;
     qsizetype i = 0;
@@ -50,22 +59,27 @@ quint16 crc16(const char *data, qsizetype len) {
         const quint16 x = quint16(crc ^ ((p[i] << 8) | p[i + 1]));
         crc = quint16(crcTable.t2[x >> 8] ^ crcTable.t1[x & 0xFF]);
     }
-    if (i < len) crc = quint16((crc << 8) ^ crcTable.t1[((crc >> 8) ^ p[i]) & 0xFF]);
+    if (i < len)
+        crc = quint16((crc << 8) ^ crcTable.t1[((crc >> 8) ^ p[i]) & 0xFF]);
     return crc;
 }
 
 // ---- tag -------------------------------------------------------------------------------------
 
-quint8 tagChecksum(const char *tag16) {
+quint8 tagChecksum(const char *tag16)
+{
     quint8 sum = 0;
     for (int i = 0; i < DescriptorTag::Length; ++i)
-        if (i != DescriptorTag::Checksum) sum = quint8(sum + quint8(tag16[i]));
+        if (i != DescriptorTag::Checksum)
+            sum = quint8(sum + quint8(tag16[i]));
     return sum;
 }
 
-void finishTag(QByteArray &desc, quint16 id, quint16 version, quint32 location, int crcLength, quint16 serial) {
+void finishTag(QByteArray &desc, quint16 id, quint16 version, quint32 location, int crcLength, quint16 serial)
+{
     using namespace DescriptorTag;
-    if (crcLength < 0) crcLength = int(desc.size()) - Length;
+    if (crcLength < 0)
+        crcLength = int(desc.size()) - Length;
     put16(desc, Identifier, id);
     put16(desc, Version, version);
     put8(desc, Checksum, 0);
@@ -78,7 +92,8 @@ void finishTag(QByteArray &desc, quint16 id, quint16 version, quint32 location, 
 }
 
 std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int expectedId,
-                           std::optional<quint32> expectedLocation) {
+                           std::optional<quint32> expectedLocation)
+{
     namespace F = DescriptorTag;
     if (off < 0 || off + F::Length > data.size()) {
         error = QStringLiteral("UDF descriptor tag lies outside the data read");
@@ -109,7 +124,10 @@ std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int 
         return std::nullopt;
     }
     if (expectedLocation && t.location != *expectedLocation) {
-        error = QStringLiteral("UDF descriptor %1 records location %2 but was read at %3").arg(t.id).arg(t.location).arg(*expectedLocation);
+        error = QStringLiteral("UDF descriptor %1 records location %2 but was read at %3")
+                    .arg(t.id)
+                    .arg(t.location)
+                    .arg(*expectedLocation);
         return std::nullopt;
     }
     return t;
@@ -119,22 +137,25 @@ std::optional<Tag> readTag(const QByteArray &data, int off, QString &error, int 
 
 namespace {
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
-}  // namespace
+}   // namespace
 
 // Plain arithmetic: this runs for every file entry of an image.
-QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
+QByteArray timestampMs(qint64 msUtc, int offsetMinutes)
+{
     using namespace Timestamp;
     QByteArray b(Size, '\0');
     constexpr qint64 msPerDay = 86400000;
     constexpr qint64 limit = qint64(3652059) * msPerDay;   // beyond 9999-12-31 either way
-    if (msUtc > limit || msUtc < -limit) return b;
+    if (msUtc > limit || msUtc < -limit)
+        return b;
     const qint64 local = msUtc + qint64(offsetMinutes) * 60000;
     const qint64 days = floorDiv(local, msPerDay);
     const qint64 inDay = local - days * msPerDay;
     qint64 year = 0;
     int month = 0, day = 0;
     image::civilFromDays(days, year, month, day);
-    if (year < 1 || year > 9999) return b;
+    if (year < 1 || year > 9999)
+        return b;
     const int ms = int(inDay % 1000);
     put16(b, TypeAndTimezone, quint16((1u << 12) | (quint16(offsetMinutes) & 0x0FFF)));   // type 1: local time
     put16(b, Year, quint16(year));
@@ -149,106 +170,133 @@ QByteArray timestampMs(qint64 msUtc, int offsetMinutes) {
     return b;
 }
 
-QByteArray timestamp(const QDateTime &t) {
-    if (!t.isValid()) return QByteArray(Timestamp::Size, '\0');
+QByteArray timestamp(const QDateTime &t)
+{
+    if (!t.isValid())
+        return QByteArray(Timestamp::Size, '\0');
     return timestampMs(t.toMSecsSinceEpoch(), t.offsetFromUtc() / 60);
 }
 
-QDateTime readTimestamp(const QByteArray &b, int off) {
+QDateTime readTimestamp(const QByteArray &b, int off)
+{
     using namespace Timestamp;
     const quint16 tz = get16(b, off + TypeAndTimezone);
     const int year = qint16(get16(b, off + Year));
     const QDate d(year, get8(b, off + Month), get8(b, off + Day));
     const int cs = get8(b, off + Centiseconds), hus = get8(b, off + HundredsOfMicroseconds);
     const QTime t(get8(b, off + Hour), get8(b, off + Minute), get8(b, off + Second), qMin(999, cs * 10 + hus / 10));
-    if (!d.isValid() || !t.isValid() || year < 1) return {};
+    if (!d.isValid() || !t.isValid() || year < 1)
+        return {};
     int offset = tz & 0x0FFF;
-    if (offset & 0x800) offset -= 0x1000;
-    if ((tz >> 12) != 1 || offset == -2047 || offset < -1440 || offset > 1440) offset = 0;
+    if (offset & 0x800)
+        offset -= 0x1000;
+    if ((tz >> 12) != 1 || offset == -2047 || offset < -1440 || offset > 1440)
+        offset = 0;
     return QDateTime(d, t, Qt::OffsetFromUTC, offset * 60);
 }
 
 // ---- character sets and strings --------------------------------------------------------------
 
-QByteArray charspecCs0() {
+QByteArray charspecCs0()
+{
     QByteArray b(CharSpec::Size, '\0');   // type 0: CS0
     static const char info[] = "OSTA Compressed Unicode";
     std::memcpy(b.data() + CharSpec::Information, info, sizeof(info) - 1);
     return b;
 }
 
-static bool fitsEight(const QString &s) {
+static bool fitsEight(const QString &s)
+{
     for (QChar c : s)
-        if (c.unicode() > 0xFF) return false;
+        if (c.unicode() > 0xFF)
+            return false;
     return true;
 }
 
-static int compressedSize(const QString &s) {
-    if (s.isEmpty()) return 0;
+static int compressedSize(const QString &s)
+{
+    if (s.isEmpty())
+        return 0;
     return 1 + int(s.size()) * (fitsEight(s) ? 1 : 2);
 }
 
-QByteArray compressUnicode(const QString &s) {
-    if (s.isEmpty()) return {};
+QByteArray compressUnicode(const QString &s)
+{
+    if (s.isEmpty())
+        return {};
     const bool eight = fitsEight(s);
     QByteArray out(compressedSize(s), Qt::Uninitialized);
     char *p = out.data();
     *p++ = char(eight ? 8 : 16);
     for (QChar c : s) {
-        if (!eight) *p++ = char(c.unicode() >> 8);
+        if (!eight)
+            *p++ = char(c.unicode() >> 8);
         *p++ = char(c.unicode() & 0xFF);
     }
     return out;
 }
 
-bool uncompressUnicode(const char *data, int len, QString &out) {
+bool uncompressUnicode(const char *data, int len, QString &out)
+{
     out.clear();
-    if (len <= 0) return true;
+    if (len <= 0)
+        return true;
     const quint8 id = quint8(data[0]);
     if (id == 8) {
         out.reserve(len - 1);
-        for (int i = 1; i < len; ++i) out.append(QChar(quint8(data[i])));
+        for (int i = 1; i < len; ++i)
+            out.append(QChar(quint8(data[i])));
         return true;
     }
     if (id == 16 && (len - 1) % 2 == 0) {
         out.reserve((len - 1) / 2);
-        for (int i = 1; i + 1 < len; i += 2) out.append(QChar(quint16((quint8(data[i]) << 8) | quint8(data[i + 1]))));
+        for (int i = 1; i + 1 < len; i += 2)
+            out.append(QChar(quint16((quint8(data[i]) << 8) | quint8(data[i + 1]))));
         return true;
     }
     return false;
 }
 
-QString fitToField(const QString &s, int fieldLen, bool lengthByte) {
+QString fitToField(const QString &s, int fieldLen, bool lengthByte)
+{
     const int room = fieldLen - (lengthByte ? 2 : 1);   // compression id, and the length byte
-    if (room <= 0) return {};
+    if (room <= 0)
+        return {};
     const int perChar = fitsEight(s) ? 1 : 2;
     int n = qMin<int>(s.size(), room / perChar);
-    if (n > 0 && n < s.size() && s.at(n - 1).isHighSurrogate()) --n;   // never half a pair
+    if (n > 0 && n < s.size() && s.at(n - 1).isHighSurrogate())
+        --n;   // never half a pair
     QString cut = s.left(n);
     // A cut 16-bit string may now fit 8 bits and hold more: only when every char of s fits.
     return cut;
 }
 
-QByteArray dstring(const QString &s, int fieldLen) {
+QByteArray dstring(const QString &s, int fieldLen)
+{
     QByteArray b(fieldLen, '\0');
     const QByteArray c = compressUnicode(fitToField(s, fieldLen));
-    if (c.isEmpty()) return b;
+    if (c.isEmpty())
+        return b;
     putBytes(b, 0, c);
     put8(b, fieldLen - 1, quint8(c.size()));
     return b;
 }
 
-QString readDstring(const QByteArray &b, int off, int fieldLen) {
+QString readDstring(const QByteArray &b, int off, int fieldLen)
+{
     int used = get8(b, off + fieldLen - 1);
-    if (used > fieldLen - 1) used = fieldLen - 1;
+    if (used > fieldLen - 1)
+        used = fieldLen - 1;
     QString s;
-    if (!uncompressUnicode(b.constData() + off, used, s)) return {};
+    if (!uncompressUnicode(b.constData() + off, used, s))
+        return {};
     return s;
 }
 
 // ---- entity identifiers ----------------------------------------------------------------------
 
-QByteArray regid(const char *ident, SuffixKind kind, quint16 revision, quint8 flags) {
+QByteArray regid(const char *ident, SuffixKind kind, quint16 revision, quint8 flags)
+{
     using namespace EntityId;
     QByteArray b(Size, '\0');
     std::memcpy(b.data() + Identifier, ident, qMin<size_t>(IdentifierLength, std::strlen(ident)));
@@ -266,23 +314,25 @@ QByteArray regid(const char *ident, SuffixKind kind, quint16 revision, quint8 fl
         put8(b, ImplementationOsClass, 4);
         put8(b, ImplementationOsIdentifier, 5);
         break;
-    case SuffixKind::None:
-        break;
+    case SuffixKind::None: break;
     }
     return b;
 }
 
 QByteArray domainId(quint16 revision) { return regid("*OSTA UDF Compliant", SuffixKind::Domain, revision); }
-QByteArray implementationId() {
+QByteArray implementationId()
+{
     static const QByteArray id = regid("*Quellmore", SuffixKind::Implementation);
     return id;
 }
 QByteArray udfId(const char *ident, quint16 revision) { return regid(ident, SuffixKind::Udf, revision); }
 
-QString regidIdentifier(const QByteArray &b, int off) {
+QString regidIdentifier(const QByteArray &b, int off)
+{
     QByteArray id = b.mid(off + EntityId::Identifier, EntityId::IdentifierLength);
     const int nul = id.indexOf('\0');
-    if (nul >= 0) id.truncate(nul);
+    if (nul >= 0)
+        id.truncate(nul);
     return QString::fromLatin1(id);
 }
 
@@ -290,21 +340,24 @@ quint16 regidRevision(const QByteArray &b, int off) { return get16(b, off + Enti
 
 // ---- addresses -------------------------------------------------------------------------------
 
-QByteArray extentAd(quint32 length, quint32 location) {
+QByteArray extentAd(quint32 length, quint32 location)
+{
     QByteArray b(ExtentAdField::Size, '\0');
     put32(b, ExtentAdField::Length, length);
     put32(b, ExtentAdField::Location, location);
     return b;
 }
 
-QByteArray shortAd(quint32 bytes, quint32 block, quint8 type) {
+QByteArray shortAd(quint32 bytes, quint32 block, quint8 type)
+{
     QByteArray b(ShortAdField::Size, '\0');
     put32(b, ShortAdField::Length, (quint32(type) << ExtentTypeShift) | bytes);
     put32(b, ShortAdField::Position, block);
     return b;
 }
 
-QByteArray longAd(quint32 bytes, LbAddr addr, quint32 uniqueId, quint8 type) {
+QByteArray longAd(quint32 bytes, LbAddr addr, quint32 uniqueId, quint8 type)
+{
     QByteArray b(LongAdField::Size, '\0');
     put32(b, LongAdField::Length, (quint32(type) << ExtentTypeShift) | bytes);
     put32(b, LongAdField::Location + LbAddrField::Block, addr.block);
@@ -313,21 +366,30 @@ QByteArray longAd(quint32 bytes, LbAddr addr, quint32 uniqueId, quint8 type) {
     return b;
 }
 
-LbAddr readLbAddr(const QByteArray &b, int off) { return {get32(b, off + LbAddrField::Block), get16(b, off + LbAddrField::Partition)}; }
-ExtentAd readExtentAd(const QByteArray &b, int off) { return {get32(b, off + ExtentAdField::Length), get32(b, off + ExtentAdField::Location)}; }
+LbAddr readLbAddr(const QByteArray &b, int off)
+{
+    return {get32(b, off + LbAddrField::Block), get16(b, off + LbAddrField::Partition)};
+}
+ExtentAd readExtentAd(const QByteArray &b, int off)
+{
+    return {get32(b, off + ExtentAdField::Length), get32(b, off + ExtentAdField::Location)};
+}
 
-Extent readShortAd(const QByteArray &b, int off, quint16 partition) {
+Extent readShortAd(const QByteArray &b, int off, quint16 partition)
+{
     const quint32 len = get32(b, off + ShortAdField::Length);
     return {len & ExtentLengthMask, get32(b, off + ShortAdField::Position), partition, quint8(len >> ExtentTypeShift)};
 }
 
-Extent readLongAd(const QByteArray &b, int off) {
+Extent readLongAd(const QByteArray &b, int off)
+{
     const quint32 len = get32(b, off + LongAdField::Length);
     const LbAddr at = readLbAddr(b, off + LongAdField::Location);
     return {len & ExtentLengthMask, at.block, at.partition, quint8(len >> ExtentTypeShift)};
 }
 
-QVector<Extent> splitExtent(quint64 bytes, quint32 block, quint16 partition) {
+QVector<Extent> splitExtent(quint64 bytes, quint32 block, quint16 partition)
+{
     QVector<Extent> out;
     while (bytes > 0) {
         const quint32 n = quint32(qMin<quint64>(bytes, MaxExtentBytes));
@@ -340,14 +402,16 @@ QVector<Extent> splitExtent(quint64 bytes, quint32 block, quint16 partition) {
 
 // ---- volume structures -----------------------------------------------------------------------
 
-QByteArray volumeStructure(const char *ident) {
+QByteArray volumeStructure(const char *ident)
+{
     QByteArray b(BlockSize, '\0');   // structure type 0
     std::memcpy(b.data() + VolumeStructure::StandardId, ident, VolumeStructure::StandardIdLength);
     put8(b, VolumeStructure::Version, 1);
     return b;
 }
 
-QByteArray anchor(quint32 location, ExtentAd main, ExtentAd reserve, quint16 rev) {
+QByteArray anchor(quint32 location, ExtentAd main, ExtentAd reserve, quint16 rev)
+{
     QByteArray b(VolumeDescriptorSize, '\0');
     putBytes(b, AnchorPointer::MainSequence, extentAd(main.length, main.location));
     putBytes(b, AnchorPointer::ReserveSequence, extentAd(reserve.length, reserve.location));
@@ -355,7 +419,8 @@ QByteArray anchor(quint32 location, ExtentAd main, ExtentAd reserve, quint16 rev
     return b;
 }
 
-QByteArray primaryVolume(quint32 location, quint32 seq, const VolumeInfo &v) {
+QByteArray primaryVolume(quint32 location, quint32 seq, const VolumeInfo &v)
+{
     using namespace PrimaryVolumeDescriptor;
     QByteArray b(VolumeDescriptorSize, '\0');
     put32(b, SequenceNumber, seq);
@@ -363,9 +428,9 @@ QByteArray primaryVolume(quint32 location, quint32 seq, const VolumeInfo &v) {
     putBytes(b, VolumeId, dstring(v.volumeId, VolumeIdLength));
     put16(b, VolumeSequenceNumber, 1);
     put16(b, MaximumVolumeSequenceNumber, 1);
-    put16(b, InterchangeLevel, 2);                     // single volume
+    put16(b, InterchangeLevel, 2);   // single volume
     put16(b, MaximumInterchangeLevel, 3);
-    put32(b, CharacterSetList, 1);                     // CS0
+    put32(b, CharacterSetList, 1);   // CS0
     put32(b, MaximumCharacterSetList, 1);
     putBytes(b, VolumeSetId, dstring(v.volumeSetId, VolumeSetIdLength));
     putBytes(b, DescriptorCharacterSet, charspecCs0());
@@ -377,7 +442,8 @@ QByteArray primaryVolume(quint32 location, quint32 seq, const VolumeInfo &v) {
     return b;
 }
 
-QByteArray lvInfo(quint32 location, quint32 seq, const VolumeInfo &v) {
+QByteArray lvInfo(quint32 location, quint32 seq, const VolumeInfo &v)
+{
     using namespace ImplementationUseDescriptor;
     QByteArray b(VolumeDescriptorSize, '\0');
     put32(b, SequenceNumber, seq);
@@ -389,14 +455,16 @@ QByteArray lvInfo(quint32 location, quint32 seq, const VolumeInfo &v) {
     return b;
 }
 
-QByteArray partition(quint32 location, quint32 seq, const PartitionInfo &p, quint16 rev) {
+QByteArray partition(quint32 location, quint32 seq, const PartitionInfo &p, quint16 rev)
+{
     using namespace PartitionDescriptor;
     QByteArray b(Size, '\0');
     put32(b, SequenceNumber, seq);
-    put16(b, Flags, 1);                                // allocated
+    put16(b, Flags, 1);   // allocated
     put16(b, Number, p.number);
     putBytes(b, Contents, regid(rev >= Rev200 ? "+NSR03" : "+NSR02", SuffixKind::None));
-    if (p.spaceBitmap.length) putBytes(b, UnallocatedSpaceBitmap, shortAd(p.spaceBitmap.length, p.spaceBitmap.location));
+    if (p.spaceBitmap.length)
+        putBytes(b, UnallocatedSpaceBitmap, shortAd(p.spaceBitmap.length, p.spaceBitmap.location));
     put32(b, PartitionDescriptor::AccessType, p.access);
     put32(b, StartingLocation, p.start);
     put32(b, Length, p.length);
@@ -405,7 +473,8 @@ QByteArray partition(quint32 location, quint32 seq, const PartitionInfo &p, quin
     return b;
 }
 
-QByteArray partitionMapType1(quint16 partitionNumber) {
+QByteArray partitionMapType1(quint16 partitionNumber)
+{
     using namespace PartitionMap;
     QByteArray b(Type1Length, '\0');
     put8(b, Type, 1);
@@ -415,7 +484,8 @@ QByteArray partitionMapType1(quint16 partitionNumber) {
     return b;
 }
 
-static QByteArray type2Map(const char *ident, quint16 partitionNumber, quint16 rev) {
+static QByteArray type2Map(const char *ident, quint16 partitionNumber, quint16 rev)
+{
     using namespace PartitionMap;
     QByteArray b(Type2Length, '\0');
     put8(b, Type, 2);
@@ -426,21 +496,25 @@ static QByteArray type2Map(const char *ident, quint16 partitionNumber, quint16 r
     return b;
 }
 
-QByteArray partitionMapVirtual(quint16 partitionNumber, quint16 rev) {
+QByteArray partitionMapVirtual(quint16 partitionNumber, quint16 rev)
+{
     return type2Map("*UDF Virtual Partition", partitionNumber, rev);
 }
 
-QByteArray partitionMapSparable(quint16 partitionNumber, const SparingInfo &s, quint16 rev) {
+QByteArray partitionMapSparable(quint16 partitionNumber, const SparingInfo &s, quint16 rev)
+{
     using namespace PartitionMap;
     QByteArray b = type2Map("*UDF Sparable Partition", partitionNumber, rev);
     put16(b, SparablePacketLength, s.packetLength);
     put8(b, SparableTableCount, quint8(s.tableLocations.size()));
     put32(b, SparableTableSize, s.tableSize);
-    for (int i = 0; i < s.tableLocations.size() && i < 4; ++i) put32(b, SparableTableLocations + 4 * i, s.tableLocations[i]);
+    for (int i = 0; i < s.tableLocations.size() && i < 4; ++i)
+        put32(b, SparableTableLocations + 4 * i, s.tableLocations[i]);
     return b;
 }
 
-QByteArray partitionMapMetadata(quint16 partitionNumber, const MetadataInfo &m, quint16 rev) {
+QByteArray partitionMapMetadata(quint16 partitionNumber, const MetadataInfo &m, quint16 rev)
+{
     using namespace PartitionMap;
     QByteArray b = type2Map("*UDF Metadata Partition", partitionNumber, rev);
     put32(b, MetadataFileLocation, m.fileLocation);
@@ -453,9 +527,11 @@ QByteArray partitionMapMetadata(quint16 partitionNumber, const MetadataInfo &m, 
 }
 
 QByteArray logicalVolume(quint32 location, quint32 seq, const VolumeInfo &v, LbAddr fileSet, quint32 fileSetBytes,
-                         const QVector<QByteArray> &maps, ExtentAd integrityExtent) {
+                         const QVector<QByteArray> &maps, ExtentAd integrityExtent)
+{
     QByteArray mapTable;
-    for (const QByteArray &m : maps) mapTable += m;
+    for (const QByteArray &m : maps)
+        mapTable += m;
     using namespace LogicalVolumeDescriptor;
     QByteArray b(PartitionMaps + mapTable.size(), '\0');
     put32(b, SequenceNumber, seq);
@@ -473,23 +549,27 @@ QByteArray logicalVolume(quint32 location, quint32 seq, const VolumeInfo &v, LbA
     return b;
 }
 
-QByteArray unallocatedSpace(quint32 location, quint32 seq, const QVector<ExtentAd> &free, quint16 rev) {
+QByteArray unallocatedSpace(quint32 location, quint32 seq, const QVector<ExtentAd> &free, quint16 rev)
+{
     using namespace UnallocatedSpaceDescriptor;
     QByteArray b(Descriptors + ExtentAdField::Size * free.size(), '\0');
     put32(b, SequenceNumber, seq);
     put32(b, DescriptorCount, quint32(free.size()));
-    for (int i = 0; i < free.size(); ++i) putBytes(b, Descriptors + ExtentAdField::Size * i, extentAd(free[i].length, free[i].location));
+    for (int i = 0; i < free.size(); ++i)
+        putBytes(b, Descriptors + ExtentAdField::Size * i, extentAd(free[i].length, free[i].location));
     finishTag(b, TagUnallocatedSpace, descriptorVersion(rev), location);
     return b;
 }
 
-QByteArray terminating(quint32 location, quint16 rev) {
+QByteArray terminating(quint32 location, quint16 rev)
+{
     QByteArray b(VolumeDescriptorSize, '\0');
     finishTag(b, TagTerminating, descriptorVersion(rev), location);
     return b;
 }
 
-QByteArray integrity(quint32 location, const IntegrityInfo &i, quint16 rev) {
+QByteArray integrity(quint32 location, const IntegrityInfo &i, quint16 rev)
+{
     using namespace IntegrityDescriptor;
     const int n = int(i.freeSpace.size());
     QByteArray b(FreeSpaceTable + 8 * n + IuLength, '\0');
@@ -515,7 +595,8 @@ QByteArray integrity(quint32 location, const IntegrityInfo &i, quint16 rev) {
 
 // ---- file structures -------------------------------------------------------------------------
 
-QByteArray fileSet(quint32 location, const VolumeInfo &v, LbAddr root, quint16 rev) {
+QByteArray fileSet(quint32 location, const VolumeInfo &v, LbAddr root, quint16 rev)
+{
     using namespace FileSetDescriptor;
     QByteArray b(Size, '\0');
     putBytes(b, RecordingTime, timestamp(v.recorded));
@@ -541,24 +622,41 @@ struct EntryLayout {
     int blocksRecorded, accessTime, modificationTime, attributeTime, checkpoint, implementationId, uniqueId;
     int eaLength, adLength, head;
 };
-static const EntryLayout &layoutOf(bool extended) {
+static const EntryLayout &layoutOf(bool extended)
+{
     namespace FE = FileEntryField;
     namespace EFE = ExtendedFileEntryField;
-    static constexpr EntryLayout plain{FE::LogicalBlocksRecorded, FE::AccessTime, FE::ModificationTime, FE::AttributeTime,
-                                       FE::Checkpoint, FE::ImplementationId, FE::UniqueId,
-                                       FE::ExtendedAttributesLength, FE::AllocationDescriptorsLength, FE::ExtendedAttributes};
-    static constexpr EntryLayout ext{EFE::LogicalBlocksRecorded, EFE::AccessTime, EFE::ModificationTime, EFE::AttributeTime,
-                                     EFE::Checkpoint, EFE::ImplementationId, EFE::UniqueId,
-                                     EFE::ExtendedAttributesLength, EFE::AllocationDescriptorsLength, EFE::ExtendedAttributes};
+    static constexpr EntryLayout plain{FE::LogicalBlocksRecorded,
+                                       FE::AccessTime,
+                                       FE::ModificationTime,
+                                       FE::AttributeTime,
+                                       FE::Checkpoint,
+                                       FE::ImplementationId,
+                                       FE::UniqueId,
+                                       FE::ExtendedAttributesLength,
+                                       FE::AllocationDescriptorsLength,
+                                       FE::ExtendedAttributes};
+    static constexpr EntryLayout ext{EFE::LogicalBlocksRecorded,
+                                     EFE::AccessTime,
+                                     EFE::ModificationTime,
+                                     EFE::AttributeTime,
+                                     EFE::Checkpoint,
+                                     EFE::ImplementationId,
+                                     EFE::UniqueId,
+                                     EFE::ExtendedAttributesLength,
+                                     EFE::AllocationDescriptorsLength,
+                                     EFE::ExtendedAttributes};
     return extended ? ext : plain;
 }
 static int entryHead(bool extended) { return layoutOf(extended).head; }
 
-int fileEntryAdRoom(bool extended, bool creationEa) {
+int fileEntryAdRoom(bool extended, bool creationEa)
+{
     return BlockSize - entryHead(extended) - (creationEa && !extended ? kEaBytes : 0);
 }
 
-static void putIcbTag(QByteArray &b, quint8 fileType, quint8 adType) {
+static void putIcbTag(QByteArray &b, quint8 fileType, quint8 adType)
+{
     using namespace IcbTag;
     put16(b, Offset + StrategyType, 4);
     put16(b, Offset + MaximumEntries, 1);
@@ -566,17 +664,20 @@ static void putIcbTag(QByteArray &b, quint8 fileType, quint8 adType) {
     put16(b, Offset + Flags, adType);
 }
 
-QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
-    const bool ea = f.creationEa && !f.extended && f.created.size() == Timestamp::Size && f.created.count('\0') != Timestamp::Size;
+QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev)
+{
+    const bool ea = f.creationEa && !f.extended && f.created.size() == Timestamp::Size
+                    && f.created.count('\0') != Timestamp::Size;
     const int head = entryHead(f.extended);
     const int eaLen = ea ? kEaBytes : 0;
     const int total = head + eaLen + int(f.allocation.size());
-    if (total > BlockSize) return {};
+    if (total > BlockSize)
+        return {};
     QByteArray b(total, '\0');
     const quint16 ver = descriptorVersion(rev);
     putIcbTag(b, f.fileType, f.adType);
     // The fields up to the information length lie alike in both kinds of entry.
-    put32(b, FileEntryField::Uid, 0xFFFFFFFFu);     // not specified
+    put32(b, FileEntryField::Uid, 0xFFFFFFFFu);   // not specified
     put32(b, FileEntryField::Gid, 0xFFFFFFFFu);
     put32(b, FileEntryField::Permissions, f.permissions);
     put16(b, FileEntryField::LinkCount, f.linkCount);
@@ -618,13 +719,15 @@ QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev) {
     return b;
 }
 
-int fileIdentifierSize(const QString &name, bool parent) {
+int fileIdentifierSize(const QString &name, bool parent)
+{
     const int fi = parent ? 0 : compressedSize(name);
     return (FileIdentifierField::ImplementationUse + fi + 3) & ~3;
 }
 
-QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb,
-                          quint32 uniqueId, quint16 rev, bool parent) {
+QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb, quint32 uniqueId,
+                          quint16 rev, bool parent)
+{
     const QByteArray fi = parent ? QByteArray() : compressUnicode(name);
     using namespace FileIdentifierField;
     QByteArray b((ImplementationUse + int(fi.size()) + 3) & ~3, '\0');
@@ -638,20 +741,23 @@ QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characte
     return b;
 }
 
-QByteArray spaceBitmap(quint32 location, quint32 blocks, const QVector<QPair<quint32, quint32>> &freeRuns, quint16 rev) {
+QByteArray spaceBitmap(quint32 location, quint32 blocks, const QVector<QPair<quint32, quint32>> &freeRuns, quint16 rev)
+{
     using namespace SpaceBitmapDescriptor;
     const quint32 bytes = (blocks + 7) / 8;
     QByteArray b(int(Bitmap + bytes), '\0');
     put32(b, NumberOfBits, blocks);
     put32(b, NumberOfBytes, bytes);
     for (const auto &r : freeRuns)
-        for (quint32 k = r.first; k < r.first + r.second && k < blocks; ++k) b[int(Bitmap + k / 8)] = char(quint8(b[int(Bitmap + k / 8)]) | (1u << (k % 8)));
+        for (quint32 k = r.first; k < r.first + r.second && k < blocks; ++k)
+            b[int(Bitmap + k / 8)] = char(quint8(b[int(Bitmap + k / 8)]) | (1u << (k % 8)));
     const int crcLen = b.size() - 16 <= 0xFFFF ? int(b.size() - 16) : 8;
     finishTag(b, TagSpaceBitmap, descriptorVersion(rev), location, crcLen);
     return b;
 }
 
-QByteArray sparingTable(quint32 location, quint32 spareStart, int entries, quint16 packetLength, quint16 rev) {
+QByteArray sparingTable(quint32 location, quint32 spareStart, int entries, quint16 packetLength, quint16 rev)
+{
     using namespace SparingTable;
     QByteArray b(MapEntries + EntrySize * entries, '\0');
     putBytes(b, Identifier, udfId("*UDF Sparing Table", rev));
@@ -665,12 +771,14 @@ QByteArray sparingTable(quint32 location, quint32 spareStart, int entries, quint
     return b;
 }
 
-QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 files, quint32 dirs, quint16 rev) {
+QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 files, quint32 dirs, quint16 rev)
+{
     using namespace VirtualAllocationTable;
     if (rev < Rev200) {
         const int trailer = EntrySize * int(map.size());
         QByteArray b(trailer + Trailer150Size, '\0');
-        for (int i = 0; i < map.size(); ++i) put32(b, EntrySize * i, map[i]);
+        for (int i = 0; i < map.size(); ++i)
+            put32(b, EntrySize * i, map[i]);
         putBytes(b, trailer + Trailer150Identifier, udfId("*UDF Virtual Alloc Tbl", rev));
         put32(b, trailer + Trailer150PreviousVatIcb, 0xFFFFFFFFu);   // no previous VAT
         return b;
@@ -685,36 +793,56 @@ QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 fil
     put16(b, MinimumReadRevision, rev);
     put16(b, MinimumWriteRevision, rev);
     put16(b, MaximumWriteRevision, rev);
-    for (int i = 0; i < map.size(); ++i) put32(b, Header + EntrySize * i, map[i]);
+    for (int i = 0; i < map.size(); ++i)
+        put32(b, Header + EntrySize * i, map[i]);
     return b;
 }
 
 // ---- parsers ---------------------------------------------------------------------------------
 
-std::optional<ParsedAnchor> parseAnchor(const QByteArray &sector, quint32 location, QString &error) {
-    if (!readTag(sector, 0, error, TagAnchor, location)) return std::nullopt;
+std::optional<ParsedAnchor> parseAnchor(const QByteArray &sector, quint32 location, QString &error)
+{
+    if (!readTag(sector, 0, error, TagAnchor, location))
+        return std::nullopt;
     return ParsedAnchor{readExtentAd(sector, AnchorPointer::MainSequence), readExtentAd(sector, AnchorPointer::ReserveSequence)};
 }
 
-std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QString &error) {
+std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QString &error)
+{
     using namespace LogicalVolumeDescriptor;
     namespace PM = PartitionMap;
-    if (!readTag(desc, 0, error, TagLogicalVolume)) return std::nullopt;
-    if (desc.size() < PartitionMaps) { error = QStringLiteral("UDF logical volume descriptor is truncated"); return std::nullopt; }
+    if (!readTag(desc, 0, error, TagLogicalVolume))
+        return std::nullopt;
+    if (desc.size() < PartitionMaps) {
+        error = QStringLiteral("UDF logical volume descriptor is truncated");
+        return std::nullopt;
+    }
     ParsedLogicalVolume lv;
     lv.identifier = readDstring(desc, LogicalVolumeId, LogicalVolumeIdLength);
-    if (get32(desc, LogicalBlockSize) != BlockSize) { error = QStringLiteral("UDF logical block size %1 is not supported").arg(get32(desc, LogicalBlockSize)); return std::nullopt; }
+    if (get32(desc, LogicalBlockSize) != BlockSize) {
+        error = QStringLiteral("UDF logical block size %1 is not supported").arg(get32(desc, LogicalBlockSize));
+        return std::nullopt;
+    }
     lv.domainRevision = regidRevision(desc, DomainId);
     lv.fileSet = readLbAddr(desc, ContentsUse + LongAdField::Location);
     lv.integrity = readExtentAd(desc, IntegritySequence);
     const quint32 mapLen = get32(desc, MapTableLength), count = get32(desc, NumberOfPartitionMaps);
-    if (PartitionMaps + qint64(mapLen) > desc.size() || count > 64) { error = QStringLiteral("UDF partition maps lie outside the descriptor"); return std::nullopt; }
+    if (PartitionMaps + qint64(mapLen) > desc.size() || count > 64) {
+        error = QStringLiteral("UDF partition maps lie outside the descriptor");
+        return std::nullopt;
+    }
     const int end = PartitionMaps + int(mapLen);
     int off = PartitionMaps;
     for (quint32 i = 0; i < count; ++i) {
-        if (off + 2 > end) { error = QStringLiteral("UDF partition map table is truncated"); return std::nullopt; }
+        if (off + 2 > end) {
+            error = QStringLiteral("UDF partition map table is truncated");
+            return std::nullopt;
+        }
         const int type = get8(desc, off + PM::Type), len = get8(desc, off + PM::Length);
-        if (len < PM::Type1Length || off + len > end) { error = QStringLiteral("UDF partition map has a bad length"); return std::nullopt; }
+        if (len < PM::Type1Length || off + len > end) {
+            error = QStringLiteral("UDF partition map has a bad length");
+            return std::nullopt;
+        }
         ParsedPartitionMap m;
         m.type = type;
         if (type == 1) {
@@ -729,7 +857,8 @@ std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QS
                 m.sparing.packetLength = get16(desc, off + PM::SparablePacketLength);
                 const int n = qMin<int>(get8(desc, off + PM::SparableTableCount), 4);
                 m.sparing.tableSize = get32(desc, off + PM::SparableTableSize);
-                for (int k = 0; k < n; ++k) m.sparing.tableLocations.append(get32(desc, off + PM::SparableTableLocations + 4 * k));
+                for (int k = 0; k < n; ++k)
+                    m.sparing.tableLocations.append(get32(desc, off + PM::SparableTableLocations + 4 * k));
             } else if (id == QLatin1String("*UDF Metadata Partition")) {
                 m.kind = ParsedPartitionMap::Metadata;
                 m.metadata.fileLocation = get32(desc, off + PM::MetadataFileLocation);
@@ -750,23 +879,35 @@ std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QS
     return lv;
 }
 
-std::optional<ParsedPartition> parsePartition(const QByteArray &desc, QString &error) {
+std::optional<ParsedPartition> parsePartition(const QByteArray &desc, QString &error)
+{
     namespace P = PartitionDescriptor;
-    if (!readTag(desc, 0, error, TagPartition)) return std::nullopt;
-    if (desc.size() < P::Size) { error = QStringLiteral("UDF partition descriptor is truncated"); return std::nullopt; }
+    if (!readTag(desc, 0, error, TagPartition))
+        return std::nullopt;
+    if (desc.size() < P::Size) {
+        error = QStringLiteral("UDF partition descriptor is truncated");
+        return std::nullopt;
+    }
     return ParsedPartition{get16(desc, P::Number), get32(desc, P::StartingLocation), get32(desc, P::Length),
                            get32(desc, P::AccessType), regidIdentifier(desc, P::Contents)};
 }
 
-std::optional<QString> parsePrimaryVolumeId(const QByteArray &desc, QString &error) {
-    if (!readTag(desc, 0, error, TagPrimaryVolume)) return std::nullopt;
-    if (desc.size() < 512) { error = QStringLiteral("UDF primary volume descriptor is truncated"); return std::nullopt; }
+std::optional<QString> parsePrimaryVolumeId(const QByteArray &desc, QString &error)
+{
+    if (!readTag(desc, 0, error, TagPrimaryVolume))
+        return std::nullopt;
+    if (desc.size() < 512) {
+        error = QStringLiteral("UDF primary volume descriptor is truncated");
+        return std::nullopt;
+    }
     return readDstring(desc, PrimaryVolumeDescriptor::VolumeId, PrimaryVolumeDescriptor::VolumeIdLength);
 }
 
-std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 location, quint16 partition, QString &error) {
+std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 location, quint16 partition, QString &error)
+{
     const auto tag = readTag(block, 0, error, -1, location);
-    if (!tag) return std::nullopt;
+    if (!tag)
+        return std::nullopt;
     if (tag->id != TagFileEntry && tag->id != TagExtendedFileEntry) {
         error = QStringLiteral("UDF descriptor %1 found where a file entry was expected").arg(tag->id);
         return std::nullopt;
@@ -776,14 +917,20 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
     ParsedFileEntry f;
     f.extended = tag->id == TagExtendedFileEntry;
     const int head = entryHead(f.extended);
-    if (block.size() < head) { error = QStringLiteral("UDF file entry is truncated"); return std::nullopt; }
+    if (block.size() < head) {
+        error = QStringLiteral("UDF file entry is truncated");
+        return std::nullopt;
+    }
     f.fileType = get8(block, IcbTag::Offset + IcbTag::FileType);
     f.adType = get16(block, IcbTag::Offset + IcbTag::Flags) & IcbTag::AdTypeMask;
     f.linkCount = get16(block, FE::LinkCount);
     f.size = get64(block, FE::InformationLength);
     const EntryLayout &L = layoutOf(f.extended);
     const quint32 eaLen = get32(block, L.eaLength), adLen = get32(block, L.adLength);
-    if (qint64(head) + eaLen + adLen > block.size()) { error = QStringLiteral("UDF file entry lengths exceed its block"); return std::nullopt; }
+    if (qint64(head) + eaLen + adLen > block.size()) {
+        error = QStringLiteral("UDF file entry lengths exceed its block");
+        return std::nullopt;
+    }
     f.accessed = readTimestamp(block, L.accessTime);
     f.modified = readTimestamp(block, L.modificationTime);
     f.uniqueId = get64(block, L.uniqueId);
@@ -794,12 +941,15 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
         if (eaLen >= quint32(kEaBytes)) {
             QString eaErr;
             if (readTag(block, head, eaErr, TagExtendedAttributeHeader)) {
-                const quint32 end = qMin<quint32>(get32(block, head + ExtendedAttributeHeader::ImplementationAttributesLocation), eaLen);
+                const quint32 end = qMin<quint32>(get32(block, head + ExtendedAttributeHeader::ImplementationAttributesLocation),
+                                                  eaLen);
                 for (quint32 a = ExtendedAttributeHeader::Size; a + A::FileTimesDataLength <= end;) {
                     const int at = head + int(a);
                     const quint32 type = get32(block, at + A::Type), len = get32(block, at + A::Length);
-                    if (len < quint32(A::FileTimesDataLength) || a + len > end) break;
-                    if (type == A::FileTimesType && len >= quint32(A::FileTimesSize) && (get32(block, at + A::FileTimesExistence) & 1))
+                    if (len < quint32(A::FileTimesDataLength) || a + len > end)
+                        break;
+                    if (type == A::FileTimesType && len >= quint32(A::FileTimesSize)
+                        && (get32(block, at + A::FileTimesExistence) & 1))
                         f.created = readTimestamp(block, at + A::FileTimes);
                     a += len;
                 }
@@ -813,7 +963,8 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
         const int step = f.adType == AdShort ? ShortAdField::Size : LongAdField::Size;
         for (int off = ad; off + step <= ad + int(adLen); off += step) {
             const Extent e = f.adType == AdShort ? readShortAd(block, off, partition) : readLongAd(block, off);
-            if (e.bytes == 0) break;
+            if (e.bytes == 0)
+                break;
             f.extents.append(e);
         }
     } else {
@@ -823,10 +974,15 @@ std::optional<ParsedFileEntry> parseFileEntry(const QByteArray &block, quint32 l
     return f;
 }
 
-std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream, int off, QString &error) {
+std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream, int off, QString &error)
+{
     using namespace FileIdentifierField;
-    if (off + ImplementationUse > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
-    if (!readTag(stream, off, error, TagFileIdentifier)) return std::nullopt;
+    if (off + ImplementationUse > stream.size()) {
+        error = QStringLiteral("UDF file identifier is truncated");
+        return std::nullopt;
+    }
+    if (!readTag(stream, off, error, TagFileIdentifier))
+        return std::nullopt;
     ParsedFileIdentifier p;
     p.characteristics = get8(stream, off + Characteristics);
     const int lfi = get8(stream, off + IdentifierLength);
@@ -834,7 +990,10 @@ std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream
     p.uniqueId = get32(stream, off + Icb + LongAdField::UniqueId);
     const int liu = get16(stream, off + ImplementationUseLength);
     p.size = (ImplementationUse + liu + lfi + 3) & ~3;
-    if (off + ImplementationUse + liu + lfi > stream.size()) { error = QStringLiteral("UDF file identifier is truncated"); return std::nullopt; }
+    if (off + ImplementationUse + liu + lfi > stream.size()) {
+        error = QStringLiteral("UDF file identifier is truncated");
+        return std::nullopt;
+    }
     if (!(p.characteristics & FidParent) && !uncompressUnicode(stream.constData() + off + ImplementationUse + liu, lfi, p.name)) {
         error = QStringLiteral("UDF file identifier has an unknown character compression");
         return std::nullopt;
@@ -842,32 +1001,47 @@ std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream
     return p;
 }
 
-int fileIdentifierSpan(const QByteArray &stream, int off) {
+int fileIdentifierSpan(const QByteArray &stream, int off)
+{
     using namespace FileIdentifierField;
-    if (off < 0 || off + ImplementationUse > stream.size()) return 0;
+    if (off < 0 || off + ImplementationUse > stream.size())
+        return 0;
     const int used = ImplementationUse + get16(stream, off + ImplementationUseLength) + get8(stream, off + IdentifierLength);
     return off + used <= stream.size() ? (used + 3) & ~3 : 0;
 }
 
-std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error) {
-    if (!readTag(desc, 0, error, TagFileSet, location)) return std::nullopt;
+std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error)
+{
+    if (!readTag(desc, 0, error, TagFileSet, location))
+        return std::nullopt;
     using namespace FileSetDescriptor;
-    if (desc.size() < Size) { error = QStringLiteral("UDF file set descriptor is truncated"); return std::nullopt; }
+    if (desc.size() < Size) {
+        error = QStringLiteral("UDF file set descriptor is truncated");
+        return std::nullopt;
+    }
     return ParsedFileSet{readLbAddr(desc, RootDirectoryIcb + LongAdField::Location),
                          readDstring(desc, LogicalVolumeId, LogicalVolumeDescriptor::LogicalVolumeIdLength),
                          readDstring(desc, FileSetId, FileSetIdLength)};
 }
 
-std::optional<ParsedIntegrity> parseIntegrity(const QByteArray &desc, QString &error) {
-    if (!readTag(desc, 0, error, TagIntegrity)) return std::nullopt;
+std::optional<ParsedIntegrity> parseIntegrity(const QByteArray &desc, QString &error)
+{
+    if (!readTag(desc, 0, error, TagIntegrity))
+        return std::nullopt;
     using namespace IntegrityDescriptor;
-    if (desc.size() < FreeSpaceTable) { error = QStringLiteral("UDF integrity descriptor is truncated"); return std::nullopt; }
+    if (desc.size() < FreeSpaceTable) {
+        error = QStringLiteral("UDF integrity descriptor is truncated");
+        return std::nullopt;
+    }
     ParsedIntegrity p;
     p.closed = get32(desc, IntegrityType) == 1;
     p.nextUniqueId = get64(desc, NextUniqueId);
     const quint32 n = get32(desc, NumberOfPartitions), iuLen = get32(desc, ImplementationUseLength);
     const qint64 iu = FreeSpaceTable + 8 * qint64(n);
-    if (n > 64 || iu + iuLen > desc.size()) { error = QStringLiteral("UDF integrity descriptor is truncated"); return std::nullopt; }
+    if (n > 64 || iu + iuLen > desc.size()) {
+        error = QStringLiteral("UDF integrity descriptor is truncated");
+        return std::nullopt;
+    }
     if (iuLen >= quint32(IuLength)) {
         p.files = get32(desc, int(iu) + IuNumberOfFiles);
         p.directories = get32(desc, int(iu) + IuNumberOfDirectories);
@@ -878,4 +1052,4 @@ std::optional<ParsedIntegrity> parseIntegrity(const QByteArray &desc, QString &e
     return p;
 }
 
-}  // namespace tessamond::udf
+}   // namespace tessamond::udf

@@ -23,7 +23,7 @@ constexpr int BlockSize = 2048;
 // The anchor volume descriptor pointer lies at sector 256 of the session, and at its last sector or
 // 256 before it (3/8.4.2.1).
 constexpr int AnchorSector = 256;
-constexpr int VolumeDescriptorSize = 512;    // what the volume descriptor encoders return
+constexpr int VolumeDescriptorSize = 512;   // what the volume descriptor encoders return
 // The largest extent one allocation descriptor may describe: 2^30 minus one block.
 constexpr quint32 MaxExtentBytes = (1u << 30) - BlockSize;
 
@@ -33,27 +33,55 @@ enum Revision : quint16 { Rev102 = 0x0102, Rev150 = 0x0150, Rev200 = 0x0200, Rev
 inline quint16 descriptorVersion(quint16 rev) { return rev >= Rev200 ? 3 : 2; }
 
 enum TagId : quint16 {
-    TagPrimaryVolume = 1, TagAnchor = 2, TagVolumePointer = 3, TagImplementationUse = 4, TagPartition = 5,
-    TagLogicalVolume = 6, TagUnallocatedSpace = 7, TagTerminating = 8, TagIntegrity = 9,
-    TagFileSet = 256, TagFileIdentifier = 257, TagAllocationExtent = 258, TagIndirectEntry = 259,
-    TagTerminalEntry = 260, TagFileEntry = 261, TagExtendedAttributeHeader = 262, TagUnallocatedSpaceEntry = 263,
-    TagSpaceBitmap = 264, TagPartitionIntegrity = 265, TagExtendedFileEntry = 266,
+    TagPrimaryVolume = 1,
+    TagAnchor = 2,
+    TagVolumePointer = 3,
+    TagImplementationUse = 4,
+    TagPartition = 5,
+    TagLogicalVolume = 6,
+    TagUnallocatedSpace = 7,
+    TagTerminating = 8,
+    TagIntegrity = 9,
+    TagFileSet = 256,
+    TagFileIdentifier = 257,
+    TagAllocationExtent = 258,
+    TagIndirectEntry = 259,
+    TagTerminalEntry = 260,
+    TagFileEntry = 261,
+    TagExtendedAttributeHeader = 262,
+    TagUnallocatedSpaceEntry = 263,
+    TagSpaceBitmap = 264,
+    TagPartitionIntegrity = 265,
+    TagExtendedFileEntry = 266,
 };
 
 enum FileType : quint8 {
-    FtUnspecified = 0, FtDirectory = 4, FtRegular = 5, FtSymlink = 12, FtStreamDirectory = 13,
-    FtVat20 = 248, FtMetadata = 250, FtMetadataMirror = 251, FtMetadataBitmap = 252,
+    FtUnspecified = 0,
+    FtDirectory = 4,
+    FtRegular = 5,
+    FtSymlink = 12,
+    FtStreamDirectory = 13,
+    FtVat20 = 248,
+    FtMetadata = 250,
+    FtMetadataMirror = 251,
+    FtMetadataBitmap = 252,
 };
 
 enum AllocType : quint8 { AdShort = 0, AdLong = 1, AdExtended = 2, AdEmbedded = 3 };
 
 enum FileCharacteristic : quint8 { FidHidden = 1, FidDirectory = 2, FidDeleted = 4, FidParent = 8, FidMetadata = 16 };
 
-enum AccessType : quint32 { AccessUnspecified = 0, AccessReadOnly = 1, AccessWriteOnce = 2, AccessRewritable = 3, AccessOverwritable = 4 };
+enum AccessType : quint32 {
+    AccessUnspecified = 0,
+    AccessReadOnly = 1,
+    AccessWriteOnce = 2,
+    AccessRewritable = 3,
+    AccessOverwritable = 4
+};
 
 // ---- field offsets -----------------------------------------------------------------------------
 
-namespace DescriptorTag {                    // 3/7.2, 4/7.2
+namespace DescriptorTag {   // 3/7.2, 4/7.2
 constexpr int Identifier = 0;
 constexpr int Version = 2;
 constexpr int Checksum = 4;
@@ -61,65 +89,65 @@ constexpr int SerialNumber = 6;
 constexpr int Crc = 8;
 constexpr int CrcLength = 10;
 constexpr int Location = 12;
-constexpr int Length = 16;                   // the descriptor's own fields start here
-}  // namespace DescriptorTag
+constexpr int Length = 16;   // the descriptor's own fields start here
+}   // namespace DescriptorTag
 
-namespace VolumeStructure {                  // 2/9.1: BEA01 (2/9.2), NSR02/NSR03 (3/9.1), TEA01 (2/9.3)
+namespace VolumeStructure {   // 2/9.1: BEA01 (2/9.2), NSR02/NSR03 (3/9.1), TEA01 (2/9.3)
 constexpr int Type = 0;
-constexpr int StandardId = 1;                // 5 characters
+constexpr int StandardId = 1;   // 5 characters
 constexpr int StandardIdLength = 5;
 constexpr int Version = 6;
-}  // namespace VolumeStructure
+}   // namespace VolumeStructure
 
-namespace ExtentAdField {                    // extent_ad, 3/7.1
+namespace ExtentAdField {   // extent_ad, 3/7.1
 constexpr int Length = 0;
 constexpr int Location = 4;
 constexpr int Size = 8;
-}  // namespace ExtentAdField
+}   // namespace ExtentAdField
 
-namespace LbAddrField {                      // lb_addr, 4/7.1
+namespace LbAddrField {   // lb_addr, 4/7.1
 constexpr int Block = 0;
 constexpr int Partition = 4;
-}  // namespace LbAddrField
+}   // namespace LbAddrField
 
-namespace ShortAdField {                     // short_ad, 4/14.14.1
-constexpr int Length = 0;                    // 30 bits of length, 2 bits of extent type
+namespace ShortAdField {    // short_ad, 4/14.14.1
+constexpr int Length = 0;   // 30 bits of length, 2 bits of extent type
 constexpr int Position = 4;
 constexpr int Size = 8;
-}  // namespace ShortAdField
+}   // namespace ShortAdField
 
-namespace LongAdField {                      // long_ad, 4/14.14.2
+namespace LongAdField {   // long_ad, 4/14.14.2
 constexpr int Length = 0;
-constexpr int Location = 4;                  // lb_addr
-constexpr int ImplementationUse = 10;        // 6 bytes; UDF 2.3.10.1: flags, then the unique id
+constexpr int Location = 4;             // lb_addr
+constexpr int ImplementationUse = 10;   // 6 bytes; UDF 2.3.10.1: flags, then the unique id
 constexpr int UniqueId = 12;
 constexpr int Size = 16;
-}  // namespace LongAdField
-constexpr int ExtentTypeShift = 30;          // 4/14.14.1.1: the top two bits of an AD's length
+}   // namespace LongAdField
+constexpr int ExtentTypeShift = 30;   // 4/14.14.1.1: the top two bits of an AD's length
 constexpr quint32 ExtentLengthMask = 0x3FFFFFFFu;
 
-namespace CharSpec {                         // charspec, 1/7.2.1
+namespace CharSpec {   // charspec, 1/7.2.1
 constexpr int Type = 0;
-constexpr int Information = 1;               // 63 bytes
+constexpr int Information = 1;   // 63 bytes
 constexpr int Size = 64;
-}  // namespace CharSpec
+}   // namespace CharSpec
 
-namespace EntityId {                         // regid, 1/7.4, with the UDF suffixes of UDF 2.1.5.3
+namespace EntityId {   // regid, 1/7.4, with the UDF suffixes of UDF 2.1.5.3
 constexpr int Flags = 0;
-constexpr int Identifier = 1;                // 23 bytes
+constexpr int Identifier = 1;   // 23 bytes
 constexpr int IdentifierLength = 23;
-constexpr int Suffix = 24;                   // 8 bytes
+constexpr int Suffix = 24;   // 8 bytes
 constexpr int Size = 32;
-constexpr int SuffixRevision = 24;           // domain and UDF suffixes: the UDF revision
-constexpr int SuffixDomainFlags = 26;        // domain suffix
-constexpr int SuffixOsClass = 26;            // UDF suffix
-constexpr int SuffixOsIdentifier = 27;       // UDF suffix
-constexpr int ImplementationOsClass = 24;    // implementation suffix
+constexpr int SuffixRevision = 24;          // domain and UDF suffixes: the UDF revision
+constexpr int SuffixDomainFlags = 26;       // domain suffix
+constexpr int SuffixOsClass = 26;           // UDF suffix
+constexpr int SuffixOsIdentifier = 27;      // UDF suffix
+constexpr int ImplementationOsClass = 24;   // implementation suffix
 constexpr int ImplementationOsIdentifier = 25;
-}  // namespace EntityId
+}   // namespace EntityId
 
-namespace Timestamp {                        // 1/7.3
-constexpr int TypeAndTimezone = 0;           // type in the top 4 bits, offset in minutes below
+namespace Timestamp {                // 1/7.3
+constexpr int TypeAndTimezone = 0;   // type in the top 4 bits, offset in minutes below
 constexpr int Year = 2;
 constexpr int Month = 4;
 constexpr int Day = 5;
@@ -130,17 +158,17 @@ constexpr int Centiseconds = 9;
 constexpr int HundredsOfMicroseconds = 10;
 constexpr int Microseconds = 11;
 constexpr int Size = 12;
-}  // namespace Timestamp
+}   // namespace Timestamp
 
-namespace AnchorPointer {                    // anchor volume descriptor pointer, 3/10.2
-constexpr int MainSequence = 16;             // extent_ad
-constexpr int ReserveSequence = 24;          // extent_ad
-}  // namespace AnchorPointer
+namespace AnchorPointer {             // anchor volume descriptor pointer, 3/10.2
+constexpr int MainSequence = 16;      // extent_ad
+constexpr int ReserveSequence = 24;   // extent_ad
+}   // namespace AnchorPointer
 
-namespace PrimaryVolumeDescriptor {          // 3/10.1
+namespace PrimaryVolumeDescriptor {   // 3/10.1
 constexpr int SequenceNumber = 16;
 constexpr int DescriptorNumber = 20;
-constexpr int VolumeId = 24;                 // dstring of 32
+constexpr int VolumeId = 24;   // dstring of 32
 constexpr int VolumeIdLength = 32;
 constexpr int VolumeSequenceNumber = 56;
 constexpr int MaximumVolumeSequenceNumber = 58;
@@ -148,66 +176,66 @@ constexpr int InterchangeLevel = 60;
 constexpr int MaximumInterchangeLevel = 62;
 constexpr int CharacterSetList = 64;
 constexpr int MaximumCharacterSetList = 68;
-constexpr int VolumeSetId = 72;              // dstring of 128
+constexpr int VolumeSetId = 72;   // dstring of 128
 constexpr int VolumeSetIdLength = 128;
-constexpr int DescriptorCharacterSet = 200;  // charspec
-constexpr int ExplanatoryCharacterSet = 264; // charspec
-constexpr int ApplicationId = 344;           // regid
-constexpr int RecordingTime = 376;           // timestamp
-constexpr int ImplementationId = 388;        // regid
-}  // namespace PrimaryVolumeDescriptor
+constexpr int DescriptorCharacterSet = 200;    // charspec
+constexpr int ExplanatoryCharacterSet = 264;   // charspec
+constexpr int ApplicationId = 344;             // regid
+constexpr int RecordingTime = 376;             // timestamp
+constexpr int ImplementationId = 388;          // regid
+}   // namespace PrimaryVolumeDescriptor
 
-namespace ImplementationUseDescriptor {      // 3/10.4 with the LV information of UDF 2.2.7.2
+namespace ImplementationUseDescriptor {   // 3/10.4 with the LV information of UDF 2.2.7.2
 constexpr int SequenceNumber = 16;
-constexpr int ImplementationId = 20;         // regid "*UDF LV Info"
-constexpr int LvCharacterSet = 52;           // charspec
-constexpr int LogicalVolumeId = 116;         // dstring of 128
-constexpr int LvInfo1 = 244;                 // three dstrings of 36
-constexpr int LvImplementationId = 352;      // regid
-}  // namespace ImplementationUseDescriptor
+constexpr int ImplementationId = 20;      // regid "*UDF LV Info"
+constexpr int LvCharacterSet = 52;        // charspec
+constexpr int LogicalVolumeId = 116;      // dstring of 128
+constexpr int LvInfo1 = 244;              // three dstrings of 36
+constexpr int LvImplementationId = 352;   // regid
+}   // namespace ImplementationUseDescriptor
 
-namespace PartitionDescriptor {              // 3/10.5
+namespace PartitionDescriptor {   // 3/10.5
 constexpr int SequenceNumber = 16;
-constexpr int Flags = 20;                    // bit 0: space allocated
+constexpr int Flags = 20;   // bit 0: space allocated
 constexpr int Number = 22;
-constexpr int Contents = 24;                 // regid "+NSR02" / "+NSR03"
-constexpr int ContentsUse = 56;              // partition header descriptor, 4/14.3
+constexpr int Contents = 24;                              // regid "+NSR02" / "+NSR03"
+constexpr int ContentsUse = 56;                           // partition header descriptor, 4/14.3
 constexpr int UnallocatedSpaceBitmap = ContentsUse + 8;   // 4/14.3: short_ad
 constexpr int AccessType = 184;
 constexpr int StartingLocation = 188;
 constexpr int Length = 192;
-constexpr int ImplementationId = 196;        // regid
+constexpr int ImplementationId = 196;   // regid
 constexpr int Size = 512;
-}  // namespace PartitionDescriptor
+}   // namespace PartitionDescriptor
 
-namespace LogicalVolumeDescriptor {          // 3/10.6, UDF 2.2.4
+namespace LogicalVolumeDescriptor {   // 3/10.6, UDF 2.2.4
 constexpr int SequenceNumber = 16;
 constexpr int DescriptorCharacterSet = 20;   // charspec
 constexpr int LogicalVolumeId = 84;          // dstring of 128
 constexpr int LogicalVolumeIdLength = 128;
 constexpr int LogicalBlockSize = 212;
-constexpr int DomainId = 216;                // regid "*OSTA UDF Compliant"
-constexpr int ContentsUse = 248;             // UDF 2.2.4.4: long_ad of the file set descriptor
+constexpr int DomainId = 216;      // regid "*OSTA UDF Compliant"
+constexpr int ContentsUse = 248;   // UDF 2.2.4.4: long_ad of the file set descriptor
 constexpr int MapTableLength = 264;
 constexpr int NumberOfPartitionMaps = 268;
-constexpr int ImplementationId = 272;        // regid
-constexpr int IntegritySequence = 432;       // extent_ad
+constexpr int ImplementationId = 272;    // regid
+constexpr int IntegritySequence = 432;   // extent_ad
 constexpr int PartitionMaps = 440;
-}  // namespace LogicalVolumeDescriptor
+}   // namespace LogicalVolumeDescriptor
 
-namespace PartitionMap {                     // 3/10.7.1
-constexpr int Type = 0;                      // 1 or 2
+namespace PartitionMap {   // 3/10.7.1
+constexpr int Type = 0;    // 1 or 2
 constexpr int Length = 1;
 // Type 1 (3/10.7.2).
 constexpr int Type1VolumeSequenceNumber = 2;
 constexpr int Type1PartitionNumber = 4;
 constexpr int Type1Length = 6;
 // Type 2 (3/10.7.3) as UDF lays it out (UDF 2.2.8 virtual, 2.2.9 sparable, 2.2.10 metadata).
-constexpr int TypeIdentifier = 4;            // regid
+constexpr int TypeIdentifier = 4;   // regid
 constexpr int VolumeSequenceNumber = 36;
 constexpr int PartitionNumber = 38;
 constexpr int Type2Length = 64;
-constexpr int SparablePacketLength = 40;     // UDF 2.2.9
+constexpr int SparablePacketLength = 40;   // UDF 2.2.9
 constexpr int SparableTableCount = 42;
 constexpr int SparableTableSize = 44;
 constexpr int SparableTableLocations = 48;   // up to four
@@ -216,64 +244,64 @@ constexpr int MetadataMirrorLocation = 44;
 constexpr int MetadataBitmapLocation = 48;
 constexpr int MetadataAllocationUnit = 52;
 constexpr int MetadataAlignmentUnit = 56;
-constexpr int MetadataFlags = 58;            // bit 0: the mirror is a duplicate
-}  // namespace PartitionMap
+constexpr int MetadataFlags = 58;   // bit 0: the mirror is a duplicate
+}   // namespace PartitionMap
 
-namespace UnallocatedSpaceDescriptor {       // 3/10.8
+namespace UnallocatedSpaceDescriptor {   // 3/10.8
 constexpr int SequenceNumber = 16;
 constexpr int DescriptorCount = 20;
-constexpr int Descriptors = 24;              // extent_ads
-}  // namespace UnallocatedSpaceDescriptor
+constexpr int Descriptors = 24;   // extent_ads
+}   // namespace UnallocatedSpaceDescriptor
 
-namespace IntegrityDescriptor {              // logical volume integrity descriptor, 3/10.10, UDF 2.2.6
-constexpr int RecordingTime = 16;            // timestamp
-constexpr int IntegrityType = 28;            // 0 open, 1 close
-constexpr int NextExtent = 32;               // extent_ad
-constexpr int NextUniqueId = 40;             // UDF 3.2.1: the contents use holds the next unique id
+namespace IntegrityDescriptor {     // logical volume integrity descriptor, 3/10.10, UDF 2.2.6
+constexpr int RecordingTime = 16;   // timestamp
+constexpr int IntegrityType = 28;   // 0 open, 1 close
+constexpr int NextExtent = 32;      // extent_ad
+constexpr int NextUniqueId = 40;    // UDF 3.2.1: the contents use holds the next unique id
 constexpr int NumberOfPartitions = 72;
 constexpr int ImplementationUseLength = 76;
-constexpr int FreeSpaceTable = 80;           // then the size table, then the implementation use
+constexpr int FreeSpaceTable = 80;   // then the size table, then the implementation use
 // The implementation use (UDF 2.2.6.4), from its start.
-constexpr int IuImplementationId = 0;        // regid
+constexpr int IuImplementationId = 0;   // regid
 constexpr int IuNumberOfFiles = 32;
 constexpr int IuNumberOfDirectories = 36;
 constexpr int IuMinimumReadRevision = 40;
 constexpr int IuMinimumWriteRevision = 42;
 constexpr int IuMaximumWriteRevision = 44;
 constexpr int IuLength = 46;
-}  // namespace IntegrityDescriptor
+}   // namespace IntegrityDescriptor
 
-namespace FileSetDescriptor {                // 4/14.1, UDF 2.3.2
-constexpr int RecordingTime = 16;            // timestamp
+namespace FileSetDescriptor {       // 4/14.1, UDF 2.3.2
+constexpr int RecordingTime = 16;   // timestamp
 constexpr int InterchangeLevel = 28;
 constexpr int MaximumInterchangeLevel = 30;
 constexpr int CharacterSetList = 32;
 constexpr int MaximumCharacterSetList = 36;
 constexpr int FileSetNumber = 40;
 constexpr int FileSetDescriptorNumber = 44;
-constexpr int LvIdCharacterSet = 48;         // charspec
-constexpr int LogicalVolumeId = 112;         // dstring of 128
-constexpr int FileSetCharacterSet = 240;     // charspec
-constexpr int FileSetId = 304;               // dstring of 32
+constexpr int LvIdCharacterSet = 48;       // charspec
+constexpr int LogicalVolumeId = 112;       // dstring of 128
+constexpr int FileSetCharacterSet = 240;   // charspec
+constexpr int FileSetId = 304;             // dstring of 32
 constexpr int FileSetIdLength = 32;
-constexpr int RootDirectoryIcb = 400;        // long_ad
-constexpr int DomainId = 416;                // regid
+constexpr int RootDirectoryIcb = 400;   // long_ad
+constexpr int DomainId = 416;           // regid
 constexpr int Size = 512;
-}  // namespace FileSetDescriptor
+}   // namespace FileSetDescriptor
 
-namespace IcbTag {                           // 4/14.6, at offset 16 of every entry
+namespace IcbTag {   // 4/14.6, at offset 16 of every entry
 constexpr int Offset = 16;
 constexpr int PriorDirectEntries = 0;
 constexpr int StrategyType = 4;
 constexpr int StrategyParameter = 6;
 constexpr int MaximumEntries = 8;
 constexpr int FileType = 11;
-constexpr int ParentIcb = 12;                // lb_addr
-constexpr int Flags = 18;                    // bits 0-2: the allocation descriptor type
+constexpr int ParentIcb = 12;   // lb_addr
+constexpr int Flags = 18;       // bits 0-2: the allocation descriptor type
 constexpr quint16 AdTypeMask = 7;
-}  // namespace IcbTag
+}   // namespace IcbTag
 
-namespace FileEntryField {                   // file entry, 4/14.9, UDF 2.3.6
+namespace FileEntryField {   // file entry, 4/14.9, UDF 2.3.6
 constexpr int Uid = 36;
 constexpr int Gid = 40;
 constexpr int Permissions = 44;
@@ -284,14 +312,14 @@ constexpr int AccessTime = 72;
 constexpr int ModificationTime = 84;
 constexpr int AttributeTime = 96;
 constexpr int Checkpoint = 108;
-constexpr int ImplementationId = 128;        // regid
+constexpr int ImplementationId = 128;   // regid
 constexpr int UniqueId = 160;
 constexpr int ExtendedAttributesLength = 168;
 constexpr int AllocationDescriptorsLength = 172;
-constexpr int ExtendedAttributes = 176;      // then the allocation descriptors
-}  // namespace FileEntryField
+constexpr int ExtendedAttributes = 176;   // then the allocation descriptors
+}   // namespace FileEntryField
 
-namespace ExtendedFileEntryField {           // extended file entry, 4/14.17, UDF 2.3.6
+namespace ExtendedFileEntryField {   // extended file entry, 4/14.17, UDF 2.3.6
 constexpr int Uid = 36;
 constexpr int Gid = 40;
 constexpr int Permissions = 44;
@@ -304,88 +332,88 @@ constexpr int ModificationTime = 92;
 constexpr int CreationTime = 104;
 constexpr int AttributeTime = 116;
 constexpr int Checkpoint = 128;
-constexpr int ImplementationId = 168;        // regid
+constexpr int ImplementationId = 168;   // regid
 constexpr int UniqueId = 200;
 constexpr int ExtendedAttributesLength = 208;
 constexpr int AllocationDescriptorsLength = 212;
-constexpr int ExtendedAttributes = 216;      // then the allocation descriptors
-}  // namespace ExtendedFileEntryField
+constexpr int ExtendedAttributes = 216;   // then the allocation descriptors
+}   // namespace ExtendedFileEntryField
 
-namespace ExtendedAttributeHeader {          // 4/14.10.1
+namespace ExtendedAttributeHeader {   // 4/14.10.1
 constexpr int ImplementationAttributesLocation = 16;
 constexpr int ApplicationAttributesLocation = 20;
 constexpr int Size = 24;
-}  // namespace ExtendedAttributeHeader
+}   // namespace ExtendedAttributeHeader
 
-namespace ExtendedAttribute {                // 4/14.10.2, and the file times attribute of 4/14.10.5
+namespace ExtendedAttribute {   // 4/14.10.2, and the file times attribute of 4/14.10.5
 constexpr int Type = 0;
 constexpr int Subtype = 4;
 constexpr int Length = 8;
 constexpr int FileTimesDataLength = 12;
-constexpr int FileTimesExistence = 16;       // bit 0: the creation time is recorded
+constexpr int FileTimesExistence = 16;   // bit 0: the creation time is recorded
 constexpr int FileTimes = 20;
-constexpr int FileTimesSize = 32;            // with one time
+constexpr int FileTimesSize = 32;   // with one time
 constexpr quint32 FileTimesType = 5;
-}  // namespace ExtendedAttribute
+}   // namespace ExtendedAttribute
 
-namespace FileIdentifierField {              // file identifier descriptor, 4/14.4, UDF 2.3.4
+namespace FileIdentifierField {   // file identifier descriptor, 4/14.4, UDF 2.3.4
 constexpr int VersionNumber = 16;
 constexpr int Characteristics = 18;
 constexpr int IdentifierLength = 19;
-constexpr int Icb = 20;                      // long_ad
+constexpr int Icb = 20;   // long_ad
 constexpr int ImplementationUseLength = 36;
-constexpr int ImplementationUse = 38;        // then the identifier, then padding to 4 bytes
-}  // namespace FileIdentifierField
+constexpr int ImplementationUse = 38;   // then the identifier, then padding to 4 bytes
+}   // namespace FileIdentifierField
 
-namespace AllocationExtentDescriptor {       // 4/14.5
+namespace AllocationExtentDescriptor {   // 4/14.5
 constexpr int PreviousExtent = 16;
 constexpr int DescriptorsLength = 20;
 constexpr int Descriptors = 24;
-}  // namespace AllocationExtentDescriptor
+}   // namespace AllocationExtentDescriptor
 
-namespace SpaceBitmapDescriptor {            // 4/14.12
+namespace SpaceBitmapDescriptor {   // 4/14.12
 constexpr int NumberOfBits = 16;
 constexpr int NumberOfBytes = 20;
 constexpr int Bitmap = 24;
-}  // namespace SpaceBitmapDescriptor
+}   // namespace SpaceBitmapDescriptor
 
-namespace PathComponent {                    // 4/14.16.1
+namespace PathComponent {   // 4/14.16.1
 constexpr int Type = 0;
 constexpr int IdentifierLength = 1;
 constexpr int VersionNumber = 2;
 constexpr int Identifier = 4;
 constexpr quint8 Root = 2, Parent = 3, Current = 4, Named = 5;
-}  // namespace PathComponent
+}   // namespace PathComponent
 
-namespace SparingTable {                     // UDF 2.2.12
-constexpr int Identifier = 16;               // regid "*UDF Sparing Table"
+namespace SparingTable {         // UDF 2.2.12
+constexpr int Identifier = 16;   // regid "*UDF Sparing Table"
 constexpr int ReallocationTableLength = 48;
 constexpr int SequenceNumber = 52;
 constexpr int MapEntries = 56;
-constexpr int EntrySize = 8;                 // original location, then mapped location
+constexpr int EntrySize = 8;   // original location, then mapped location
 constexpr int EntryOriginal = 0;
 constexpr int EntryMapped = 4;
 constexpr quint32 Available = 0xFFFFFFFFu;   // original locations from 0xFFFFFFF0 on are not mappings
 constexpr quint32 FirstUnmapped = 0xFFFFFFF0u;
-}  // namespace SparingTable
+}   // namespace SparingTable
 
-namespace VirtualAllocationTable {           // UDF 2.2.11 (2.00 and later)
+namespace VirtualAllocationTable {   // UDF 2.2.11 (2.00 and later)
 constexpr int HeaderLength = 0;
 constexpr int ImplementationUseLength = 2;
-constexpr int LogicalVolumeId = 4;           // dstring of 128
+constexpr int LogicalVolumeId = 4;   // dstring of 128
 constexpr int PreviousVatIcb = 132;
 constexpr int NumberOfFiles = 136;
 constexpr int NumberOfDirectories = 140;
 constexpr int MinimumReadRevision = 144;
 constexpr int MinimumWriteRevision = 146;
 constexpr int MaximumWriteRevision = 148;
-constexpr int Header = 152;                  // the entries follow the header
+constexpr int Header = 152;   // the entries follow the header
 // UDF 1.50 (2.2.10 of that text): the entries, then this trailer.
-constexpr int Trailer150Identifier = 0;      // regid "*UDF Virtual Alloc Tbl"
+constexpr int Trailer150Identifier = 0;   // regid "*UDF Virtual Alloc Tbl"
 constexpr int Trailer150PreviousVatIcb = 32;
 constexpr int Trailer150Size = 36;
 constexpr int EntrySize = 4;
-}  // namespace VirtualAllocationTable
+}   // namespace VirtualAllocationTable
 
 // ---- primitives ------------------------------------------------------------------------------
 
@@ -458,18 +486,29 @@ enum class SuffixKind { Domain, Udf, Implementation, None };
 // A regid of 32 bytes. Domain suffix: revision and flags; UDF suffix: revision, OS class and
 // identifier; implementation suffix: OS class and identifier.
 QByteArray regid(const char *ident, SuffixKind kind, quint16 revision = 0, quint8 flags = 0);
-QByteArray domainId(quint16 revision);                      // "*OSTA UDF Compliant"
-QByteArray implementationId();                                // this writer
-QByteArray udfId(const char *ident, quint16 revision);        // "*UDF LV Info", "*UDF Sparable Partition", ...
-QString regidIdentifier(const QByteArray &b, int off);        // identifier text without padding
-quint16 regidRevision(const QByteArray &b, int off);          // revision of a domain or UDF suffix
+QByteArray domainId(quint16 revision);                   // "*OSTA UDF Compliant"
+QByteArray implementationId();                           // this writer
+QByteArray udfId(const char *ident, quint16 revision);   // "*UDF LV Info", "*UDF Sparable Partition", ...
+QString regidIdentifier(const QByteArray &b, int off);   // identifier text without padding
+quint16 regidRevision(const QByteArray &b, int off);     // revision of a domain or UDF suffix
 
 // ---- addresses and allocation descriptors ----------------------------------------------------
 
-struct LbAddr { quint32 block = 0; quint16 partition = 0; };
-struct ExtentAd { quint32 length = 0; quint32 location = 0; };
+struct LbAddr {
+    quint32 block = 0;
+    quint16 partition = 0;
+};
+struct ExtentAd {
+    quint32 length = 0;
+    quint32 location = 0;
+};
 // A run of a file: `bytes` at partition block `block` (partition reference for long ADs).
-struct Extent { quint32 bytes = 0; quint32 block = 0; quint16 partition = 0; quint8 type = 0; };
+struct Extent {
+    quint32 bytes = 0;
+    quint32 block = 0;
+    quint16 partition = 0;
+    quint8 type = 0;
+};
 
 QByteArray extentAd(quint32 length, quint32 location);
 QByteArray shortAd(quint32 bytes, quint32 block, quint8 type = 0);
@@ -489,9 +528,9 @@ QByteArray volumeStructure(const char *ident);
 
 struct VolumeInfo {
     quint16 revision = Rev102;
-    QString volumeId;            // PVD volume identifier (32-byte dstring)
-    QString logicalVolumeId;     // LVD, IUVD, FSD and VAT (128-byte dstring)
-    QString volumeSetId;         // PVD; first 16 characters unique per UDF
+    QString volumeId;          // PVD volume identifier (32-byte dstring)
+    QString logicalVolumeId;   // LVD, IUVD, FSD and VAT (128-byte dstring)
+    QString volumeSetId;       // PVD; first 16 characters unique per UDF
     QDateTime recorded;
 };
 
@@ -501,18 +540,24 @@ QByteArray lvInfo(quint32 location, quint32 seq, const VolumeInfo &v);
 
 struct PartitionInfo {
     quint16 number = 0;
-    quint32 start = 0;            // absolute sector
-    quint32 length = 0;           // blocks
+    quint32 start = 0;    // absolute sector
+    quint32 length = 0;   // blocks
     quint32 access = AccessReadOnly;
-    ExtentAd spaceBitmap;         // unallocated space bitmap (short AD: bytes, partition block); 0 = none
+    ExtentAd spaceBitmap;   // unallocated space bitmap (short AD: bytes, partition block); 0 = none
 };
 QByteArray partition(quint32 location, quint32 seq, const PartitionInfo &p, quint16 rev);
 
 // Partition maps of the logical volume.
-struct SparingInfo { quint16 packetLength = 32; QVector<quint32> tableLocations; quint32 tableSize = 0; };
+struct SparingInfo {
+    quint16 packetLength = 32;
+    QVector<quint32> tableLocations;
+    quint32 tableSize = 0;
+};
 struct MetadataInfo {
     quint32 fileLocation = 0, mirrorLocation = 0, bitmapLocation = 0xFFFFFFFFu;
-    quint32 allocationUnit = 32; quint16 alignmentUnit = 1; bool duplicate = true;
+    quint32 allocationUnit = 32;
+    quint16 alignmentUnit = 1;
+    bool duplicate = true;
 };
 QByteArray partitionMapType1(quint16 partitionNumber);
 QByteArray partitionMapVirtual(quint16 partitionNumber, quint16 rev);
@@ -541,16 +586,16 @@ QByteArray fileSet(quint32 location, const VolumeInfo &v, LbAddr root, quint16 r
 
 struct FileEntryInfo {
     quint8 fileType = FtRegular;
-    quint64 size = 0;              // information length
+    quint64 size = 0;   // information length
     quint64 blocksRecorded = 0;
     QByteArray created, modified, accessed;   // 12-byte timestamps (created: EA of a plain FE)
     quint64 uniqueId = 0;
     quint16 linkCount = 1;
     quint32 permissions = 0;
     quint8 adType = AdShort;
-    QByteArray allocation;         // allocation descriptors, or the data itself with AdEmbedded
-    bool extended = false;         // Extended File Entry (2.00+)
-    bool creationEa = false;       // plain FE: record the creation time as a File Times EA
+    QByteArray allocation;     // allocation descriptors, or the data itself with AdEmbedded
+    bool extended = false;     // Extended File Entry (2.00+)
+    bool creationEa = false;   // plain FE: record the creation time as a File Times EA
 };
 // One file entry of at most one block; empty when the allocation descriptors do not fit.
 QByteArray fileEntry(quint32 location, const FileEntryInfo &f, quint16 rev);
@@ -559,8 +604,8 @@ int fileEntryAdRoom(bool extended, bool creationEa);
 
 // File identifier descriptor; the size is a multiple of 4. `location` is the block holding the
 // first byte of the descriptor.
-QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb,
-                          quint32 uniqueId, quint16 rev, bool parent = false);
+QByteArray fileIdentifier(quint32 location, const QString &name, quint8 characteristics, LbAddr icb, quint32 uniqueId,
+                          quint16 rev, bool parent = false);
 int fileIdentifierSize(const QString &name, bool parent = false);
 
 // Space bitmap descriptor: bits set mark free blocks. `freeRuns` are [first, count) pairs.
@@ -575,11 +620,13 @@ QByteArray vatData(const QVector<quint32> &map, const VolumeInfo &v, quint32 fil
 
 // ---- parsers for readers ---------------------------------------------------------------------
 
-struct ParsedAnchor { ExtentAd main, reserve; };
+struct ParsedAnchor {
+    ExtentAd main, reserve;
+};
 std::optional<ParsedAnchor> parseAnchor(const QByteArray &sector, quint32 location, QString &error);
 
 struct ParsedPartitionMap {
-    int type = 1;                 // 1, or 2 with kind
+    int type = 1;   // 1, or 2 with kind
     enum Kind { Physical, Virtual, Sparable, Metadata, Unknown } kind = Physical;
     quint16 partitionNumber = 0;
     SparingInfo sparing;
@@ -593,7 +640,11 @@ struct ParsedLogicalVolume {
     ExtentAd integrity;
 };
 std::optional<ParsedLogicalVolume> parseLogicalVolume(const QByteArray &desc, QString &error);
-struct ParsedPartition { quint16 number = 0; quint32 start = 0, length = 0, access = 0; QString contents; };
+struct ParsedPartition {
+    quint16 number = 0;
+    quint32 start = 0, length = 0, access = 0;
+    QString contents;
+};
 std::optional<ParsedPartition> parsePartition(const QByteArray &desc, QString &error);
 // Volume identifier of a primary volume descriptor.
 std::optional<QString> parsePrimaryVolumeId(const QByteArray &desc, QString &error);
@@ -617,7 +668,7 @@ struct ParsedFileIdentifier {
     quint8 characteristics = 0;
     LbAddr icb;
     quint32 uniqueId = 0;
-    int size = 0;                 // bytes taken in the directory stream
+    int size = 0;   // bytes taken in the directory stream
 };
 // Parses the identifier at `off` of a directory stream (tag location is not checked: a stream
 // may be read without knowing the block of each descriptor).
@@ -626,10 +677,19 @@ std::optional<ParsedFileIdentifier> parseFileIdentifier(const QByteArray &stream
 // reach past the stream.
 int fileIdentifierSpan(const QByteArray &stream, int off);
 
-struct ParsedFileSet { LbAddr root; QString logicalVolumeId; QString fileSetId; };
+struct ParsedFileSet {
+    LbAddr root;
+    QString logicalVolumeId;
+    QString fileSetId;
+};
 std::optional<ParsedFileSet> parseFileSet(const QByteArray &desc, quint32 location, QString &error);
 
-struct ParsedIntegrity { bool closed = false; quint64 nextUniqueId = 0; quint32 files = 0, directories = 0; quint16 minRead = 0, minWrite = 0, maxWrite = 0; };
+struct ParsedIntegrity {
+    bool closed = false;
+    quint64 nextUniqueId = 0;
+    quint32 files = 0, directories = 0;
+    quint16 minRead = 0, minWrite = 0, maxWrite = 0;
+};
 std::optional<ParsedIntegrity> parseIntegrity(const QByteArray &desc, QString &error);
 
-}  // namespace tessamond::udf
+}   // namespace tessamond::udf

@@ -20,7 +20,8 @@ using image::Reservation;
 using image::SectorMap;
 using image::Tree;
 
-quint16 revisionOf(int version) {
+quint16 revisionOf(int version)
+{
     switch (version) {
     case uv150: return Rev150;
     case uv200: return Rev200;
@@ -31,7 +32,8 @@ quint16 revisionOf(int version) {
     }
 }
 
-VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool forceUppercase) {
+VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool forceUppercase)
+{
     VolumeKind k;
     k.revision = revisionOf(udf.Version);
     k.partition = (udf.PartitionType == upVirtual || udf.PartitionType == upSparable) ? udf.PartitionType : upPhysical;
@@ -40,8 +42,10 @@ VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool force
         k.partition = upPhysical;
         k.upperCaseNames = forceUppercase;
     }
-    if (udf.IsAvchdDisc && projectType != ptVideoDVD && k.revision < Rev250) k.revision = Rev250;
-    if (k.partition != upPhysical && k.revision < Rev150) k.revision = Rev150;
+    if (udf.IsAvchdDisc && projectType != ptVideoDVD && k.revision < Rev250)
+        k.revision = Rev250;
+    if (k.partition != upPhysical && k.revision < Rev150)
+        k.revision = Rev150;
     k.metadata = k.revision >= Rev250 && k.partition != upVirtual;
     k.extendedEntries = k.revision >= Rev200;
     return k;
@@ -50,21 +54,38 @@ VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool force
 namespace {
 
 enum ResTag {
-    TVrs = 1, TAnchor, TVds, TRvds, TLvid, TSparing1, TSparing2, TFill, TMetaFE, TMetaBitmapFE, TMetaBitmap,
-    TMeta, TMirrorFE, TVat, TVatFE, TSpaceBitmap, TSpare, TAnchorEnd,
+    TVrs = 1,
+    TAnchor,
+    TVds,
+    TRvds,
+    TLvid,
+    TSparing1,
+    TSparing2,
+    TFill,
+    TMetaFE,
+    TMetaBitmapFE,
+    TMetaBitmap,
+    TMeta,
+    TMirrorFE,
+    TVat,
+    TVatFE,
+    TSpaceBitmap,
+    TSpare,
+    TAnchorEnd,
 };
 
-constexpr quint32 kPacket = 32;           // sparing packet length, metadata allocation unit
+constexpr quint32 kPacket = 32;   // sparing packet length, metadata allocation unit
 constexpr int kSparePackets = 4;
 constexpr quint32 kVdsBlocks = 16;
-constexpr quint32 kPermDir = 0x14A5;      // r-x for owner, group and others
-constexpr quint32 kPermFile = 0x1084;     // r-- for owner, group and others
+constexpr quint32 kPermDir = 0x14A5;    // r-x for owner, group and others
+constexpr quint32 kPermFile = 0x1084;   // r-- for owner, group and others
 
 quint32 blocksFor(quint64 bytes) { return quint32((bytes + BlockSize - 1) / BlockSize); }
 quint32 roundUp(quint32 v, quint32 unit) { return (v + unit - 1) / unit * unit; }
 
 // The zone offset of the last second asked for: an entry's three times mostly share their second.
-QByteArray stamp(qint64 ms) {
+QByteArray stamp(qint64 ms)
+{
     thread_local qint64 lastSecond = std::numeric_limits<qint64>::min();
     thread_local int lastOffset = 0;
     const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
@@ -75,15 +96,18 @@ QByteArray stamp(qint64 ms) {
     return timestampMs(ms, lastOffset);
 }
 
-QString upperAscii(const QString &s) {
+QString upperAscii(const QString &s)
+{
     QString out = s;
     for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
     return out;
 }
 
 // Path components (ECMA-167 4/14.16) of a symbolic link target.
-QByteArray linkComponents(const QByteArray &target) {
+QByteArray linkComponents(const QByteArray &target)
+{
     QByteArray out;
     const QString t = QString::fromUtf8(target);
     auto add = [&](quint8 type, const QString &name) {
@@ -93,16 +117,20 @@ QByteArray linkComponents(const QByteArray &target) {
         out.append(2, '\0');
         out.append(id);
     };
-    if (t.startsWith(QLatin1Char('/'))) add(2, {});
+    if (t.startsWith(QLatin1Char('/')))
+        add(2, {});
     for (const QString &part : t.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) add(4, {});
-        else if (part == QLatin1String("..")) add(3, {});
-        else add(5, part);
+        if (part == QLatin1String("."))
+            add(4, {});
+        else if (part == QLatin1String(".."))
+            add(3, {});
+        else
+            add(5, part);
     }
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 struct UdfWriter::Impl {
     const image::LayoutContext *ctx = nullptr;   // valid for the writer's life; cancel only while preparing
@@ -121,9 +149,9 @@ struct UdfWriter::Impl {
     QVector<QPair<quint32, quint32>> padRuns;   // absolute free runs inside the partition
 
     // The metadata stream: file set, its terminator, every file entry and folder data.
-    quint32 metaCount = 0;     // blocks used
-    quint32 metaAlloc = 0;     // blocks reserved (a multiple of the allocation unit with a metadata partition)
-    std::vector<NodeId> order;              // tree order
+    quint32 metaCount = 0;       // blocks used
+    quint32 metaAlloc = 0;       // blocks reserved (a multiple of the allocation unit with a metadata partition)
+    std::vector<NodeId> order;   // tree order
     std::vector<quint32> feIndex, dirIndex, dirBytes;
     std::vector<QString> names;
     std::vector<quint64> uniqueId;
@@ -139,9 +167,9 @@ struct UdfWriter::Impl {
 
     bool fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Status &err);
     bool plan(Status &err);
-    quint32 partStart = 0;                  // set by build()
+    quint32 partStart = 0;   // set by build()
     bool avchd = false;
-    std::vector<NodeId> blockOwner;         // per metadata block: whose entry or folder data it holds
+    std::vector<NodeId> blockOwner;   // per metadata block: whose entry or folder data it holds
     quint32 metaBase() const { return metaRef() == 1 ? 0 : meta - partStart; }
     std::vector<NodeId> childrenOf(NodeId dir) const;
     QByteArray folderStream(NodeId id) const;
@@ -154,7 +182,8 @@ struct UdfWriter::Impl {
     QVector<QByteArray> maps() const;
 };
 
-UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>()) {
+UdfWriter::UdfWriter(const image::LayoutContext &ctx) : d(std::make_unique<Impl>())
+{
     d->ctx = &ctx;
     d->tree = ctx.tree;
     d->projectType = ctx.projectType;
@@ -174,23 +203,29 @@ UdfWriter::~UdfWriter() = default;
 
 // Reserves every free sector from the map's cursor up to (not including) target, so that the
 // next reserve() lands at or after target.
-bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Status &err) {
+bool UdfWriter::Impl::fill(SectorMap &map, quint32 target, const image::FileSystemWriter *owner, Status &err)
+{
     quint32 pos = map.cursor();
-    if (pos >= target) return true;
+    if (pos >= target)
+        return true;
     // Taken runs inside [pos, target), in LBA order.
     std::vector<std::pair<quint32, quint32>> taken;
     for (const Reservation &r : map.reservations())
-        if (r.lba < target && r.lba + r.count > pos) taken.emplace_back(r.lba, r.lba + r.count);
+        if (r.lba < target && r.lba + r.count > pos)
+            taken.emplace_back(r.lba, r.lba + r.count);
     std::sort(taken.begin(), taken.end());
     for (const auto &t : taken) {
-        if (t.first > pos && !map.reserveAt(pos, t.first - pos, owner, TFill, err)) return false;
+        if (t.first > pos && !map.reserveAt(pos, t.first - pos, owner, TFill, err))
+            return false;
         pos = std::max(pos, t.second);
     }
-    if (pos < target && !map.reserveAt(pos, target - pos, owner, TFill, err)) return false;
+    if (pos < target && !map.reserveAt(pos, target - pos, owner, TFill, err))
+        return false;
     return true;
 }
 
-bool UdfWriter::reserveFixed(SectorMap &map, Status &err) {
+bool UdfWriter::reserveFixed(SectorMap &map, Status &err)
+{
     const Tree &t = *d->tree;
     if (d->projectType == ptVideoDVD) {
         const NodeId vts = t.findIgnoringCase(image::RootNode, QStringLiteral("VIDEO_TS"));
@@ -198,23 +233,27 @@ bool UdfWriter::reserveFixed(SectorMap &map, Status &err) {
                                                                         : t.findIgnoringCase(vts, QStringLiteral("VIDEO_TS.IFO"));
         if (ifo == image::NoNode || t.node(ifo).isDir()) {
             err = {Err::MissingVideoTs,
-                   QStringLiteral("A DVD-Video compilation needs the file VIDEO_TS\\VIDEO_TS.IFO in a VIDEO_TS folder at its root.")};
+                   QStringLiteral(
+                       "A DVD-Video compilation needs the file VIDEO_TS\\VIDEO_TS.IFO in a VIDEO_TS folder at its root.")};
             return false;
         }
     }
-    if (!d->plan(err)) return false;
+    if (!d->plan(err))
+        return false;
     d->vrs = map.reserve(3, this, TVrs);
     d->anchor = map.sessionStart() + AnchorSector;
     return map.reserveAt(d->anchor, 1, this, TAnchor, err);
 }
 
 // Names, sizes and the order of the metadata stream; checks what UDF cannot hold.
-bool UdfWriter::Impl::plan(Status &err) {
+bool UdfWriter::Impl::plan(Status &err)
+{
     const Tree &t = *tree;
     order.clear();
     t.walk([&](NodeId id, int) { order.push_back(id); });
     NodeId maxId = 0;
-    for (NodeId id : order) maxId = std::max(maxId, id);
+    for (NodeId id : order)
+        maxId = std::max(maxId, id);
     feIndex.assign(maxId + 1, 0);
     dirIndex.assign(maxId + 1, 0);
     dirBytes.assign(maxId + 1, 0);
@@ -226,13 +265,15 @@ bool UdfWriter::Impl::plan(Status &err) {
     quint64 nextId = 16;
     files = dirs = 0;
     for (NodeId id : order) {
-        if ((id & 0xFFF) == 0 && ctx->stopped(err)) return false;
+        if ((id & 0xFFF) == 0 && ctx->stopped(err))
+            return false;
         const image::Node &n = t.node(id);
         if (id != image::RootNode) {
             names[id] = kind.upperCaseNames ? upperAscii(n.name) : n.name;
             if (compressUnicode(names[id]).size() > 255) {
-                err = {Err::NameTooLong, QStringLiteral("The name \"%1\" is too long for UDF (at most 254 Latin-1 or 127 other characters): %2")
-                                                   .arg(n.name, t.path(id))};
+                err = {Err::NameTooLong,
+                       QStringLiteral("The name \"%1\" is too long for UDF (at most 254 Latin-1 or 127 other characters): %2")
+                           .arg(n.name, t.path(id))};
                 return false;
             }
             uniqueId[id] = nextId++;
@@ -261,9 +302,11 @@ bool UdfWriter::Impl::plan(Status &err) {
     for (NodeId id : order) {
         blockOwner.push_back(id);
         feIndex[id] = next++;
-        if (!t.node(id).isDir()) continue;
+        if (!t.node(id).isDir())
+            continue;
         quint64 bytes = quint64(fileIdentifierSize({}, true));
-        for (NodeId c : t.children(id)) bytes += quint64(fileIdentifierSize(names[c]));
+        for (NodeId c : t.children(id))
+            bytes += quint64(fileIdentifierSize(names[c]));
         if (bytes > MaxExtentBytes) {
             err = {Err::FileTooLarge, QStringLiteral("The folder %1 holds too many items for UDF").arg(t.path(id))};
             return false;
@@ -279,7 +322,8 @@ bool UdfWriter::Impl::plan(Status &err) {
     return true;
 }
 
-bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
+bool UdfWriter::reserveMetadata(SectorMap &map, Status &err)
+{
     d->vds = map.reserve(kVdsBlocks, this, TVds);
     d->rvds = map.reserve(kVdsBlocks, this, TRvds);
     d->lvid = map.reserve(2, this, TLvid);
@@ -289,8 +333,10 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
     }
     // The partition starts after the anchor at 256 (on a packet boundary when sparable).
     quint32 target = map.sessionStart() + AnchorSector + 1;
-    if (d->sparable()) target = roundUp(target, kPacket);
-    if (!d->fill(map, target, this, err)) return false;
+    if (d->sparable())
+        target = roundUp(target, kPacket);
+    if (!d->fill(map, target, this, err))
+        return false;
     if (d->kind.metadata) {
         // The metadata file's entry and its mirror's, then the metadata they share (so that the
         // metadata, not an entry nobody reads, is what comes before the file data or the closing
@@ -301,7 +347,8 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
             d->mbmpBlocks = blocksFor(SpaceBitmapDescriptor::Bitmap + (d->metaAlloc + 7) / 8);
             d->mbmpFe = map.reserve(1, this, TMetaBitmapFE);
             d->mbmp = map.reserve(d->mbmpBlocks, this, TMetaBitmap);
-            if (!d->fill(map, roundUp(map.cursor(), kPacket), this, err)) return false;
+            if (!d->fill(map, roundUp(map.cursor(), kPacket), this, err))
+                return false;
         }
     }
     d->meta = map.reserve(d->metaAlloc, this, TMeta);
@@ -309,7 +356,8 @@ bool UdfWriter::reserveMetadata(SectorMap &map, Status &err) {
     return true;
 }
 
-bool UdfWriter::reserveTail(SectorMap &map, Status &err) {
+bool UdfWriter::reserveTail(SectorMap &map, Status &err)
+{
     if (d->isVirtual()) {
         VolumeInfo v;
         const qsizetype vatBytes = vatData(QVector<quint32>(d->metaCount), v, 0, 0, d->rev()).size();
@@ -330,15 +378,18 @@ bool UdfWriter::reserveTail(SectorMap &map, Status &err) {
         d->sbm = map.reserve(blocks, this, TSpaceBitmap);
         const quint32 padFrom = map.end();
         const quint32 padTo = roundUp(padFrom, kPacket);
-        if (padTo > padFrom) d->padRuns.append({padFrom, padTo - padFrom});
-        if (!d->fill(map, padTo, this, err)) return false;
+        if (padTo > padFrom)
+            d->padRuns.append({padFrom, padTo - padFrom});
+        if (!d->fill(map, padTo, this, err))
+            return false;
         d->spare = map.reserve(kSparePackets * kPacket, this, TSpare);
     }
     d->anchorEnd = map.reserve(1, this, TAnchorEnd);
     return true;
 }
 
-QVector<QByteArray> UdfWriter::Impl::maps() const {
+QVector<QByteArray> UdfWriter::Impl::maps() const
+{
     QVector<QByteArray> m;
     if (sparable()) {
         SparingInfo s;
@@ -349,14 +400,16 @@ QVector<QByteArray> UdfWriter::Impl::maps() const {
     } else {
         m.append(partitionMapType1(0));
     }
-    if (isVirtual()) m.append(partitionMapVirtual(0, rev()));
+    if (isVirtual())
+        m.append(partitionMapVirtual(0, rev()));
     return m;
 }
 
 // Children in the order their identifiers are recorded: the project's order, except that
 // DVD-Video and BDMV/AVCHD discs list their standard folders (and the VIDEO_TS files) first,
 // in the order players read them.
-std::vector<NodeId> UdfWriter::Impl::childrenOf(NodeId dir) const {
+std::vector<NodeId> UdfWriter::Impl::childrenOf(NodeId dir) const
+{
     const Tree &t = *tree;
     const auto span = t.children(dir);
     std::vector<NodeId> out(span.begin(), span.end());
@@ -365,21 +418,24 @@ std::vector<NodeId> UdfWriter::Impl::childrenOf(NodeId dir) const {
         if (dir == image::RootNode) {
             static const char *first[] = {"VIDEO_TS", "AUDIO_TS", "BDMV", "CERTIFICATE"};
             for (int i = 0; i < 4; ++i)
-                if (n == QLatin1String(first[i])) return i;
+                if (n == QLatin1String(first[i]))
+                    return i;
             return 100;
         }
         const int rank = image::dvdvideo::playerRank(n);
         return rank < 0 ? 1000000 : rank;
     };
     const bool ordered = dir == image::RootNode ? (projectType == ptVideoDVD || avchd)
-                                                : projectType == ptVideoDVD && t.node(dir).parent == image::RootNode &&
-                                                      t.node(dir).name.toUpper() == QLatin1String("VIDEO_TS");
-    if (ordered) std::stable_sort(out.begin(), out.end(), [&](NodeId a, NodeId b) { return rankOf(a) < rankOf(b); });
+                                                : projectType == ptVideoDVD && t.node(dir).parent == image::RootNode
+                                                      && t.node(dir).name.toUpper() == QLatin1String("VIDEO_TS");
+    if (ordered)
+        std::stable_sort(out.begin(), out.end(), [&](NodeId a, NodeId b) { return rankOf(a) < rankOf(b); });
     return out;
 }
 
 // Folder data: the parent entry, then one identifier per child.
-QByteArray UdfWriter::Impl::folderStream(NodeId id) const {
+QByteArray UdfWriter::Impl::folderStream(NodeId id) const
+{
     const Tree &t = *tree;
     const quint32 base = metaBase();
     const quint16 ref = metaRef();
@@ -387,19 +443,23 @@ QByteArray UdfWriter::Impl::folderStream(NodeId id) const {
     stream.reserve(int(dirBytes[id]));
     const quint32 dirBase = base + dirIndex[id];
     const NodeId parent = id == image::RootNode ? id : t.node(id).parent;
-    stream += fileIdentifier(dirBase, {}, FidDirectory | FidParent, {base + feIndex[parent], ref}, quint32(uniqueId[parent]), rev(), true);
+    stream += fileIdentifier(dirBase, {}, FidDirectory | FidParent, {base + feIndex[parent], ref}, quint32(uniqueId[parent]),
+                             rev(), true);
     for (NodeId c : childrenOf(id)) {
         const image::Node &cn = t.node(c);
         quint8 ch = 0;
-        if (cn.isDir()) ch |= FidDirectory;
-        if (cn.isHidden()) ch |= FidHidden;
+        if (cn.isDir())
+            ch |= FidDirectory;
+        if (cn.isHidden())
+            ch |= FidHidden;
         stream += fileIdentifier(dirBase + quint32(stream.size()) / BlockSize, names[c], ch, {base + feIndex[c], ref},
                                  quint32(uniqueId[c]), rev());
     }
     return stream;
 }
 
-bool UdfWriter::Impl::embeds(const image::Node &n) const {
+bool UdfWriter::Impl::embeds(const image::Node &n) const
+{
     // An imported file without sectors of its own (dataLba 0) was embedded by its session.
     return projectType == ptUDFDVD && n.hasData() && (!n.isImported() || n.dataLba == 0)
            && n.size <= fileEntryAdRoom(kind.extendedEntries, !kind.extendedEntries);
@@ -408,7 +468,8 @@ bool UdfWriter::Impl::embeds(const image::Node &n) const {
 bool UdfWriter::holdsData(const image::Node &n) const { return d->embeds(n); }
 
 // The data of an embedded file, as many bytes as when the compilation was prepared.
-bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const {
+bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const
+{
     const image::Node &n = tree->node(id);
     if (n.isImported()) {
         const QByteArray *kept = tree->importedData(id);
@@ -429,8 +490,10 @@ bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByt
     qint64 done = 0;
     ssize_t k = 0;
     while (done < data.size() && (k = ::pread(fd, data.data() + done, size_t(data.size() - done), done)) != 0) {
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) break;
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0)
+            break;
         done += k;
     }
     const int why = k < 0 ? errno : 0;
@@ -440,7 +503,9 @@ bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByt
         return false;
     }
     if (done != n.size) {
-        error = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.").arg(name()).arg(n.size);
+        error = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
+                    .arg(name())
+                    .arg(n.size);
         return false;
     }
     data.truncate(qsizetype(n.size));
@@ -448,7 +513,8 @@ bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByt
 }
 
 // The (extended) file entry of an item; empty when it does not fit one block.
-QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QString &error) const {
+QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QString &error) const
+{
     const Tree &t = *tree;
     const image::Node &n = t.node(id);
     const quint32 base = metaBase();
@@ -462,7 +528,8 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
     f.accessed = stamp(n.accessed);
     if (n.isDir()) {
         quint16 subdirs = 0;
-        for (NodeId c : t.children(id)) subdirs += t.node(c).isDir() ? 1 : 0;
+        for (NodeId c : t.children(id))
+            subdirs += t.node(c).isDir() ? 1 : 0;
         f.fileType = FtDirectory;
         f.size = dirBytes[id];
         f.blocksRecorded = blocksFor(f.size);
@@ -483,7 +550,8 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
         f.adType = ref == 0 ? AdShort : AdLong;
         if (embeds(n)) {
             f.adType = AdEmbedded;
-            if (!readSmallFile(id, sources, f.allocation, error)) return {};
+            if (!readSmallFile(id, sources, f.allocation, error))
+                return {};
         } else if (n.hasData()) {
             f.blocksRecorded = blocksFor(f.size);
             for (const Extent &e : splitExtent(f.size, n.dataLba - partStart, 0))
@@ -495,7 +563,8 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
 
 // Blocks [first, first + count) of the metadata stream (made while streaming, so that large
 // compilations do not hold every entry in memory).
-bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QString &error) const {
+bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QString &error) const
+{
     const quint32 base = metaBase();
     NodeId cachedDir = image::NoNode;
     QByteArray cached;
@@ -503,7 +572,8 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
     for (quint32 i = 0; i < count; ++i) {
         const quint32 index = first + i;
         char *dst = out + qsizetype(i) * BlockSize;
-        if (index >= metaCount) continue;   // padding to the allocation unit stays zero
+        if (index >= metaCount)
+            continue;   // padding to the allocation unit stays zero
         QByteArray b;
         if (index == 0) {
             VolumeInfo v;
@@ -518,11 +588,15 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
             if (feIndex[id] == index) {
                 b = entry(id, sources, error);
                 if (b.isEmpty()) {
-                    if (error.isEmpty()) error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
+                    if (error.isEmpty())
+                        error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
                     return false;
                 }
             } else {
-                if (cachedDir != id) { cached = folderStream(id); cachedDir = id; }
+                if (cachedDir != id) {
+                    cached = folderStream(id);
+                    cachedDir = id;
+                }
                 const qsizetype from = qsizetype(index - dirIndex[id]) * BlockSize;
                 b = cached.mid(from, BlockSize);
             }
@@ -533,25 +607,32 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
 }
 
 // The volume descriptor sequence at `base`.
-QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 partLen) {
+QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 partLen)
+{
     QByteArray out(int(kVdsBlocks) * BlockSize, '\0');
-    auto place = [&](quint32 index, const QByteArray &bytes) { std::memcpy(out.data() + qsizetype(index) * BlockSize, bytes.constData(), size_t(bytes.size())); };
+    auto place = [&](quint32 index, const QByteArray &bytes) {
+        std::memcpy(out.data() + qsizetype(index) * BlockSize, bytes.constData(), size_t(bytes.size()));
+    };
     VolumeInfo v;
     v.revision = rev();
     v.volumeId = label;
     v.logicalVolumeId = label;
     v.recorded = QDateTime::fromMSecsSinceEpoch(recorded).toLocalTime();
     // The first 16 characters of the volume set identifier are a unique hexadecimal value.
-    const QByteArray h = QCryptographicHash::hash(label.toUtf8() + QByteArray::number(recorded) + QByteArray::number(quint64(order.size())),
+    const QByteArray h = QCryptographicHash::hash(label.toUtf8() + QByteArray::number(recorded)
+                                                      + QByteArray::number(quint64(order.size())),
                                                   QCryptographicHash::Sha1);
-    v.volumeSetId = QStringLiteral("%1%2").arg(quint32(recorded / 1000), 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(h.toHex().left(8)));
-    if (!label.isEmpty()) v.volumeSetId += QLatin1Char(' ') + label;
+    v.volumeSetId =
+        QStringLiteral("%1%2").arg(quint32(recorded / 1000), 8, 16, QLatin1Char('0')).arg(QString::fromLatin1(h.toHex().left(8)));
+    if (!label.isEmpty())
+        v.volumeSetId += QLatin1Char(' ') + label;
 
     PartitionInfo p;
     p.start = partStart;
     p.length = partLen;
     p.access = isVirtual() ? AccessWriteOnce : sparable() ? AccessOverwritable : AccessReadOnly;
-    if (sparable()) p.spaceBitmap = {quint32(SpaceBitmapDescriptor::Bitmap + (partLen + 7) / 8), sbm - partStart};
+    if (sparable())
+        p.spaceBitmap = {quint32(SpaceBitmapDescriptor::Bitmap + (partLen + 7) / 8), sbm - partStart};
 
     QVector<QByteArray> m = maps();
     if (kind.metadata) {
@@ -575,7 +656,8 @@ QByteArray UdfWriter::Impl::buildVds(quint32 base, quint32 partStart, quint32 pa
     return out;
 }
 
-bool UdfWriter::build(const SectorMap &map, Status &err) {
+bool UdfWriter::build(const SectorMap &map, Status &err)
+{
     const Tree &t = *d->tree;
     // The partition holds the metadata, every file's data (also data of earlier sessions) and the
     // structures after the data. When file data lies before the metadata (a continued session),
@@ -590,7 +672,8 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
     }
     if (firstData < partStart)
         partStart = firstData > 0 ? firstData - 1 : 0;
-    if (d->sparable()) partStart -= partStart % kPacket;
+    if (d->sparable())
+        partStart -= partStart % kPacket;
     const quint32 partEnd = d->isVirtual() ? d->vatFe + 1 : d->sparable() ? d->spare : d->anchorEnd;
     const quint32 partLen = partEnd - partStart;
     for (NodeId id : d->order) {
@@ -618,7 +701,8 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
         f.blocksRecorded = blocks;
         f.created = f.modified = f.accessed = stamp(d->recorded);
         f.adType = AdShort;
-        for (const Extent &e : splitExtent(f.size, dataLba - partStart, 0)) f.allocation += shortAd(e.bytes, e.block);
+        for (const Extent &e : splitExtent(f.size, dataLba - partStart, 0))
+            f.allocation += shortAd(e.bytes, e.block);
         QByteArray b = fileEntry(feLba - partStart, f, rev);
         b.resize(BlockSize, '\0');
         return b;
@@ -645,7 +729,8 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
 
     if (d->isVirtual()) {
         QVector<quint32> vmap(int(d->metaCount));
-        for (quint32 i = 0; i < d->metaCount; ++i) vmap[int(i)] = d->meta - partStart + i;
+        for (quint32 i = 0; i < d->metaCount; ++i)
+            vmap[int(i)] = d->meta - partStart + i;
         const QByteArray table = vatData(vmap, v, d->files, d->dirs, rev);
         d->content[TVat] = table;
         FileEntryInfo f;
@@ -660,9 +745,11 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
 
     if (d->sparable()) {
         QVector<QPair<quint32, quint32>> freeRuns;
-        for (const auto &r : d->padRuns) freeRuns.append({r.first - partStart, r.second});
+        for (const auto &r : d->padRuns)
+            freeRuns.append({r.first - partStart, r.second});
         d->content[TSpaceBitmap] = spaceBitmap(d->sbm - partStart, partLen, freeRuns, rev);
-        for (int k = 0; k < 2; ++k) d->content[k == 0 ? TSparing1 : TSparing2] = sparingTable(d->sparing[k], d->spare, kSparePackets, kPacket, rev);
+        for (int k = 0; k < 2; ++k)
+            d->content[k == 0 ? TSparing1 : TSparing2] = sparingTable(d->sparing[k], d->spare, kSparePackets, kPacket, rev);
     }
 
     // Volume recognition, descriptor sequences, integrity and anchors.
@@ -680,11 +767,22 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
     ii.files = d->files;
     ii.directories = d->dirs;
     ii.minRead = ii.minWrite = ii.maxWrite = rev;
-    const quint32 padFree = [&] { quint32 s = 0; for (const auto &r : d->padRuns) s += r.second; return s; }();
+    const quint32 padFree = [&] {
+        quint32 s = 0;
+        for (const auto &r : d->padRuns)
+            s += r.second;
+        return s;
+    }();
     ii.freeSpace = {d->sparable() ? padFree : 0};
     ii.size = {partLen};
-    if (d->isVirtual()) { ii.freeSpace.append(0xFFFFFFFFu); ii.size.append(0xFFFFFFFFu); }
-    if (d->kind.metadata) { ii.freeSpace.append(d->metaAlloc - d->metaCount); ii.size.append(d->metaAlloc); }
+    if (d->isVirtual()) {
+        ii.freeSpace.append(0xFFFFFFFFu);
+        ii.size.append(0xFFFFFFFFu);
+    }
+    if (d->kind.metadata) {
+        ii.freeSpace.append(d->metaAlloc - d->metaCount);
+        ii.size.append(d->metaAlloc);
+    }
     QByteArray lvidBytes = integrity(d->lvid, ii, rev);
     lvidBytes.resize(BlockSize, '\0');
     lvidBytes += terminating(d->lvid + 1, rev);
@@ -692,29 +790,37 @@ bool UdfWriter::build(const SectorMap &map, Status &err) {
 
     const ExtentAd mainVds{kVdsBlocks * BlockSize, d->vds}, reserveVds{kVdsBlocks * BlockSize, d->rvds};
     d->content[TAnchor] = anchor(d->anchor, mainVds, reserveVds, rev);
-    if (!d->isVirtual()) d->content[TAnchorEnd] = anchor(d->anchorEnd, mainVds, reserveVds, rev);
+    if (!d->isVirtual())
+        d->content[TAnchorEnd] = anchor(d->anchorEnd, mainVds, reserveVds, rev);
     Q_UNUSED(map);
     return true;
 }
 
-bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const {
+bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const
+{
     if (lba < r.lba || lba + count > r.lba + r.count) {
         error = QStringLiteral("UDF: sectors %1-%2 lie outside the reservation").arg(lba).arg(lba + count - 1);
         return false;
     }
     const qint64 total = qint64(count) * BlockSize;
     std::memset(out, 0, size_t(total));
-    if (r.tag == TMeta) return d->metaBlocks(lba - r.lba, count, out, error);
+    if (r.tag == TMeta)
+        return d->metaBlocks(lba - r.lba, count, out, error);
     const auto it = d->content.find(r.tag);
-    if (it == d->content.end()) return true;
+    if (it == d->content.end())
+        return true;
     const QByteArray &b = it->second;
     const qint64 from = qint64(lba - r.lba) * BlockSize;
-    if (from < b.size()) std::memcpy(out, b.constData() + from, size_t(std::min<qint64>(total, b.size() - from)));
+    if (from < b.size())
+        std::memcpy(out, b.constData() + from, size_t(std::min<qint64>(total, b.size() - from)));
     return true;
 }
 
-image::WriterFactory writerFactory() {
-    return [](const image::LayoutContext &ctx) -> std::unique_ptr<image::FileSystemWriter> { return std::make_unique<UdfWriter>(ctx); };
+image::WriterFactory writerFactory()
+{
+    return [](const image::LayoutContext &ctx) -> std::unique_ptr<image::FileSystemWriter> {
+        return std::make_unique<UdfWriter>(ctx);
+    };
 }
 
-}  // namespace tessamond::udf
+}   // namespace tessamond::udf

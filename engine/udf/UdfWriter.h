@@ -32,13 +32,13 @@ namespace tessamond::udf {
 // How the volume is built, resolved from the options and the project type.
 struct VolumeKind {
     quint16 revision = Rev102;
-    int partition = upPhysical;       // TUDFPartitionType
-    bool metadata = false;            // metadata partition (2.50 and later, not with a VAT)
-    bool extendedEntries = false;     // Extended File Entries (2.00 and later)
-    bool upperCaseNames = false;      // DVD-Video with ForceUppercase
+    int partition = upPhysical;     // TUDFPartitionType
+    bool metadata = false;          // metadata partition (2.50 and later, not with a VAT)
+    bool extendedEntries = false;   // Extended File Entries (2.00 and later)
+    bool upperCaseNames = false;    // DVD-Video with ForceUppercase
 };
 VolumeKind resolveVolumeKind(const TUDFOptions &udf, int projectType, bool forceUppercase);
-quint16 revisionOf(int version);     // TUDFVersion -> BCD revision
+quint16 revisionOf(int version);   // TUDFVersion -> BCD revision
 
 class UdfWriter final : public image::FileSystemWriter {
 public:
@@ -65,4 +65,4 @@ private:
 // The factory the engine library puts into PrepareSettings::udfWriter.
 image::WriterFactory writerFactory();
 
-}  // namespace tessamond::udf
+}   // namespace tessamond::udf

@@ -78,11 +78,10 @@ QString OptionText(const ConversionParameters &p)
     QString text = QStringLiteral("-b:a %1 -b:v %2 -ac %3 -ar 44100 -r %4 -c:a mp2 -target %5 -c:v %6")
                        .arg(Kilo(p.AudioBitRate), Kilo(p.VideoBitRate), QString::number(p.Channels),
                             RateText(p.FrameRateNum, p.FrameRateDen),
-                            p.Pal ? QStringLiteral("pal-dvd") : QStringLiteral("ntsc-dvd"),
-                            QString::fromLatin1(p.VideoEncoder));
+                            p.Pal ? QStringLiteral("pal-dvd") : QStringLiteral("ntsc-dvd"), QString::fromLatin1(p.VideoEncoder));
     if (p.ScaleToDvdFrame)
         text += QStringLiteral(" -vf \"scale=%1:%2\" -sn").arg(p.Width).arg(p.Height);
     return text;
 }
 
-}  // namespace conversion
+}   // namespace conversion

@@ -14,13 +14,13 @@
 namespace conversion {
 
 struct ConversionParameters {
-    bool Pal = false;                 // bool_PAL: PAL, else NTSC
-    bool ScaleToDvdFrame = true;      // bool_DVDVideo: the option text names the scale filter and -sn
+    bool Pal = false;              // bool_PAL: PAL, else NTSC
+    bool ScaleToDvdFrame = true;   // bool_DVDVideo: the option text names the scale filter and -sn
 
     // Program stream.
     const char *Muxer = "dvd";
-    int PacketSize = 2048;            // bytes of one pack
-    int MuxRate = 10'080'000;         // bit/s
+    int PacketSize = 2048;      // bytes of one pack
+    int MuxRate = 10'080'000;   // bit/s
 
     // Video.
     const char *VideoEncoder = "mpeg2video";
@@ -29,10 +29,10 @@ struct ConversionParameters {
     int FrameRateNum = 30000;
     int FrameRateDen = 1001;
     int GopSize = 18;
-    qint64 VideoBitRate = 5'000'000;  // bit/s
+    qint64 VideoBitRate = 5'000'000;   // bit/s
     qint64 VideoMaxRate = 9'000'000;
     qint64 VideoMinRate = 0;
-    int VideoBufferSize = 1'835'008;  // bits
+    int VideoBufferSize = 1'835'008;   // bits
 
     // Audio.
     const char *AudioEncoder = "ac3";
@@ -66,4 +66,4 @@ FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const
 // is what FFmpeg takes; bit rates, channels, frame rate and frame size are those of the set.
 QString OptionText(const ConversionParameters &p);
 
-}  // namespace conversion
+}   // namespace conversion

@@ -137,8 +137,7 @@ void TFFEncoder::Execute(std::vector<std::pair<int, Task>> tasks, const Run &run
         QString error;
         bool ok = false;
         try {
-            ok = conversion::ConvertVideo(task.Source, task.Target, task.Options, progress, m_stop, &error,
-                                          run.ProgressInterval);
+            ok = conversion::ConvertVideo(task.Source, task.Target, task.Options, progress, m_stop, &error, run.ProgressInterval);
         } catch (const std::exception &e) {
             error = QFileInfo(task.Source).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }

@@ -35,9 +35,9 @@ struct TProgressInfo {
 };
 
 struct TTerminateInfo {
-    int TaskIndex = -1;           // -1: the report after the last task
-    bool Finished = false;        // the task ran to its end
-    bool Exception = false;       // the task failed; ExceptionMsg says why
+    int TaskIndex = -1;       // -1: the report after the last task
+    bool Finished = false;    // the task ran to its end
+    bool Exception = false;   // the task failed; ExceptionMsg says why
     QString ExceptionMsg;
 };
 
@@ -95,18 +95,19 @@ private:
         bool HasOutput = false;
         bool Removed = false;
     };
-    struct Run {                  // what a worker was started with
+    struct Run {   // what a worker was started with
         int Generation;
         QThread::Priority Priority;
         int ProgressInterval;
     };
     int Refuse(const QString &why);
     void Execute(std::vector<std::pair<int, Task>> tasks, const Run &run);
-    template <class F> void Post(int generation, F &&deliver);
+    template <class F>
+    void Post(int generation, F &&deliver);
 
     std::vector<Task> m_tasks;
     std::unique_ptr<QThread> m_thread;
     std::atomic_bool m_stop{false};
-    int m_generation = 0;         // owner's thread only: reports of older runs are dropped
+    int m_generation = 0;   // owner's thread only: reports of older runs are dropped
     QString m_lastErrMsg;
 };

@@ -41,7 +41,7 @@ int StopRequested(void *flag) { return static_cast<const std::atomic_bool *>(fla
 struct Source {
     AVFormatContext *fmt = nullptr;
     int video = -1;
-    int audio = -1;          // -1: no audio
+    int audio = -1;   // -1: no audio
     const AVCodec *videoDecoder = nullptr;
     const AVCodec *audioDecoder = nullptr;
     ~Source() { avformat_close_input(&fmt); }
@@ -108,7 +108,7 @@ struct Lane {
     int srcFormat = -1;
     int srcRate = 0;
     AVChannelLayout srcLayout{};
-    int64_t deltaLast = AV_NOPTS_VALUE; // av_rescale_delta state
+    int64_t deltaLast = AV_NOPTS_VALUE;   // av_rescale_delta state
     int64_t encNextPts = AV_NOPTS_VALUE;
 
     ~Lane()
@@ -188,9 +188,10 @@ private:
 // writes the program stream.
 class Transcoder {
 public:
-    Transcoder(const ConversionParameters &p, const ProgressSink &progress, const std::atomic_bool &stop,
-               int intervalMs)
-        : p_(p), progress_(progress), stop_(stop), intervalMs_(intervalMs) {}
+    Transcoder(const ConversionParameters &p, const ProgressSink &progress, const std::atomic_bool &stop, int intervalMs)
+        : p_(p), progress_(progress), stop_(stop), intervalMs_(intervalMs)
+    {
+    }
     ~Transcoder()
     {
         if (out_) {
@@ -232,8 +233,7 @@ private:
     AVStream *AddOutputStream(const AVCodecContext *enc);
     bool ConfigureVideoGraph();
     bool ConfigureAudioGraph(const AVFrame *frame);
-    bool BuildGraph(Lane &lane, const QByteArray &srcArgs, const char *srcName, const char *sinkName,
-                    const QByteArray &chain);
+    bool BuildGraph(Lane &lane, const QByteArray &srcArgs, const char *srcName, const char *sinkName, const QByteArray &chain);
     bool Decode(Lane &lane, const AVPacket *pkt);
     bool FeedVideo(AVFrame *frame);
     bool FeedAudio(AVFrame *frame);
@@ -256,14 +256,14 @@ private:
     Lane video_, audio_;
     bool hasAudio_ = false;
     AVRational inSar_{1, 1};
-    int64_t startTime_ = 0;            // microseconds, subtracted from every timestamp
+    int64_t startTime_ = 0;   // microseconds, subtracted from every timestamp
     AVFormatContext *out_ = nullptr;
     AVPacket *readPacket_ = nullptr;     // decoding stage
     AVPacket *encodePacket_ = nullptr;   // encoding stage
     bool encodeOk_ = false;
     AVFrame *frame_ = nullptr;
     AVFrame *filtered_ = nullptr;
-    Progress now_{};                    // what the next report says
+    Progress now_{};   // what the next report says
     QElapsedTimer sinceReport_;
 };
 
@@ -311,12 +311,13 @@ bool Transcoder::BuildGraph(Lane &lane, const QByteArray &srcArgs, const char *s
     lane.graph = avfilter_graph_alloc();
     if (!lane.graph)
         return Fail(QStringLiteral("cannot allocate a filter graph"), AVERROR(ENOMEM));
-    int ret = avfilter_graph_create_filter(&lane.bufferSrc, avfilter_get_by_name(srcName), "in", srcArgs.constData(),
-                                           nullptr, lane.graph);
+    int ret = avfilter_graph_create_filter(&lane.bufferSrc, avfilter_get_by_name(srcName), "in", srcArgs.constData(), nullptr,
+                                           lane.graph);
     if (ret < 0)
         return Fail(QStringLiteral("cannot set up the filters"), ret);
     if ((ret = avfilter_graph_create_filter(&lane.bufferSink, avfilter_get_by_name(sinkName), "out", nullptr, nullptr,
-                                            lane.graph)) < 0)
+                                            lane.graph))
+        < 0)
         return Fail(QStringLiteral("cannot set up the filters"), ret);
 
     AVFilterInOut *outputs = avfilter_inout_alloc();
@@ -344,9 +345,14 @@ bool Transcoder::ConfigureVideoGraph()
     const AVCodecParameters *par = video_.in->codecpar;
     video_.srcTimeBase = video_.in->time_base;
     QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
-                          .arg(par->width).arg(par->height).arg(par->format)
-                          .arg(video_.srcTimeBase.num).arg(video_.srcTimeBase.den)
-                          .arg(inSar_.num).arg(inSar_.den).toLatin1();
+                          .arg(par->width)
+                          .arg(par->height)
+                          .arg(par->format)
+                          .arg(video_.srcTimeBase.num)
+                          .arg(video_.srcTimeBase.den)
+                          .arg(inSar_.num)
+                          .arg(inSar_.den)
+                          .toLatin1();
     const AVRational rate = av_guess_frame_rate(src_.fmt, video_.in, nullptr);
     if (rate.num > 0 && rate.den > 0)
         args += QStringLiteral(":frame_rate=%1/%2").arg(rate.num).arg(rate.den).toLatin1();
@@ -386,14 +392,17 @@ bool Transcoder::ConfigureAudioGraph(const AVFrame *frame)
     av_channel_layout_uninit(&layout);
     audio_.srcTimeBase = AVRational{1, frame->sample_rate};
     const QByteArray args = QStringLiteral("time_base=1/%1:sample_rate=%1:sample_fmt=%2:channel_layout=%3")
-                                .arg(frame->sample_rate).arg(frame->format)
-                                .arg(QString::fromLatin1(layoutText)).toLatin1();
+                                .arg(frame->sample_rate)
+                                .arg(frame->format)
+                                .arg(QString::fromLatin1(layoutText))
+                                .toLatin1();
     char outLayout[64] = {};
     av_channel_layout_describe(&audio_.enc->ch_layout, outLayout, sizeof outLayout);
     const QByteArray chain = QStringLiteral("aformat=sample_fmts=%1:sample_rates=%2:channel_layouts=%3")
                                  .arg(QString::fromLatin1(av_get_sample_fmt_name(audio_.enc->sample_fmt)))
                                  .arg(audio_.enc->sample_rate)
-                                 .arg(QString::fromLatin1(outLayout)).toLatin1();
+                                 .arg(QString::fromLatin1(outLayout))
+                                 .toLatin1();
     if (!BuildGraph(audio_, args, "abuffer", "abuffersink", chain))
         return false;
     // The encoder takes whole frames of its own size.
@@ -470,8 +479,7 @@ bool Transcoder::Encode(Lane &lane, AVFrame *frame)
         encodePacket_->stream_index = lane.out->index;
         const int64_t ts = encodePacket_->pts != AV_NOPTS_VALUE ? encodePacket_->pts : encodePacket_->dts;
         if (ts != AV_NOPTS_VALUE)
-            now_.CurrentDuration =
-                std::max<qint64>(now_.CurrentDuration, av_rescale_q(ts, lane.out->time_base, AV_TIME_BASE_Q));
+            now_.CurrentDuration = std::max<qint64>(now_.CurrentDuration, av_rescale_q(ts, lane.out->time_base, AV_TIME_BASE_Q));
         if ((ret = av_interleaved_write_frame(out_, encodePacket_)) < 0)
             return Fail(QStringLiteral("cannot write the converted file"), ret);
         Report(false);
@@ -538,8 +546,8 @@ bool Transcoder::FeedAudio(AVFrame *frame)
     if (pts != AV_NOPTS_VALUE) {
         pts -= av_rescale_q(startTime_, AV_TIME_BASE_Q, audio_.in->time_base);
         // Continuous sample counts, as FFmpeg's own command line does.
-        frame->pts = av_rescale_delta(audio_.in->time_base, pts, audio_.srcTimeBase, frame->nb_samples,
-                                      &audio_.deltaLast, audio_.srcTimeBase);
+        frame->pts = av_rescale_delta(audio_.in->time_base, pts, audio_.srcTimeBase, frame->nb_samples, &audio_.deltaLast,
+                                      audio_.srcTimeBase);
     } else {
         frame->pts = audio_.nextPts;
     }
@@ -577,8 +585,7 @@ bool Transcoder::CloseGraph(Lane &lane)
 {
     if (!lane.graph)
         return true;
-    const int ret = av_buffersrc_close(lane.bufferSrc, lane.nextPts == AV_NOPTS_VALUE ? 0 : lane.nextPts,
-                                       AV_BUFFERSRC_FLAG_PUSH);
+    const int ret = av_buffersrc_close(lane.bufferSrc, lane.nextPts == AV_NOPTS_VALUE ? 0 : lane.nextPts, AV_BUFFERSRC_FLAG_PUSH);
     if (ret < 0)
         return Fail(QStringLiteral("filtering failed"), ret);
     return Drain(lane);
@@ -700,7 +707,7 @@ bool Transcoder::EncodeStage()
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 QString StoppedText() { return QStringLiteral("stopped"); }
 
@@ -715,8 +722,8 @@ bool ProbeSource(const QString &source, QString *error)
     return false;
 }
 
-bool ConvertVideo(const QString &source, const QString &target, const ConversionParameters &params,
-                  const ProgressSink &progress, const std::atomic_bool &stop, QString *error, int progressIntervalMs)
+bool ConvertVideo(const QString &source, const QString &target, const ConversionParameters &params, const ProgressSink &progress,
+                  const std::atomic_bool &stop, QString *error, int progressIntervalMs)
 {
     bool ok = false;
     QString why;
@@ -733,4 +740,4 @@ bool ConvertVideo(const QString &source, const QString &target, const Conversion
     return false;
 }
 
-}  // namespace conversion
+}   // namespace conversion

@@ -31,10 +31,9 @@ bool ProbeSource(const QString &source, QString *error);
 // every `progressIntervalMs` and once at the end. `stop` is polled throughout, also while a read
 // blocks. On failure or stop the target is removed and `error` holds the reason, naming the
 // source; a stop gives false with StoppedText().
-bool ConvertVideo(const QString &source, const QString &target, const ConversionParameters &params,
-                  const ProgressSink &progress, const std::atomic_bool &stop, QString *error,
-                  int progressIntervalMs = 100);
+bool ConvertVideo(const QString &source, const QString &target, const ConversionParameters &params, const ProgressSink &progress,
+                  const std::atomic_bool &stop, QString *error, int progressIntervalMs = 100);
 
 QString StoppedText();
 
-}  // namespace conversion
+}   // namespace conversion

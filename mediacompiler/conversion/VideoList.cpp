@@ -19,7 +19,7 @@ QString Extension(const QString &name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-}  // namespace
+}   // namespace
 
 void CheckForVOB(pugi::xml_node folder, const QString &outFolder, QStringList &lst_Source, QStringList &lst_Convert,
                  QList<pugi::xml_node> *items)
@@ -57,4 +57,4 @@ QString LastComponent(const QString &name)
     return name.mid(cut + 1);
 }
 
-}  // namespace unit_Video
+}   // namespace unit_Video

@@ -32,4 +32,4 @@ QString LastComponent(const QString &name);
 void CheckForVOB(pugi::xml_node node, const QString &outFolder, QStringList &lst_Source, QStringList &lst_Convert,
                  QList<pugi::xml_node> *items = nullptr);
 
-}  // namespace unit_Video
+}   // namespace unit_Video

@@ -36,7 +36,7 @@ QLocale Grouping()
 
 QString CalculationText() { return Text("v3.0", "Calculation", "calculation") + QStringLiteral("..."); }
 
-}  // namespace
+}   // namespace
 
 qint64 GetFileSize64(const QString &Path)
 {
@@ -73,7 +73,7 @@ QString RemainingText(int seconds, qint64 CurrentDuration, qint64 TotalDuration)
     return burn::ElapsedText(std::isfinite(remaining) && remaining > 0 ? qint64(remaining) : 0);
 }
 
-}  // namespace unit_Video
+}   // namespace unit_Video
 
 Tfrm_Video::Tfrm_Video(QWidget *owner, IHostVideo &host) : QDialog(owner), m_host(host)
 {
@@ -302,8 +302,7 @@ void Tfrm_Video::FFEncoderTerminate(const TTerminateInfo &info)
     // The final report: the file is done.
     if (m_taskFinished && QFileInfo::exists(m_currentTarget)) {
         m_host.AddToLog(QFileInfo(m_currentTarget).fileName() + QStringLiteral("... OK (")
-                            + unit_Video::MegabytesText(unit_Video::GetFileSize64(m_currentTarget), str_MB)
-                            + QLatin1Char(')'),
+                            + unit_Video::MegabytesText(unit_Video::GetFileSize64(m_currentTarget), str_MB) + QLatin1Char(')'),
                         LogColors::Success);
     } else if (!m_fileFailed) {
         LogError(burn::Stamped(QStringLiteral("The converted file was not written: ") + m_currentTarget));

@@ -47,7 +47,7 @@ QString MegabytesText(qint64 bytes, const QString &mb);
 // then "hh:mm:ss" from the durations reported, or "N/A" while nothing has been converted.
 QString RemainingText(int seconds, qint64 CurrentDuration, qint64 TotalDuration);
 
-}  // namespace unit_Video
+}   // namespace unit_Video
 
 class Tfrm_Video : public QDialog {
     Q_OBJECT
@@ -92,15 +92,15 @@ private:
     void Finish();
 
     IHostVideo &m_host;
-    int m_count = 0;                 // N, the number of sources
-    int m_index = 0;                 // the current source
-    QString m_currentTarget;         // set just before the encoder starts
+    int m_count = 0;           // N, the number of sources
+    int m_index = 0;           // the current source
+    QString m_currentTarget;   // set just before the encoder starts
     qint64 m_totalDuration = 0;
     qint64 m_currentDuration = 0;
     int m_secondsShown = 0;
     int m_secondsFile = 0;
-    bool m_taskFinished = false;     // the current file's task ran to its end
-    bool m_fileFailed = false;       // the current file's failure is logged
+    bool m_taskFinished = false;   // the current file's task ran to its end
+    bool m_fileFailed = false;     // the current file's failure is logged
     bool m_closing = false;
     QString str_Converting, str_MB;
 };

@@ -126,7 +126,7 @@ private:
     bool m_watching = false;
 };
 
-}  // namespace
+}   // namespace
 
 class TestSonvellAdding : public QObject {
     Q_OBJECT
@@ -153,16 +153,16 @@ private:
     QMap<QString, QString> m_fixtures;   // file name -> path, for the kinds this ffmpeg can make
 };
 
-QString TestSonvellAdding::Make(const QString &name, const QStringList &codec, const QString &artist,
-                                const QString &title)
+QString TestSonvellAdding::Make(const QString &name, const QStringList &codec, const QString &artist, const QString &title)
 {
     const QString out = m_dir.filePath("audio/" + name);
-    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
-                     "-ac", "2"};
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2"};
     if (!artist.isEmpty())
-        args << "-metadata" << "artist=" + artist;
+        args << "-metadata"
+             << "artist=" + artist;
     if (!title.isEmpty())
-        args << "-metadata" << "title=" + title;
+        args << "-metadata"
+             << "title=" + title;
     args << codec << out;
     QProcess p;
     p.start("ffmpeg", args);
@@ -209,15 +209,24 @@ void TestSonvellAdding::fixturesBecomeRows_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("track");   // the "Track" column of the row, numbered 04
-    QTest::newRow("WAV, RIFF INFO") << "tone.wav" << "04. WAV Artist - WAV Title";
-    QTest::newRow("WAVE, upper-case extension, title alone") << "Upper.WAVE" << "04. Wave Title";
-    QTest::newRow("MP3, ID3") << "tone.mp3" << "04. MP3 Artist - MP3 Title";
-    QTest::newRow("FLAC, Vorbis comment") << "tone.flac" << "04. FLAC Artist - Ünïcode Title";
-    QTest::newRow("Ogg Vorbis") << "tone.ogg" << "04. OGG Artist - OGG Title";
-    QTest::newRow("M4A, MP4 tags") << "tone.m4a" << "04. M4A Artist - M4A Title";
-    QTest::newRow("AAC stream with ID3, read by FFmpeg") << "tone.aac" << "04. AAC Artist - AAC Title";
-    QTest::newRow("AC-3 without tags") << "tone.ac3" << "04";
-    QTest::newRow("WMA") << "tone.wma" << "04. WMA Artist - WMA Title";
+    QTest::newRow("WAV, RIFF INFO") << "tone.wav"
+                                    << "04. WAV Artist - WAV Title";
+    QTest::newRow("WAVE, upper-case extension, title alone") << "Upper.WAVE"
+                                                             << "04. Wave Title";
+    QTest::newRow("MP3, ID3") << "tone.mp3"
+                              << "04. MP3 Artist - MP3 Title";
+    QTest::newRow("FLAC, Vorbis comment") << "tone.flac"
+                                          << "04. FLAC Artist - Ünïcode Title";
+    QTest::newRow("Ogg Vorbis") << "tone.ogg"
+                                << "04. OGG Artist - OGG Title";
+    QTest::newRow("M4A, MP4 tags") << "tone.m4a"
+                                   << "04. M4A Artist - M4A Title";
+    QTest::newRow("AAC stream with ID3, read by FFmpeg") << "tone.aac"
+                                                         << "04. AAC Artist - AAC Title";
+    QTest::newRow("AC-3 without tags") << "tone.ac3"
+                                       << "04";
+    QTest::newRow("WMA") << "tone.wma"
+                         << "04. WMA Artist - WMA Title";
 }
 
 void TestSonvellAdding::fixturesBecomeRows()
@@ -281,8 +290,10 @@ void TestSonvellAdding::refusedAndPassedOver()
     QCOMPARE(scan.AddedCount(), 3);   // supported files met, the refused one among them
     QCOMPARE(host.log.size(), 4);
     // The engine's code, the path, then the engine's reason.
-    QVERIFY2(QRegularExpression("^\\(Error [1-9][0-9]*\\) Cannot add track " + QRegularExpression::escape(audio + "/broken.mp3") +
-                                ": .+").match(host.log[0]).hasMatch(),
+    QVERIFY2(QRegularExpression("^\\(Error [1-9][0-9]*\\) Cannot add track " + QRegularExpression::escape(audio + "/broken.mp3")
+                                + ": .+")
+                 .match(host.log[0])
+                 .hasMatch(),
              qPrintable(host.log[0]));
     QCOMPARE(host.log[1], "Cannot add track " + audio + "/gone.ogg (file not found)");
     QCOMPARE(host.log[2], "Cannot add track " + audio + "/notes.txt (not an audio file of a supported type)");
@@ -340,8 +351,8 @@ void TestSonvellAdding::partsOfAFile()
     QVector<ScanItem> items;
     int track = 0;
     for (const auto &[first, sectors] : parts)
-        items.append({wav, true, playlists::EntryStatus::Usable, wav, first * kSector, sectors < 0 ? -1 : sectors * kSector,
-                      ++track});
+        items.append(
+            {wav, true, playlists::EntryStatus::Usable, wav, first * kSector, sectors < 0 ? -1 : sectors * kSector, ++track});
     scan.Run(items);
     QCOMPARE(host.rows.keys(), (QList<int>{0, 1}));
     const TrackRow first = host.rows[0], second = host.rows[1];
@@ -390,8 +401,7 @@ void TestSonvellAdding::cancelKeepsWhatWasAdded()
     // tracks made stay with the caller.
     FakeEngine engine;
     QVector<TrackRow> made;
-    Tfrm_Progress progress(nullptr, engine, {}, ItemsForPaths(paths),
-                           [&](int, const TrackRow &row) { made << row; });
+    Tfrm_Progress progress(nullptr, engine, {}, ItemsForPaths(paths), [&](int, const TrackRow &row) { made << row; });
     engine.onAdd = [&](const QString &) {
         if (engine.added.size() == 5)   // on the walk's thread: the click reaches the dialog on its own
             QMetaObject::invokeMethod(

@@ -43,8 +43,8 @@ public:
     }
     void SetAudioFileProperty(const QString &name, const CdTextEntry &t, int pause) override
     {
-        calls_ << QStringList{name, t.Title, t.Performer, t.Songwriter, t.Composer, t.Arranger, t.Message, t.Code,
-                              QString::number(pause)}
+        calls_ << QStringList{name,       t.Title,   t.Performer, t.Songwriter,          t.Composer,
+                              t.Arranger, t.Message, t.Code,      QString::number(pause)}
                       .join('|');
         SdkAudioEngine::SetAudioFileProperty(name, t, pause);
     }
@@ -80,7 +80,7 @@ Medium DiscOf(const QString &desc)
     return m;
 }
 
-}  // namespace
+}   // namespace
 
 class TestSonvellBurn : public QObject {
     Q_OBJECT
@@ -111,8 +111,7 @@ private:
     bool Activate();
     sonvell::AudioBurnJob Input() const;
     burn::JobSettings Settings() const;
-    bool RunJob(sonvell::AudioBurnRoad &road, const burn::JobSettings &settings,
-                const std::function<void()> &whileRunning = {});
+    bool RunJob(sonvell::AudioBurnRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning = {});
     QString Tone(const QString &name) const { return m_tones.filePath(name); }
     QString Tray() const
     {
@@ -137,8 +136,9 @@ void TestSonvellBurn::initTestCase()
     for (const auto &[name, seconds] :
          {std::pair{"a.wav", 4}, std::pair{"b.wav", 5}, std::pair{"c.wav", 6}, std::pair{"short.wav", 3}}) {
         QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds),
-                           "-ac", "2", "-ar", "44100", Tone(name)});
+        p.start("ffmpeg",
+                {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), "-ac",
+                 "2", "-ar", "44100", Tone(name)});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
     }
 }
@@ -168,7 +168,11 @@ bool TestSonvellBurn::Activate() { return m_bench.Activate(m_desc, m_drives) && 
 sonvell::AudioBurnJob TestSonvellBurn::Input() const
 {
     sonvell::AudioBurnJob in;
-    const struct { const char *file; int seconds, pause; const char *title, *performer, *isrc; } rows[] = {
+    const struct {
+        const char *file;
+        int seconds, pause;
+        const char *title, *performer, *isrc;
+    } rows[] = {
         {"a.wav", 4, 0, "First", "Band", "USABC2400001"},
         {"b.wav", 5, 2, "Second", "Band", ""},
         {"c.wav", 6, 5, "Third", "Guest", "USABC2400003"},
@@ -225,16 +229,16 @@ void TestSonvellBurn::speedList_data()
     const QStringList cd{"52x", "32x", "24x", "16x", "8x", "4x"};
     QTest::newRow("no disc: the CD list") << int(mtcNone) << QList<int>{} << false << false << cd << 150 << 0;
     QTest::newRow("no disc, lowest") << int(mtcNone) << QList<int>{} << true << false << cd << 150 << 5;
-    QTest::newRow("CD-R of the usual speeds") << int(mtcCD_R) << QList<int>{} << false << false
-                                              << QStringList{"48x", "32x", "24x", "16x", "8x", "4x"} << 150 << 0;
+    QTest::newRow("CD-R of the usual speeds")
+        << int(mtcCD_R) << QList<int>{} << false << false << QStringList{"48x", "32x", "24x", "16x", "8x", "4x"} << 150 << 0;
     QTest::newRow("CD-R, optimal") << int(mtcCD_R) << QList<int>{7200, 4800, 2400} << false << true
                                    << QStringList{"48x", "32x", "16x"} << 150 << 1;
-    QTest::newRow("CD-R, lowest wins over optimal") << int(mtcCD_R) << QList<int>{7200, 4800, 2400} << true << true
-                                                    << QStringList{"48x", "32x", "16x"} << 150 << 2;
+    QTest::newRow("CD-R, lowest wins over optimal")
+        << int(mtcCD_R) << QList<int>{7200, 4800, 2400} << true << true << QStringList{"48x", "32x", "16x"} << 150 << 2;
     QTest::newRow("one speed") << int(mtcCD_R) << QList<int>{1200} << false << true << QStringList{"8x"} << 150 << 0;
     // A DVD in the drive lists its own speeds; the checks before the burn refuse it later.
-    QTest::newRow("DVD-R") << int(mtcDVD_R) << QList<int>{22160, 11080} << false << false << QStringList{"16x", "8x"}
-                           << 1385 << 0;
+    QTest::newRow("DVD-R") << int(mtcDVD_R) << QList<int>{22160, 11080} << false << false << QStringList{"16x", "8x"} << 1385
+                           << 0;
 }
 
 void TestSonvellBurn::speedList()
@@ -265,14 +269,12 @@ void TestSonvellBurn::beforeBurn_data()
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("written");
     QTest::newRow("blank CD-R") << int(mtcCD_R) << false << "" << QStringList{} << true;
-    QTest::newRow("no disc") << int(mtcNone) << false << "" << QStringList{"insert: There is no disc in the drive."}
-                             << false;
+    QTest::newRow("no disc") << int(mtcNone) << false << "" << QStringList{"insert: There is no disc in the drive."} << false;
     QTest::newRow("not a CD") << int(mtcDVD_R) << false << ""
                               << QStringList{"insert: Your compilation cannot be written on this kind of disc."} << false;
     QTest::newRow("used CD-R") << int(mtcCD_R) << true << "" << QStringList{"insert: The disc is not empty."} << false;
     QTest::newRow("used CD-RW is erased first")
-        << int(mtcCD_RW) << true << "" << QStringList{"erase: The rewritable disc you inserted is not empty.", "erased"}
-        << true;
+        << int(mtcCD_RW) << true << "" << QStringList{"erase: The rewritable disc you inserted is not empty.", "erased"} << true;
     QTest::newRow("erase fails") << int(mtcCD_RW) << true << "The drive refused to erase"
                                  << QStringList{"erase: The rewritable disc you inserted is not empty.", "erased",
                                                 "notice: The drive refused to erase"}
@@ -345,16 +347,22 @@ void TestSonvellBurn::handOver_data()
     QTest::addColumn<bool>("unicode");
     QTest::addColumn<QStringList>("calls");
     const auto withText = [](const char *unicode) {
-        return QStringList{"session 0", unicode, "\\|Album|Band||Disc Comp|Disc Arr|Notes||0",
-                           "add a.wav", "01|First|Band|Writer|Comp|Arr||USABC2400001|0",
-                           "add b.wav", "02|Second|Band|Writer|Comp|Arr|||2",
-                           "add c.wav", "03|Third|Guest|Writer|Comp|Arr||USABC2400003|5", "prepare"};
+        return QStringList{"session 0",
+                           unicode,
+                           "\\|Album|Band||Disc Comp|Disc Arr|Notes||0",
+                           "add a.wav",
+                           "01|First|Band|Writer|Comp|Arr||USABC2400001|0",
+                           "add b.wav",
+                           "02|Second|Band|Writer|Comp|Arr|||2",
+                           "add c.wav",
+                           "03|Third|Guest|Writer|Comp|Arr||USABC2400003|5",
+                           "prepare"};
     };
     QTest::newRow("CD-Text") << true << false << withText("unicode 0");
     QTest::newRow("CD-Text in Unicode") << true << true << withText("unicode -1");
     // Without CD-Text the texts stay out, the pauses go to the engine.
     QTest::newRow("no CD-Text") << false << false
-                                << QStringList{"session 0", "unicode 0", "add a.wav", "01||||||||0", "add b.wav",
+                                << QStringList{"session 0",   "unicode 0", "add a.wav",   "01||||||||0", "add b.wav",
                                                "02||||||||2", "add c.wav", "03||||||||5", "prepare"};
 }
 
@@ -628,12 +636,15 @@ void TestSonvellBurn::refusedBeforeAnythingIsWritten_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("line");
-    QTest::newRow("100 tracks") << "many"
-                                << "] Prepare process failed (306 The compilation holds 100 tracks; an audio CD holds at most 99)";
+    QTest::newRow("100 tracks")
+        << "many"
+        << "] Prepare process failed (306 The compilation holds 100 tracks; an audio CD holds at most 99)";
     QTest::newRow("a track of 3 seconds")
-        << "short" << "] Prepare process failed (307 Track 02 (\"short.wav\") lasts 3.00 seconds; a track of an audio CD "
-                      "must last at least 4 seconds)";
-    QTest::newRow("an ISRC that is none") << "isrc" << "] Prepare process failed (303 ";
+        << "short"
+        << "] Prepare process failed (307 Track 02 (\"short.wav\") lasts 3.00 seconds; a track of an audio CD "
+           "must last at least 4 seconds)";
+    QTest::newRow("an ISRC that is none") << "isrc"
+                                          << "] Prepare process failed (303 ";
     // The engine's own reason: how much the tracks need and how much the disc holds.
     QTest::newRow("disc too small") << "small"
                                     << "] Prepare process failed (There is not enough space on the disc: the tracks and "

@@ -45,7 +45,8 @@ QByteArray Decoded(const QString &path)
     return Output("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-ar", "44100", "-ac", "2", "-"});
 }
 
-template <typename F> void OnWorker(F f)
+template <typename F>
+void OnWorker(F f)
 {
     QThread *t = QThread::create(f);
     QEventLoop loop;
@@ -65,13 +66,12 @@ struct Source {
 
 // Different formats and sample rates, at least four seconds each; pauses 0, 2 and 5 seconds.
 const Source kSources[] = {
-    {"one.flac", {"-ar", "48000", "-ac", "2", "-sample_fmt", "s16"}, 0, "Café Überall", "The Band", "Ann Writer",
-     "USABC2400001"},
+    {"one.flac", {"-ar", "48000", "-ac", "2", "-sample_fmt", "s16"}, 0, "Café Überall", "The Band", "Ann Writer", "USABC2400001"},
     {"two.wav", {"-ar", "32000", "-ac", "2"}, 2, "Second Song", "Guest Singer", "Bob Writer", ""},
     {"three.ogg", {"-ar", "22050", "-ac", "2", "-q:a", "4"}, 5, "Third Song", "The Band", "", "USABC2400003"},
 };
 
-}  // namespace
+}   // namespace
 
 class TestSonvellCommandLine : public QObject {
     Q_OBJECT
@@ -242,8 +242,8 @@ void TestSonvellCommandLine::burnsAndExits()
     QCOMPARE(qint64(image.size()), end * kSectorBytes);
 
     // libcdio reads the engine's CUE sheet: three audio tracks where the disc has them.
-    const QString sheet = QString::fromUtf8(Output("cd-info", {"--no-header", "--no-device-info", "--cue-file",
-                                                               m_dir->filePath("copy.cue")}));
+    const QString sheet = QString::fromUtf8(
+        Output("cd-info", {"--no-header", "--no-device-info", "--cue-file", m_dir->filePath("copy.cue")}));
     QVERIFY2(!sheet.isEmpty(), "cd-info cannot read the CUE sheet");
     for (int i = 0; i < 3; ++i) {
         const QRegularExpression row(QStringLiteral("\\n\\s*%1: \\S+\\s+0*%2 audio").arg(i + 1).arg(tracks[i].start));

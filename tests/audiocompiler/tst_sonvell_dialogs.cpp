@@ -56,7 +56,8 @@ public:
 };
 
 // Runs `act` on the next modal dialog of type D once it is shown.
-template <typename D> void WhenShown(const std::function<void(D *)> &act)
+template <typename D>
+void WhenShown(const std::function<void(D *)> &act)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -77,8 +78,9 @@ QList<QLineEdit *> TrackEdits(Tfrm_CDText *d)
 }
 QList<QLineEdit *> DiscEdits(Tfrm_CDText *d)
 {
-    return {d->txt_DiscTitle, d->txt_DiscPerformer, d->txt_DiscSongWriter, d->txt_DiscComposer,
-            d->txt_DiscArranger, d->txt_DiscMessage, d->txt_MCN};
+    return {d->txt_DiscTitle,    d->txt_DiscPerformer, d->txt_DiscSongWriter,
+            d->txt_DiscComposer, d->txt_DiscArranger,  d->txt_DiscMessage,
+            d->txt_MCN};
 }
 QStringList Texts(const QList<QLineEdit *> &edits)
 {
@@ -92,7 +94,7 @@ QStringList EntryTexts(const CdTextEntry &e)
     return {e.Title, e.Performer, e.Songwriter, e.Composer, e.Arranger, e.Message, e.Code};
 }
 
-}  // namespace
+}   // namespace
 
 class TestSonvellDialogs : public QObject {
     Q_OBJECT
@@ -125,8 +127,8 @@ void TestSonvellDialogs::initTestCase()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const char *name : {"a.wav", "b.wav", "c.wav", "d.flac", "e.mp3"}) {
         QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5", "-ac", "2",
-                           "-ar", "44100", Audio(name)});
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5", "-ac", "2", "-ar", "44100",
+                           Audio(name)});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
     }
     Write(Audio("notes.txt"), "x");
@@ -198,8 +200,8 @@ void TestSonvellDialogs::cdTextRoundTrip()
     AddThree(*w);
     w->SelectRows({1});
     const QStringList track{title, "Performer " + title, "Songwriter", "Composer", "Arranger", "Message", "USABC2400001"};
-    const QStringList disc{"Album " + title, "Band", "Disc Writer", "Disc Composer", "Disc Arranger", "Disc Message",
-                           "4006381333931"};
+    const QStringList disc{"Album " + title, "Band",         "Disc Writer",  "Disc Composer",
+                           "Disc Arranger",  "Disc Message", "4006381333931"};
     WhenShown<Tfrm_CDText>([&](Tfrm_CDText *d) {
         QCOMPARE(d->PageControl1->currentWidget(), d->tab_Track);
         QCOMPARE(d->txt_Name->text(), QStringLiteral("b.wav"));

@@ -51,7 +51,7 @@ void Select(QItemSelectionModel &s, const QList<int> &rows)
         s.select(s.model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-}  // namespace
+}   // namespace
 
 class TestSonvellLogic : public QObject {
     Q_OBJECT
@@ -231,11 +231,16 @@ void TestSonvellLogic::formatSeconds_data()
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("minutes");
-    QTest::newRow("nothing") << 0 << "00:00" << "0";
-    QTest::newRow("under a minute") << 59 << "00:59" << "0";
-    QTest::newRow("a minute") << 60 << "01:00" << "1";
-    QTest::newRow("an hour less a second") << 3599 << "59:59" << "59";
-    QTest::newRow("minutes beyond two digits") << 7507 << "125:07" << "125";
+    QTest::newRow("nothing") << 0 << "00:00"
+                             << "0";
+    QTest::newRow("under a minute") << 59 << "00:59"
+                                    << "0";
+    QTest::newRow("a minute") << 60 << "01:00"
+                              << "1";
+    QTest::newRow("an hour less a second") << 3599 << "59:59"
+                                           << "59";
+    QTest::newRow("minutes beyond two digits") << 7507 << "125:07"
+                                               << "125";
 }
 
 void TestSonvellLogic::formatSeconds()
@@ -258,14 +263,16 @@ void TestSonvellLogic::capacity_data()
                                          << "80 min available";
     QTest::newRow("74:30 on CD 80") << 4470 << 1 << 12 << 93 << false << "Total time: 74:30 (Tracks: 12) "
                                     << "5 min available";
-    QTest::newRow("exact fit") << 4800 << 1 << 20 << 100 << true << "Total time: 80:00 (Tracks: 20) " << "0 min required";
+    QTest::newRow("exact fit") << 4800 << 1 << 20 << 100 << true << "Total time: 80:00 (Tracks: 20) "
+                               << "0 min required";
     QTest::newRow("a second too long") << 4801 << 1 << 20 << 100 << true << "Total time: 80:01 (Tracks: 20) "
                                        << "1 min required";
     QTest::newRow("125:07 on CD 90") << 7507 << 2 << 30 << 100 << true << "Total time: 125:07 (Tracks: 30) "
                                      << "36 min required";
-    QTest::newRow("CD 74") << 2220 << 0 << 1 << 50 << false << "Total time: 37:00 (Tracks: 1) " << "37 min available";
-    QTest::newRow("no disc size chosen counts as CD 80") << 2400 << -1 << 1 << 50 << false
-                                                         << "Total time: 40:00 (Tracks: 1) " << "40 min available";
+    QTest::newRow("CD 74") << 2220 << 0 << 1 << 50 << false << "Total time: 37:00 (Tracks: 1) "
+                           << "37 min available";
+    QTest::newRow("no disc size chosen counts as CD 80") << 2400 << -1 << 1 << 50 << false << "Total time: 40:00 (Tracks: 1) "
+                                                         << "40 min available";
 }
 
 void TestSonvellLogic::capacity()
@@ -331,10 +338,18 @@ void TestSonvellLogic::trackNumbers_data()
     QTest::addColumn<QString>("performer");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no tags") << "" << "" << "03";
-    QTest::newRow("performer and title") << "Band" << "Song" << "03. Band - Song";
-    QTest::newRow("title alone") << "" << "Song" << "03. Song";
-    QTest::newRow("performer alone") << "Band" << "" << "03. Band - ";
+    QTest::newRow("no tags") << ""
+                             << ""
+                             << "03";
+    QTest::newRow("performer and title") << "Band"
+                                         << "Song"
+                                         << "03. Band - Song";
+    QTest::newRow("title alone") << ""
+                                 << "Song"
+                                 << "03. Song";
+    QTest::newRow("performer alone") << "Band"
+                                     << ""
+                                     << "03. Band - ";
 }
 
 void TestSonvellLogic::trackNumbers()
@@ -369,8 +384,7 @@ void TestSonvellLogic::moves_data()
     QTest::newRow("up with the first row selected") << "up" << QList<int>{0, 3} << false << "ABCDE" << QList<int>{0, 3};
     QTest::newRow("up without a selection") << "up" << QList<int>{} << false << "ABCDE" << QList<int>{};
     QTest::newRow("down, a block") << "down" << QList<int>{1, 2} << true << "ADBCE" << QList<int>{2, 3};
-    QTest::newRow("down with the last row selected") << "down" << QList<int>{2, 4} << false << "ABCDE"
-                                                     << QList<int>{2, 4};
+    QTest::newRow("down with the last row selected") << "down" << QList<int>{2, 4} << false << "ABCDE" << QList<int>{2, 4};
     QTest::newRow("drop before a row") << "1" << QList<int>{3, 4} << true << "ADEBC" << QList<int>{1, 2};
     QTest::newRow("drop below the last row") << "-1" << QList<int>{0, 2} << true << "BDEAC" << QList<int>{3, 4};
     QTest::newRow("drop on a moved row") << "2" << QList<int>{0, 2} << true << "BACDE" << QList<int>{1, 2};
@@ -404,7 +418,9 @@ void TestSonvellLogic::sorting_data()
     QTest::newRow("first click on Title sorts Z to A") << QList<int>{0} << "cbAa";
     QTest::newRow("second click on Title: A to Z, equal names keep their order") << QList<int>{0, 0} << "Aabc";
     QTest::newRow("first click on Length sorts ascending") << QList<int>{2} << "bcaA";
-    QTest::newRow("second click on Length reverses") << QList<int>{2, 2} << "Aca" "b";
+    QTest::newRow("second click on Length reverses") << QList<int>{2, 2}
+                                                     << "Aca"
+                                                        "b";
     QTest::newRow("Source sorts by file name, ascending at first") << QList<int>{3} << "Aabc";
     QTest::newRow("Track does not sort") << QList<int>{1} << "bAca";
     QTest::newRow("Track does not turn the direction") << QList<int>{0, 1, 0} << "Aabc";

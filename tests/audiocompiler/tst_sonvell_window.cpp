@@ -40,8 +40,8 @@ QStringList Rows(const sonvell::Tfrm_Main &w)
 {
     QStringList rows;
     for (int i = 0; i < w.Tracks.Count(); ++i)
-        rows << w.Tracks.Row(i).FileName + "|" + w.Tracks.TrackText(i) + "|" +
-                    w.Tracks.data(w.Tracks.index(i, sonvell::TrackListModel::ColLength)).toString();
+        rows << w.Tracks.Row(i).FileName + "|" + w.Tracks.TrackText(i) + "|"
+                    + w.Tracks.data(w.Tracks.index(i, sonvell::TrackListModel::ColLength)).toString();
     return rows;
 }
 
@@ -92,7 +92,7 @@ private:
     QSemaphore *gate_;
 };
 
-}  // namespace
+}   // namespace
 
 class TestSonvellWindow : public QObject {
     Q_OBJECT
@@ -124,9 +124,9 @@ private:
     QTemporaryDir m_audio;   // fixtures made once
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<platform::FakePlatform> m_fake;
-    QTimer m_okTimer;        // answers finished adding dialogs with OK
+    QTimer m_okTimer;   // answers finished adding dialogs with OK
     QStringList m_lastErrors;
-    QStringList m_chosen;    // answers of ChoosePlaylist, in order
+    QStringList m_chosen;   // answers of ChoosePlaylist, in order
     int m_chooseCalls = 0;
 };
 
@@ -135,13 +135,17 @@ void TestSonvellWindow::initTestCase()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QVERIFY(m_audio.isValid());
     // a: 1 s, b: 2 s, c: 3 s, mid: 5 s, long: 30 s, each with its tags; n: 2 s without tags.
-    const struct { const char *name; int seconds; const char *artist, *title; } tones[] = {
-        {"a.wav", 1, "Artist A", "Title A"}, {"b.wav", 2, "Artist B", "Title B"}, {"c.wav", 3, "Artist C", "Title C"},
-        {"n.wav", 2, "", ""}, {"long.wav", 30, "Artist L", "Long"},
-        {"mid.wav", 5, "Artist M", "Mid"}};
+    const struct {
+        const char *name;
+        int seconds;
+        const char *artist, *title;
+    } tones[] = {{"a.wav", 1, "Artist A", "Title A"},  {"b.wav", 2, "Artist B", "Title B"},
+                 {"c.wav", 3, "Artist C", "Title C"},  {"n.wav", 2, "", ""},
+                 {"long.wav", 30, "Artist L", "Long"}, {"mid.wav", 5, "Artist M", "Mid"}};
     for (const auto &t : tones) {
-        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("sine=frequency=440:duration=%1").arg(t.seconds), "-ac", "2", "-ar", "44100"};
+        QStringList args{
+            "-v",  "error", "-y",  "-f",   "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(t.seconds),
+            "-ac", "2",     "-ar", "44100"};
         if (*t.artist)
             args << "-metadata" << QStringLiteral("artist=%1").arg(t.artist) << "-metadata"
                  << QStringLiteral("title=%1").arg(t.title);
@@ -230,8 +234,8 @@ void TestSonvellWindow::startsEmpty()
     // Play waits for a selection; the burn, the options, CD-Text (the disc's), adding and the
     // drive tools are there at once.
     QVERIFY(!w->Play1->isEnabled());
-    for (QObject *o : std::initializer_list<QObject *>{w->Burn1, w->btn_Burn, w->Options1, w->CDText1, w->btn_Edit,
-                                                       w->AddTracks2, w->btn_Add, w->Fennaway1, w->Calderane1})
+    for (QObject *o : std::initializer_list<QObject *>{w->Burn1, w->btn_Burn, w->Options1, w->CDText1, w->btn_Edit, w->AddTracks2,
+                                                       w->btn_Add, w->Fennaway1, w->Calderane1})
         QVERIFY2(o->property("enabled").toBool(), qPrintable(o->objectName()));
     QVERIFY(w->New1->isEnabled() && w->Open1->isEnabled() && w->Save1->isEnabled() && w->Paste1->isEnabled());
     QVERIFY(w->close());
@@ -250,14 +254,12 @@ void TestSonvellWindow::commandLineRoad_data()
     QTest::newRow("playlist and a lower-case drive")
         << QStringList{"@/list.m3u", "e"} << "E"
         << QStringList{"b.wav|01. Band - Song|00:02", "a.wav|02. Artist A - Title A|00:01"} << 0;
-    QTest::newRow("CUE sheet, drive not in the list") << QStringList{"@/album.cue", "Z"} << "E"
-                                                      << QStringList{"c.wav|01. Artist C - Cue Title|00:03"} << 0;
-    QTest::newRow("missing playlist: the drive still applies") << QStringList{"@/gone.m3u", "D"} << "D" << QStringList{}
-                                                               << 1;
-    QTest::newRow("unattended, burn switch kept") << QStringList{"@/list.m3u", "", "-b", "-x"} << "E"
-                                                  << QStringList{"b.wav|01. Band - Song|00:02",
-                                                                 "a.wav|02. Artist A - Title A|00:01"}
-                                                  << 0;
+    QTest::newRow("CUE sheet, drive not in the list")
+        << QStringList{"@/album.cue", "Z"} << "E" << QStringList{"c.wav|01. Artist C - Cue Title|00:03"} << 0;
+    QTest::newRow("missing playlist: the drive still applies") << QStringList{"@/gone.m3u", "D"} << "D" << QStringList{} << 1;
+    QTest::newRow("unattended, burn switch kept")
+        << QStringList{"@/list.m3u", "", "-b", "-x"} << "E"
+        << QStringList{"b.wav|01. Band - Song|00:02", "a.wav|02. Artist A - Title A|00:01"} << 0;
 }
 
 void TestSonvellWindow::commandLineRoad()
@@ -267,7 +269,8 @@ void TestSonvellWindow::commandLineRoad()
         a.replace('@', m_dir->path());
     Write(m_dir->filePath("list.m3u"),
           ("#EXTM3U\n#EXTINF:2,Band - Song\n" + Audio("b.wav") + "\n" + Audio("a.wav") + "\n").toUtf8());
-    Write(m_dir->filePath("album.cue"), ("TITLE \"Album\"\nFILE \"" + Audio("c.wav") + "\" WAVE\nTRACK 01 AUDIO\nTITLE \"Cue Title\"\n").toUtf8());
+    Write(m_dir->filePath("album.cue"),
+          ("TITLE \"Album\"\nFILE \"" + Audio("c.wav") + "\" WAVE\nTRACK 01 AUDIO\nTITLE \"Cue Title\"\n").toUtf8());
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteInteger("Quellmore", "Device", 1);
@@ -322,8 +325,8 @@ void TestSonvellWindow::trackCommands()
 {
     auto w = Start();
     w->drop_ListDrop({Audio("c.wav"), Audio("a.wav"), Audio("n.wav"), Audio("b.wav")});
-    QCOMPARE(Rows(*w), (QStringList{"c.wav|01. Artist C - Title C|00:03", "a.wav|02. Artist A - Title A|00:01",
-                                    "n.wav|03|00:02", "b.wav|04. Artist B - Title B|00:02"}));
+    QCOMPARE(Rows(*w), (QStringList{"c.wav|01. Artist C - Title C|00:03", "a.wav|02. Artist A - Title A|00:01", "n.wav|03|00:02",
+                                    "b.wav|04. Artist B - Title B|00:02"}));
     QCOMPARE(w->lbl_Total->text(), QStringLiteral("Total time: 00:08 (Tracks: 4) "));
     QVERIFY(!w->pnl_Note->isVisible());
 
@@ -385,16 +388,14 @@ void TestSonvellWindow::dropAndPaste_data()
     QTest::addColumn<bool>("paste");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("errors");
-    QTest::newRow("files, a folder and other files") << QStringList{"a.wav", "folder.wav", "notes.txt", "gone.wav", "b.wav"}
-                                                     << false << QStringList{"a.wav", "b.wav"} << 0;
-    QTest::newRow("a refused file waits for OK") << QStringList{"broken.wav", "c.wav"} << false
-                                                 << QStringList{"c.wav"} << 1;
+    QTest::newRow("files, a folder and other files")
+        << QStringList{"a.wav", "folder.wav", "notes.txt", "gone.wav", "b.wav"} << false << QStringList{"a.wav", "b.wav"} << 0;
+    QTest::newRow("a refused file waits for OK") << QStringList{"broken.wav", "c.wav"} << false << QStringList{"c.wav"} << 1;
     QTest::newRow("one playlist") << QStringList{"@/list.m3u"} << false << QStringList{"c.wav", "a.wav"} << 0;
     QTest::newRow("one M3U8 playlist") << QStringList{"@/list.m3u8"} << false << QStringList{"b.wav"} << 0;
-    QTest::newRow("two playlists are no audio files") << QStringList{"@/list.m3u", "@/list.m3u8"} << false
-                                                      << QStringList{} << 0;
-    QTest::newRow("a CUE sheet first: the rest is left") << QStringList{"@/album.cue", "a.wav"} << false
-                                                         << QStringList{"b.wav"} << 0;
+    QTest::newRow("two playlists are no audio files") << QStringList{"@/list.m3u", "@/list.m3u8"} << false << QStringList{} << 0;
+    QTest::newRow("a CUE sheet first: the rest is left")
+        << QStringList{"@/album.cue", "a.wav"} << false << QStringList{"b.wav"} << 0;
     QTest::newRow("pasted files") << QStringList{"n.wav", "a.wav"} << true << QStringList{"n.wav", "a.wav"} << 0;
     QTest::newRow("a pasted playlist") << QStringList{"@/list.m3u"} << true << QStringList{"c.wav", "a.wav"} << 0;
     // Pasted, a playlist first is read whatever follows it; dropped, it is one file among others.
@@ -481,23 +482,20 @@ void TestSonvellWindow::playlistTagsGoToTheRowsOfThisLoad()
     w->drop_ListDrop({Audio("a.wav"), Audio("b.wav")});
     // The playlist names b again, a missing file, a refused one, then c and n; its tags belong to
     // its own entries.
-    Write(m_dir->filePath("tags.m3u"), ("#EXTM3U\n#EXTINF:2,List B - Second B\n" + Audio("b.wav") + "\n" +
-                                        "#EXTINF:1,Gone - Gone\nmissing.wav\n#EXTINF:1,Broken - Broken\n" +
-                                        Audio("broken.wav") + "\n#EXTINF:3,List C - Third\n" + Audio("c.wav") +
-                                        "\n" + Audio("n.wav") + "\n")
+    Write(m_dir->filePath("tags.m3u"), ("#EXTM3U\n#EXTINF:2,List B - Second B\n" + Audio("b.wav") + "\n"
+                                        + "#EXTINF:1,Gone - Gone\nmissing.wav\n#EXTINF:1,Broken - Broken\n" + Audio("broken.wav")
+                                        + "\n#EXTINF:3,List C - Third\n" + Audio("c.wav") + "\n" + Audio("n.wav") + "\n")
                                            .toUtf8());
     QVERIFY(w->LoadPlayList(m_dir->filePath("tags.m3u")));
     QCOMPARE(Rows(*w), (QStringList{"a.wav|01. Artist A - Title A|00:01", "b.wav|02. Artist B - Title B|00:02",
-                                    "b.wav|03. List B - Second B|00:02", "c.wav|04. List C - Third|00:03",
-                                    "n.wav|05|00:02"}));
+                                    "b.wav|03. List B - Second B|00:02", "c.wav|04. List C - Third|00:03", "n.wav|05|00:02"}));
     QCOMPARE(m_lastErrors.size(), 2);
     QVERIFY(m_lastErrors[0].contains("missing.wav (file not found)"));
     QVERIFY(m_lastErrors[1].contains("Cannot add track " + Audio("broken.wav")));
 
     // PLS titles: by entry, past the missing ones.
-    Write(m_dir->filePath("titles.pls"), ("[playlist]\nNumberOfEntries=3\nFile1=gone.wav\nTitle1=Lost\nFile2=" +
-                                          Audio("c.wav") + "\nTitle2=PLS Title\nFile3=" + Audio("n.wav") +
-                                          "\nVersion=2\n")
+    Write(m_dir->filePath("titles.pls"), ("[playlist]\nNumberOfEntries=3\nFile1=gone.wav\nTitle1=Lost\nFile2=" + Audio("c.wav")
+                                          + "\nTitle2=PLS Title\nFile3=" + Audio("n.wav") + "\nVersion=2\n")
                                              .toUtf8());
     QVERIFY(w->LoadPlayList(m_dir->filePath("titles.pls")));
     QCOMPARE(Rows(*w).mid(5), (QStringList{"c.wav|06. Artist C - PLS Title|00:03", "n.wav|07|00:02"}));
@@ -516,8 +514,7 @@ void TestSonvellWindow::cueSheetGivesDiscAndTrackTexts()
     QFile::copy(Audio("a.wav"), m_dir->filePath("a.wav"));
     QFile::copy(Audio("c.wav"), m_dir->filePath("c.wav"));
     w->drop_ListDrop({m_dir->filePath("album.cue")});
-    QCOMPARE(Rows(*w), (QStringList{"n.wav|01|00:02", "a.wav|02. Singer - Opening|00:01",
-                                    "c.wav|03. Artist C - Closing|00:03"}));
+    QCOMPARE(Rows(*w), (QStringList{"n.wav|01|00:02", "a.wav|02. Singer - Opening|00:01", "c.wav|03. Artist C - Closing|00:03"}));
     QCOMPARE(w->str_Performer, QStringLiteral("The Band"));
     QCOMPARE(w->str_Title, QStringLiteral("The Album"));
     w->Burn.Confirm = false;
@@ -531,8 +528,10 @@ void TestSonvellWindow::openSaveAndNew()
     const QString saved = m_dir->filePath("saved.pls");
     m_chosen << saved;
     w->Save1->trigger();
-    QCOMPARE(ReadAll(saved), ("[playlist]\nNumberOfEntries=2\nFile1=" + Audio("a.wav") + "\nTitle1=Title A\nLength1=1\n"
-                              "File2=" + Audio("n.wav") + "\nTitle2=\nLength2=2\n")
+    QCOMPARE(ReadAll(saved), ("[playlist]\nNumberOfEntries=2\nFile1=" + Audio("a.wav")
+                              + "\nTitle1=Title A\nLength1=1\n"
+                                "File2="
+                              + Audio("n.wav") + "\nTitle2=\nLength2=2\n")
                                  .toUtf8());
     // New asks whatever Confirm says; Cancel keeps the list.
     w->Burn.Confirm = false;
@@ -554,9 +553,8 @@ void TestSonvellWindow::openSaveAndNew()
     m_chosen << m3u;
     QVERIFY(w->SavePlaylist1Click());
     const QByteArray first = ReadAll(m3u);
-    QCOMPARE(first, ("#EXTM3U\n#EXTINF:1,Artist A - Title A\n" + Audio("a.wav") + "\n#EXTINF:2, - \n" +
-                     Audio("n.wav") + "\n")
-                        .toUtf8());
+    QCOMPARE(first,
+             ("#EXTM3U\n#EXTINF:1,Artist A - Title A\n" + Audio("a.wav") + "\n#EXTINF:2, - \n" + Audio("n.wav") + "\n").toUtf8());
     m_chosen << m3u;
     w->OpenPlaylist1Click();
     QCOMPARE(Rows(*w), (QStringList{"a.wav|01. Artist A - Title A|00:01", "n.wav|02|00:02"}));
@@ -663,10 +661,10 @@ void TestSonvellWindow::jobHoldsWindowAndCommands()
     // No key reaches a command: not the adding, which clears the engine's project.
     QApplication::clipboard()->setMimeData(FileList({Audio("c.wav")}));
     w->SelectRows({1});
-    for (const QKeyCombination key : {QKeyCombination(Qt::CTRL, Qt::Key_V), QKeyCombination(Qt::CTRL, Qt::Key_N),
-                                      QKeyCombination(Qt::CTRL, Qt::Key_O), QKeyCombination(Qt::CTRL, Qt::Key_S),
-                                      QKeyCombination(Qt::CTRL, Qt::Key_Up), QKeyCombination(Qt::CTRL, Qt::Key_A),
-                                      QKeyCombination(Qt::Key_Delete)})
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::CTRL, Qt::Key_V), QKeyCombination(Qt::CTRL, Qt::Key_N), QKeyCombination(Qt::CTRL, Qt::Key_O),
+          QKeyCombination(Qt::CTRL, Qt::Key_S), QKeyCombination(Qt::CTRL, Qt::Key_Up), QKeyCombination(Qt::CTRL, Qt::Key_A),
+          QKeyCombination(Qt::Key_Delete)})
         QTest::keyClick(w->pnl_Process->btn_Cancel, key.key(), key.keyboardModifiers());
     QCOMPARE(w->Tracks.Count(), 2);
     QCOMPARE(w->Tracks.Row(1).FileName, QStringLiteral("mid.wav"));

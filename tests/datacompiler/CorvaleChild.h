@@ -88,4 +88,4 @@ inline ChildRun RunCorvale(const QString &folder, const QString &description, co
     return run;
 }
 
-}  // namespace corvaletest
+}   // namespace corvaletest

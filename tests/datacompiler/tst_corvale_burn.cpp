@@ -109,8 +109,10 @@ Tree ReadTree(const QString &root)
         const QFileInfo fi(it.next());
         QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile f(fi.filePath());
-        tree[QDir(root).relativeFilePath(fi.filePath())] =
-            fi.isDir() ? kDir : (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+        tree[QDir(root).relativeFilePath(fi.filePath())] = fi.isDir()
+                                                               ? kDir
+                                                               : (f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                                                              : QByteArray("<unreadable>"));
     }
     return tree;
 }
@@ -122,12 +124,15 @@ Tree XorrisoTree(const QString &image, qint64 sector, bool joliet, const QString
     QDir(target).removeRecursively();
     QStringList args{"-osirrox", "on"};
     if (joliet)
-        args << "-rockridge" << "off" << "-joliet" << "on";
+        args << "-rockridge"
+             << "off"
+             << "-joliet"
+             << "on";
     int code = 0;
-    const QString out = Run(QStandardPaths::findExecutable("xorriso"),
-                            args + QStringList{"-load", "sbsector", QString::number(sector), "-indev", "stdio:" + image,
-                                               "-extract", "/", target},
-                            &code);
+    const QString out =
+        Run(QStandardPaths::findExecutable("xorriso"),
+            args + QStringList{"-load", "sbsector", QString::number(sector), "-indev", "stdio:" + image, "-extract", "/", target},
+            &code);
     return code == 0 ? ReadTree(target) : Tree{{"xorriso failed", out.toUtf8()}};
 }
 
@@ -253,7 +258,7 @@ QString MakeIso(const QString &dir)
     return code == 0 ? iso : QString();
 }
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleBurn : public QObject {
     Q_OBJECT
@@ -341,8 +346,8 @@ void TestCorvaleBurn::WriteDrives()
         qFatal("%s", qPrintable(error.text));
 }
 
-TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args,
-                                                      const std::function<void(IniFile &)> &settings, qint64 tinyFree)
+TestCorvaleBurn::ChildRun TestCorvaleBurn::RunCorvale(const QStringList &args, const std::function<void(IniFile &)> &settings,
+                                                      qint64 tinyFree)
 {
     return corvaletest::RunCorvale(m_dir->path(), DescriptionPath(), args, {settings, tinyFree});
 }
@@ -395,11 +400,10 @@ void TestCorvaleBurn::commandLineBurn()
 
     if (type == "BOOT")
         WriteFile(m_dir->filePath("boot.img"), PatternBytes(1474560, 7));
-    const ChildRun run = RunCorvale({type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"},
-                                    [&](IniFile &ini) {
-                                        if (type == "BOOT")
-                                            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
-                                    });
+    const ChildRun run = RunCorvale({type, m_dir->filePath("tree") + "/*", "d", "-B", "MYDISC", "-X"}, [&](IniFile &ini) {
+        if (type == "BOOT")
+            ini.WriteString("Quellmore", "BootImage", m_dir->filePath("boot.img"));
+    });
     QVERIFY2(run.ended, qPrintable("corvale did not end: " + run.output));
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 
@@ -411,9 +415,9 @@ void TestCorvaleBurn::commandLineBurn()
     QVERIFY2(lines[2].contains(", " + fsText + ", "), qPrintable(log));
     // The event lines in their order, after the header.
     qsizetype at = 0;
-    for (const char *expected : {"Disc #1 of 1", "] Applying settings", "] Checking files", "] Preparing compilation",
-                                 " files (", "] Burn process started", "] Closing track",
-                                 "] Burn process completed successfully", "Total time: 00:", "Average write speed: "}) {
+    for (const char *expected : {"Disc #1 of 1", "] Applying settings", "] Checking files", "] Preparing compilation", " files (",
+                                 "] Burn process started", "] Closing track", "] Burn process completed successfully",
+                                 "Total time: 00:", "Average write speed: "}) {
         at = log.indexOf(QLatin1String(expected), at);
         QVERIFY2(at > 0, qPrintable(expected + QString(" missing or out of order in:\n") + log));
     }
@@ -460,14 +464,22 @@ void TestCorvaleBurn::commandLineVerifiesByDiscNames_data()
     QTest::addColumn<QString>("options");   // ISOFileSystem (0 none, 1 Joliet, 2 Rock Ridge), FileLength
     QTest::addColumn<int>("medium");
     QTest::addColumn<int>("files");
-    QTest::newRow("ISO 9660 level 1") << "ISO" << "0 0" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("ISO 9660 level 2") << "ISO" << "0 1" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("Joliet") << "ISO" << "1 1" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("Rock Ridge") << "ISO" << "2 2" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("ISO+UDF") << "DATA" << "0 1" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("UDF") << "UDF" << "0 1" << int(mtcDVD_PLUS_R) << 5;
-    QTest::newRow("boot disc") << "BOOT" << "0 1" << int(mtcCD_R) << 5;
-    QTest::newRow("empty compilation") << "DATA" << "0 1" << int(mtcDVD_PLUS_R) << 0;
+    QTest::newRow("ISO 9660 level 1") << "ISO"
+                                      << "0 0" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("ISO 9660 level 2") << "ISO"
+                                      << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("Joliet") << "ISO"
+                            << "1 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("Rock Ridge") << "ISO"
+                                << "2 2" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("ISO+UDF") << "DATA"
+                             << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("UDF") << "UDF"
+                         << "0 1" << int(mtcDVD_PLUS_R) << 5;
+    QTest::newRow("boot disc") << "BOOT"
+                               << "0 1" << int(mtcCD_R) << 5;
+    QTest::newRow("empty compilation") << "DATA"
+                                       << "0 1" << int(mtcDVD_PLUS_R) << 0;
 }
 
 void TestCorvaleBurn::commandLineVerifiesByDiscNames()
@@ -481,8 +493,8 @@ void TestCorvaleBurn::commandLineVerifiesByDiscNames()
     const QString tree = m_dir->filePath("names");
     QDir().mkpath(tree);
     if (files > 0) {
-        WriteFile(tree + "/quest?.txt", "a question");              // "?" is no ISO 9660 or Joliet character
-        WriteFile(tree + "/a-b.txt", "hyphen");                     // these two clash once converted
+        WriteFile(tree + "/quest?.txt", "a question");   // "?" is no ISO 9660 or Joliet character
+        WriteFile(tree + "/a-b.txt", "hyphen");          // these two clash once converted
         WriteFile(tree + "/a_b.txt", "underscore");
         WriteFile(tree + "/Sub Folder/a long name beyond thirty one characters.text", PatternBytes(5000, 3));
         WriteFile(tree + "/Sub Folder/star*.dat", PatternBytes(3000, 4));
@@ -501,8 +513,7 @@ void TestCorvaleBurn::commandLineVerifiesByDiscNames()
     QVERIFY2(run.ended, qPrintable(run.output));
     QVERIFY2(run.log.contains(QStringLiteral("] Verify process completed successfully (%1 files checked)").arg(files)),
              qPrintable(run.log));
-    QVERIFY2(!run.log.contains("missing") && !run.log.contains("differs") && !run.log.contains("Unable"),
-             qPrintable(run.log));
+    QVERIFY2(!run.log.contains("missing") && !run.log.contains("differs") && !run.log.contains("Unable"), qPrintable(run.log));
     // The Joliet tree's names of what it cannot hold are logged, and only with a Joliet tree.
     if (files > 0)
         QCOMPARE(run.log.contains("] Name changed on the disc: /quest?.txt -> quest_.txt (Joliet)"), o[0] == "1");
@@ -515,16 +526,18 @@ void TestCorvaleBurn::commandLineVerifiesByDiscNames()
 // when the burn and the verification completed.
 void TestCorvaleBurn::commandLineVerifyFaults_data()
 {
-    QTest::addColumn<QString>("where");       // "data.bin", "UDF file set", "ISO root"
-    QTest::addColumn<int>("retries");         // reads that fail before one succeeds; -1 never
-    QTest::addColumn<bool>("retry");          // setting Retry
-    QTest::addColumn<QString>("redLine");     // the failing line; empty: the verification passes
+    QTest::addColumn<QString>("where");     // "data.bin", "UDF file set", "ISO root"
+    QTest::addColumn<int>("retries");       // reads that fail before one succeeds; -1 never
+    QTest::addColumn<bool>("retry");        // setting Retry
+    QTest::addColumn<QString>("redLine");   // the failing line; empty: the verification passes
     QTest::newRow("good disc") << "" << 0 << true << "";
     QTest::newRow("never readable in a file") << "data.bin" << -1 << true << "Unable to read file D:/tree/docs/deep/data.bin";
     QTest::newRow("readable after two retries") << "data.bin" << 2 << true << "";
-    QTest::newRow("two retries needed, retries off") << "data.bin" << 2 << false << "Unable to read file D:/tree/docs/deep/data.bin";
+    QTest::newRow("two retries needed, retries off")
+        << "data.bin" << 2 << false << "Unable to read file D:/tree/docs/deep/data.bin";
     QTest::newRow("more retries than the settings allow") << "data.bin" << 8 << true << "(read 3 times)";
-    QTest::newRow("damaged UDF file set") << "UDF file set" << -1 << true << "Unable to read the file system (UDF): Session 1 (UDF) cannot be read: ";
+    QTest::newRow("damaged UDF file set") << "UDF file set" << -1 << true
+                                          << "Unable to read the file system (UDF): Session 1 (UDF) cannot be read: ";
     QTest::newRow("unreadable ISO 9660 root") << "ISO root" << -1 << true << "Unable to read folder D:/ (ISO 9660): ";
 }
 
@@ -584,8 +597,7 @@ void TestCorvaleBurn::commandLineVerifyFaults()
     const QStringList failing = lines.filter(redLine);
     QVERIFY2(failing.size() == 1, qPrintable(run.log));
     QVERIFY2(failing.first().contains("Unreadable sector " + QString::number(lba)), qPrintable(run.log));
-    QVERIFY2(run.log.contains("] Verify process failed") && !run.log.contains("Verify process completed"),
-             qPrintable(run.log));
+    QVERIFY2(run.log.contains("] Verify process failed") && !run.log.contains("Verify process completed"), qPrintable(run.log));
     QCOMPARE(run.exitCode, 1);
 }
 
@@ -624,9 +636,9 @@ void TestCorvaleBurn::commandLineContinuesDiscs()
     WriteFile(src + "/three/third.txt", "third");
     // Session 2 replaces Docs/Alpha.txt, adds new.txt and drops top.txt; session 3 adds third.txt
     // and drops Docs/beta.txt.
-    WriteList(src + "/two.vrel", {KeptFolder("Docs", {AddedFile("Alpha.txt", src + "/two/Alpha.txt"),
-                                                      KeptFile("beta.txt", "\\Docs\\beta.txt")}),
-                                  AddedFile("new.txt", src + "/two/new.txt")});
+    WriteList(src + "/two.vrel",
+              {KeptFolder("Docs", {AddedFile("Alpha.txt", src + "/two/Alpha.txt"), KeptFile("beta.txt", "\\Docs\\beta.txt")}),
+               AddedFile("new.txt", src + "/two/new.txt")});
     WriteList(src + "/three.vrel", {KeptFolder("Docs", {KeptFile("Alpha.txt", "\\Docs\\Alpha.txt")}),
                                     KeptFile("new.txt", "\\new.txt"), AddedFile("third.txt", src + "/three/third.txt")});
     const QVector<QPair<QStringList, Tree>> sessions{
@@ -663,8 +675,8 @@ void TestCorvaleBurn::commandLineContinuesDiscs()
             QCOMPARE(info.value("numdirs"), QString::number(2));
             // udfclient (a second each) reads the tree after the last session.
             if (i == sessions.size() - 1) {
-                const QString volume = QStringList{info.value("fullvsid"), info.value("vid"), info.value("lvid"),
-                                                   info.value("fsid")}.join(':');
+                const QString volume =
+                    QStringList{info.value("fullvsid"), info.value("vid"), info.value("lvid"), info.value("fsid")}.join(':');
                 QCOMPARE(UdfclientTree(image, volume, m_dir->filePath("udfclient")), expected);
             }
         }
@@ -778,8 +790,8 @@ void TestCorvaleBurn::commandLineKeepsRockRidge()
     const QString old = m_dir->filePath("rr/old");
     WriteFile(old + "/MixedDir/Lower case.txt", "lower");
     WriteFile(old + "/run.sh", "#!/bin/sh\n");
-    QFile::setPermissions(old + "/MixedDir/Lower case.txt", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                                  | QFile::WriteGroup | QFile::ReadOther);
+    QFile::setPermissions(old + "/MixedDir/Lower case.txt",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther);
     QFile::setPermissions(old + "/run.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QVERIFY(QFile::link("MixedDir/Lower case.txt", old + "/link"));
@@ -854,7 +866,8 @@ void TestCorvaleBurn::repositoryDrivesBurn()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::copy(QStringLiteral(QM_SOURCE_DIR "/examples/drives/drives.json"), description));
     WriteFile(folder + "/src/hello.txt", "hello");
-    const ChildRun run = corvaletest::RunCorvale(folder, description, {"DATA", folder + "/src/hello.txt", "D", "-B", "TRY", "-X"});
+    const ChildRun run = corvaletest::RunCorvale(folder, description,
+                                                 {"DATA", folder + "/src/hello.txt", "D", "-B", "TRY", "-X"});
     QVERIFY2(run.ended && run.exitCode == 0, qPrintable(run.output + run.log));
     Medium bd;
     tessamond::Status error;
@@ -944,8 +957,9 @@ void TestCorvaleBurn::commandLineKeepsALinuxTree()
     QVERIFY2(!out.isEmpty(), "the written session could not be read back");
     QMap<QString, QByteArray> written = qmtest::TreeContents(out);
     const QString tabName = written.contains("tab\tname.txt") ? "tab\tname.txt" : "tab_name.txt";
-    QCOMPARE(written, (QMap<QString, QByteArray>{{"Same.txt", "upper"}, {"same.TXT", "lower"}, {".profile", "dot"},
-                                                  {"old.txt", "from 1985"}, {tabName, "tab"}}));
+    QCOMPARE(written,
+             (QMap<QString, QByteArray>{
+                 {"Same.txt", "upper"}, {"same.TXT", "lower"}, {".profile", "dot"}, {"old.txt", "from 1985"}, {tabName, "tab"}}));
     QCOMPARE(QFileInfo(out + "/old.txt").lastModified().date(), old.date());
 }
 
@@ -956,32 +970,32 @@ void TestCorvaleBurn::commandLineBurnOnAFullSettingsFolder()
     WriteDrives();
     const QString settingsFolder = m_dir->filePath("child/Quellmore/Quellmore/");
     QByteArray settingsBefore, logBefore = "[09:00:00] the log of an earlier job\n";
-    const ChildRun run = RunCorvale({"DATA", m_dir->filePath("tree"), "D", "-B", "FULL", "-X"},
-                                    [&](IniFile &ini) {
-                                        ini.WriteString("Sonvell", "Height", "600");
-                                        ini.WriteString("ISO", "Media", "2");
-                                        ini.WriteInteger("Quellmore", "Device", 3);
-                                        if (!ini.UpdateFile())
-                                            qFatal("cannot write the settings of the child");
-                                        WriteFile(settingsFolder + "log.txt", logBefore);
-                                        QFile f(settingsFolder + "quellmore.ini");
-                                        if (f.open(QIODevice::ReadOnly))
-                                            settingsBefore = f.readAll();
-                                    },
-                                    0);
+    const ChildRun run = RunCorvale(
+        {"DATA", m_dir->filePath("tree"), "D", "-B", "FULL", "-X"},
+        [&](IniFile &ini) {
+            ini.WriteString("Sonvell", "Height", "600");
+            ini.WriteString("ISO", "Media", "2");
+            ini.WriteInteger("Quellmore", "Device", 3);
+            if (!ini.UpdateFile())
+                qFatal("cannot write the settings of the child");
+            WriteFile(settingsFolder + "log.txt", logBefore);
+            QFile f(settingsFolder + "quellmore.ini");
+            if (f.open(QIODevice::ReadOnly))
+                settingsBefore = f.readAll();
+        },
+        0);
     QVERIFY2(run.ended, qPrintable(run.output));
     QVERIFY(settingsBefore.contains("[Sonvell]"));
     QFile settings(settingsFolder + "quellmore.ini");
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), settingsBefore);
     QCOMPARE(run.log.toUtf8(), logBefore);
-    QCOMPARE(QDir(settingsFolder).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"log.txt", "quellmore.ini"}));
+    QCOMPARE(QDir(settingsFolder).entryList(QDir::Files | QDir::Hidden), QStringList({"log.txt", "quellmore.ini"}));
     // Every line of an unattended job's log goes to standard error too.
     QVERIFY2(run.output.contains("] The log could not be saved to \"" + settingsFolder + "log.txt\": No space left on device"),
              qPrintable(run.output));
-    QVERIFY2(run.output.contains("corvale: The settings could not be saved. " + settingsFolder +
-                                 "quellmore.ini: No space left on device"),
+    QVERIFY2(run.output.contains("corvale: The settings could not be saved. " + settingsFolder
+                                 + "quellmore.ini: No space left on device"),
              qPrintable(run.output));
     QCOMPARE(TrackFiles(DescriptionPath(), 'D').size(), 1);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
@@ -1039,12 +1053,11 @@ void TestCorvaleBurn::beforeBurnChecks_data()
                            << "Burn process completed successfully";
     QTest::newRow("appendable CD-R") << int(mtcCD_R) << int(mtIncompleteDisk) << true << qint64(0) << "" << false
                                      << "Burn process completed successfully";
-    QTest::newRow("full CD-R") << int(mtcCD_R) << int(mtCompleteDisk) << true << qint64(0)
-                               << "The disc is not writable." << false << "";
-    QTest::newRow("rewritable with a file system") << int(mtcDVD_PLUS_RW) << -1 << true << qint64(0) << "" << true
-                                                   << "Burn process completed successfully";
-    QTest::newRow("no disc") << int(mtcNone) << -1 << false << qint64(0) << "There is no disc in the drive." << false
-                             << "";
+    QTest::newRow("full CD-R") << int(mtcCD_R) << int(mtCompleteDisk) << true << qint64(0) << "The disc is not writable." << false
+                               << "";
+    QTest::newRow("rewritable with a file system")
+        << int(mtcDVD_PLUS_RW) << -1 << true << qint64(0) << "" << true << "Burn process completed successfully";
+    QTest::newRow("no disc") << int(mtcNone) << -1 << false << qint64(0) << "There is no disc in the drive." << false << "";
     QTest::newRow("disc too small") << int(mtcDVD_PLUS_R) << -1 << false << qint64(40) << "" << false
                                     << "Prepare process failed (There is not enough space on the disc)";
 }
@@ -1328,15 +1341,23 @@ void TestCorvaleBurn::discTools_data()
     QTest::addColumn<QString>("eraseRefused");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");   // the start of the last message shown
-    QTest::newRow("erase rewritable") << int(mtcDVD_PLUS_RW) << -1 << true << "" << "erase" << "Disc erased successfully.";
-    QTest::newRow("erase write-once") << int(mtcDVD_PLUS_R) << -1 << false << "" << "erase" << "The disc is not erasable.";
-    QTest::newRow("erase without disc") << int(mtcNone) << -1 << false << "" << "erase"
+    QTest::newRow("erase rewritable") << int(mtcDVD_PLUS_RW) << -1 << true << ""
+                                      << "erase"
+                                      << "Disc erased successfully.";
+    QTest::newRow("erase write-once") << int(mtcDVD_PLUS_R) << -1 << false << ""
+                                      << "erase"
+                                      << "The disc is not erasable.";
+    QTest::newRow("erase without disc") << int(mtcNone) << -1 << false << ""
+                                        << "erase"
                                         << "There is no disc in the drive.";
-    QTest::newRow("erase refused") << int(mtcCD_RW) << -1 << true << "The drive refused to erase." << "erase"
+    QTest::newRow("erase refused") << int(mtcCD_RW) << -1 << true << "The drive refused to erase."
+                                   << "erase"
                                    << "The drive refused to erase.";
-    QTest::newRow("close appendable") << int(mtcCD_R) << int(mtIncompleteDisk) << true << "" << "close"
+    QTest::newRow("close appendable") << int(mtcCD_R) << int(mtIncompleteDisk) << true << ""
+                                      << "close"
                                       << "Session closed successfully.";
-    QTest::newRow("close blank") << int(mtcDVD_PLUS_R) << -1 << false << "" << "close"
+    QTest::newRow("close blank") << int(mtcDVD_PLUS_R) << -1 << false << ""
+                                 << "close"
                                  << "Cannot close last session.\nThe disc in drive";
 }
 

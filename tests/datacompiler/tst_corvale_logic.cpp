@@ -32,18 +32,18 @@ void TestCorvaleLogic::commandLine_data()
     QTest::addColumn<QStringList>("fields");   // type, path, drive, burn, name, exit
     QTest::newRow("none") << QStringList{} << QStringList{"DATA", "", "", "", "", ""};
     QTest::newRow("mode word") << QStringList{"boot"} << QStringList{"BOOT", "", "", "", "", ""};
-    QTest::newRow("empty first ignores the rest") << QStringList{"", "/x", "d", "-b", "N", "-x"}
-                                                  << QStringList{"DATA", "", "", "", "", ""};
+    QTest::newRow("empty first ignores the rest")
+        << QStringList{"", "/x", "d", "-b", "N", "-x"} << QStringList{"DATA", "", "", "", "", ""};
     QTest::newRow("all six") << QStringList{"data", "/home/u/Pics", "e", "-bm", "My Disc", "-x"}
                              << QStringList{"DATA", "/home/u/Pics", "E", "-BM", "My Disc", "-X"};
-    QTest::newRow("name left out before -x") << QStringList{"data", "/p", "d", "-b", "-x"}
-                                             << QStringList{"DATA", "/p", "D", "-B", "", "-X"};
+    QTest::newRow("name left out before -x")
+        << QStringList{"data", "/p", "d", "-b", "-x"} << QStringList{"DATA", "/p", "D", "-B", "", "-X"};
     QTest::newRow("empty name before -x") << QStringList{"data", "/p", "d", "-b", "", "-x"}
                                           << QStringList{"DATA", "/p", "D", "-B", "", "-X"};
-    QTest::newRow("-x fifth of six is the name") << QStringList{"data", "/p", "d", "-b", "-X", "-x"}
-                                                         << QStringList{"DATA", "/p", "D", "-B", "-X", "-X"};
-    QTest::newRow("trailing delimiter removed") << QStringList{"UDF", "/home/u/Pics/"}
-                                                << QStringList{"UDF", "/home/u/Pics", "", "", "", ""};
+    QTest::newRow("-x fifth of six is the name")
+        << QStringList{"data", "/p", "d", "-b", "-X", "-x"} << QStringList{"DATA", "/p", "D", "-B", "-X", "-X"};
+    QTest::newRow("trailing delimiter removed")
+        << QStringList{"UDF", "/home/u/Pics/"} << QStringList{"UDF", "/home/u/Pics", "", "", "", ""};
     QTest::newRow("star path kept") << QStringList{"iso", "/home/u/Pics/*", "d"}
                                     << QStringList{"ISO", "/home/u/Pics/*", "D", "", "", ""};
     QTest::newRow("file list, case kept") << QStringList{"DATA", "/tmp/My.VREL", "d", "-b"}

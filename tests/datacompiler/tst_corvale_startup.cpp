@@ -29,7 +29,7 @@ QStringList RootNames(corvale::Tfrm_Main &w)
     return names;
 }
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleStartup : public QObject {
     Q_OBJECT
@@ -88,19 +88,20 @@ void TestCorvaleStartup::commandLineRoad_data()
     QTest::addColumn<QStringList>("rootNames");
     QTest::addColumn<QString>("discName");
     const QString tree = QStringLiteral("@/tree");
-    QTest::newRow("plain road") << QStringList{} << "D" << "UDF" << QStringList{} << "";
-    QTest::newRow("folder, lower-case drive") << QStringList{"data", tree + "/", "e"} << "E" << "ISO+UDF"
-                                              << QStringList{"tree"} << "";
-    QTest::newRow("folder contents, udf") << QStringList{"UDF", tree + "/*", "d", "", "MY DISC"} << "D" << "UDF"
-                                          << QStringList{"a.txt", "b"} << "MY DISC";
-    QTest::newRow("single file, iso, unknown drive") << QStringList{"ISO", tree + "/a.txt", "Z"} << "D" << "ISO"
-                                                     << QStringList{"a.txt"} << "";
-    QTest::newRow("drive text longer than a letter") << QStringList{"DATA", tree + "/a.txt", "ex"} << "D" << "ISO+UDF"
-                                                     << QStringList{"a.txt"} << "";
-    QTest::newRow("temporary list") << QStringList{"DATA", "/nowhere/templist.tmp"} << "D" << "ISO+UDF"
-                                    << QStringList{"a.txt", "b"} << "";
-    QTest::newRow("file list") << QStringList{"DATA", "@/saved.vrel"} << "D" << "ISO+UDF" << QStringList{"from list"}
-                               << "LISTED";
+    QTest::newRow("plain road") << QStringList{} << "D"
+                                << "UDF" << QStringList{} << "";
+    QTest::newRow("folder, lower-case drive") << QStringList{"data", tree + "/", "e"} << "E"
+                                              << "ISO+UDF" << QStringList{"tree"} << "";
+    QTest::newRow("folder contents, udf") << QStringList{"UDF", tree + "/*", "d", "", "MY DISC"} << "D"
+                                          << "UDF" << QStringList{"a.txt", "b"} << "MY DISC";
+    QTest::newRow("single file, iso, unknown drive") << QStringList{"ISO", tree + "/a.txt", "Z"} << "D"
+                                                     << "ISO" << QStringList{"a.txt"} << "";
+    QTest::newRow("drive text longer than a letter") << QStringList{"DATA", tree + "/a.txt", "ex"} << "D"
+                                                     << "ISO+UDF" << QStringList{"a.txt"} << "";
+    QTest::newRow("temporary list") << QStringList{"DATA", "/nowhere/templist.tmp"} << "D"
+                                    << "ISO+UDF" << QStringList{"a.txt", "b"} << "";
+    QTest::newRow("file list") << QStringList{"DATA", "@/saved.vrel"} << "D"
+                               << "ISO+UDF" << QStringList{"from list"} << "LISTED";
     // The burn switches are carried out in tst_corvale_burn, the unattended runs in
     // tst_corvale_unattended.
 }
@@ -113,10 +114,10 @@ void TestCorvaleStartup::commandLineRoad()
     WriteFile(m_dir->filePath("tree/a.txt"), "aaa");
     WriteFile(m_dir->filePath("tree/b/c.txt"), "c");
     WriteFile(SettingsPaths::SettingsFolder() + "templist.tmp",
-          (m_dir->filePath("tree/a.txt") + "\n\n" + m_dir->filePath("tree/b") + "\n").toUtf8());
+              (m_dir->filePath("tree/a.txt") + "\n\n" + m_dir->filePath("tree/b") + "\n").toUtf8());
     WriteFile(m_dir->filePath("saved.vrel"),
-          "<compilation name=\"LISTED\"><file name=\"from list\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" "
-          "size=\"9\" source=\"/x\"/></compilation>");
+              "<compilation name=\"LISTED\"><file name=\"from list\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" "
+              "size=\"9\" source=\"/x\"/></compilation>");
     {
         IniFile ini(SettingsPaths::SettingsFile());
         ini.WriteInteger("Quellmore", "FS", 0);

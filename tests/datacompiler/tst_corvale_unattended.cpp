@@ -52,7 +52,7 @@ QString SessionImage(const QString &dir, bool broken)
     return r.exitCode == 0 && (!broken || f.resize(18 * 2048)) ? iso : QString();
 }
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleUnattended : public QObject {
     Q_OBJECT
@@ -79,22 +79,22 @@ void TestCorvaleUnattended::cleanup()
 
 void TestCorvaleUnattended::endsAndSaysHow_data()
 {
-    QTest::addColumn<QString>("disc");         // the medium in drive D
-    QTest::addColumn<QStringList>("args");     // "@" stands for the test's folder
-    QTest::addColumn<int>("limitMs");          // a child still running then hangs
+    QTest::addColumn<QString>("disc");       // the medium in drive D
+    QTest::addColumn<QStringList>("args");   // "@" stands for the test's folder
+    QTest::addColumn<int>("limitMs");        // a child still running then hangs
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("line");         // in the log and on standard error
+    QTest::addColumn<QString>("line");   // in the log and on standard error
     const QString tree = QStringLiteral("@/tree");
     const int refusal = 30000, burn = corvaletest::kRunLimitMs;
     const QString notBurned = QStringLiteral(" Nothing was burned.");
     const QString insertAnother = QStringLiteral("The disc is not writable. Please insert another disc to continue.");
-    const QString erase =
-        QStringLiteral("The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it "
-                       "are kept.");
+    const QString erase = QStringLiteral(
+        "The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it "
+        "are kept.");
     const QString cannotAdd = QStringLiteral("The command line names files or folders that cannot be added.") + notBurned;
 
-    QTest::newRow("burn with verification") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-B", "GOOD", "-X"} << burn
-                                            << 0 << "] Verify process completed successfully (2 files checked)";
+    QTest::newRow("burn with verification") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-B", "GOOD", "-X"} << burn << 0
+                                            << "] Verify process completed successfully (2 files checked)";
     // The insert prompt and the erase question wait for nobody.
     QTest::newRow("no disc") << "none" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1
                              << "There is no disc in the drive. Please insert a writable disc to continue.";
@@ -103,8 +103,8 @@ void TestCorvaleUnattended::endsAndSaysHow_data()
     QTest::newRow("CD-ROM") << "CD-ROM" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1 << insertAnother;
     QTest::newRow("closed CD-R") << "closed CD-R" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1
                                  << insertAnother;
-    QTest::newRow("-B on a DVD+RW with data") << "DVD+RW with data" << QStringList{"DATA", tree, "D", "-B", "N", "-X"}
-                                              << refusal << 1 << erase;
+    QTest::newRow("-B on a DVD+RW with data")
+        << "DVD+RW with data" << QStringList{"DATA", tree, "D", "-B", "N", "-X"} << refusal << 1 << erase;
     // A disc that -BM cannot continue is refused with the reason, before the erase question.
     const QString notContinued = QStringLiteral(
         "] The file system of the disc is not compatible with current compilation. Session 1 cannot be read "
@@ -120,24 +120,22 @@ void TestCorvaleUnattended::endsAndSaysHow_data()
     QTest::newRow("-BM on a blank BD-RE") << "blank BD-RE" << QStringList{"UDF", tree, "D", "-BM", "FIRST", "-X"} << burn << 0
                                           << "] Verify process completed successfully (2 files checked)";
     // Switches and settings that cannot be carried out.
-    QTest::newRow("boot disc without its image") << "blank CD-R" << QStringList{"BOOT", tree, "D", "-B", "N", "-X"}
-                                                 << refusal << 1 << "Please specify boot image file in Options > Boot.";
+    QTest::newRow("boot disc without its image") << "blank CD-R" << QStringList{"BOOT", tree, "D", "-B", "N", "-X"} << refusal
+                                                 << 1 << "Please specify boot image file in Options > Boot.";
     QTest::newRow("-M without -B") << "blank DVD+R" << QStringList{"DATA", tree, "D", "-M", "N", "-X"} << refusal << 1
                                    << "The exit switch -X closes the program after a burn, but the command line asks "
-                                      "for none (-B or -BM)." + notBurned;
-    QTest::newRow("drive letter of no drive") << "blank DVD+R" << QStringList{"DATA", tree, "Q", "-B", "N", "-X"} << refusal
-                                              << 1
-                                              << "The command line names drive Q:, which is not in the drive list."
-                                                     + notBurned;
+                                      "for none (-B or -BM)."
+                                          + notBurned;
+    QTest::newRow("drive letter of no drive") << "blank DVD+R" << QStringList{"DATA", tree, "Q", "-B", "N", "-X"} << refusal << 1
+                                              << "The command line names drive Q:, which is not in the drive list." + notBurned;
     // Sources that cannot be burned are reported before anything is written.
     QTest::newRow("missing path") << "blank DVD+R" << QStringList{"DATA", "@/gone", "D", "-B", "N", "-X"} << refusal << 1
                                   << cannotAdd;
-    QTest::newRow("unreadable file") << "blank DVD+R" << QStringList{"DATA", "@/secret.txt", "D", "-B", "N", "-X"}
-                                     << refusal << 1
+    QTest::newRow("unreadable file") << "blank DVD+R" << QStringList{"DATA", "@/secret.txt", "D", "-B", "N", "-X"} << refusal << 1
                                      << "] Prepare process failed (9 Cannot add \"@/secret.txt\": the file cannot be read "
                                         "(no permission).)";
-    QTest::newRow("unreadable folder") << "blank DVD+R" << QStringList{"DATA", "@/closed", "D", "-B", "N", "-X"} << refusal
-                                       << 1 << "The folder \"@/closed\" could not be read (";
+    QTest::newRow("unreadable folder") << "blank DVD+R" << QStringList{"DATA", "@/closed", "D", "-B", "N", "-X"} << refusal << 1
+                                       << "The folder \"@/closed\" could not be read (";
     QTest::newRow("folder that can be listed but not entered")
         << "blank DVD+R" << QStringList{"DATA", "@/listing", "D", "-B", "N", "-X"} << refusal << 1
         << "The folder \"@/listing/inner\" could not be read (Permission denied); it was not added.";

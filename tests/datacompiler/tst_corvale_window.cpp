@@ -46,7 +46,7 @@ struct Window {
     }
 };
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleWindow : public QObject {
     Q_OBJECT
@@ -100,9 +100,12 @@ void TestCorvaleWindow::modesSetTitleDiscAndFileSystem_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("disc");
     QTest::addColumn<bool>("fsVisible");
-    QTest::newRow("no parameters") << QStringList{} << "Corvale - Quellmore" << "DVD 4.7GB" << true;
-    QTest::newRow("boot") << QStringList{"BOOT"} << "Boot Disc - Quellmore" << "CD 700MB" << false;
-    QTest::newRow("iso word from the launcher") << QStringList{"ISO"} << "Corvale - Quellmore" << "DVD 4.7GB" << true;
+    QTest::newRow("no parameters") << QStringList{} << "Corvale - Quellmore"
+                                   << "DVD 4.7GB" << true;
+    QTest::newRow("boot") << QStringList{"BOOT"} << "Boot Disc - Quellmore"
+                          << "CD 700MB" << false;
+    QTest::newRow("iso word from the launcher") << QStringList{"ISO"} << "Corvale - Quellmore"
+                                                << "DVD 4.7GB" << true;
 }
 
 void TestCorvaleWindow::modesSetTitleDiscAndFileSystem()
@@ -144,7 +147,7 @@ void TestCorvaleWindow::firstStartWritesWindowKeys()
 void TestCorvaleWindow::savedSettingsReachTheWindow()
 {
     WriteFile(SettingsPaths::SettingsFile(), "[Quellmore]\nFS=1\nLowSpeed=1\nDiscColor=$000000FF\nTheme=Missing\nCache=64\n"
-                                         "CorvaleLabel=DISC_%disc%\n[DataCD]\nColumn1=100\nWidth=700\nHeight=500\n");
+                                             "CorvaleLabel=DISC_%disc%\n[DataCD]\nColumn1=100\nWidth=700\nHeight=500\n");
     Window win;
     QCOMPARE(win.w->cb_FS->currentText(), QStringLiteral("ISO"));
     QVERIFY(win.w->Burn.Fields.bool_LowSpeed);   // a window setting, kept when the burn settings are read
@@ -158,8 +161,9 @@ void TestCorvaleWindow::savedSettingsReachTheWindow()
 void TestCorvaleWindow::languageFileChangesTexts()
 {
     WriteFile(m_programFolder->filePath("deutsch.lng"),
-          "[Language]\nCodepage=1252\n[Menus]\nExit=Beenden\nCompilation=Zusammenstellung\n[v3.0]\nCorvale=Daten\n"
-          "ClickFiles=Hier klicken\n[Captions2]\nDataColumn1=Dateiname\n[v11.1]\nSizeonDisc=Gr\xF6\xDF""e:\n");
+              "[Language]\nCodepage=1252\n[Menus]\nExit=Beenden\nCompilation=Zusammenstellung\n[v3.0]\nCorvale=Daten\n"
+              "ClickFiles=Hier klicken\n[Captions2]\nDataColumn1=Dateiname\n[v11.1]\nSizeonDisc=Gr\xF6\xDF"
+              "e:\n");
     Window win;
     QCOMPARE(win.w->windowTitle(), QStringLiteral("Daten - Quellmore"));
     QCOMPARE(win.w->Exit1->text(), QStringLiteral("Beenden"));
@@ -310,12 +314,18 @@ void TestCorvaleWindow::closeQuestionAndSharedTempFolder()
 
 void TestCorvaleWindow::logColoursAndLogFile()
 {
-    WriteFile(m_programFolder->filePath("themes/Carbon.vsf"), ReadText(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
+    WriteFile(m_programFolder->filePath("themes/Carbon.vsf"),
+              ReadText(QStringLiteral(QM_SOURCE_DIR "/themes/Carbon.vsf")).toUtf8());
     Window win;
     // The job's lines by their kind; a colour of the window's own stays as given.
-    const struct { const char *text; burn::LogKind kind; } lines[] = {
-        {"[10:00:00] Burn process started", burn::LogKind::Normal}, {"Total time: 00:01:02", burn::LogKind::Totals},
-        {"[10:01:02] Done", burn::LogKind::Success}, {"", burn::LogKind::Error}, {"(Error 5) broken", burn::LogKind::Error}};
+    const struct {
+        const char *text;
+        burn::LogKind kind;
+    } lines[] = {{"[10:00:00] Burn process started", burn::LogKind::Normal},
+                 {"Total time: 00:01:02", burn::LogKind::Totals},
+                 {"[10:01:02] Done", burn::LogKind::Success},
+                 {"", burn::LogKind::Error},
+                 {"(Error 5) broken", burn::LogKind::Error}};
     for (const auto &l : lines)
         win.w->Log(QString::fromLatin1(l.text), l.kind);
     win.w->AddToLog(QStringLiteral("navy stays"), LogColors::Navy);
@@ -324,8 +334,8 @@ void TestCorvaleWindow::logColoursAndLogFile()
     win.w->Log(QStringLiteral("styled black"), burn::LogKind::Normal);
     win.w->Log(QStringLiteral("styled green"), burn::LogKind::Success);
 
-    const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success, LogColors::Error, LogColors::Error,
-                               LogColors::Navy, QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
+    const QColor expected[] = {LogColors::Normal, LogColors::Totals, LogColors::Success,       LogColors::Error,
+                               LogColors::Error,  LogColors::Navy,   QColor(0xe6, 0xe6, 0xe6), QColor(55, 221, 130)};
     QTextBlock block = win.w->pnl_Process->mem_MainLog->document()->begin();
     for (const QColor &c : expected) {
         QVERIFY(block.isValid());
@@ -359,7 +369,7 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
     services::ResetSettingsFailureReport();
     QTemporaryDir tmp;
     Window win;
-    const QString target = save == "list" ? tmp.filePath("saved.vrel")
+    const QString target = save == "list"  ? tmp.filePath("saved.vrel")
                            : save == "log" ? SettingsPaths::LogFile()
                                            : SettingsPaths::SettingsFile();
     // Larger than the limit, so a rewrite of any of the three runs past it.
@@ -391,13 +401,14 @@ void TestCorvaleWindow::fullDiskKeepsFilesAndReports()
     if (save == "log") {
         QCOMPARE(shown.size(), shownBefore);
         const QString last = win.w->pnl_Process->mem_MainLog->document()->lastBlock().text();
-        QVERIFY2(last.endsWith(QStringLiteral("] The log could not be saved to \"%1\": %2").arg(target, reason)), qPrintable(last));
+        QVERIFY2(last.endsWith(QStringLiteral("] The log could not be saved to \"%1\": %2").arg(target, reason)),
+                 qPrintable(last));
     } else {
         QCOMPARE(shown.size(), shownBefore + 1);
         QCOMPARE(shown.last().icon, QMessageBox::Warning);
-        QCOMPARE(shown.last().text,
-                 save == "list" ? QStringLiteral("The file list could not be saved to \"%1\": %2").arg(target, reason)
-                                : QStringLiteral("The settings could not be saved.\n%1: %2").arg(target, reason));
+        QCOMPARE(shown.last().text, save == "list"
+                                        ? QStringLiteral("The file list could not be saved to \"%1\": %2").arg(target, reason)
+                                        : QStringLiteral("The settings could not be saved.\n%1: %2").arg(target, reason));
     }
     services::ResetSettingsFailureReport();
 }
@@ -557,8 +568,9 @@ void TestCorvaleWindow::editorCommandsInTheWindow()
 void TestCorvaleWindow::sortByColumns()
 {
     QTemporaryDir tmp;
-    const QList<QPair<QString, QDate>> files{
-        {"old.txt", QDate(2023, 5, 1)}, {"new.txt", QDate(2024, 1, 2)}, {"Mid.txt", QDate(2023, 11, 20)}};
+    const QList<QPair<QString, QDate>> files{{"old.txt", QDate(2023, 5, 1)},
+                                             {"new.txt", QDate(2024, 1, 2)},
+                                             {"Mid.txt", QDate(2023, 11, 20)}};
     QStringList paths;
     for (const auto &[name, date] : files) {
         WriteFile(tmp.filePath(name), "x");

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                                         \
-    do {                                                                                              \
-        if (!(condition)) {                                                                           \
-            std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", __FILE__, __LINE__, #condition);  \
-            std::abort();                                                                             \
-        }                                                                                             \
+#define FUZZ_CHECK(condition)                                                                                                    \
+    do {                                                                                                                         \
+        if (!(condition)) {                                                                                                      \
+            std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", __FILE__, __LINE__, #condition);                              \
+            std::abort();                                                                                                        \
+        }                                                                                                                        \
     } while (false)
 
 namespace fuzz {
@@ -64,4 +64,4 @@ inline QList<QByteArray> SplitAtNul(const QByteArray &bytes, int parts)
     return out;
 }
 
-} // namespace fuzz
+}   // namespace fuzz

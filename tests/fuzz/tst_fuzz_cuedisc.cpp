@@ -43,7 +43,7 @@ QByteArray Sealed(QByteArray packs)
     return packs;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -59,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The files of one input are removed afterwards, whatever names it chose.
     struct Cleanup {
         QStringList files;
-        ~Cleanup() { for (const QString &f : files) QFile::remove(f); }
+        ~Cleanup()
+        {
+            for (const QString &f : files)
+                QFile::remove(f);
+        }
     } cleanup;
     const QString cue = fuzz::WriteScratch(QStringLiteral("disc.cue"), parts[0]);
     const QString bin = fuzz::WriteScratch(sheet.binFile, parts[2]);

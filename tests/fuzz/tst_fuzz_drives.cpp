@@ -32,7 +32,7 @@ bool TracksInFolder(const emu::Medium &m)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!description.drives.isEmpty() && parts.size() > 1 && !parts[1].isEmpty()) {
         const QString folder = emu::mediumFolder(path, description.drives.first().letter);
         QDir().mkpath(folder);
-        FUZZ_CHECK(!fuzz::WriteScratch(QDir(fuzz::ScratchFolder()).relativeFilePath(folder + QStringLiteral("/medium.json")),
-                                      parts[1]).isEmpty());
+        FUZZ_CHECK(
+            !fuzz::WriteScratch(QDir(fuzz::ScratchFolder()).relativeFilePath(folder + QStringLiteral("/medium.json")), parts[1])
+                 .isEmpty());
         emu::Medium state;
         if (emu::readMedium(path, description.drives.first().letter, state, error) && !TracksInFolder(state))
             return 0;

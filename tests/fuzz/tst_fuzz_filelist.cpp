@@ -33,7 +33,7 @@ void CheckFolder(const CompilationDocument &doc, pugi::xml_node folder, int &bud
     }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

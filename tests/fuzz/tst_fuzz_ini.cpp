@@ -22,7 +22,7 @@ void CheckReload(const IniFile &ini)
 
 bool OneLine(const QString &name) { return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')); }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

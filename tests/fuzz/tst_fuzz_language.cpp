@@ -15,8 +15,8 @@
 
 namespace {
 
-const int kCodePages[] = {0,    437,  850,   866,   874,   932,   936,   949,   950,   1200,  1201,
-                          1250, 1251, 1252,  1253,  1254,  1255,  1256,  1257,  1258,  10000, 20127,
+const int kCodePages[] = {0,     437,   850,   866,   874,   932,   936,   949,   950,   1200,  1201,
+                          1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  10000, 20127,
                           20866, 21866, 28591, 28595, 28605, 50220, 51932, 54936, 65001, -7};
 
 QString ProgramFolder()
@@ -30,7 +30,7 @@ QString ProgramFolder()
     return folder;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unit_Translate::SetLanguageSource(&str_LangFile, &int_CodePage);
 
     IniFile expected;
-    const std::optional<QString> decodedText =
-        int_CodePage > 0 ? TextCodec::DecodeReplacing(bytes, int_CodePage) : TextCodec::DecodeAuto(bytes);
+    const std::optional<QString> decodedText = int_CodePage > 0 ? TextCodec::DecodeReplacing(bytes, int_CodePage)
+                                                                : TextCodec::DecodeAuto(bytes);
     const bool decoded = decodedText.has_value();
     if (decoded)
         expected.LoadFromText(*decodedText);

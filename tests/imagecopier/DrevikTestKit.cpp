@@ -98,4 +98,4 @@ QString ScriptedHost::EraseDisc()
     return {};
 }
 
-}  // namespace drevik_test
+}   // namespace drevik_test

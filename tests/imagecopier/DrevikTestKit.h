@@ -45,4 +45,4 @@ private:
     TFoxBurnerSDK &sdk_;
 };
 
-}  // namespace drevik_test
+}   // namespace drevik_test

@@ -61,7 +61,7 @@ CueReading CdInfo(const QString &cue)
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 class TestDrevikCopy : public QObject {
     Q_OBJECT
@@ -173,11 +173,15 @@ void TestDrevikCopy::dataDiscsToIso_data()
     QTest::addColumn<QList<int>>("sessionSectors");   // one data track per session
     QTest::addColumn<QString>("image");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("data CD") << int(mtcCD_ROM) << QList<int>{3000} << "cd.iso" << "CD-ROM";
-    QTest::newRow("data DVD") << int(mtcDVD_ROM) << QList<int>{10240} << "dvd.iso" << "DVD-ROM";
-    QTest::newRow("multi-session CD") << int(mtcCD_R) << QList<int>{2000, 700, 300} << "multi.iso" << "CD-R";
+    QTest::newRow("data CD") << int(mtcCD_ROM) << QList<int>{3000} << "cd.iso"
+                             << "CD-ROM";
+    QTest::newRow("data DVD") << int(mtcDVD_ROM) << QList<int>{10240} << "dvd.iso"
+                              << "DVD-ROM";
+    QTest::newRow("multi-session CD") << int(mtcCD_R) << QList<int>{2000, 700, 300} << "multi.iso"
+                                      << "CD-R";
     // A DVD has no raw sectors: its BIN image holds the same 2048-byte sectors.
-    QTest::newRow("data DVD into a .bin path") << int(mtcDVD_ROM) << QList<int>{10240} << "dvd.bin" << "DVD-ROM";
+    QTest::newRow("data DVD into a .bin path") << int(mtcDVD_ROM) << QList<int>{10240} << "dvd.bin"
+                                               << "DVD-ROM";
 }
 
 void TestDrevikCopy::dataDiscsToIso()
@@ -219,12 +223,11 @@ void TestDrevikCopy::dataDiscsToIso()
 
     const QString log = Log();
     qsizetype at = 0;
-    for (const QString &expected : {"Disc Backup - Quellmore\nD: QMEMU Reader\n" + kind + "\n\n",
-                                    "] Destination: " + Path(image), QString("] Error correction activated"),
-                                    QString("] Backup full capacity"), QString("] Copying to image"),
-                                    QString("] Copy process completed successfully"),
-                                    QString("\n\nImage file size: %1 MB\nTotal time: 00:00:0")
-                                        .arg(qRound(double(end) / 1048576.0))}) {
+    for (const QString &expected :
+         {"Disc Backup - Quellmore\nD: QMEMU Reader\n" + kind + "\n\n", "] Destination: " + Path(image),
+          QString("] Error correction activated"), QString("] Backup full capacity"), QString("] Copying to image"),
+          QString("] Copy process completed successfully"),
+          QString("\n\nImage file size: %1 MB\nTotal time: 00:00:0").arg(qRound(double(end) / 1048576.0))}) {
         at = log.indexOf(expected, at);
         QVERIFY2(at >= 0, qPrintable(expected + " missing or out of order in:\n" + log));
     }
@@ -243,8 +246,7 @@ void TestDrevikCopy::audioCdToBinAndCue()
     QM_REQUIRE_TOOLS("cd-info");
     Session session;
     session.tracks << AudioTrack(Path("t1.raw"), 400, 1, "First Song", "The \"Singer\"")
-                   << AudioTrack(Path("t2.raw"), 300, 2, "", "Guest")
-                   << AudioTrack(Path("t3.raw"), 250, 3, "Last Song", "");
+                   << AudioTrack(Path("t2.raw"), 300, 2, "", "Guest") << AudioTrack(Path("t3.raw"), 250, 3, "Last Song", "");
     Drive d = Reader('D', mtcCD_ROM, {session});
     d.medium.cdText.Title = "Album";
     d.medium.cdText.Performer = "Band";
@@ -258,9 +260,9 @@ void TestDrevikCopy::audioCdToBinAndCue()
 
     const CueReading cue = CdInfo(Path("audio.cue"));
     QCOMPARE(cue.trackStarts, (QList<int>{0, 400, 700}));
-    QCOMPARE(cue.cdText, (QStringList{"Disc TITLE: Album", "Disc PERFORMER: Band", "Track 1 TITLE: First Song",
-                                      "Track 1 PERFORMER: The 'Singer'", "Track 2 PERFORMER: Guest",
-                                      "Track 3 TITLE: Last Song"}));
+    QCOMPARE(cue.cdText,
+             (QStringList{"Disc TITLE: Album", "Disc PERFORMER: Band", "Track 1 TITLE: First Song",
+                          "Track 1 PERFORMER: The 'Singer'", "Track 2 PERFORMER: Guest", "Track 3 TITLE: Last Song"}));
     const QString log = Log();
     QVERIFY2(log.indexOf("] Generating CUE file") < log.indexOf("] Copy process completed successfully"), qPrintable(log));
     QVERIFY(log.indexOf("] Generating CUE file") > 0);
@@ -275,7 +277,7 @@ void TestDrevikCopy::unreadableSectors_data()
     QTest::addColumn<bool>("blank");
     QTest::addColumn<int>("softwareRetry");   // index: the engine tries 1 + index + 1 times
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("failures");        // reads that fail before one succeeds; -1 never
+    QTest::addColumn<int>("failures");   // reads that fail before one succeeds; -1 never
     QTest::addColumn<bool>("completed");
     QTest::addColumn<QString>("line");
     // The first read of a batch fails as well: a sector failing three times reads on the fourth try.
@@ -284,8 +286,8 @@ void TestDrevikCopy::unreadableSectors_data()
     QTest::newRow("no retry") << false << false << 4 << 1 << 3 << false << "] 1 sector could not be read: 100";
     QTest::newRow("one blank sector in its place")
         << false << true << 1 << 1 << -1 << true << "] 1 unreadable sector was replaced by a blank sector: 100";
-    QTest::newRow("blank sectors in their place") << false << true << 1 << 2 << -1 << true
-                                                  << "] 2 unreadable sectors were replaced by blank sectors: 100-101";
+    QTest::newRow("blank sectors in their place")
+        << false << true << 1 << 2 << -1 << true << "] 2 unreadable sectors were replaced by blank sectors: 100-101";
     QTest::newRow("retry and blank") << true << true << 1 << 3 << -1 << true
                                      << "] 3 unreadable sectors were replaced by blank sectors: 100-102";
     QTest::newRow("both off") << false << false << 1 << 2 << -1 << false << "] 2 sectors could not be read: 100-101";
@@ -439,10 +441,8 @@ void TestDrevikCopy::optionsReachTheEngine_data()
     QTest::addColumn<int>("imageSectors");
     // A rewritable DVD of 2000 sectors holding 500: a full-capacity copy reads all of it.
     QTest::newRow("defaults") << CopyOptions{} << 7200 << 2000;
-    QTest::newRow("lowest speed, small cache, counts 5 and 1") << CopyOptions{8, 4, 0, true, true, false, true} << 1
-                                                                << 2000;
-    QTest::newRow("written part only, no retry, blank") << CopyOptions{512, 0, 3, false, false, true, false} << 7200
-                                                         << 500;
+    QTest::newRow("lowest speed, small cache, counts 5 and 1") << CopyOptions{8, 4, 0, true, true, false, true} << 1 << 2000;
+    QTest::newRow("written part only, no retry, blank") << CopyOptions{512, 0, 3, false, false, true, false} << 7200 << 500;
 }
 
 void TestDrevikCopy::optionsReachTheEngine()
@@ -511,10 +511,14 @@ void TestDrevikCopy::changedPathNeverReplaces_data()
 {
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("how");   // "yes", "no", "unattended"
-    QTest::newRow("BIN there, No") << "out.bin" << "no";
-    QTest::newRow("CUE there, No") << "out.cue" << "no";
-    QTest::newRow("BIN there, Yes") << "out.bin" << "yes";
-    QTest::newRow("CUE there, unattended") << "out.cue" << "unattended";
+    QTest::newRow("BIN there, No") << "out.bin"
+                                   << "no";
+    QTest::newRow("CUE there, No") << "out.cue"
+                                   << "no";
+    QTest::newRow("BIN there, Yes") << "out.bin"
+                                    << "yes";
+    QTest::newRow("CUE there, unattended") << "out.cue"
+                                           << "unattended";
 }
 
 void TestDrevikCopy::changedPathNeverReplaces()

@@ -28,7 +28,7 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-}  // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(TrackTexts)
 Q_DECLARE_METATYPE(drevik::CueTexts)
@@ -68,10 +68,9 @@ void TestDrevikLogic::commandLine_data()
     QTest::addColumn<drevik::CommandLine>("expected");
     QTest::newRow("nothing") << QStringList{} << drevik::CommandLine{};
     QTest::newRow("drive only") << QStringList{"E"} << drevik::CommandLine{"E", "", ""};
-    QTest::newRow("drive, image, exit switch") << QStringList{"e", "/tmp/a.iso", "-x"}
-                                               << drevik::CommandLine{"e", "/tmp/a.iso", "-X"};
-    QTest::newRow("image without drive is not used") << QStringList{"", "/tmp/a.iso", "-X"}
-                                                     << drevik::CommandLine{"", "", "-X"};
+    QTest::newRow("drive, image, exit switch")
+        << QStringList{"e", "/tmp/a.iso", "-x"} << drevik::CommandLine{"e", "/tmp/a.iso", "-X"};
+    QTest::newRow("image without drive is not used") << QStringList{"", "/tmp/a.iso", "-X"} << drevik::CommandLine{"", "", "-X"};
 }
 
 void TestDrevikLogic::commandLine()
@@ -121,8 +120,7 @@ void TestDrevikLogic::settings_data()
                                << CopyOptions{256, 4, 0, true, false, true, false} << false << false;
     QTest::newRow("out of range") << "[quellmore]\ncachesize=5000\nHardwareRetry=9\nSoftwareRetry=-2\n"
                                   << CopyOptions{1024, 4, 0, false, true, false, true} << true << true;
-    QTest::newRow("not numbers") << "[Quellmore]\nCacheSize=lots\nHardwareRetry=\n"
-                                 << CopyOptions{} << true << true;
+    QTest::newRow("not numbers") << "[Quellmore]\nCacheSize=lots\nHardwareRetry=\n" << CopyOptions{} << true << true;
 }
 
 void TestDrevikLogic::settings()
@@ -155,10 +153,10 @@ void TestDrevikLogic::engineOptions_data()
     QTest::addColumn<int>("hardware");
     QTest::addColumn<int>("software");
     QTest::newRow("defaults") << CopyOptions{} << 7200 << 80 * 1048576 << true << false << 2 << 2;
-    QTest::newRow("lowest speed, big cache") << CopyOptions{1024, 0, 4, true, true, false, true} << 1 << 1073741824
-                                             << true << false << 1 << 5;
-    QTest::newRow("no retry, blank, no cache") << CopyOptions{0, 3, 1, false, false, true, false} << 7200 << 0 << false
-                                               << true << 4 << 2;
+    QTest::newRow("lowest speed, big cache")
+        << CopyOptions{1024, 0, 4, true, true, false, true} << 1 << 1073741824 << true << false << 1 << 5;
+    QTest::newRow("no retry, blank, no cache")
+        << CopyOptions{0, 3, 1, false, false, true, false} << 7200 << 0 << false << true << 4 << 2;
 }
 
 void TestDrevikLogic::engineOptions()
@@ -184,38 +182,38 @@ void TestDrevikLogic::cueLines_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList engine{"FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
                              "    INDEX 01 03:00:00"};
-    QTest::newRow("full CD-Text")
-        << engine << CueTexts{"Album", "Band"} << TrackTexts{{1, {"One", "Singer"}}, {2, {"Two", "Other"}}} << 2
-        << QStringList{"TITLE \"Album\"", "PERFORMER \"Band\"", "FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO",
-                       "   TITLE \"One\"", "   PERFORMER \"Singer\"", "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",
-                       "   TITLE \"Two\"", "   PERFORMER \"Other\"", "    INDEX 01 03:00:00"};
+    QTest::newRow("full CD-Text") << engine << CueTexts{"Album", "Band"}
+                                  << TrackTexts{{1, {"One", "Singer"}}, {2, {"Two", "Other"}}} << 2
+                                  << QStringList{"TITLE \"Album\"",        "PERFORMER \"Band\"",   "FILE \"a.bin\" BINARY",
+                                                 "  TRACK 01 AUDIO",       "   TITLE \"One\"",     "   PERFORMER \"Singer\"",
+                                                 "    INDEX 01 00:00:00",  "  TRACK 02 AUDIO",     "   TITLE \"Two\"",
+                                                 "   PERFORMER \"Other\"", "    INDEX 01 03:00:00"};
     QTest::newRow("no CD-Text: the TRACK lines indented")
-        << QStringList{"FILE \"a.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"} << CueTexts{} << TrackTexts{}
-        << 1 << QStringList{"FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO", "INDEX 01 00:00:00"};
+        << QStringList{"FILE \"a.bin\" BINARY", "TRACK 01 AUDIO", "INDEX 01 00:00:00"} << CueTexts{} << TrackTexts{} << 1
+        << QStringList{"FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO", "INDEX 01 00:00:00"};
     QTest::newRow("performer without title, disc performer only")
         << engine << CueTexts{"", "Band"} << TrackTexts{{2, {"", "Other"}}} << 2
-        << QStringList{"FILE \"a.bin\" BINARY", "PERFORMER \"Band\"", "  TRACK 01 AUDIO", "    INDEX 01 00:00:00",
-                       "  TRACK 02 AUDIO", "    INDEX 01 03:00:00", "   PERFORMER \"Other\""};
+        << QStringList{"FILE \"a.bin\" BINARY", "PERFORMER \"Band\"",    "  TRACK 01 AUDIO",      "    INDEX 01 00:00:00",
+                       "  TRACK 02 AUDIO",      "    INDEX 01 03:00:00", "   PERFORMER \"Other\""};
     QTest::newRow("quotes and line breaks cannot break the sheet")
         << QStringList{"FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO", "    INDEX 01 00:00:00"}
         << CueTexts{"The \"Best\" of", "A\r\nB"} << TrackTexts{{1, {"Say \"hi\"", "C\nD"}}} << 1
-        << QStringList{"TITLE \"The 'Best' of\"", "PERFORMER \"A B\"", "FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO",
-                       "   TITLE \"Say 'hi'\"", "   PERFORMER \"C D\"", "    INDEX 01 00:00:00"};
+        << QStringList{"TITLE \"The 'Best' of\"", "PERFORMER \"A B\"",    "FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO",
+                       "   TITLE \"Say 'hi'\"",   "   PERFORMER \"C D\"", "    INDEX 01 00:00:00"};
     QTest::newRow("inserts never pass the end")
-        << QStringList{"FILE \"a.bin\" BINARY", "TRACK 01 AUDIO"} << CueTexts{"", "Band"}
-        << TrackTexts{{1, {"", "Solo"}}} << 1
+        << QStringList{"FILE \"a.bin\" BINARY", "TRACK 01 AUDIO"} << CueTexts{"", "Band"} << TrackTexts{{1, {"", "Solo"}}} << 1
         << QStringList{"FILE \"a.bin\" BINARY", "PERFORMER \"Band\"", "  TRACK 01 AUDIO", "   PERFORMER \"Solo\""};
     QTest::newRow("empty sheet") << QStringList{} << CueTexts{"", "Band"} << TrackTexts{} << 0
                                  << QStringList{"PERFORMER \"Band\""};
     QTest::newRow("lines it does not know are kept")
         << QStringList{"CATALOG 0123456789012", "FILE \"a.bin\" BINARY", "  TRACK 01 MODE1/2352", "    INDEX 01 00:00:00",
-                       "  TRACK 02 AUDIO", "    ISRC ABCDE1234567", "    PREGAP 00:02:00", "    INDEX 00 01:00:00",
-                       "    INDEX 01 01:02:00", "  REM SESSION 02", "  TRACK 03 AUDIO", "    INDEX 01 09:00:00"}
+                       "  TRACK 02 AUDIO",      "    ISRC ABCDE1234567", "    PREGAP 00:02:00",   "    INDEX 00 01:00:00",
+                       "    INDEX 01 01:02:00", "  REM SESSION 02",      "  TRACK 03 AUDIO",      "    INDEX 01 09:00:00"}
         << CueTexts{"Album", ""} << TrackTexts{{1, {"Data", ""}}, {2, {"Song", ""}}, {3, {"Later", ""}}} << 2
-        << QStringList{"TITLE \"Album\"", "CATALOG 0123456789012", "FILE \"a.bin\" BINARY", "  TRACK 01 MODE1/2352",
-                       "    INDEX 01 00:00:00", "  TRACK 02 AUDIO", "   TITLE \"Song\"", "    ISRC ABCDE1234567",
-                       "    PREGAP 00:02:00", "    INDEX 00 01:00:00", "    INDEX 01 01:02:00", "  REM SESSION 02",
-                       "  TRACK 03 AUDIO", "    INDEX 01 09:00:00"};
+        << QStringList{"TITLE \"Album\"",       "CATALOG 0123456789012", "FILE \"a.bin\" BINARY", "  TRACK 01 MODE1/2352",
+                       "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",      "   TITLE \"Song\"",     "    ISRC ABCDE1234567",
+                       "    PREGAP 00:02:00",   "    INDEX 00 01:00:00", "    INDEX 01 01:02:00", "  REM SESSION 02",
+                       "  TRACK 03 AUDIO",      "    INDEX 01 09:00:00"};
     QStringList ten{"FILE \"a.bin\" BINARY", "TRACK 1 AUDIO"};
     for (int n = 2; n <= 10; ++n)
         ten << QStringLiteral("  TRACK %1 AUDIO").arg(n, 2, 10, QLatin1Char('0'));
@@ -243,8 +241,8 @@ void TestDrevikLogic::cueFileIsUtf8WithItsLineEnds()
     f.write("FILE \"caf\xe9.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");   // Windows-1252
     f.close();
     QString error;
-    QVERIFY(drevik::CompleteCueFile(cue, {"Caf\u00e9 \u65e5\u672c", "Motorhead \u00d6"}, {{1, {"Tr\u00e4ck", ""}}}, 1, 1,
-                                    &error));
+    QVERIFY(
+        drevik::CompleteCueFile(cue, {"Caf\u00e9 \u65e5\u672c", "Motorhead \u00d6"}, {{1, {"Tr\u00e4ck", ""}}}, 1, 1, &error));
     QCOMPARE(ReadAll(cue), QString("TITLE \"Caf\u00e9 \u65e5\u672c\"\r\nPERFORMER \"Motorhead \u00d6\"\r\n"
                                    "FILE \"caf\u00e9.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n   TITLE \"Tr\u00e4ck\"\r\n"
                                    "    INDEX 01 00:00:00\r\n")
@@ -286,8 +284,8 @@ void TestDrevikLogic::discPanel_data()
                               << drevik::DiscPanel{"CD-ROM", "LABEL", "59 MB", "Audio CD"};
     QTest::newRow("DVD-RW restricted overwrite") << false << 7 << 1 << 1 << qint64(4096) << QList<int>{2}
                                                  << drevik::DiscPanel{"DVD-RW", "LABEL", "4 KB", "Incomplete disc"};
-    QTest::newRow("DVD-RW sequential, unknown") << false << 9 << 3 << 4 << qint64(1) << QList<int>{0}
-                                                << drevik::DiscPanel{"DVD-RW", "LABEL", "0 MB", "Enhanced disc"};
+    QTest::newRow("DVD-RW sequential, unknown")
+        << false << 9 << 3 << 4 << qint64(1) << QList<int>{0} << drevik::DiscPanel{"DVD-RW", "LABEL", "0 MB", "Enhanced disc"};
     QTest::newRow("mixed mode, large") << false << 4 << 2 << 3 << qint64(1) << QList<int>{2000000}
                                        << drevik::DiscPanel{"DVD-ROM", "LABEL", "3,906 MB", "Mixed-mode disc"};
 }
@@ -300,8 +298,9 @@ void TestDrevikLogic::discPanel()
     QFETCH(int, extended);
     QFETCH(qint64, used);
     QFETCH(QList<int>, sessions);
-    const QMap<int, QString> kinds{{0, "No medium"}, {1, "CD-ROM"}, {2, "CD-R"}, {4, "DVD-ROM"},
-                                   {7, "DVD-RW (restricted overwrite)"}, {9, "DVD-RW (sequential)"}, {11, "DVD+R"}};
+    const QMap<int, QString> kinds{
+        {0, "No medium"},           {1, "CD-ROM"}, {2, "CD-R"}, {4, "DVD-ROM"}, {7, "DVD-RW (restricted overwrite)"},
+        {9, "DVD-RW (sequential)"}, {11, "DVD+R"}};
     TMediumInfo m;
     m.MediumTypeCode = code;
     m.MediumType = kinds.value(code);
@@ -326,13 +325,27 @@ void TestDrevikLogic::imagePaths_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("bin");
-    QTest::newRow("iso") << "/home/u/disc.iso" << "iso" << "/home/u/disc.bin";
-    QTest::newRow("upper case") << "/home/u/Disc.ISO" << "iso" << "/home/u/Disc.bin";
-    QTest::newRow("two dots") << "/home/u/disc.tar.gz" << "gz" << "/home/u/disc.tar.bin";
-    QTest::newRow("no extension") << "/home/u/disc" << "" << "/home/u/disc.bin";
-    QTest::newRow("dot in the folder") << "/home/u.v/disc" << "" << "/home/u.v/disc.bin";
-    QTest::newRow("dot-file") << "/home/u/.disc" << "disc" << "/home/u/.disc.bin";
-    QTest::newRow("relative") << "disc.img" << "img" << "disc.bin";
+    QTest::newRow("iso") << "/home/u/disc.iso"
+                         << "iso"
+                         << "/home/u/disc.bin";
+    QTest::newRow("upper case") << "/home/u/Disc.ISO"
+                                << "iso"
+                                << "/home/u/Disc.bin";
+    QTest::newRow("two dots") << "/home/u/disc.tar.gz"
+                              << "gz"
+                              << "/home/u/disc.tar.bin";
+    QTest::newRow("no extension") << "/home/u/disc"
+                                  << ""
+                                  << "/home/u/disc.bin";
+    QTest::newRow("dot in the folder") << "/home/u.v/disc"
+                                       << ""
+                                       << "/home/u.v/disc.bin";
+    QTest::newRow("dot-file") << "/home/u/.disc"
+                              << "disc"
+                              << "/home/u/.disc.bin";
+    QTest::newRow("relative") << "disc.img"
+                              << "img"
+                              << "disc.bin";
 }
 
 void TestDrevikLogic::imagePaths()

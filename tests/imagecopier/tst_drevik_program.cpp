@@ -27,7 +27,7 @@ struct ChildRun {
     QString log;      // log.txt
 };
 
-}  // namespace
+}   // namespace
 
 class TestDrevikProgram : public QObject {
     Q_OBJECT
@@ -50,8 +50,7 @@ void TestDrevikProgram::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     Description d;
-    d.drives << Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("dvd.img"), 2500, 1)}}})
-             << Reader('E', mtcNone);
+    d.drives << Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("dvd.img"), 2500, 1)}}}) << Reader('E', mtcNone);
     Drive bad = Reader('F', mtcDVD_ROM, {Session{{DataTrack(Path("bad.img"), 500, 2)}}});
     bad.faults.unreadable << Unreadable{40, 1, -1};
     d.drives << bad << Reader('G', mtcCD_R, {Session{{AudioTrack(Path("a.raw"), 200, 3, "Song", "Band")}}});
@@ -118,25 +117,27 @@ void TestDrevikProgram::unattendedCopy_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("strictReading");   // Retry and Blank off
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("line");         // on standard error and in log.txt
-    QTest::addColumn<QString>("image");        // the image file that must exist afterwards, or none
-    QTest::newRow("copy") << QStringList{"D", "@/out.iso", "-X"} << false << 0
-                          << "] Copy process completed successfully" << "out.iso";
-    QTest::newRow("lower-case letter with colon") << QStringList{"d:", "@/out.iso", "-x"} << false << 0
-                                                  << "] Copy process completed successfully" << "out.iso";
+    QTest::addColumn<QString>("line");    // on standard error and in log.txt
+    QTest::addColumn<QString>("image");   // the image file that must exist afterwards, or none
+    QTest::newRow("copy") << QStringList{"D", "@/out.iso", "-X"} << false << 0 << "] Copy process completed successfully"
+                          << "out.iso";
+    QTest::newRow("lower-case letter with colon")
+        << QStringList{"d:", "@/out.iso", "-x"} << false << 0 << "] Copy process completed successfully"
+        << "out.iso";
     QTest::newRow("no such drive") << QStringList{"Q", "@/out.iso", "-X"} << false << 1 << "] There is no drive Q:."
                                    << "";
-    QTest::newRow("no disc") << QStringList{"E", "@/out.iso", "-X"} << false << 1
-                             << "] There is no disc in the source drive." << "";
+    QTest::newRow("no disc") << QStringList{"E", "@/out.iso", "-X"} << false << 1 << "] There is no disc in the source drive."
+                             << "";
     QTest::newRow("unreadable sector") << QStringList{"F", "@/out.iso", "-X"} << true << 1 << "] 1 sector could not be read: 40"
                                        << "";
     QTest::newRow("unreadable sector blanked")
         << QStringList{"F", "@/out.iso", "-X"} << false << 0 << "] 1 unreadable sector was replaced by a blank sector: 40"
         << "out.iso";
-    QTest::newRow("audio CD asked for as ISO") << QStringList{"G", "@/out.iso", "-X"} << false << 1
-                                               << "] Audio CD can be saved into BIN format only." << "";
-    QTest::newRow("audio CD into BIN") << QStringList{"G", "@/out.bin", "-X"} << false << 0
-                                       << "] Generating CUE file" << "out.bin";
+    QTest::newRow("audio CD asked for as ISO")
+        << QStringList{"G", "@/out.iso", "-X"} << false << 1 << "] Audio CD can be saved into BIN format only."
+        << "";
+    QTest::newRow("audio CD into BIN") << QStringList{"G", "@/out.bin", "-X"} << false << 0 << "] Generating CUE file"
+                                       << "out.bin";
 }
 
 void TestDrevikProgram::unattendedCopy()

@@ -125,14 +125,26 @@ void TestDrevikWindow::startUpDrive_data()
     QTest::addColumn<QString>("drive");     // empty: the program ended
     QTest::addColumn<QString>("message");   // a message box
     QTest::addColumn<QString>("logged");    // a line of log.txt
-    QTest::newRow("no command line: the first drive") << QStringList{} << "D" << "" << "";
-    QTest::newRow("lower-case letter") << QStringList{"e"} << "E" << "" << "";
-    QTest::newRow("letter and colon") << QStringList{"E:"} << "E" << "" << "";
-    QTest::newRow("no such drive") << QStringList{"Q"} << "" << "There is no drive Q:." << "";
-    QTest::newRow("no such drive, with an image") << QStringList{"Q", "@/x.iso"} << "" << "There is no drive Q:." << "";
-    QTest::newRow("no such drive, unattended") << QStringList{"q:", "@/x.iso", "-X"} << "" << ""
+    QTest::newRow("no command line: the first drive") << QStringList{} << "D"
+                                                      << ""
+                                                      << "";
+    QTest::newRow("lower-case letter") << QStringList{"e"} << "E"
+                                       << ""
+                                       << "";
+    QTest::newRow("letter and colon") << QStringList{"E:"} << "E"
+                                      << ""
+                                      << "";
+    QTest::newRow("no such drive") << QStringList{"Q"} << ""
+                                   << "There is no drive Q:."
+                                   << "";
+    QTest::newRow("no such drive, with an image") << QStringList{"Q", "@/x.iso"} << ""
+                                                  << "There is no drive Q:."
+                                                  << "";
+    QTest::newRow("no such drive, unattended") << QStringList{"q:", "@/x.iso", "-X"} << ""
+                                               << ""
                                                << "] There is no drive Q:.";
-    QTest::newRow("unattended without an image") << QStringList{"D", "", "-X"} << "" << ""
+    QTest::newRow("unattended without an image") << QStringList{"D", "", "-X"} << ""
+                                                 << ""
                                                  << "] Please specify the image file.";
 }
 
@@ -225,8 +237,8 @@ void TestDrevikWindow::discPanel_data()
     QTest::newRow("blank DVD+R") << int(mtcDVD_PLUS_R) << false << QStringList{"DVD+R", "...", "...", "Empty disc"};
     QTest::newRow("data DVD") << int(mtcDVD_ROM) << false << QStringList{"DVD-ROM", "", "6 MB", "Complete disc"};
     QTest::newRow("audio CD") << int(mtcCD_R) << true << QStringList{"CD-R", "", "1 MB", "Audio CD"};
-    QTest::newRow("DVD-RW in restricted overwrite") << int(mtcDVD_RW_RO) << false
-                                                    << QStringList{"DVD-RW", "", "6 MB", "Incomplete disc"};
+    QTest::newRow("DVD-RW in restricted overwrite")
+        << int(mtcDVD_RW_RO) << false << QStringList{"DVD-RW", "", "6 MB", "Incomplete disc"};
 }
 
 void TestDrevikWindow::discPanel()
@@ -386,11 +398,10 @@ void TestDrevikWindow::erase_data()
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("CD-R") << int(mtcCD_R) << "" << QStringList{"The disc is not erasable."};
     QTest::newRow("CD-RW erased") << int(mtcCD_RW) << ""
-                                  << QStringList{"The disc in the drive \"D:\" will be erased.",
-                                                 "Disc erased successfully."};
-    QTest::newRow("CD-RW, the drive refuses") << int(mtcCD_RW) << "The test drive refuses."
-                                              << QStringList{"The disc in the drive \"D:\" will be erased.",
-                                                             "The test drive refuses."};
+                                  << QStringList{"The disc in the drive \"D:\" will be erased.", "Disc erased successfully."};
+    QTest::newRow("CD-RW, the drive refuses")
+        << int(mtcCD_RW) << "The test drive refuses."
+        << QStringList{"The disc in the drive \"D:\" will be erased.", "The test drive refuses."};
 }
 
 void TestDrevikWindow::erase()

@@ -47,7 +47,8 @@ struct Result {
     QString output;
 };
 
-Result Run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Result Run(const QString &program, const QStringList &args,
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -99,7 +100,7 @@ QStringList Listing(const QString &root, const QString &skip = {})
 
 QString Tool(const char *name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
-}  // namespace
+}   // namespace
 
 class TestTamberinCli : public QObject {
     Q_OBJECT
@@ -130,10 +131,7 @@ private:
     QString m_program;
 };
 
-void TestTamberinCli::initTestCase()
-{
-    m_program = QStringLiteral(QM_BIN_DIR "/tamberin");
-}
+void TestTamberinCli::initTestCase() { m_program = QStringLiteral(QM_BIN_DIR "/tamberin"); }
 
 void TestTamberinCli::init()
 {
@@ -193,14 +191,20 @@ void TestTamberinCli::makesAndReadsBack_data()
     QTest::addColumn<int>("isoFileSystem");   // -1: automatic ISO settings; else level 3 with 0 none, 1 Joliet, 2 Rock Ridge
     QTest::addColumn<bool>("big");
     QTest::addColumn<QString>("fsText");
-    QTest::addColumn<QString>("boot");        // "": no boot entry; else the El Torito entry expected
-    QTest::newRow("UDF") << "UDF" << -1 << true << "UDF 2.01" << "";
-    QTest::newRow("ISO with Joliet") << "ISO" << 1 << false << "ISO Level 3 + Joliet" << "";
-    QTest::newRow("ISO with Rock Ridge") << "ISO" << 2 << false << "ISO Level 3" << "";
+    QTest::addColumn<QString>("boot");   // "": no boot entry; else the El Torito entry expected
+    QTest::newRow("UDF") << "UDF" << -1 << true << "UDF 2.01"
+                         << "";
+    QTest::newRow("ISO with Joliet") << "ISO" << 1 << false << "ISO Level 3 + Joliet"
+                                     << "";
+    QTest::newRow("ISO with Rock Ridge") << "ISO" << 2 << false << "ISO Level 3"
+                                         << "";
     // A file of 4 GiB and more needs ISO level 3 on the ISO side of the bridge.
-    QTest::newRow("ISO+UDF") << "DATA" << 0 << true << "ISO Level 3 + UDF 2.01" << "";
-    QTest::newRow("boot, automatic entry") << "BOOT" << 2 << false << "ISO Level 3 + UDF 2.01" << "auto";
-    QTest::newRow("boot, manual entry") << "BOOT" << 2 << false << "ISO Level 3 + UDF 2.01" << "manual";
+    QTest::newRow("ISO+UDF") << "DATA" << 0 << true << "ISO Level 3 + UDF 2.01"
+                             << "";
+    QTest::newRow("boot, automatic entry") << "BOOT" << 2 << false << "ISO Level 3 + UDF 2.01"
+                                           << "auto";
+    QTest::newRow("boot, manual entry") << "BOOT" << 2 << false << "ISO Level 3 + UDF 2.01"
+                                        << "manual";
 }
 
 void TestTamberinCli::makesAndReadsBack()
@@ -256,9 +260,9 @@ void TestTamberinCli::makesAndReadsBack()
     QCOMPARE(lines[2], fsText);
     QCOMPARE(lines[3], QString());
     qsizetype at = 4;
-    for (const QString &expected : {QString("] Applying settings"), QString("] Checking files"), QString("] Preparing compilation"),
-                                    QString(" files ("), QString("] Build process started"),
-                                    QString("] Build process completed successfully")}) {
+    for (const QString &expected :
+         {QString("] Applying settings"), QString("] Checking files"), QString("] Preparing compilation"), QString(" files ("),
+          QString("] Build process started"), QString("] Build process completed successfully")}) {
         const qsizetype found = child.log.indexOf(expected, at);
         QVERIFY2(found >= 0, qPrintable(expected + "\n" + child.log));
         at = found + expected.size();
@@ -350,7 +354,8 @@ void TestTamberinCli::makesAndReadsBack()
         const Result el = Run(Tool("xorriso"), {"-indev", image, "-report_el_torito", "plain"});
         QVERIFY2(el.code == 0, qPrintable(el.output));
         // "El Torito boot img :   1  BIOS  y   fd1440  0x07c0  0x00      1  ..." or the like.
-        const QRegularExpression entry("El Torito boot img\\s*:\\s*1\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\d+)");
+        const QRegularExpression entry(
+            "El Torito boot img\\s*:\\s*1\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\d+)");
         const QRegularExpressionMatch m = entry.match(el.output);
         QVERIFY2(m.hasMatch(), qPrintable(el.output));
         QCOMPARE(m.captured(1), QString("BIOS"));
@@ -379,10 +384,14 @@ void TestTamberinCli::unattendedRefusals_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("line");
-    QTest::newRow("empty compilation") << "empty" << "] Please add at least one file to the list.";
-    QTest::newRow("missing path") << "missing" << "] Skipped \"";
-    QTest::newRow("ISO 9660 and a file over 4 GiB") << "big" << "] Prepare process failed (ISO file system cannot handle";
-    QTest::newRow("engine start-up fails") << "engine" << "] Unable to initialize SDK.";
+    QTest::newRow("empty compilation") << "empty"
+                                       << "] Please add at least one file to the list.";
+    QTest::newRow("missing path") << "missing"
+                                  << "] Skipped \"";
+    QTest::newRow("ISO 9660 and a file over 4 GiB") << "big"
+                                                    << "] Prepare process failed (ISO file system cannot handle";
+    QTest::newRow("engine start-up fails") << "engine"
+                                           << "] Unable to initialize SDK.";
     // What cannot be added makes no image unasked, as in the data compiler.
     QTest::newRow("unreadable folder") << "locked"
                                        << "] The folder \"@/tree/locked\" could not be read (";

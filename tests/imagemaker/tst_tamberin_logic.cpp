@@ -43,8 +43,8 @@ void TestTamberinLogic::commandLine_data()
     QTest::newRow("empty first ignores the rest") << QStringList{"", "/x", "/o.iso", "-x"} << QStringList{"DATA", "", "", ""};
     QTest::newRow("all four") << QStringList{"udf", "/home/u/Pics", "/tmp/Out.ISO", "-x"}
                               << QStringList{"UDF", "/home/u/Pics", "/tmp/Out.ISO", "-X"};
-    QTest::newRow("one trailing separator removed") << QStringList{"ISO", "/home/u/Pics/"}
-                                                    << QStringList{"ISO", "/home/u/Pics", "", ""};
+    QTest::newRow("one trailing separator removed")
+        << QStringList{"ISO", "/home/u/Pics/"} << QStringList{"ISO", "/home/u/Pics", "", ""};
     QTest::newRow("the root stays") << QStringList{"ISO", "/"} << QStringList{"ISO", "/", "", ""};
     QTest::newRow("star path kept") << QStringList{"data", "/home/u/*"} << QStringList{"DATA", "/home/u/*", "", ""};
     QTest::newRow("relative image path in the working folder")
@@ -129,10 +129,11 @@ void TestTamberinLogic::optionKeysInOrder()
     burn::OptionFields f;
     f.str_DiscTitle = "IMG";
     burn::WriteOptionFields(ini, f, burn::Program::Tamberin);
-    const QStringList expected{"Dates", "BootImage", "AutoBoot", "Emulation", "Bootplatform", "Sectors", "Segment",
-                               "Bootmessage", "AutoISO", "ISOFileSystem", "FileLength", "Depth", "Ext", "AutoUDF",
-                               "UDFVersion", "UDFPartition", "Abstr", "App", "Bibl", "Copyr", "DataPrep", "Publisher",
-                               "VolumeSet", "SystemID", "ISODiscLabel"};
+    const QStringList expected{"Dates",        "BootImage", "AutoBoot",    "Emulation", "Bootplatform",
+                               "Sectors",      "Segment",   "Bootmessage", "AutoISO",   "ISOFileSystem",
+                               "FileLength",   "Depth",     "Ext",         "AutoUDF",   "UDFVersion",
+                               "UDFPartition", "Abstr",     "App",         "Bibl",      "Copyr",
+                               "DataPrep",     "Publisher", "VolumeSet",   "SystemID",  "ISODiscLabel"};
     QCOMPARE(ini.ReadSection("Quellmore"), expected);
     QCOMPARE(ini.ReadString("Quellmore", "ISODiscLabel", ""), QString("IMG"));
 }

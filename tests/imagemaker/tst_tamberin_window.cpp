@@ -56,7 +56,7 @@ QStringList Untimed(const QString &log)
     return lines;
 }
 
-}  // namespace
+}   // namespace
 
 class TestTamberinWindow : public QObject {
     Q_OBJECT
@@ -229,9 +229,18 @@ void TestTamberinWindow::makeWritesTheImageAndTheLog()
     QCOMPARE(w->ExitStatus(), 0);
     const QStringList lines = Untimed(w->Job().Log().PlainText());
     const QString size = QLocale().toString(std::llround(QFileInfo(image).size() / 1048576.0));
-    const QStringList expected{"Tamberin - Quellmore", image, "ISO Level 2", "", "Applying settings", "Checking files",
-                               "Preparing compilation", "3 files (0 MB)", "Build process started",
-                               "Build process completed successfully", "", "Image file size: " + size + " MB"};
+    const QStringList expected{"Tamberin - Quellmore",
+                               image,
+                               "ISO Level 2",
+                               "",
+                               "Applying settings",
+                               "Checking files",
+                               "Preparing compilation",
+                               "3 files (0 MB)",
+                               "Build process started",
+                               "Build process completed successfully",
+                               "",
+                               "Image file size: " + size + " MB"};
     QCOMPARE(lines.mid(0, expected.size()), expected);
     QVERIFY2(lines.value(expected.size()).startsWith("Total time: 00:00:0"), qPrintable(lines.join('\n')));
     QVERIFY(QFileInfo(image).size() > 70000);
@@ -254,15 +263,20 @@ void TestTamberinWindow::makeChecks_data()
     QTest::addColumn<QString>("bootImage");
     QTest::addColumn<qint64>("freeBytes");
     QTest::addColumn<QString>("message");   // empty: the make starts
-    QTest::newRow("boot image of blanks") << "BOOT" << "   " << qint64(-1) << "Please specify boot image file in Options > Boot.";
-    QTest::newRow("missing boot image") << "BOOT" << "/nowhere/boot.img" << qint64(-1)
+    QTest::newRow("boot image of blanks") << "BOOT"
+                                          << "   " << qint64(-1) << "Please specify boot image file in Options > Boot.";
+    QTest::newRow("missing boot image") << "BOOT"
+                                        << "/nowhere/boot.img" << qint64(-1)
                                         << "Please specify boot image file in Options > Boot.";
     QTest::newRow("a folder as boot image") << "BOOT"
                                             << "@/tree" << qint64(-1) << "Please specify boot image file in Options > Boot.";
-    QTest::newRow("less free space than the files") << "ISO" << "" << qint64(1000)
-                                                    << "There is not enough space on the disc.\nDrive letter: %1";
-    QTest::newRow("no free byte") << "ISO" << "" << qint64(0) << "There is not enough space on the disc.\nDrive letter: %1";
-    QTest::newRow("free space unknown") << "ISO" << "" << qint64(-1) << "";
+    QTest::newRow("less free space than the files")
+        << "ISO"
+        << "" << qint64(1000) << "There is not enough space on the disc.\nDrive letter: %1";
+    QTest::newRow("no free byte") << "ISO"
+                                  << "" << qint64(0) << "There is not enough space on the disc.\nDrive letter: %1";
+    QTest::newRow("free space unknown") << "ISO"
+                                        << "" << qint64(-1) << "";
 }
 
 void TestTamberinWindow::makeChecks()
@@ -572,25 +586,40 @@ void TestTamberinWindow::optionsReachTheEngine_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("settings");   // control=value, comma separated, set in order
     QTest::addColumn<QString>("engine");     // field=value, comma separated
-    QTest::newRow("automatic UDF") << "UDF" << "chk_AutoUDF=1" << "UDFVersion=3,Partition=0,MaxChars=127";
-    QTest::newRow("UDF version and partition")
-        << "UDF" << "chk_AutoUDF=0,cb_UDFVersion=4,cb_UDFPartition=2" << "UDFVersion=4,Partition=2";
-    QTest::newRow("automatic ISO") << "ISO" << "chk_AutoISO=1" << "Level=1,ManyDirs=1,Joliet=0,RockRidge=0,MaxChars=31";
-    QTest::newRow("ISO level 1 with Joliet")
-        << "ISO" << "chk_AutoISO=0,cb_FileSystem=1,cb_Length=0,chk_Depth=0,chk_Ext=1"
-        << "Level=0,ManyDirs=0,Suffix=1,Joliet=1,MaxChars=64";
-    QTest::newRow("plain ISO level 3") << "ISO" << "chk_AutoISO=0,cb_FileSystem=0,cb_Length=2" << "Level=2,Joliet=0,MaxChars=127";
+    QTest::newRow("automatic UDF") << "UDF"
+                                   << "chk_AutoUDF=1"
+                                   << "UDFVersion=3,Partition=0,MaxChars=127";
+    QTest::newRow("UDF version and partition") << "UDF"
+                                               << "chk_AutoUDF=0,cb_UDFVersion=4,cb_UDFPartition=2"
+                                               << "UDFVersion=4,Partition=2";
+    QTest::newRow("automatic ISO") << "ISO"
+                                   << "chk_AutoISO=1"
+                                   << "Level=1,ManyDirs=1,Joliet=0,RockRidge=0,MaxChars=31";
+    QTest::newRow("ISO level 1 with Joliet") << "ISO"
+                                             << "chk_AutoISO=0,cb_FileSystem=1,cb_Length=0,chk_Depth=0,chk_Ext=1"
+                                             << "Level=0,ManyDirs=0,Suffix=1,Joliet=1,MaxChars=64";
+    QTest::newRow("plain ISO level 3") << "ISO"
+                                       << "chk_AutoISO=0,cb_FileSystem=0,cb_Length=2"
+                                       << "Level=2,Joliet=0,MaxChars=127";
     QTest::newRow("identifiers")
-        << "ISO" << "txt_App=App,txt_Publisher=Pub,txt_DataPrep=Prep,txt_SystemID=LINUX,txt_VolumeSet=Set,txt_Abstr=a.txt,txt_Bibl=b.txt,txt_Copyr=c.txt"
+        << "ISO"
+        << "txt_App=App,txt_Publisher=Pub,txt_DataPrep=Prep,txt_SystemID=LINUX,txt_VolumeSet=Set,txt_Abstr=a.txt,txt_Bibl=b.txt,"
+           "txt_Copyr=c.txt"
         << "AppId=App,PublisherId=Pub,PreparerId=Prep,SystemId=LINUX,SetId=Set,AbstractId=a.txt,BiblioId=b.txt,CopyrightId=c.txt";
-    QTest::newRow("automatic boot values") << "BOOT" << "chk_AutoBoot=1,txt_BootImage=/b.img"
-                                           << "Bootable=1,BootImage=/b.img,Developer=Quellmore Boot Loader,Segment=1984,Platform=0,SectorCount=1,Emulation=2";
+    QTest::newRow("automatic boot values")
+        << "BOOT"
+        << "chk_AutoBoot=1,txt_BootImage=/b.img"
+        << "Bootable=1,BootImage=/b.img,Developer=Quellmore Boot Loader,Segment=1984,Platform=0,SectorCount=1,Emulation=2";
     QTest::newRow("manual boot values")
-        << "BOOT" << "chk_AutoBoot=0,cb_Emulation=0,cb_Platform=1,txt_Sector=4,txt_Segment=2000,txt_BootMessage=Hi"
+        << "BOOT"
+        << "chk_AutoBoot=0,cb_Emulation=0,cb_Platform=1,txt_Sector=4,txt_Segment=2000,txt_BootMessage=Hi"
         << "Emulation=0,Platform=1,SectorCount=4,Segment=2000,Developer=Hi";
-    QTest::newRow("Joliet in boot mode too") << "BOOT" << "chk_AutoISO=0,cb_FileSystem=1" << "Joliet=1,Bootable=1";
+    QTest::newRow("Joliet in boot mode too") << "BOOT"
+                                             << "chk_AutoISO=0,cb_FileSystem=1"
+                                             << "Joliet=1,Bootable=1";
     QTest::newRow("Default restores the automatic settings")
-        << "UDF" << "chk_AutoUDF=0,cb_UDFVersion=0,chk_AutoISO=0,cb_Length=0,Default=1"
+        << "UDF"
+        << "chk_AutoUDF=0,cb_UDFVersion=0,chk_AutoISO=0,cb_Length=0,Default=1"
         << "UDFVersion=3,Partition=0,Level=1,ManyDirs=1,AppId=Quellmore";
 }
 
@@ -665,10 +694,14 @@ void TestTamberinWindow::optionsDialogPages_data()
     QTest::addColumn<int>("fs");
     QTest::addColumn<QString>("pages");   // shown pages in order
     QTest::addColumn<QString>("first");
-    QTest::newRow("UDF") << "DATA" << 0 << "UDF,Dates,Labels" << "tab_UDF";
-    QTest::newRow("ISO") << "DATA" << 1 << "ISO,Dates,Labels" << "tab_ISO";
-    QTest::newRow("ISO+UDF") << "DATA" << 2 << "ISO,UDF,Dates,Labels" << "tab_ISO";
-    QTest::newRow("BOOT") << "BOOT" << 0 << "Boot,ISO,Dates,Labels" << "tab_Boot";
+    QTest::newRow("UDF") << "DATA" << 0 << "UDF,Dates,Labels"
+                         << "tab_UDF";
+    QTest::newRow("ISO") << "DATA" << 1 << "ISO,Dates,Labels"
+                         << "tab_ISO";
+    QTest::newRow("ISO+UDF") << "DATA" << 2 << "ISO,UDF,Dates,Labels"
+                             << "tab_ISO";
+    QTest::newRow("BOOT") << "BOOT" << 0 << "Boot,ISO,Dates,Labels"
+                          << "tab_Boot";
 }
 
 void TestTamberinWindow::optionsDialogPages()

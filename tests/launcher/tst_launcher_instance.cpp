@@ -56,7 +56,7 @@ private:
     QString m_output;
 };
 
-}  // namespace
+}   // namespace
 
 class TestLauncherInstance : public QObject {
     Q_OBJECT
@@ -68,10 +68,7 @@ private slots:
     void blockedChannelDoesNotStopTheStart();
 };
 
-void TestLauncherInstance::initTestCase()
-{
-    QVERIFY2(QFileInfo(kLauncher).isExecutable(), "the quellmore program is not built");
-}
+void TestLauncherInstance::initTestCase() { QVERIFY2(QFileInfo(kLauncher).isExecutable(), "the quellmore program is not built"); }
 
 void TestLauncherInstance::secondLauncherHandsOverAndEnds()
 {

@@ -38,17 +38,39 @@ void TestLauncherLogic::taskTable_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("Corvale") << 0 << "Corvale" << "corvale" << "ISO";
-    QTest::newRow("Boot Disc") << 1 << "Boot Disc" << "corvale" << "BOOT";
-    QTest::newRow("Ostrevan") << 4 << "Ostrevan" << "ostrevan" << "";
-    QTest::newRow("Sonvell") << 5 << "Sonvell" << "sonvell" << "";
-    QTest::newRow("MP3 Disc") << 6 << "MP3 Disc" << "pellamy" << "MP3";
-    QTest::newRow("Video DVD") << 7 << "Video DVD" << "pellamy" << "DVD";
-    QTest::newRow("BDMV") << 8 << "BDMV" << "pellamy" << "AVCHD";
-    QTest::newRow("Tamberin") << 11 << "Tamberin" << "tamberin" << "ISO";
-    QTest::newRow("Boot ISO") << 12 << "Boot ISO" << "tamberin" << "BOOT";
-    QTest::newRow("Disc Backup") << 18 << "Disc Backup" << "drevik" << "";
-    QTest::newRow("Kestlebrook") << 19 << "Kestlebrook" << "kestlebrook" << "";
+    QTest::newRow("Corvale") << 0 << "Corvale"
+                             << "corvale"
+                             << "ISO";
+    QTest::newRow("Boot Disc") << 1 << "Boot Disc"
+                               << "corvale"
+                               << "BOOT";
+    QTest::newRow("Ostrevan") << 4 << "Ostrevan"
+                              << "ostrevan"
+                              << "";
+    QTest::newRow("Sonvell") << 5 << "Sonvell"
+                             << "sonvell"
+                             << "";
+    QTest::newRow("MP3 Disc") << 6 << "MP3 Disc"
+                              << "pellamy"
+                              << "MP3";
+    QTest::newRow("Video DVD") << 7 << "Video DVD"
+                               << "pellamy"
+                               << "DVD";
+    QTest::newRow("BDMV") << 8 << "BDMV"
+                          << "pellamy"
+                          << "AVCHD";
+    QTest::newRow("Tamberin") << 11 << "Tamberin"
+                              << "tamberin"
+                              << "ISO";
+    QTest::newRow("Boot ISO") << 12 << "Boot ISO"
+                              << "tamberin"
+                              << "BOOT";
+    QTest::newRow("Disc Backup") << 18 << "Disc Backup"
+                                 << "drevik"
+                                 << "";
+    QTest::newRow("Kestlebrook") << 19 << "Kestlebrook"
+                                 << "kestlebrook"
+                                 << "";
 }
 
 void TestLauncherLogic::taskTable()
@@ -104,13 +126,15 @@ void TestLauncherLogic::readSettings_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");   // the read values in key order
-    QTest::newRow("no file: defaults") << "" << "1 0 0 1 0 480 600 1 0 - 2 none";
+    QTest::newRow("no file: defaults") << ""
+                                       << "1 0 0 1 0 480 600 1 0 - 2 none";
     QTest::newRow("every key") << "AutoUpdate=0\nAutoClose=1\nConfirm=1\nSleep=0\nOptimal=1\nHeight=500\nWidth=640\n"
                                   "SaveLog=0\nIcons=2\nTheme=Deep\nUI19=1\nCategory=3\n"
                                << "0 1 1 0 1 500 640 0 2 Deep 1 3";
     QTest::newRow("category read only for the Categories view") << "UI19=0\nCategory=3\n"
                                                                 << "1 0 0 1 0 480 600 1 0 - 0 none";
-    QTest::newRow("categories view without category") << "UI19=1\n" << "1 0 0 1 0 480 600 1 0 - 1 0";
+    QTest::newRow("categories view without category") << "UI19=1\n"
+                                                      << "1 0 0 1 0 480 600 1 0 - 1 0";
     QTest::newRow("unreadable numbers give defaults") << "Height=tall\nUI19=x\nSleep=no\n"
                                                       << "1 0 0 1 0 480 600 1 0 - 2 none";
 }
@@ -122,9 +146,17 @@ void TestLauncherLogic::readSettings()
     ini.LoadFromText(QStringLiteral("[Quellmore]\n") + file);
     const LauncherSettings s = ReadSettings(ini, 600, 480);
     const QString read = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
-                             .arg(s.AutoUpdate).arg(s.AutoClose).arg(s.Confirm).arg(s.Sleep).arg(s.Optimal)
-                             .arg(s.Height).arg(s.Width).arg(s.SaveLog).arg(s.Icons)
-                             .arg(s.Theme.isEmpty() ? QStringLiteral("-") : s.Theme).arg(s.UI19)
+                             .arg(s.AutoUpdate)
+                             .arg(s.AutoClose)
+                             .arg(s.Confirm)
+                             .arg(s.Sleep)
+                             .arg(s.Optimal)
+                             .arg(s.Height)
+                             .arg(s.Width)
+                             .arg(s.SaveLog)
+                             .arg(s.Icons)
+                             .arg(s.Theme.isEmpty() ? QStringLiteral("-") : s.Theme)
+                             .arg(s.UI19)
                              .arg(s.Category ? QString::number(*s.Category) : QStringLiteral("none"));
     QTEST(read, "expected");
 }
@@ -145,9 +177,8 @@ void TestLauncherLogic::writeSettingsKeepsOtherKeys()
     WriteSettings(ini, s);
     QVERIFY(ini.UpdateFile());
     const IniFile back(path);
-    QCOMPARE(back.ReadSection("Quellmore"),
-             (QStringList{"Device", "UI19", "AutoUpdate", "AutoClose", "Confirm", "Sleep", "Optimal", "Height", "Width",
-                          "SaveLog", "Icons", "Theme"}));
+    QCOMPARE(back.ReadSection("Quellmore"), (QStringList{"Device", "UI19", "AutoUpdate", "AutoClose", "Confirm", "Sleep",
+                                                         "Optimal", "Height", "Width", "SaveLog", "Icons", "Theme"}));
     QCOMPARE(back.ReadString("Quellmore", "UI19", {}), QStringLiteral("2"));
     QCOMPARE(back.ReadString("DataCD", "Height", {}), QStringLiteral("700"));
     QVERIFY(!back.ValueExists("Quellmore", "Category"));
@@ -171,10 +202,9 @@ void TestLauncherLogic::corvaleStart_data()
         << QStringList{"/data/templist-abc123.tmp"} << QStringList{"DATA", "/data/templist-abc123.tmp"} << QStringList{} << false;
     QTest::newRow("a name ending in a star")
         << QStringList{"/data/x*"} << QStringList{"DATA"} << QStringList{"/data/x*"} << false;
-    QTest::newRow("one name with a line break") << QStringList{"/data/a\nb"} << QStringList{"DATA", "/data/a\nb"}
-                                                << QStringList{} << false;
-    QTest::newRow("line break among several") << QStringList{"/data/a\nb", "/data/c"} << QStringList{} << QStringList{}
-                                              << true;
+    QTest::newRow("one name with a line break")
+        << QStringList{"/data/a\nb"} << QStringList{"DATA", "/data/a\nb"} << QStringList{} << false;
+    QTest::newRow("line break among several") << QStringList{"/data/a\nb", "/data/c"} << QStringList{} << QStringList{} << true;
 }
 
 void TestLauncherLogic::corvaleStart()
@@ -214,10 +244,14 @@ void TestLauncherLogic::execQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("value");   // as it stands in the entry: Exec=<value> %F
-    QTest::newRow("plain") << "/opt/q/nimbrel" << "/opt/q/nimbrel %F";
-    QTest::newRow("blank") << "/home/me/My Apps/nimbrel" << "\"/home/me/My Apps/nimbrel\" %F";
-    QTest::newRow("percent") << "/opt/100%/nimbrel" << "/opt/100%%/nimbrel %F";
-    QTest::newRow("quote, dollar, backslash") << "/o\"p$t\\x/nimbrel" << "\"/o\\\\\"p\\\\$t\\\\\\\\x/nimbrel\" %F";
+    QTest::newRow("plain") << "/opt/q/nimbrel"
+                           << "/opt/q/nimbrel %F";
+    QTest::newRow("blank") << "/home/me/My Apps/nimbrel"
+                           << "\"/home/me/My Apps/nimbrel\" %F";
+    QTest::newRow("percent") << "/opt/100%/nimbrel"
+                             << "/opt/100%%/nimbrel %F";
+    QTest::newRow("quote, dollar, backslash") << "/o\"p$t\\x/nimbrel"
+                                              << "\"/o\\\\\"p\\\\$t\\\\\\\\x/nimbrel\" %F";
 }
 
 void TestLauncherLogic::execQuoting()

@@ -44,7 +44,7 @@ QStringList RootNames(corvale::Tfrm_Main &w)
     return names;
 }
 
-}  // namespace
+}   // namespace
 
 class TestLauncherOpenWith : public QObject {
     Q_OBJECT
@@ -119,8 +119,8 @@ void TestLauncherOpenWith::entryStartsCorvaleWithTheItems_data()
     QTest::newRow("Open With, two files") << app << "Desktop Entry" << QStringList{"first file.txt", "second.bin"} << true;
     QTest::newRow("Open With, a file and a folder") << app << "Desktop Entry" << QStringList{"folder", "second.bin"} << true;
     QTest::newRow("Open With, one folder") << app << "Desktop Entry" << QStringList{"folder"} << false;
-    QTest::newRow("service menu, two files") << menu << "Desktop Action corvaleData"
-                                             << QStringList{"second.bin", "first file.txt"} << true;
+    QTest::newRow("service menu, two files")
+        << menu << "Desktop Action corvaleData" << QStringList{"second.bin", "first file.txt"} << true;
 }
 
 QStringList TestLauncherOpenWith::Lists()

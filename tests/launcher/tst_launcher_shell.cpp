@@ -27,7 +27,7 @@ bool SetShellBox(launcher::Tfrm_Main &w, bool on)
     return was;
 }
 
-}  // namespace
+}   // namespace
 
 class TestLauncherShell : public QObject {
     Q_OBJECT
@@ -103,7 +103,8 @@ void TestLauncherShell::boxSwitchesEntries()
         QFile entry(path);
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(entry.readAll());
-        QVERIFY2(text.contains(QStringLiteral("Exec=") + shellintegration::HelperPath(m_folder->path()) + " %F"), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Exec=") + shellintegration::HelperPath(m_folder->path()) + " %F"),
+                 qPrintable(text));
         QVERIFY(!text.contains(QLatin1Char('@')));
     }
     if (written.contains(QStringLiteral("kio/servicemenus/quellmore-corvale.desktop")))

@@ -53,7 +53,7 @@ std::unique_ptr<corvale::Tfrm_Main> StartCorvale()
     return w;
 }
 
-}  // namespace
+}   // namespace
 
 class TestLauncherTaskThemes : public QObject {
     Q_OBJECT
@@ -90,10 +90,14 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("window");   // "-": no style applied
-    QTest::newRow("well-named file") << "Harbour" << "#203040";
-    QTest::newRow("name with a blank") << "Deep Sea" << "#002233";
-    QTest::newRow("no such file") << "Gone" << "-";
-    QTest::newRow("plain look") << "" << "-";
+    QTest::newRow("well-named file") << "Harbour"
+                                     << "#203040";
+    QTest::newRow("name with a blank") << "Deep Sea"
+                                       << "#002233";
+    QTest::newRow("no such file") << "Gone"
+                                  << "-";
+    QTest::newRow("plain look") << ""
+                                << "-";
 }
 
 void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
@@ -102,8 +106,8 @@ void TestLauncherTaskThemes::savedThemeAppliedByCorvale()
     QFETCH(QString, window);
     for (const char *file : {"Harbour", "Deep Sea"})
         Write(m_folder->filePath(QStringLiteral("themes/%1.vsf").arg(QLatin1String(file))),
-              QByteArray("[Palette]\nWindow=") + (file[0] == 'H' ? "#203040" : "#002233") +
-                  "\nWindowText=#f1f2f3\n[StyleSheet]\nQPushButton { color: #f1f2f3; }\n");
+              QByteArray("[Palette]\nWindow=") + (file[0] == 'H' ? "#203040" : "#002233")
+                  + "\nWindowText=#f1f2f3\n[StyleSheet]\nQPushButton { color: #f1f2f3; }\n");
     SaveLauncherSettings(name, 0);
     const QColor desktopBase = QApplication::palette().color(QPalette::Base);
     auto w = StartCorvale();

@@ -44,9 +44,12 @@ void Write(const QString &path, const QByteArray &bytes)
 // A dark style with its glass-button colours.
 QByteArray StyleBytes(const char *window, const char *hot)
 {
-    return QByteArray("[Palette]\nWindow=") + window + "\nWindowText=#f1f2f3\nButton=#303030\n"
-           "[Buttons]\nHot=" + hot + "\nFocused=#4488cc\nPressed=#102030\n"
-           "[StyleSheet]\nQPushButton { color: #f1f2f3; }\n";
+    return QByteArray("[Palette]\nWindow=") + window
+           + "\nWindowText=#f1f2f3\nButton=#303030\n"
+             "[Buttons]\nHot="
+           + hot
+           + "\nFocused=#4488cc\nPressed=#102030\n"
+             "[StyleSheet]\nQPushButton { color: #f1f2f3; }\n";
 }
 
 QStringList ItemNames(const launcher::Tfrm_Main &w)
@@ -73,11 +76,11 @@ TGlassButton::Colors Rgb(quint32 text, quint32 face, quint32 frame, quint32 pres
 
 bool SameColors(const TGlassButton::Colors &a, const TGlassButton::Colors &b)
 {
-    return a.Text.rgb() == b.Text.rgb() && a.Face.rgb() == b.Face.rgb() && a.Frame.rgb() == b.Frame.rgb() &&
-           a.Pressed.rgb() == b.Pressed.rgb();
+    return a.Text.rgb() == b.Text.rgb() && a.Face.rgb() == b.Face.rgb() && a.Frame.rgb() == b.Frame.rgb()
+           && a.Pressed.rgb() == b.Pressed.rgb();
 }
 
-}  // namespace
+}   // namespace
 
 class TestLauncherThemes : public QObject {
     Q_OBJECT
@@ -152,16 +155,34 @@ void TestLauncherThemes::themeMenuFromTheFolder()
 
 void TestLauncherThemes::choosingThemes_data()
 {
-    QTest::addColumn<QString>("before");    // chosen first ("" the plain look)
+    QTest::addColumn<QString>("before");   // chosen first ("" the plain look)
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("theme");     // CurrentThemeName and the checked item afterwards
-    QTest::addColumn<QString>("window");    // the application's window colour, "-" for the desktop's
-    QTest::newRow("style") << "" << "Harbour" << "Harbour" << "#203040";
-    QTest::newRow("name with a blank") << "Harbour" << "Deep Sea" << "Deep Sea" << "#002233";
-    QTest::newRow("invalid file changes nothing") << "Harbour" << "Broken" << "Harbour" << "#203040";
-    QTest::newRow("invalid file on the plain look") << "" << "Broken" << "" << "-";
-    QTest::newRow("vanished file changes nothing") << "Deep Sea" << "Gone" << "Deep Sea" << "#002233";
-    QTest::newRow("back to the plain look") << "Deep Sea" << "" << "" << "-";
+    QTest::addColumn<QString>("theme");    // CurrentThemeName and the checked item afterwards
+    QTest::addColumn<QString>("window");   // the application's window colour, "-" for the desktop's
+    QTest::newRow("style") << ""
+                           << "Harbour"
+                           << "Harbour"
+                           << "#203040";
+    QTest::newRow("name with a blank") << "Harbour"
+                                       << "Deep Sea"
+                                       << "Deep Sea"
+                                       << "#002233";
+    QTest::newRow("invalid file changes nothing") << "Harbour"
+                                                  << "Broken"
+                                                  << "Harbour"
+                                                  << "#203040";
+    QTest::newRow("invalid file on the plain look") << ""
+                                                    << "Broken"
+                                                    << ""
+                                                    << "-";
+    QTest::newRow("vanished file changes nothing") << "Deep Sea"
+                                                   << "Gone"
+                                                   << "Deep Sea"
+                                                   << "#002233";
+    QTest::newRow("back to the plain look") << "Deep Sea"
+                                            << ""
+                                            << ""
+                                            << "-";
 }
 
 void TestLauncherThemes::choosingThemes()
@@ -240,8 +261,10 @@ void TestLauncherThemes::savedThemeAppliedAtTheNextStart_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("window");
-    QTest::newRow("well-named file") << "Harbour" << "#203040";
-    QTest::newRow("name with a blank") << "Deep Sea" << "#002233";
+    QTest::newRow("well-named file") << "Harbour"
+                                     << "#203040";
+    QTest::newRow("name with a blank") << "Deep Sea"
+                                       << "#002233";
 }
 
 void TestLauncherThemes::savedThemeAppliedAtTheNextStart()

@@ -56,8 +56,8 @@ public:
                 return;
             d->setProperty("seen", true);
             ++shown;
-            texts = QStringList{d->windowTitle(), d->lbl_Message->text(), d->lbl_Media->text(), d->lbl_Download->text(),
-                                d->chk_Ask->text(), d->btn_OK->text(), d->btn_Cancel->text()};
+            texts = QStringList{d->windowTitle(),   d->lbl_Message->text(), d->lbl_Media->text(), d->lbl_Download->text(),
+                                d->chk_Ask->text(), d->btn_OK->text(),      d->btn_Cancel->text()};
             defaultYes = d->btn_OK->isDefault();
             clearBox = !d->chk_Ask->isChecked();
             QCOMPARE(d->size(), QSize(444, 195));
@@ -70,7 +70,7 @@ private:
     QTimer m_timer;
 };
 
-}  // namespace
+}   // namespace
 
 class TestLauncherUpdate : public QObject {
     Q_OBJECT
@@ -199,9 +199,9 @@ void TestLauncherUpdate::checkAgainstServer()
     QCOMPARE(w->Timer1.isActive() || watcher.shown > 0, dialog);
     if (dialog) {
         QTRY_COMPARE(watcher.shown, 1);
-        QCOMPARE(watcher.texts, (QStringList{"Update", "An update is available:", "Quellmore " + body,
-                                             "\nWould you like to download new version?", "Don't check for updates", "Yes",
-                                             "No"}));
+        QCOMPARE(watcher.texts,
+                 (QStringList{"Update", "An update is available:", "Quellmore " + body,
+                              "\nWould you like to download new version?", "Don't check for updates", "Yes", "No"}));
         QVERIFY(watcher.defaultYes && watcher.clearBox);
     }
     QTest::qWait(150);   // longer than the dialog's timer
@@ -293,8 +293,8 @@ void TestLauncherUpdate::dialogAnswers_data()
 {
     QTest::addColumn<QString>("answer");   // "Yes", "No", "Escape"
     QTest::addColumn<bool>("dontCheck");
-    QTest::addColumn<bool>("opened");      // the home page
-    QTest::addColumn<QString>("saved");    // AutoUpdate in the settings file afterwards
+    QTest::addColumn<bool>("opened");     // the home page
+    QTest::addColumn<QString>("saved");   // AutoUpdate in the settings file afterwards
     QTest::newRow("Yes") << "Yes" << false << true << "1";
     QTest::newRow("Yes, don't check") << "Yes" << true << true << "0";
     QTest::newRow("No") << "No" << false << false << "1";

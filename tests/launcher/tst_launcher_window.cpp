@@ -53,7 +53,7 @@ QStringList SavedKeys()
 
 enum class Control { IconTile, CategoryTile, PlainButton, MenuItem };
 
-}  // namespace
+}   // namespace
 
 class TestLauncherWindow : public QObject {
     Q_OBJECT
@@ -132,10 +132,18 @@ void TestLauncherWindow::firstStartWritesTwelveKeys()
     // The client area below the menu bar is as designed.
     QCOMPARE(w->centralWidget()->size(), QSize(672, 514));
     w->close();
-    const QStringList expected = {"AutoUpdate=1", "AutoClose=0", "Confirm=0", "Sleep=1", "Optimal=0",
+    const QStringList expected = {"AutoUpdate=1",
+                                  "AutoClose=0",
+                                  "Confirm=0",
+                                  "Sleep=1",
+                                  "Optimal=0",
                                   QStringLiteral("Height=%1").arg(w->int_Height),
                                   QStringLiteral("Width=%1").arg(w->int_Width),
-                                  "SaveLog=1", "Icons=0", "Theme=", "UI19=2", "Category=0"};
+                                  "SaveLog=1",
+                                  "Icons=0",
+                                  "Theme=",
+                                  "UI19=2",
+                                  "Category=0"};
     QCOMPARE(SavedKeys(), expected);
 }
 
@@ -143,22 +151,50 @@ void TestLauncherWindow::savedViewAndCategory_data()
 {
     QTest::addColumn<QString>("ui19");
     QTest::addColumn<QString>("category");
-    QTest::addColumn<QString>("view");        // checked view item
-    QTest::addColumn<QString>("panel");       // the one visible view panel
+    QTest::addColumn<QString>("view");    // checked view item
+    QTest::addColumn<QString>("panel");   // the one visible view panel
     QTest::addColumn<bool>("hint");
-    QTest::addColumn<int>("shown");           // category panel shown and button pressed, -1 none
+    QTest::addColumn<int>("shown");   // category panel shown and button pressed, -1 none
     QTest::addColumn<QString>("savedUI19");
     QTest::addColumn<QString>("savedCategory");   // in the file afterwards
 
     // Views other than Categories ignore the saved category and keep the first one consistent.
-    QTest::newRow("0 buttons") << "0" << "2" << "Buttons1" << "pnl_Buttons" << false << 0 << "0" << "0";
-    QTest::newRow("1 categories on ISO Images") << "1" << "2" << "Categories1" << "pnl_Modern" << false << 2 << "1" << "2";
-    QTest::newRow("1 categories without key") << "1" << "" << "Categories1" << "pnl_Modern" << false << 0 << "1" << "0";
-    QTest::newRow("2 icons") << "2" << "3" << "Horizontal1" << "pnl_Classic" << true << 0 << "2" << "0";
-    QTest::newRow("7 unknown: no view handler") << "7" << "1" << "Horizontal1" << "pnl_Classic" << false << 0 << "2" << "0";
+    QTest::newRow("0 buttons") << "0"
+                               << "2"
+                               << "Buttons1"
+                               << "pnl_Buttons" << false << 0 << "0"
+                               << "0";
+    QTest::newRow("1 categories on ISO Images") << "1"
+                                                << "2"
+                                                << "Categories1"
+                                                << "pnl_Modern" << false << 2 << "1"
+                                                << "2";
+    QTest::newRow("1 categories without key") << "1"
+                                              << ""
+                                              << "Categories1"
+                                              << "pnl_Modern" << false << 0 << "1"
+                                              << "0";
+    QTest::newRow("2 icons") << "2"
+                             << "3"
+                             << "Horizontal1"
+                             << "pnl_Classic" << true << 0 << "2"
+                             << "0";
+    QTest::newRow("7 unknown: no view handler") << "7"
+                                                << "1"
+                                                << "Horizontal1"
+                                                << "pnl_Classic" << false << 0 << "2"
+                                                << "0";
     // No category shown: the key is not written and keeps what the file held.
-    QTest::newRow("category out of range") << "1" << "4" << "Categories1" << "pnl_Modern" << false << -1 << "1" << "4";
-    QTest::newRow("negative category") << "1" << "-1" << "Categories1" << "pnl_Modern" << false << -1 << "1" << "-1";
+    QTest::newRow("category out of range") << "1"
+                                           << "4"
+                                           << "Categories1"
+                                           << "pnl_Modern" << false << -1 << "1"
+                                           << "4";
+    QTest::newRow("negative category") << "1"
+                                       << "-1"
+                                       << "Categories1"
+                                       << "pnl_Modern" << false << -1 << "1"
+                                       << "-1";
 }
 
 void TestLauncherWindow::savedViewAndCategory()
@@ -203,9 +239,19 @@ void TestLauncherWindow::savedViewAndCategory()
 void TestLauncherWindow::restoreDefaults()
 {
     MakePrograms();
-    WriteSettingsFile({{"AutoUpdate", "0"}, {"AutoClose", "1"}, {"Confirm", "1"}, {"Sleep", "0"}, {"Optimal", "1"},
-                       {"Height", "600"}, {"Width", "700"}, {"SaveLog", "0"}, {"Icons", "0"}, {"Theme", "Gone Style"},
-                       {"UI19", "1"}, {"Category", "3"}, {"Device", "2"}},
+    WriteSettingsFile({{"AutoUpdate", "0"},
+                       {"AutoClose", "1"},
+                       {"Confirm", "1"},
+                       {"Sleep", "0"},
+                       {"Optimal", "1"},
+                       {"Height", "600"},
+                       {"Width", "700"},
+                       {"SaveLog", "0"},
+                       {"Icons", "0"},
+                       {"Theme", "Gone Style"},
+                       {"UI19", "1"},
+                       {"Category", "3"},
+                       {"Device", "2"}},
                       "[DataCD]\nColumn1=300\n");
     auto w = NewWindow();
     QVERIFY(!w->Checkforupdates1->isChecked());
@@ -254,8 +300,8 @@ void TestLauncherWindow::settingsDialog()
     w->b_OptimalSpeed = false;
     w->b_SaveLog = false;
     Tfrm_Settings dlg(*w);
-    QVERIFY(dlg.Closemainwindow1->isChecked() && !dlg.Asktosave1->isChecked() && dlg.Prevent1->isChecked() &&
-            !dlg.Useoptimalburnspeed1->isChecked() && !dlg.Savelog1->isChecked() && !dlg.Shell1->isChecked());
+    QVERIFY(dlg.Closemainwindow1->isChecked() && !dlg.Asktosave1->isChecked() && dlg.Prevent1->isChecked()
+            && !dlg.Useoptimalburnspeed1->isChecked() && !dlg.Savelog1->isChecked() && !dlg.Shell1->isChecked());
     for (QCheckBox *b : {dlg.Closemainwindow1, dlg.Asktosave1, dlg.Prevent1, dlg.Useoptimalburnspeed1, dlg.Savelog1})
         b->toggle();
     (ok ? dlg.btn_OK : dlg.btn_Cancel)->click();
@@ -299,9 +345,7 @@ void TestLauncherWindow::taskControlsStartTheirPrograms()
         w->Buttons1Click();
         QTest::mouseClick(w->PlainButtons[task], Qt::LeftButton);
         break;
-    case Control::MenuItem:
-        w->TaskItems[task]->trigger();
-        break;
+    case Control::MenuItem: w->TaskItems[task]->trigger(); break;
     }
     QCOMPARE(m_fake->messages->shown.size(), 0);
     QCOMPARE(m_fake->shell->started.size(), 1);
@@ -498,16 +542,21 @@ void TestLauncherWindow::minimumSizeKeepsEveryTileInside()
     const auto check = [&](QWidget *c) {
         const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
         QVERIFY2(inside.contains(r), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6x%7")
-                                                    .arg(c->objectName()).arg(r.x()).arg(r.y()).arg(r.width())
-                                                    .arg(r.height()).arg(inside.width()).arg(inside.height())));
+                                                    .arg(c->objectName())
+                                                    .arg(r.x())
+                                                    .arg(r.y())
+                                                    .arg(r.width())
+                                                    .arg(r.height())
+                                                    .arg(inside.width())
+                                                    .arg(inside.height())));
         QVERIFY2(c->isVisibleTo(w.get()), qPrintable(c->objectName()));
     };
     for (QWidget *c : controls)
         check(c);
     for (int i = 0; i < controls.size(); ++i)
         for (int j = i + 1; j < controls.size(); ++j)
-            QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()) ||
-                         controls[i]->parentWidget() != controls[j]->parentWidget(),
+            QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry())
+                         || controls[i]->parentWidget() != controls[j]->parentWidget(),
                      qPrintable(controls[i]->objectName() + " overlaps " + controls[j]->objectName()));
     if (launcher::View(view) == launcher::View::Categories) {
         for (int c = 0; c < launcher::kCategoryCount; ++c) {
@@ -551,7 +600,8 @@ void TestLauncherWindow::instanceMessages_data()
     QTest::newRow("second launcher, hidden window: stays hidden") << "hidden" << platform::kRaiseMessage << false << false;
     QTest::newRow("return command, hidden window: shown") << "hidden" << platform::kActivateMessage << true << false;
     QTest::newRow("return command, minimised window: restored") << "minimized" << platform::kActivateMessage << true << false;
-    QTest::newRow("unknown message: nothing") << "minimized" << "hello" << true << true;
+    QTest::newRow("unknown message: nothing") << "minimized"
+                                              << "hello" << true << true;
 }
 
 void TestLauncherWindow::instanceMessages()

@@ -406,7 +406,8 @@ void TestPellamyBurn::videoTsWithoutItsIfoWritesNothing()
     QVERIFY(BurnItemsOf(*w, m_dir->filePath("src")));
     const QString log = w->pnl_Process->mem_MainLog->toPlainText();
     QVERIFY(!w->Job().Result().completed);
-    QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"), qPrintable(log));
+    QVERIFY2(log.contains("] Prepare process failed (a video DVD needs the folder VIDEO_TS with its VIDEO_TS.IFO"),
+             qPrintable(log));
     QCOMPARE(w->pnl_Process->pnl_Action->text(), QString("Prepare process failed"));
     Medium disc;
     tessamond::Status error;

@@ -63,8 +63,8 @@ void TestPellamyDialogs::cleanup()
 
 void TestPellamyDialogs::dvdMode_data()
 {
-    QTest::addColumn<QString>("button");     // the radio button chosen; empty: as the dialog opens
-    QTest::addColumn<QString>("browsed");    // the folder the browser returns, in the test folder; "" cancelled
+    QTest::addColumn<QString>("button");    // the radio button chosen; empty: as the dialog opens
+    QTest::addColumn<QString>("browsed");   // the folder the browser returns, in the test folder; "" cancelled
     QTest::addColumn<DvdChoice>("choice");
     QTest::addColumn<QString>("added");   // the folder handed back, in the test folder; "" none
     QTest::addColumn<bool>("browserShown");

@@ -52,12 +52,12 @@ private slots:
         };
         QSignalSpy spy(&thr, &TWorkerThread::OnTerminate);
         QVERIFY(thr.Start());
-        QVERIFY(!thr.Start());                    // still running
+        QVERIFY(!thr.Start());   // still running
         QTRY_VERIFY(started && synced > 0);
         thr.Terminate();
-        thr.WaitFor();                            // serves Synchronize meanwhile: no deadlock
+        thr.WaitFor();   // serves Synchronize meanwhile: no deadlock
         QVERIFY(spy.wait(10000));
-        QVERIFY(thr.Start());                     // may run again
+        QVERIFY(thr.Start());   // may run again
         thr.Terminate();
         QVERIFY(spy.wait(10000));
     }
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(result.load(), 1);
 
         platform::InstanceServer second;
-        QVERIFY(!second.Listen(name));            // the first one still listens
+        QVERIFY(!second.Listen(name));   // the first one still listens
         server.Close();
         QVERIFY(!platform::SendInstanceMessage(name, "activate", 500));
     }
@@ -115,7 +115,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString name = dir.filePath("channel");
-        qmtest::WriteFile(name, {});              // left behind by a crashed process
+        qmtest::WriteFile(name, {});   // left behind by a crashed process
         platform::InstanceServer server;
         QVERIFY(server.Listen(name));
     }
@@ -171,7 +171,7 @@ private slots:
     // ---- system ----
     void powerOffIsRefusedInTests()
     {
-        qputenv("QUELLMORE_NO_POWEROFF", "1");    // guard even when run outside the test runner
+        qputenv("QUELLMORE_NO_POWEROFF", "1");   // guard even when run outside the test runner
         QVERIFY(!platform::linux_impl::MakePower()->PowerOff());
     }
 
@@ -257,15 +257,14 @@ private slots:
         {
             platform::FakePlatform fake;
             fake.messages->answers << QMessageBox::No;
-            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Question, "Save?",
-                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Question, "Save?", QMessageBox::Yes | QMessageBox::No,
+                                               QMessageBox::Yes),
                      QMessageBox::No);
-            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Question, "Again?",
-                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
-                     QMessageBox::Yes);                              // script used up: default button
-            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Warning, "Note",
-                                               QMessageBox::Ok | QMessageBox::Cancel),
-                     QMessageBox::Ok);                               // no default: first button
+            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Question, "Again?", QMessageBox::Yes | QMessageBox::No,
+                                               QMessageBox::Yes),
+                     QMessageBox::Yes);   // script used up: default button
+            QCOMPARE(platform::Messages().Show(nullptr, QMessageBox::Warning, "Note", QMessageBox::Ok | QMessageBox::Cancel),
+                     QMessageBox::Ok);   // no default: first button
             QCOMPARE(fake.messages->shown.size(), 3);
             QCOMPARE(fake.messages->shown[0].text, QString("Save?"));
 

@@ -37,7 +37,7 @@ DataList DataOf(const QString &data) { return data == QLatin1String("-") ? DataL
 
 QStringList TempFiles() { return QDir(QDir::tempPath()).entryList({QStringLiteral("WD*")}, QDir::Files); }
 
-}  // namespace
+}   // namespace
 
 class TestWebData : public QObject {
     Q_OBJECT
@@ -79,8 +79,8 @@ void TestWebData::statuses_data()
     QTest::addColumn<bool>("tls");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("data");     // "-" for none
-    QTest::addColumn<int>("error");        // 0 for none
+    QTest::addColumn<QString>("data");   // "-" for none
+    QTest::addColumn<int>("error");      // 0 for none
     QTest::newRow("200") << false << 200 << QByteArray("19.2") << "19.2" << 0;
     QTest::newRow("200 over https") << true << 200 << QByteArray("19.2") << "19.2" << 0;
     QTest::newRow("bytes are characters") << false << 200 << QByteArray("\xe9t\xe9") << QString::fromLatin1("\xe9t\xe9") << 0;
@@ -125,13 +125,34 @@ void TestWebData::cutting_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("data");   // "-" when nothing is delivered
-    QTest::newRow("no markers: whole text") << "" << "x" << "y" << "<p>a<b>1</b> <b>2</b></p>";
-    QTest::newRow("part after first and from") << "<p>" << "<b>" << "</b>" << "1";
-    QTest::newRow("from searched after first") << "</b> " << "<b>" << "</b>" << "2";
-    QTest::newRow("case matters") << "<P>" << "<b>" << "</b>" << "-";
-    QTest::newRow("empty from") << "<p>" << "" << "</b>" << "-";
-    QTest::newRow("empty to") << "<p>" << "<b>" << "" << "-";
-    QTest::newRow("to missing") << "<p>" << "<b>" << "<i>" << "-";
+    QTest::newRow("no markers: whole text") << ""
+                                            << "x"
+                                            << "y"
+                                            << "<p>a<b>1</b> <b>2</b></p>";
+    QTest::newRow("part after first and from") << "<p>"
+                                               << "<b>"
+                                               << "</b>"
+                                               << "1";
+    QTest::newRow("from searched after first") << "</b> "
+                                               << "<b>"
+                                               << "</b>"
+                                               << "2";
+    QTest::newRow("case matters") << "<P>"
+                                  << "<b>"
+                                  << "</b>"
+                                  << "-";
+    QTest::newRow("empty from") << "<p>"
+                                << ""
+                                << "</b>"
+                                << "-";
+    QTest::newRow("empty to") << "<p>"
+                              << "<b>"
+                              << ""
+                              << "-";
+    QTest::newRow("to missing") << "<p>"
+                                << "<b>"
+                                << "<i>"
+                                << "-";
 }
 
 void TestWebData::cutting()
@@ -172,10 +193,17 @@ void TestWebData::sameAddressFetchedOnce()
     Events events;
     events.Attach(web);
     const QString a = server.Url(QStringLiteral("/a"));
-    const struct { QString url; const char *first, *from, *to; bool enable; } items[] = {
-        {a, "", "", "", true}, {a, "<x>", "", "", true}, {a, "</x>", "<y>", "</y>", true},
-        {server.Url(QStringLiteral("/b")), "", "", "", false}, {server.Url(QStringLiteral("/b")), "", "", "", true},
-        {server.Url(QStringLiteral("/gone")), "", "", "", true}, {server.Url(QStringLiteral("/gone")), "", "", "", true}};
+    const struct {
+        QString url;
+        const char *first, *from, *to;
+        bool enable;
+    } items[] = {{a, "", "", "", true},
+                 {a, "<x>", "", "", true},
+                 {a, "</x>", "<y>", "</y>", true},
+                 {server.Url(QStringLiteral("/b")), "", "", "", false},
+                 {server.Url(QStringLiteral("/b")), "", "", "", true},
+                 {server.Url(QStringLiteral("/gone")), "", "", "", true},
+                 {server.Url(QStringLiteral("/gone")), "", "", "", true}};
     for (const auto &i : items) {
         TWebDataItem &item = web.Data.Add();
         item.URL = i.url;
@@ -227,12 +255,11 @@ void TestWebData::imagesAndLinks()
 {
     LoopbackServer server;
     QVERIFY(server.Listen());
-    const QByteArray page =
-        "<html><IMG alt=x SRC=\"logo.PNG\"><img src=\"/pics/a.gif\"><img src='single.jpg'>"
-        "<img src=\"//cdn.example/b.jpg\"><img class=\"c\">"
-        "<a href=\"next.html\">n</a> <A HREF=\"../up/index.html\">u</A> <a href=/root.html>r</a>"
-        "<a href=\"https://secure.example/x\">s</a> <a href=\"//other.example/y\">o</a>"
-        "<a href=\"?page=2\">q</a> <a name=\"anchor\">no link</a></html>";
+    const QByteArray page = "<html><IMG alt=x SRC=\"logo.PNG\"><img src=\"/pics/a.gif\"><img src='single.jpg'>"
+                            "<img src=\"//cdn.example/b.jpg\"><img class=\"c\">"
+                            "<a href=\"next.html\">n</a> <A HREF=\"../up/index.html\">u</A> <a href=/root.html>r</a>"
+                            "<a href=\"https://secure.example/x\">s</a> <a href=\"//other.example/y\">o</a>"
+                            "<a href=\"?page=2\">q</a> <a name=\"anchor\">no link</a></html>";
     server.Set("/docs/sub/page.html", {200, page, {}, false});
     const QString url = server.Url(QStringLiteral("/docs/sub/page.html"));
     const QString base = server.Url(QString());
@@ -241,9 +268,9 @@ void TestWebData::imagesAndLinks()
     web.Data.Add().URL = url;
     web.CollectData();
     QCOMPARE(web.ImageRefs, (QStringList{base + "/docs/sub/logo.PNG", base + "/pics/a.gif", "http://cdn.example/b.jpg"}));
-    QCOMPARE(web.Hyperlinks, (QStringList{base + "/docs/sub/next.html", base + "/docs/up/index.html", base + "/root.html",
-                                          "https://secure.example/x", "http://other.example/y",
-                                          base + "/docs/sub/page.html?page=2"}));
+    QCOMPARE(web.Hyperlinks,
+             (QStringList{base + "/docs/sub/next.html", base + "/docs/up/index.html", base + "/root.html",
+                          "https://secure.example/x", "http://other.example/y", base + "/docs/sub/page.html?page=2"}));
     // The filters: one image type, links containing a text in any letter case.
     web.ImageType = TImageType::itGIF;
     web.HyperLinkType = QStringLiteral("EXAMPLE");
@@ -258,15 +285,26 @@ void TestWebData::resolveUrl_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("url");
     const QString page = QStringLiteral("https://host.example:8443/a/b/page.html?x=1");
-    QTest::newRow("relative") << page << "c.html" << "https://host.example:8443/a/b/c.html";
-    QTest::newRow("parent") << page << "../c.html" << "https://host.example:8443/a/c.html";
-    QTest::newRow("absolute path keeps https") << page << "/c.html" << "https://host.example:8443/c.html";
-    QTest::newRow("protocol-relative") << page << "//cdn.example/c.png" << "https://cdn.example/c.png";
-    QTest::newRow("complete") << page << "HTTP://Other.example/Z" << "http://other.example/Z";
-    QTest::newRow("query only") << page << "?y=2" << "https://host.example:8443/a/b/page.html?y=2";
-    QTest::newRow("mail address stays") << page << "mailto:a@b.example" << "mailto:a@b.example";
-    QTest::newRow("page ends in a folder") << "http://h.example/dir/" << "f" << "http://h.example/dir/f";
-    QTest::newRow("page without path") << "http://h.example" << "f" << "http://h.example/f";
+    QTest::newRow("relative") << page << "c.html"
+                              << "https://host.example:8443/a/b/c.html";
+    QTest::newRow("parent") << page << "../c.html"
+                            << "https://host.example:8443/a/c.html";
+    QTest::newRow("absolute path keeps https") << page << "/c.html"
+                                               << "https://host.example:8443/c.html";
+    QTest::newRow("protocol-relative") << page << "//cdn.example/c.png"
+                                       << "https://cdn.example/c.png";
+    QTest::newRow("complete") << page << "HTTP://Other.example/Z"
+                              << "http://other.example/Z";
+    QTest::newRow("query only") << page << "?y=2"
+                                << "https://host.example:8443/a/b/page.html?y=2";
+    QTest::newRow("mail address stays") << page << "mailto:a@b.example"
+                                        << "mailto:a@b.example";
+    QTest::newRow("page ends in a folder") << "http://h.example/dir/"
+                                           << "f"
+                                           << "http://h.example/dir/f";
+    QTest::newRow("page without path") << "http://h.example"
+                                       << "f"
+                                       << "http://h.example/f";
 }
 
 void TestWebData::resolveUrl()
@@ -282,9 +320,12 @@ void TestWebData::redirects_data()
     QTest::addColumn<QString>("location");   // %1: an http address of the plain server
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("error");
-    QTest::newRow("same server") << true << "/moved" << "moved here" << 0;
-    QTest::newRow("http to http") << false << "%1" << "plain" << 0;
-    QTest::newRow("https to http refused") << true << "%1" << "-" << 302;
+    QTest::newRow("same server") << true << "/moved"
+                                 << "moved here" << 0;
+    QTest::newRow("http to http") << false << "%1"
+                                  << "plain" << 0;
+    QTest::newRow("https to http refused") << true << "%1"
+                                           << "-" << 302;
 }
 
 void TestWebData::redirects()

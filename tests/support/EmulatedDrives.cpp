@@ -42,10 +42,7 @@ EmulatedDrives::EmulatedDrives(const Description &description)
     UseDrives(m_path, description);
 }
 
-EmulatedDrives::~EmulatedDrives()
-{
-    qunsetenv("QUELLMORE_EMULATED_DRIVES");
-}
+EmulatedDrives::~EmulatedDrives() { qunsetenv("QUELLMORE_EMULATED_DRIVES"); }
 
 Medium EmulatedDrives::medium(QChar letter) const
 {
@@ -63,4 +60,4 @@ void EmulatedDrives::setMedium(QChar letter, const Medium &medium) const
         qFatal("cannot store the medium: %s", qPrintable(error.text));
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

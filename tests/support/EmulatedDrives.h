@@ -36,4 +36,4 @@ private:
     QString m_path;
 };
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -16,4 +16,4 @@ void RunOnWorker(const std::function<void()> &work)
     delete thread;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

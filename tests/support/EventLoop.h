@@ -31,4 +31,4 @@ void WhenShown(const std::function<void(T *)> &fn)
     poll->start();
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

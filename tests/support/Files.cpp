@@ -71,8 +71,7 @@ QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options)
 {
     QMap<QString, QByteArray> out;
     const QDir base(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo fi(it.next());
         const QString rel = base.relativeFilePath(fi.filePath());
@@ -91,4 +90,4 @@ QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options)
     return out;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -22,8 +22,8 @@ QString ReadText(const QString &path);
 QByteArray PatternBytes(qsizetype size, quint32 seed);
 
 struct TreeOptions {
-    bool folders = false;      // list every folder too, as "path/" with no contents
-    bool followLinks = false;  // a symbolic link with its target's contents, else as "-> <target>"
+    bool folders = false;       // list every folder too, as "path/" with no contents
+    bool followLinks = false;   // a symbolic link with its target's contents, else as "-> <target>"
 };
 
 // How many pages of the first `bytes` of the file are in the page cache; none to tell on a file
@@ -34,4 +34,4 @@ std::optional<int> CachedPages(const QString &path, qint64 bytes);
 // ("docs/a.txt"): files with their contents, links and folders as `options` says.
 QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options = {});
 
-}  // namespace qmtest
+}   // namespace qmtest

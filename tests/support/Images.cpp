@@ -36,8 +36,7 @@ bool WriteProjectImage(tessamond::image::Project &project, const QString &path, 
         }
         if (got == 0)
             break;
-        if (std::memcmp(buf.data(), zeros.data(), size_t(got)) != 0
-            && (!out.seek(pos) || out.write(buf.data(), got) != got)) {
+        if (std::memcmp(buf.data(), zeros.data(), size_t(got)) != 0 && (!out.seek(pos) || out.write(buf.data(), got) != got)) {
             error = QStringLiteral("cannot write %1").arg(path);
             return false;
         }
@@ -70,8 +69,7 @@ bool ExtractImage(const QString &image, const QString &target, ImageReader reade
              << QStringLiteral("-extract") << QStringLiteral("/") << target;
     } else {
         program = QStringLiteral("7z");
-        args << QStringLiteral("x") << QStringLiteral("-y") << QStringLiteral("-tudf") << QStringLiteral("-o") + target
-             << image;
+        args << QStringLiteral("x") << QStringLiteral("-y") << QStringLiteral("-tudf") << QStringLiteral("-o") + target << image;
     }
     const ProcessRun run = RunProcess(program, args, {.timeoutMs = 300000});
     if (output)
@@ -81,8 +79,7 @@ bool ExtractImage(const QString &image, const QString &target, ImageReader reade
         return false;
     }
     // The readers keep the disc's read-only modes.
-    QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo fi(it.next());
         if (!fi.isSymLink())
@@ -91,4 +88,4 @@ bool ExtractImage(const QString &image, const QString &target, ImageReader reade
     return true;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -23,7 +23,7 @@ enum class ImageReader {
 // reads the session that starts at that sector. Every extracted item is made writable by its
 // owner, so the folder can be compared and removed. False with the reader's output in `error`;
 // `output` receives what the reader printed (xorriso's -pvd_info lines, for example).
-bool ExtractImage(const QString &image, const QString &target, ImageReader reader, QString &error,
-                  qint64 sessionStart = -1, QString *output = nullptr);
+bool ExtractImage(const QString &image, const QString &target, ImageReader reader, QString &error, qint64 sessionStart = -1,
+                  QString *output = nullptr);
 
-}  // namespace qmtest
+}   // namespace qmtest

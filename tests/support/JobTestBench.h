@@ -106,4 +106,4 @@ struct Bench {
     }
 };
 
-}  // namespace jobtest
+}   // namespace jobtest

@@ -62,7 +62,10 @@ public:
     quint16 Port() const { return m_server->serverPort(); }
     QString Url(const QString &path) const
     {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(Port()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(Port())
+            .arg(path);
     }
 
     // The answer to a request target (the path, or the whole address when asked as a proxy).
@@ -123,7 +126,8 @@ private:
                     request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
             }
             requests << request;
-            const Response response = Handler ? Handler(request) : m_responses.value(request.target, Response{404, "missing", {}, false});
+            const Response response = Handler ? Handler(request)
+                                              : m_responses.value(request.target, Response{404, "missing", {}, false});
             if (response.never)
                 return;
             *answered = true;
@@ -172,4 +176,4 @@ private:
     QHash<QByteArray, Response> m_responses;
 };
 
-}  // namespace testing
+}   // namespace testing

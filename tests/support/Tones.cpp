@@ -19,4 +19,4 @@ bool MakeTone(const QString &path, const Tone &tone, QString *error)
     return run.ok;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -19,13 +19,13 @@ bool IsOn(const char *variable)
 void Missing(const QString &message, const char *file, int line)
 {
     if (ToolsRequired())
-        QTest::qFail(qPrintable(message + QStringLiteral(" (a CI run needs every tool: scripts/setup.sh installs them)")),
-                     file, line);
+        QTest::qFail(qPrintable(message + QStringLiteral(" (a CI run needs every tool: scripts/setup.sh installs them)")), file,
+                     line);
     else
         QTest::qSkip(qPrintable(message), file, line);
 }
 
-}  // namespace
+}   // namespace
 
 bool ToolsRequired() { return IsOn("CI") || IsOn("QM_CI"); }
 
@@ -90,4 +90,4 @@ ProcessRun RunProcess(const QString &program, const QStringList &args, const Run
     return run;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -30,19 +30,19 @@ bool RequireTools(std::initializer_list<QString> programs, const char *file, int
 void ToolLacks(const QString &what, const char *file, int line);
 
 struct RunOptions {
-    int timeoutMs = 120000;          // the program is killed when it runs longer
-    QByteArray input;                // written to its standard input, which is then closed
+    int timeoutMs = 120000;   // the program is killed when it runs longer
+    QByteArray input;         // written to its standard input, which is then closed
     QString workingDirectory;
-    bool separateErrors = false;     // standard error apart in ProcessRun::errors
+    bool separateErrors = false;                      // standard error apart in ProcessRun::errors
     std::optional<QProcessEnvironment> environment;   // the test's own environment when not set
 };
 
 struct ProcessRun {
     bool started = false;
-    bool finished = false;           // ended within the time limit
-    int exitCode = -1;               // -1 when it did not start, crashed or was killed
-    bool ok = false;                 // started, ended by itself with exit code 0
-    QString output;                  // standard output, and standard error unless separated
+    bool finished = false;   // ended within the time limit
+    int exitCode = -1;       // -1 when it did not start, crashed or was killed
+    bool ok = false;         // started, ended by itself with exit code 0
+    QString output;          // standard output, and standard error unless separated
     QString errors;
 };
 
@@ -50,19 +50,19 @@ struct ProcessRun {
 // looked up as ToolPath does; one that cannot start reports so in `output`.
 ProcessRun RunProcess(const QString &program, const QStringList &args, const RunOptions &options = {});
 
-}  // namespace qmtest
+}   // namespace qmtest
 
 // QM_REQUIRE_TOOLS("xorriso", "isoinfo"); at the start of a test function: the test goes on only
 // when every program is installed.
-#define QM_REQUIRE_TOOLS(...)                                                                       \
-    do {                                                                                           \
-        if (!::qmtest::RequireTools({__VA_ARGS__}, __FILE__, __LINE__))                            \
-            return;                                                                                \
+#define QM_REQUIRE_TOOLS(...)                                                                                                    \
+    do {                                                                                                                         \
+        if (!::qmtest::RequireTools({__VA_ARGS__}, __FILE__, __LINE__))                                                          \
+            return;                                                                                                              \
     } while (false)
 
 // QM_TOOL_LACKS("this ffmpeg cannot write tone.ape"); ends the test as skipped, failed under CI.
-#define QM_TOOL_LACKS(what)                                                                         \
-    do {                                                                                           \
-        ::qmtest::ToolLacks(what, __FILE__, __LINE__);                                             \
-        return;                                                                                    \
+#define QM_TOOL_LACKS(what)                                                                                                      \
+    do {                                                                                                                         \
+        ::qmtest::ToolLacks(what, __FILE__, __LINE__);                                                                           \
+        return;                                                                                                                  \
     } while (false)

@@ -20,19 +20,23 @@ ProcessRun RunReader(const QString &program, const QStringList &args, const QByt
     return RunProcess(program, args, {.timeoutMs = 300000, .input = input});
 }
 
-}  // namespace
+}   // namespace
 
-QString Md5OfFile(const QString &path, qint64 *size) {
+QString Md5OfFile(const QString &path, qint64 *size)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     QCryptographicHash h(QCryptographicHash::Md5);
     h.addData(&f);
-    if (size) *size = f.size();
+    if (size)
+        *size = f.size();
     return QString::fromLatin1(h.result().toHex());
 }
 
 
-QStringList ListFolder(const QString &root) {
+QStringList ListFolder(const QString &root)
+{
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -52,35 +56,44 @@ QStringList ListFolder(const QString &root) {
 }
 
 
-QStringList ReadWith7z(const QString &image, QString &error) {
+QStringList ReadWith7z(const QString &image, QString &error)
+{
     QTemporaryDir out;
-    if (!ExtractImage(image, out.path(), ImageReader::SevenZip, error)) return {};
+    if (!ExtractImage(image, out.path(), ImageReader::SevenZip, error))
+        return {};
     return ListFolder(out.path());
 }
 
 
 // udfclient shows each volume as a folder named after its identifiers; finds that name.
-static QString UdfclientVolume(const QString &image, QString &error) {
-    const ProcessRun probe = RunReader(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, "ls\nquit\n");
+static QString UdfclientVolume(const QString &image, QString &error)
+{
+    const ProcessRun probe = RunReader(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image},
+                                       "ls\nquit\n");
     const int at = probe.output.indexOf(QLatin1String("Directory listing of /"));
     const QStringList after = at < 0 ? QStringList() : probe.output.mid(at).split(QLatin1Char('\n'));
     // "drwxrwxrwx     -1     -1        1004  <volume name>"
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+(.*)$")).match(after.value(1));
-    if (!m.hasMatch()) error = QStringLiteral("udfclient shows no volume:\n") + probe.output;
+    if (!m.hasMatch())
+        error = QStringLiteral("udfclient shows no volume:\n") + probe.output;
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 
-QStringList ReadWithUdfclient(const QString &image, const QStringList &topLevel, QString &error, QString *rootListing) {
+QStringList ReadWithUdfclient(const QString &image, const QStringList &topLevel, QString &error, QString *rootListing)
+{
     const QString volume = UdfclientVolume(image, error);
-    if (volume.isEmpty()) return {};
+    if (volume.isEmpty())
+        return {};
     QTemporaryDir out;
     QByteArray script = "cd \"" + volume.toUtf8() + "\"\nls\nlcd " + out.path().toUtf8() + "\n";
-    for (const QString &t : topLevel) script += "mget \"" + t.toUtf8() + "\"\n";
+    for (const QString &t : topLevel)
+        script += "mget \"" + t.toUtf8() + "\"\n";
     script += "quit\n";
     const ProcessRun r = RunReader(QStringLiteral("udfclient"), {QStringLiteral("-b"), QStringLiteral("2048"), image}, script);
-    if (!r.ok) error = r.output;
+    if (!r.ok)
+        error = r.output;
     if (rootListing) {
         // The output of "ls" in the volume's root: from its listing header to the next prompt.
         const int cd = r.output.indexOf(QLatin1String("working directory is     /") + volume);
@@ -92,30 +105,40 @@ QStringList ReadWithUdfclient(const QString &image, const QStringList &topLevel,
 }
 
 
-QStringList AsciiOnly(const QStringList &listing, int *others) {
+QStringList AsciiOnly(const QStringList &listing, int *others)
+{
     QStringList out;
     int n = 0;
     for (const QString &l : listing) {
         bool ascii = true;
-        for (QChar c : l) ascii = ascii && c.unicode() < 128;
+        for (QChar c : l)
+            ascii = ascii && c.unicode() < 128;
         // udfclient shows names it cannot show in ASCII with a "#" and a checksum.
-        if (ascii && !l.contains(QLatin1Char('#'))) out << l;
-        else ++n;
+        if (ascii && !l.contains(QLatin1Char('#')))
+            out << l;
+        else
+            ++n;
     }
-    if (others) *others = n;
+    if (others)
+        *others = n;
     return out;
 }
 
 
-QMap<QString, QString> Udfinfo(const QString &image, QString &error) {
+QMap<QString, QString> Udfinfo(const QString &image, QString &error)
+{
     QMap<QString, QString> m;
     const ProcessRun r = RunReader(QStringLiteral("udfinfo"), {image});
-    if (!r.ok) { error = r.output; return m; }
+    if (!r.ok) {
+        error = r.output;
+        return m;
+    }
     for (const QString &line : r.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0) m.insert(line.left(eq), line.mid(eq + 1));
+        if (eq > 0)
+            m.insert(line.left(eq), line.mid(eq + 1));
     }
     return m;
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -20,11 +20,10 @@ QStringList ReadWith7z(const QString &image, QString &error);
 // udfclient with 2048-byte sectors: copies the given top-level items out with scripted commands.
 // Its "ls" leaves out hidden items; it shows non-ASCII names in a form of its own.
 // `rootListing` receives the output of "ls" in the volume's root.
-QStringList ReadWithUdfclient(const QString &image, const QStringList &topLevel, QString &error,
-                              QString *rootListing = nullptr);
+QStringList ReadWithUdfclient(const QString &image, const QStringList &topLevel, QString &error, QString *rootListing = nullptr);
 // Lines of a listing whose names are plain ASCII; `others` counts the rest.
 QStringList AsciiOnly(const QStringList &listing, int *others);
 // udfinfo's key=value lines.
 QMap<QString, QString> Udfinfo(const QString &image, QString &error);
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -27,4 +27,4 @@ inline void NewWindowSandbox(std::unique_ptr<platform::FakePlatform> &fake, std:
     QFile::remove(SettingsPaths::LogFile());
 }
 
-}  // namespace qmtest
+}   // namespace qmtest

@@ -86,16 +86,16 @@ inline bool Available()
 
 // Runs `program` with `args` (environment `env`) with a tmpfs of `sizeBytes` over `folder`, of
 // which `freeBytes` are left free. The exit code of the program, or -1 when it did not end.
-inline int Run(const QString &folder, qint64 sizeBytes, qint64 freeBytes, const QString &program,
-               const QStringList &args, const QProcessEnvironment &env, QString *output, int timeoutMs = 120000)
+inline int Run(const QString &folder, qint64 sizeBytes, qint64 freeBytes, const QString &program, const QStringList &args,
+               const QProcessEnvironment &env, QString *output, int timeoutMs = 120000)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                                   QString::fromUtf8(kScript), QStringLiteral("tinyfs"), folder,
-                                                   QString::number(sizeBytes), QString::number(freeBytes), program}
-                                           + args);
+    p.start(QStringLiteral("unshare"),
+            QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(kScript),
+                        QStringLiteral("tinyfs"), folder, QString::number(sizeBytes), QString::number(freeBytes), program}
+                + args);
     const bool ended = p.waitForFinished(timeoutMs);
     if (!ended) {
         p.kill();
@@ -106,4 +106,4 @@ inline int Run(const QString &folder, qint64 sizeBytes, qint64 freeBytes, const 
     return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-} // namespace TinyFileSystem
+}   // namespace TinyFileSystem

@@ -26,11 +26,16 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("fails");
         QTest::newRow("developer's machine") << QString() << QString() << false;
-        QTest::newRow("CI=true") << "CI" << "true" << true;
-        QTest::newRow("CI=1") << "CI" << "1" << true;
-        QTest::newRow("QM_CI=1") << "QM_CI" << "1" << true;
-        QTest::newRow("CI=false") << "CI" << "false" << false;
-        QTest::newRow("CI=0") << "CI" << "0" << false;
+        QTest::newRow("CI=true") << "CI"
+                                 << "true" << true;
+        QTest::newRow("CI=1") << "CI"
+                              << "1" << true;
+        QTest::newRow("QM_CI=1") << "QM_CI"
+                                 << "1" << true;
+        QTest::newRow("CI=false") << "CI"
+                                  << "false" << false;
+        QTest::newRow("CI=0") << "CI"
+                              << "0" << false;
     }
     void missingToolSkipsOrFails()
     {
@@ -102,7 +107,10 @@ private slots:
         WriteFile(dir.filePath("empty"), {});
         QVERIFY(QDir(dir.path()).mkpath("e"));
         QVERIFY(QFile::link("a/b/deep.txt", dir.filePath("link")));
-        const QMap<QString, QByteArray> files{{".hidden", "h"}, {"a/b/deep.txt", "deep"}, {"empty", {}}, {"link", "-> a/b/deep.txt"}};
+        const QMap<QString, QByteArray> files{{".hidden", "h"},
+                                              {"a/b/deep.txt", "deep"},
+                                              {"empty", {}},
+                                              {"link", "-> a/b/deep.txt"}};
         QCOMPARE(TreeContents(dir.path()), files);
         QMap<QString, QByteArray> all = files;
         all.insert("a/", {});

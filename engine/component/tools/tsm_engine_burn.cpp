@@ -32,7 +32,7 @@ bool addTree(TFoxBurnerSDK &sdk, const QString &path, const QString &destination
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -33,8 +33,7 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("-b") && i + 1 < args.size()) {
             s.options.Switches.insert(osBootable);
             s.options.BootImage = args[++i];
-        }
-        else if (a == QLatin1String("-o") && i + 1 < args.size())
+        } else if (a == QLatin1String("-o") && i + 1 < args.size())
             out = args[++i];
         else
             folder = a;

@@ -57,7 +57,8 @@ private:
     {
         namespace T = udf::DescriptorTag;
         const int id = udf::get16(s, T::Identifier);
-        if (!((id >= udf::TagPrimaryVolume && id <= udf::TagIntegrity) || (id >= udf::TagFileSet && id <= udf::TagExtendedFileEntry)))
+        if (!((id >= udf::TagPrimaryVolume && id <= udf::TagIntegrity)
+              || (id >= udf::TagFileSet && id <= udf::TagExtendedFileEntry)))
             return;
         const int length = qMin<int>(udf::get16(s, T::CrcLength), kSectorSize - T::Length);
         udf::put16(s, T::Crc, udf::crc16(s.constData() + T::Length, length));
@@ -108,4 +109,4 @@ inline ReachedTrees exerciseSessionReaders(const uint8_t *data, size_t size)
     return reached;
 }
 
-}  // namespace tessamond::sessions::fuzz
+}   // namespace tessamond::sessions::fuzz

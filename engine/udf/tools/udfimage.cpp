@@ -15,14 +15,17 @@ using namespace tessamond;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: tsm_udfimage [-udf 1.02|1.50|2.00|2.01|2.50|2.60] [-part physical|virtual|sparable] [-iso] [-V label] -o image folder\n");
+int usage()
+{
+    std::fprintf(stderr, "usage: tsm_udfimage [-udf 1.02|1.50|2.00|2.01|2.50|2.60] [-part physical|virtual|sparable] [-iso] [-V "
+                         "label] -o image folder\n");
     return 2;
 }
 
-}  // namespace
+}   // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QStringList versions = {QStringLiteral("1.02"), QStringLiteral("1.50"), QStringLiteral("2.00"),
@@ -41,10 +44,12 @@ int main(int argc, char **argv) {
         const bool more = i + 1 < args.size();
         if (a == QLatin1String("-udf") && more) {
             s.udfOptions.Version = int(versions.indexOf(args[++i]));
-            if (s.udfOptions.Version < 0) return usage();
+            if (s.udfOptions.Version < 0)
+                return usage();
         } else if (a == QLatin1String("-part") && more) {
             s.udfOptions.PartitionType = int(parts.indexOf(args[++i]));
-            if (s.udfOptions.PartitionType < 0) return usage();
+            if (s.udfOptions.PartitionType < 0)
+                return usage();
         } else if (a == QLatin1String("-iso")) {
             type = ptISOUDF;
         } else if (a == QLatin1String("-V") && more) {
@@ -57,7 +62,8 @@ int main(int argc, char **argv) {
             return usage();
         }
     }
-    if (out.isEmpty() || folder.isEmpty()) return usage();
+    if (out.isEmpty() || folder.isEmpty())
+        return usage();
     image::Project p;
     p.setProjectType(type);
     if (!p.AddFolder(folder, QStringLiteral("\\")) || !p.prepare(s)) {

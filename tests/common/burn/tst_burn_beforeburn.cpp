@@ -49,19 +49,29 @@ void TestBeforeBurn::decision_data()
     QTest::newRow("closed CD-R") << false << 2 << 2 << 700LL << 0LL << 0 << false << false << "" << insert << false;
     QTest::newRow("full but open DVD-R") << false << 5 << 1 << 4700LL << 0LL << 0 << false << false << "" << insert << false;
     QTest::newRow("closed CD-RW: erase") << false << 3 << 2 << 700LL << 0LL << 0 << false << false << "" << erase << false;
-    QTest::newRow("DVD+RW with ISO 9660: erase") << false << 10 << 2 << 0LL << 4700LL << (fstISO9660 | fstJoliet) << false << false << "" << erase << false;
-    QTest::newRow("DVD+RW with UDF: erase") << false << 10 << 2 << 0LL << 4700LL << int(fstUDF) << false << false << "" << erase << false;
-    QTest::newRow("DVD+RW with Joliet flag only: writable") << false << 10 << 2 << 0LL << 4700LL << int(fstJoliet) << false << false << "" << start << false;
-    QTest::newRow("formatted BD-RE without file system") << false << 19 << 2 << 0LL << 25000LL << int(fstUnknown) << false << false << "" << start << true;
-    QTest::newRow("continued DVD+RW with room") << false << 10 << 2 << 0LL << 100LL << int(fstISO9660) << false << true << "" << start << false;
-    QTest::newRow("continued DVD+RW full: erase") << false << 10 << 2 << 0LL << 0LL << int(fstISO9660) << false << true << "" << erase << false;
+    QTest::newRow("DVD+RW with ISO 9660: erase")
+        << false << 10 << 2 << 0LL << 4700LL << (fstISO9660 | fstJoliet) << false << false << "" << erase << false;
+    QTest::newRow("DVD+RW with UDF: erase") << false << 10 << 2 << 0LL << 4700LL << int(fstUDF) << false << false << "" << erase
+                                            << false;
+    QTest::newRow("DVD+RW with Joliet flag only: writable")
+        << false << 10 << 2 << 0LL << 4700LL << int(fstJoliet) << false << false << "" << start << false;
+    QTest::newRow("formatted BD-RE without file system")
+        << false << 19 << 2 << 0LL << 25000LL << int(fstUnknown) << false << false << "" << start << true;
+    QTest::newRow("continued DVD+RW with room")
+        << false << 10 << 2 << 0LL << 100LL << int(fstISO9660) << false << true << "" << start << false;
+    QTest::newRow("continued DVD+RW full: erase")
+        << false << 10 << 2 << 0LL << 0LL << int(fstISO9660) << false << true << "" << erase << false;
     QTest::newRow("DVD-ROM") << false << 4 << 2 << 4700LL << 0LL << 0 << false << false << "" << insert << false;
     QTest::newRow("boot: blank DVD-R") << false << 5 << 0 << 0LL << 4700LL << 0 << true << false << "/boot.img" << start << true;
-    QTest::newRow("boot: appendable CD-R is not empty") << false << 2 << 1 << 100LL << 600LL << 0 << true << false << "/boot.img" << insert << false;
-    QTest::newRow("boot: used CD-RW: erase") << false << 3 << 1 << 100LL << 600LL << 0 << true << false << "/boot.img" << erase << false;
-    QTest::newRow("boot: DVD+RW with Joliet flag is not blank") << false << 10 << 2 << 0LL << 4700LL << int(fstJoliet) << true << false << "/boot.img" << erase << false;
+    QTest::newRow("boot: appendable CD-R is not empty")
+        << false << 2 << 1 << 100LL << 600LL << 0 << true << false << "/boot.img" << insert << false;
+    QTest::newRow("boot: used CD-RW: erase")
+        << false << 3 << 1 << 100LL << 600LL << 0 << true << false << "/boot.img" << erase << false;
+    QTest::newRow("boot: DVD+RW with Joliet flag is not blank")
+        << false << 10 << 2 << 0LL << 4700LL << int(fstJoliet) << true << false << "/boot.img" << erase << false;
     QTest::newRow("boot: blank image path") << false << 5 << 0 << 0LL << 4700LL << 0 << true << false << "   " << noBoot << true;
-    QTest::newRow("boot: missing image") << false << 5 << 0 << 0LL << 4700LL << 0 << true << false << "/gone.img" << noBoot << true;
+    QTest::newRow("boot: missing image") << false << 5 << 0 << 0LL << 4700LL << 0 << true << false << "/gone.img" << noBoot
+                                         << true;
 }
 
 void TestBeforeBurn::decision()
@@ -202,10 +212,12 @@ void TestBeforeBurn::promptTexts_data()
     QTest::addColumn<QString>("media");
     QTest::newRow("no disc, CD") << true << false << 0 << "There is no disc in the drive."
                                  << "Please insert a writable disc to continue.\n\nDisc required for the compilation: CD-R/RW";
-    QTest::newRow("not writable, DVD DL") << false << false << 2 << "The disc is not writable."
-                                          << "Please insert another disc to continue.\n\nDisc required for the compilation: DVD±R/RW DL";
-    QTest::newRow("not empty, Blu-ray XL 128") << false << true << 6 << "The disc is not empty."
-                                               << "Please insert an empty disc to continue.\n\nDisc required for the compilation: BD-R/RE XL";
+    QTest::newRow("not writable, DVD DL")
+        << false << false << 2 << "The disc is not writable."
+        << "Please insert another disc to continue.\n\nDisc required for the compilation: DVD±R/RW DL";
+    QTest::newRow("not empty, Blu-ray XL 128")
+        << false << true << 6 << "The disc is not empty."
+        << "Please insert an empty disc to continue.\n\nDisc required for the compilation: BD-R/RE XL";
 }
 
 void TestBeforeBurn::promptTexts()

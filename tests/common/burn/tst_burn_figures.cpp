@@ -45,7 +45,7 @@ private:
     int current_ = 0;
 };
 
-}  // namespace
+}   // namespace
 
 class TestFigures : public QObject {
     Q_OBJECT
@@ -95,8 +95,8 @@ void TestFigures::speedListWithoutDisc()
     QFETCH(int, unit);
     QFETCH(QStringList, entries);
     FakeSpeeds engine({7200}, 150);
-    const SpeedList list =
-        BuildSpeedList(engine, true, size, false, false, audio ? NoDiscSpeeds::AudioCd : NoDiscSpeeds::OfDiscSize);
+    const SpeedList list = BuildSpeedList(engine, true, size, false, false,
+                                          audio ? NoDiscSpeeds::AudioCd : NoDiscSpeeds::OfDiscSize);
     QCOMPARE(list.entries, entries);
     QCOMPARE(list.driveSpeedUnit, unit);
     QCOMPARE(list.selected, 0);
@@ -114,8 +114,8 @@ void TestFigures::speedListFromTheEngine()
     QCOMPARE(engine.set.last(), 150);
     QCOMPARE(list.selected, 0);
 
-    QCOMPARE(BuildSpeedList(engine, false, 0, true, false).selected, 5);    // lowest
-    QCOMPARE(BuildSpeedList(engine, false, 0, false, true).selected, 1);    // optimal
+    QCOMPARE(BuildSpeedList(engine, false, 0, true, false).selected, 5);   // lowest
+    QCOMPARE(BuildSpeedList(engine, false, 0, false, true).selected, 1);   // optimal
     FakeSpeeds single({1385}, 1385);
     QCOMPARE(BuildSpeedList(single, false, 1, false, true).entries, QStringList{"1x"});
     QCOMPARE(BuildSpeedList(single, false, 1, false, true).selected, 0);
@@ -173,9 +173,13 @@ void TestFigures::discType()
     // The audio CD compiler names the layers of a Blu-ray disc by its size.
     m.MediumType = "BD-R";
     m.MediumTypeCode = mtcBluray_R;
-    const struct { qint64 size; const char *text; } layers[] = {
-        {25025314816LL, "BD-R"}, {50050629632LL - 1, "BD-R"}, {50050629632LL, "BD-R DL"},
-        {100103356416LL, "BD-R DL XL"}};
+    const struct {
+        qint64 size;
+        const char *text;
+    } layers[] = {{25025314816LL, "BD-R"},
+                  {50050629632LL - 1, "BD-R"},
+                  {50050629632LL, "BD-R DL"},
+                  {100103356416LL, "BD-R DL XL"}};
     for (const auto &l : layers) {
         m.MediumSize = l.size;
         QCOMPARE(DiscType(m, DiscTypeNames::WithBluRayLayers), QString(l.text));
@@ -250,12 +254,14 @@ void TestFigures::prepareOutcome_data()
     QTest::newRow("go") << false << 0 << 0 << start << "";
     QTest::newRow("cancel wins") << true << 145 << 3 << cancel << "Operation cancelled by user";
     QTest::newRow("175") << false << 175 << 0 << failed
-                         << "Prepare process failed (ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).)";
+                         << "Prepare process failed (ISO file system cannot handle any file with size more than 2GB. Switch to "
+                            "UDF only (without ISO9660).)";
     QTest::newRow("145") << false << 145 << 0 << failed << "Prepare process failed (There is not enough space on the disc)";
     QTest::newRow("other code") << false << 33 << 1 << failed << "Prepare process failed (33 engine text)";
     // The engine's reason is worth more than the bare count of the walk's errors.
     QTest::newRow("175 before walk errors") << false << 175 << 4 << failed
-                                            << "Prepare process failed (ISO file system cannot handle any file with size more than 2GB. Switch to UDF only (without ISO9660).)";
+                                            << "Prepare process failed (ISO file system cannot handle any file with size more "
+                                               "than 2GB. Switch to UDF only (without ISO9660).)";
     QTest::newRow("walk errors alone") << false << 0 << 2 << failed << "Prepare process failed";
 }
 

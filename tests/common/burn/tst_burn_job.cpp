@@ -46,7 +46,7 @@ QString IsoLabel(const QString &image)
     return volume.isoVolumeLabel();
 }
 
-}  // namespace
+}   // namespace
 
 class TestBurnJob : public QObject {
     Q_OBJECT
@@ -276,8 +276,8 @@ void TestBurnJob::unattendedAsksNothing_data()
     QTest::newRow("CD-ROM") << int(mtcCD_ROM) << false << false << "The disc is not writable." << false << QString();
     QTest::newRow("rewritable with data")
         << int(mtcDVD_PLUS_RW) << true << false
-        << "The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it are kept."
-        << false << QString();
+        << "The rewritable disc you inserted is not empty. The disc was not erased, so the files already on it are kept." << false
+        << QString();
     QTest::newRow("rewritable with data, the road's words")
         << int(mtcDVD_PLUS_RW) << true << false << "The rewritable disc you inserted is not empty. Nothing was erased." << true
         << QString();
@@ -300,7 +300,8 @@ void TestBurnJob::unattendedAsksNothing()
         const QString image = m_dir->filePath("old.iso");
         WriteFile(m_dir->filePath("old/old.txt"), "earlier session");
         QM_REQUIRE_TOOLS("xorriso");
-        const qmtest::ProcessRun xorriso = qmtest::RunProcess("xorriso", {"-as", "mkisofs", "-quiet", "-o", image, m_dir->filePath("old")});
+        const qmtest::ProcessRun xorriso = qmtest::RunProcess("xorriso",
+                                                              {"-as", "mkisofs", "-quiet", "-o", image, m_dir->filePath("old")});
         QVERIFY2(xorriso.ok, qPrintable(xorriso.output));
         Session session;
         session.tracks << dataTrack(image);
@@ -428,8 +429,7 @@ void TestBurnJob::declinedEraseOfAFurtherCopy()
     const QString question = "The rewritable disc you inserted is not empty.";
     const QStringList asked = unattended ? QStringList() : QStringList{"erase: " + question, "erase: " + question};
     QCOMPARE(m_host->asked, asked);
-    QCOMPARE(log.count("] " + question + " The disc was not erased, so the files already on it are kept."),
-             unattended ? 1 : 0);
+    QCOMPARE(log.count("] " + question + " The disc was not erased, so the files already on it are kept."), unattended ? 1 : 0);
     QCOMPARE(log.count("] Burn process started"), 1);
     QVERIFY(!log.contains("Disc #2 of 3"));
     QCOMPARE(m_job->Result().completed, !unattended);
@@ -444,11 +444,14 @@ void TestBurnJob::preparationEndsTheJobEarly_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("unlocked");
-    QTest::newRow("source file gone") << "missing" << "] Prepare process failed" << true;
-    QTest::newRow("disc too small") << "small" << "] Prepare process failed (There is not enough space on the disc)"
-                                    << true;
-    QTest::newRow("session cannot be loaded") << "reload" << "] The session cannot be read" << true;
-    QTest::newRow("cancelled") << "cancel" << "] Operation cancelled by user" << false;
+    QTest::newRow("source file gone") << "missing"
+                                      << "] Prepare process failed" << true;
+    QTest::newRow("disc too small") << "small"
+                                    << "] Prepare process failed (There is not enough space on the disc)" << true;
+    QTest::newRow("session cannot be loaded") << "reload"
+                                              << "] The session cannot be read" << true;
+    QTest::newRow("cancelled") << "cancel"
+                               << "] Operation cancelled by user" << false;
 }
 
 void TestBurnJob::preparationEndsTheJobEarly()
@@ -835,7 +838,8 @@ void TestBurnJob::imageMakeRoad()
     QVERIFY(!log.contains("Disc #"));
     QVERIFY(m_host->asked.isEmpty());
     QCOMPARE(m_job->Result().completed, !sourceRemoved);
-    QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"), qPrintable(log));
+    QVERIFY2(log.contains(sourceRemoved ? "] Prepare process failed" : "] Build process completed successfully"),
+             qPrintable(log));
     const QString size = QString::number(std::llround(QFileInfo(image).size() / 1048576.0));
     QVERIFY2(log.contains("\nImage file size: " + size + " MB\nTotal time: 00:00:0"), qPrintable(log));
     // The older image is replaced by a make that succeeded, and kept by one that failed.
@@ -878,8 +882,9 @@ void TestBurnJob::verificationOfEveryTree()
     s.driveLetter = 'D';
     s.verify = true;
     QList<std::pair<qint64, qint64>> shown;
-    connect(m_job.get(), &burn::Job::VerifyChecked, this,
-            [&](qint64 checked, qint64 total) { shown << std::pair{checked, total}; });
+    connect(m_job.get(), &burn::Job::VerifyChecked, this, [&](qint64 checked, qint64 total) {
+        shown << std::pair{checked, total};
+    });
     QVERIFY(RunJob(road, s));
     const QString log = m_job->Log().PlainText();
     QVERIFY2(m_job->Result().completed, qPrintable(log));

@@ -74,21 +74,32 @@ std::map<QString, QString> Describe(const Engine &e, int maxChars)
     const auto n = [](qint64 v) { return QString::number(v); };
     const TBurnOptionSet &s = e.Options.Switches;
     return {
-        {"CacheSize", n(e.Options.CacheSize)}, {"Joliet", b(s.contains(osJolietFileSystem))},
-        {"RockRidge", b(s.contains(osRockRidgeFileSystem))}, {"Finalize", b(s.contains(osFinalize))},
-        {"Underrun", b(s.contains(osUnderrunProtection))}, {"OPC", b(s.contains(osPerformOPC))},
-        {"Bootable", b(s.contains(osBootable))}, {"BootImage", e.Options.BootImage},
-        {"Level", n(e.ISOInfo.Level)}, {"ManyDirs", b(e.ISOInfo.AllowManyDirectories)},
-        {"Suffix", b(e.ISOInfo.AddSuffix)}, {"AppId", e.ISOInfo.ApplicationIdentifier},
-        {"PublisherId", e.ISOInfo.PublisherIdentifier}, {"SystemId", e.ISOInfo.SystemIdentifier},
-        {"UDFVersion", n(e.UDFOptions.Version)}, {"Partition", n(e.UDFOptions.PartitionType)},
-        {"Developer", e.BootInfo.DeveloperID}, {"Segment", n(e.BootInfo.LoadSegment)},
-        {"Platform", n(e.BootInfo.PlatformID)}, {"SectorCount", n(e.BootInfo.SectorCount)},
-        {"Emulation", n(e.BootInfo.Emulation)}, {"MaxChars", n(maxChars)},
+        {"CacheSize", n(e.Options.CacheSize)},
+        {"Joliet", b(s.contains(osJolietFileSystem))},
+        {"RockRidge", b(s.contains(osRockRidgeFileSystem))},
+        {"Finalize", b(s.contains(osFinalize))},
+        {"Underrun", b(s.contains(osUnderrunProtection))},
+        {"OPC", b(s.contains(osPerformOPC))},
+        {"Bootable", b(s.contains(osBootable))},
+        {"BootImage", e.Options.BootImage},
+        {"Level", n(e.ISOInfo.Level)},
+        {"ManyDirs", b(e.ISOInfo.AllowManyDirectories)},
+        {"Suffix", b(e.ISOInfo.AddSuffix)},
+        {"AppId", e.ISOInfo.ApplicationIdentifier},
+        {"PublisherId", e.ISOInfo.PublisherIdentifier},
+        {"SystemId", e.ISOInfo.SystemIdentifier},
+        {"UDFVersion", n(e.UDFOptions.Version)},
+        {"Partition", n(e.UDFOptions.PartitionType)},
+        {"Developer", e.BootInfo.DeveloperID},
+        {"Segment", n(e.BootInfo.LoadSegment)},
+        {"Platform", n(e.BootInfo.PlatformID)},
+        {"SectorCount", n(e.BootInfo.SectorCount)},
+        {"Emulation", n(e.BootInfo.Emulation)},
+        {"MaxChars", n(maxChars)},
     };
 }
 
-}  // namespace
+}   // namespace
 
 class TestBurnOptions : public QObject {
     Q_OBJECT
@@ -142,19 +153,17 @@ void TestBurnOptions::applyEngineOptions_data()
         << "AutoISO=0,ISOFileSystem=2,FileLength=2" << false << 1 << 0 << 0 << "Joliet=0,RockRidge=1,Level=2,MaxChars=127";
     QTest::newRow("Romeo keeps the earlier limit")
         << "AutoISO=0,ISOFileSystem=0,FileLength=3" << false << 1 << 0 << 31 << "Level=3,MaxChars=31";
-    QTest::newRow("UDF: 127 characters, ISO options still applied")
-        << "AutoISO=0,FileLength=0,Depth=0" << false << 0 << 0 << 12 << "MaxChars=127,Level=0,ManyDirs=0,UDFVersion=3,Partition=0";
-    QTest::newRow("ISO+UDF manual UDF")
-        << "AutoUDF=0,UDFVersion=5,UDFPartition=2" << false << 2 << 0 << 0 << "UDFVersion=5,Partition=2,MaxChars=127";
+    QTest::newRow("UDF: 127 characters, ISO options still applied") << "AutoISO=0,FileLength=0,Depth=0" << false << 0 << 0 << 12
+                                                                    << "MaxChars=127,Level=0,ManyDirs=0,UDFVersion=3,Partition=0";
+    QTest::newRow("ISO+UDF manual UDF") << "AutoUDF=0,UDFVersion=5,UDFPartition=2" << false << 2 << 0 << 0
+                                        << "UDFVersion=5,Partition=2,MaxChars=127";
     QTest::newRow("burn switches follow the fields")
-        << "BurnProof=0,Finalize=1,OPC=0,Buffer=4" << false << 1 << 0 << 0
-        << "Underrun=0,Finalize=1,OPC=0,CacheSize=4194304";
+        << "BurnProof=0,Finalize=1,OPC=0,Buffer=4" << false << 1 << 0 << 0 << "Underrun=0,Finalize=1,OPC=0,CacheSize=4194304";
     QTest::newRow("automatic boot entry")
         << "BootImage=/x/boot.img" << true << 1 << 0 << 0
         << "Bootable=1,BootImage=/x/boot.img,Developer=Quellmore Boot Loader,Segment=1984,Platform=0,SectorCount=1,Emulation=2";
-    QTest::newRow("manual boot entry")
-        << "AutoBoot=0,Bootmessage=Mine,Segment=1984,Bootplatform=2,Sectors=4,Emulation=4" << true << 1 << 0 << 0
-        << "Developer=Mine,Segment=1984,Platform=2,SectorCount=4,Emulation=4";
+    QTest::newRow("manual boot entry") << "AutoBoot=0,Bootmessage=Mine,Segment=1984,Bootplatform=2,Sectors=4,Emulation=4" << true
+                                       << 1 << 0 << 0 << "Developer=Mine,Segment=1984,Platform=2,SectorCount=4,Emulation=4";
     QTest::newRow("hand-edited boot numbers keep the engine's values")
         << "AutoBoot=0,Segment=abc,Sectors=,Emulation=9" << true << 1 << 0 << 0 << "Segment=1984,SectorCount=1,Emulation=2";
     QTest::newRow("Corvale's boot mode leaves the Joliet switch alone")
@@ -162,8 +171,8 @@ void TestBurnOptions::applyEngineOptions_data()
     QTest::newRow("image maker: Joliet in boot mode, switches and cache untouched")
         << "AutoISO=0,ISOFileSystem=1,BurnProof=0,Finalize=1,OPC=1,Buffer=4" << true << 1 << 1 << 0
         << "Joliet=1,Underrun=1,Finalize=0,OPC=0,CacheSize=4194304,MaxChars=64";
-    QTest::newRow("identifiers")
-        << "App=Quellmore,Publisher=Pub,SystemID=LINUX" << false << 1 << 0 << 0 << "AppId=Quellmore,PublisherId=Pub,SystemId=LINUX";
+    QTest::newRow("identifiers") << "App=Quellmore,Publisher=Pub,SystemID=LINUX" << false << 1 << 0 << 0
+                                 << "AppId=Quellmore,PublisherId=Pub,SystemId=LINUX";
 }
 
 void TestBurnOptions::applyEngineOptions()
@@ -240,11 +249,12 @@ void TestBurnOptions::settingsKeysInOrder()
     f.int_Copies = 5;
     f.int_Date = 1;
     WriteOptionFields(ini, f);
-    const QStringList expected{"Dates", "MultiLabel", "Finalize", "Verify", "OPC", "BurnProof", "Eject", "BootImage",
-                               "AutoBoot", "Emulation", "Bootplatform", "Sectors", "Segment", "Bootmessage", "AutoISO",
-                               "ISOFileSystem", "FileLength", "Depth", "Ext", "AutoUDF", "UDFVersion", "UDFPartition",
-                               "Abstr", "App", "Bibl", "Copyr", "DataPrep", "Publisher", "VolumeSet", "SystemID",
-                               "CorvaleLabel", "Cache", "LowSpeed"};
+    const QStringList expected{"Dates",        "MultiLabel",  "Finalize",   "Verify",        "OPC",          "BurnProof",
+                               "Eject",        "BootImage",   "AutoBoot",   "Emulation",     "Bootplatform", "Sectors",
+                               "Segment",      "Bootmessage", "AutoISO",    "ISOFileSystem", "FileLength",   "Depth",
+                               "Ext",          "AutoUDF",     "UDFVersion", "UDFPartition",  "Abstr",        "App",
+                               "Bibl",         "Copyr",       "DataPrep",   "Publisher",     "VolumeSet",    "SystemID",
+                               "CorvaleLabel", "Cache",       "LowSpeed"};
     QCOMPARE(ini.ReadSection("Quellmore"), expected);   // no copies, no custom dates
 
     IniFile custom;

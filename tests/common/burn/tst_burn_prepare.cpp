@@ -35,10 +35,7 @@ public:
     {
         return Call("file " + dest + " " + name + " <- " + src, failing.contains(src) ? 9 : 0);
     }
-    bool SetFileAttr(const QString &path, TFileAttributes a) override
-    {
-        return Call(QString("attr %1 %2").arg(path).arg(a), 0);
-    }
+    bool SetFileAttr(const QString &path, TFileAttributes a) override { return Call(QString("attr %1 %2").arg(path).arg(a), 0); }
     bool SetFileTimes(const QString &path, const QDateTime &c, const QDateTime &m, const QDateTime &a) override
     {
         return Call("times " + path + " " + c.toLocalTime().toString(Qt::ISODate) + " " + m.toLocalTime().toString(Qt::ISODate)
@@ -165,7 +162,7 @@ private:
     };
 };
 
-}  // namespace
+}   // namespace
 
 class TestPrepare : public QObject {
     Q_OBJECT
@@ -387,25 +384,31 @@ void TestPrepare::propertiesAndTimes_data()
     QTest::addColumn<QStringList>("expected");
     const QString start = "2030-01-01T00:00:00";
     QTest::newRow("own date, priority 75, hidden")
-        << 0 << "2024-06-07 08:09:10" << "75" << true
-        << QStringList{"param \\f.txt 75", "attr \\f.txt 1", "times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+        << 0 << "2024-06-07 08:09:10"
+        << "75" << true
+        << QStringList{"param \\f.txt 75", "attr \\f.txt 1",
+                       "times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
     QTest::newRow("own date kept as a number")
         << 0 << QString::number(QDateTime(QDate(2024, 6, 7), QTime(8, 9, 10)).toSecsSinceEpoch()) << "0" << false
         << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
     QTest::newRow("a date text of the file list that looks like a number")
         << 0 << "'20240607"
         << "0" << false << QStringList{"times \\f.txt " + start + " " + start + " " + start};
-    QTest::newRow("priority 0 sets none")
-        << 0 << "2024-06-07 08:09:10" << "0" << false
-        << QStringList{"times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
+    QTest::newRow("priority 0 sets none") << 0 << "2024-06-07 08:09:10"
+                                          << "0" << false
+                                          << QStringList{
+                                                 "times \\f.txt 2024-06-07T08:09:10 2024-06-07T08:09:10 2024-06-07T08:09:10"};
     QTest::newRow("unreadable date and priority: start time, nothing else lost")
-        << 0 << "yesterday" << "high" << true << QStringList{"attr \\f.txt 1", "times \\f.txt " + start + " " + start + " " + start};
-    QTest::newRow("compilation date")
-        << 1 << "2024-06-07 08:09:10" << "25" << false
-        << QStringList{"param \\f.txt 25", "times \\f.txt 2029-05-05T05:05:05 2029-05-05T05:05:05 2029-05-05T05:05:05"};
-    QTest::newRow("custom dates")
-        << 2 << "" << "100" << false
-        << QStringList{"param \\f.txt 100", "times \\f.txt 2001-01-01T01:01:01 2002-02-02T02:02:02 2003-03-03T03:03:03"};
+        << 0 << "yesterday"
+        << "high" << true << QStringList{"attr \\f.txt 1", "times \\f.txt " + start + " " + start + " " + start};
+    QTest::newRow("compilation date") << 1 << "2024-06-07 08:09:10"
+                                      << "25" << false
+                                      << QStringList{"param \\f.txt 25",
+                                                     "times \\f.txt 2029-05-05T05:05:05 2029-05-05T05:05:05 2029-05-05T05:05:05"};
+    QTest::newRow("custom dates") << 2 << ""
+                                  << "100" << false
+                                  << QStringList{"param \\f.txt 100",
+                                                 "times \\f.txt 2001-01-01T01:01:01 2002-02-02T02:02:02 2003-03-03T03:03:03"};
 }
 
 void TestPrepare::propertiesAndTimes()
@@ -546,13 +549,19 @@ void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
     QStringList lines;
     bool offMain = false;
     TWorkerThread thr;
-    Preparation p(engine, [&] { PrepareSettings s; s.maxChars = 12; return s; }(),
-                  [&](const QString &line, LogKind) {
-                      thr.Synchronize([&] {
-                          offMain = offMain || QThread::currentThread() != qApp->thread();
-                          lines << line;
-                      });
-                  });
+    Preparation p(
+        engine,
+        [&] {
+            PrepareSettings s;
+            s.maxChars = 12;
+            return s;
+        }(),
+        [&](const QString &line, LogKind) {
+            thr.Synchronize([&] {
+                offMain = offMain || QThread::currentThread() != qApp->thread();
+                lines << line;
+            });
+        });
     QStringList status;
     p.OnStatus = [&](const QString &text) { thr.Synchronize([&] { status << text; }); };
     thr.OnExecute = [&](TWorkerThread &) { p.Run(doc.RootElement(), true); };
@@ -700,16 +709,14 @@ void TestPrepare::verificationReadsEveryTree_data()
     QTest::addColumn<bool>("success");
     const qint64 both = 3000 + 5000;
     QTest::newRow("shared data is read once") << "bridge" << both << 2 << QStringList{} << true;
-    QTest::newRow("a reader that cannot tell the sectors reads again") << "no sectors" << 2 * both << 2
-                                                                       << QStringList{} << true;
+    QTest::newRow("a reader that cannot tell the sectors reads again") << "no sectors" << 2 * both << 2 << QStringList{} << true;
     QTest::newRow("a file missing from one tree")
         << "missing" << both << 2 << QStringList{"File missing on the disc: M:/B.TXT (ISO 9660)"} << false;
     QTest::newRow("a damaged file is reported once")
         << "damaged" << both << 1 << QStringList{"File differs from its source: M:/b.dat (UDF)"} << false;
     QTest::newRow("a tree that cannot be read")
         << "no ISO tree" << both << 2
-        << QStringList{"Unable to read the file system (ISO 9660): Session 1 cannot be read: Unreadable sector 16"}
-        << false;
+        << QStringList{"Unable to read the file system (ISO 9660): Session 1 cannot be read: Unreadable sector 16"} << false;
     QTest::newRow("empty compilation") << "empty" << qint64(0) << 0 << QStringList{} << true;
     QTest::newRow("an empty disc where files belong")
         << "lost" << qint64(0) << 0

@@ -78,7 +78,7 @@ struct Fixture {
     }
 };
 
-}  // namespace
+}   // namespace
 
 class TestAddingScan : public QObject {
     Q_OBJECT
@@ -109,8 +109,8 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
     Touch(root + "/README");
     Touch(root + "/readme");
     Touch(root + "/sub/inner.txt");
-    QVERIFY(QFile::link(root, root + "/sub/loop"));            // back to an ancestor
-    QVERIFY(QFile::link(root + "/ok.txt", root + "/link.txt")); // a link to a file is followed
+    QVERIFY(QFile::link(root, root + "/sub/loop"));               // back to an ancestor
+    QVERIFY(QFile::link(root + "/ok.txt", root + "/link.txt"));   // a link to a file is followed
     QVERIFY(QFile::link(root + "/nowhere", root + "/broken"));
     QVERIFY(QFile::link(QStringLiteral("/dev/null"), root + "/devnull"));
     QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
@@ -225,15 +225,13 @@ void TestAddingScan::clashAnswers_data()
     QTest::addColumn<Totals>("totals");
     // The compilation holds folder "A" (two files, 5 bytes) and file "b" (1 byte); the new adding
     // brings folder "a" (one file, 3 bytes), file "B" (2 bytes) and file "c" (4 bytes).
-    QTest::newRow("yes, no") << QList<int>{int(ClashAnswer::Yes), int(ClashAnswer::No)} << QStringList{"A", "b"}
-                             << "new" << Totals{1 + 3 + 4, 3, 1};
+    QTest::newRow("yes, no") << QList<int>{int(ClashAnswer::Yes), int(ClashAnswer::No)} << QStringList{"A", "b"} << "new"
+                             << Totals{1 + 3 + 4, 3, 1};
     // A "No" answers one clash: the next one is asked again.
-    QTest::newRow("no, yes") << QList<int>{int(ClashAnswer::No), int(ClashAnswer::Yes)} << QStringList{"A", "b"}
-                             << "old" << Totals{5 + 2 + 4, 4, 1};
-    QTest::newRow("yes to all") << QList<int>{int(ClashAnswer::YesToAll)} << QStringList{"A"} << "new"
-                                << Totals{3 + 2 + 4, 3, 1};
-    QTest::newRow("no to all") << QList<int>{int(ClashAnswer::NoToAll)} << QStringList{"A"} << "old"
-                               << Totals{5 + 1 + 4, 4, 1};
+    QTest::newRow("no, yes") << QList<int>{int(ClashAnswer::No), int(ClashAnswer::Yes)} << QStringList{"A", "b"} << "old"
+                             << Totals{5 + 2 + 4, 4, 1};
+    QTest::newRow("yes to all") << QList<int>{int(ClashAnswer::YesToAll)} << QStringList{"A"} << "new" << Totals{3 + 2 + 4, 3, 1};
+    QTest::newRow("no to all") << QList<int>{int(ClashAnswer::NoToAll)} << QStringList{"A"} << "old" << Totals{5 + 1 + 4, 4, 1};
 }
 
 void TestAddingScan::clashAnswers()

@@ -23,7 +23,7 @@ struct NoQuestions : AddingHost {
     ClashAnswer AskOverwrite(const QString &) override { return ClashAnswer::No; }
 };
 
-}  // namespace
+}   // namespace
 
 class TestCompilationDocument : public QObject {
     Q_OBJECT
@@ -56,12 +56,15 @@ void TestCompilationDocument::getNodeFoldsOnlyAsciiLetters_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("sought");
     QTest::addColumn<bool>("found");
-    QTest::newRow("same") << "Readme.txt" << "Readme.txt" << true;
-    QTest::newRow("ascii case") << "Readme.TXT" << "rEADME.txt" << true;
+    QTest::newRow("same") << "Readme.txt"
+                          << "Readme.txt" << true;
+    QTest::newRow("ascii case") << "Readme.TXT"
+                                << "rEADME.txt" << true;
     QTest::newRow("accented case differs") << QString::fromUtf8("Über") << QString::fromUtf8("über") << false;
     QTest::newRow("accented same") << QString::fromUtf8("Ärger") << QString::fromUtf8("äRGER") << false;
     QTest::newRow("accented exact, ascii folded") << QString::fromUtf8("Ärger") << QString::fromUtf8("ÄrGER") << true;
-    QTest::newRow("other name") << "a" << "b" << false;
+    QTest::newRow("other name") << "a"
+                                << "b" << false;
 }
 
 void TestCompilationDocument::getNodeFoldsOnlyAsciiLetters()
@@ -102,7 +105,9 @@ void TestCompilationDocument::getNodeFollowsChanges()
 void TestCompilationDocument::nodePathFindsRootByPosition()
 {
     CompilationDocument doc;
-    QVERIFY(doc.LoadFromBytes(R"(<list name="X"><dir name="compilation" date="" parameter="" priority="0" hidden="0" size="0"><dir name="b" date="" parameter="" priority="0" hidden="0" size="0"/></dir></list>)", nullptr));
+    QVERIFY(doc.LoadFromBytes(
+        R"(<list name="X"><dir name="compilation" date="" parameter="" priority="0" hidden="0" size="0"><dir name="b" date="" parameter="" priority="0" hidden="0" size="0"/></dir></list>)",
+        nullptr));
     pugi::xml_node a = doc.GetNode(QStringLiteral("compilation"), doc.RootElement());
     pugi::xml_node b = doc.GetNode(QStringLiteral("b"), a);
     QCOMPARE(CompilationDocument::NodePath(doc.RootElement()), QString());
@@ -214,7 +219,8 @@ void TestCompilationDocument::damagedFileListKeepsCompilation_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not xml") << QByteArray("hello world");
-    QTest::newRow("truncated") << QByteArray(R"(<compilation name="x"><dir name="a" date="" parameter="" priority="0" hidden="0" size="0">)");
+    QTest::newRow("truncated") << QByteArray(
+        R"(<compilation name="x"><dir name="a" date="" parameter="" priority="0" hidden="0" size="0">)");
     QTest::newRow("foreign document") << QByteArray(R"(<svg><rect width="3"/></svg>)");
     QTest::newRow("file without size") << QByteArray(R"(<compilation name="x"><file name="a" source="/a"/></compilation>)");
     QTest::newRow("negative size") << QByteArray(R"(<compilation name="x"><file name="a" size="-5" source="/a"/></compilation>)");
@@ -230,7 +236,8 @@ void TestCompilationDocument::damagedFileListKeepsCompilation_data()
     QTest::newRow("sizes beyond any disc") << QByteArray(R"(<c name="x"><file name="a" size="9223372036854775807" source="/a"/>)"
                                                          R"(<file name="b" size="9223372036854775807" source="/b"/></c>)");
     QTest::newRow("size not a number") << QByteArray(R"(<c name="x"><file name="a" size="12ab" source="/a"/></c>)");
-    QTest::newRow("file with children") << QByteArray(R"(<compilation name="x"><file name="a" size="1"><file name="b" size="1"/></file></compilation>)");
+    QTest::newRow("file with children") << QByteArray(
+        R"(<compilation name="x"><file name="a" size="1"><file name="b" size="1"/></file></compilation>)");
 }
 
 void TestCompilationDocument::damagedFileListKeepsCompilation()
@@ -253,7 +260,8 @@ void TestCompilationDocument::damagedFileListKeepsCompilation()
 void TestCompilationDocument::foreignOrderIsNormalised()
 {
     CompilationDocument doc;
-    QVERIFY(doc.LoadFromBytes("<?xml version=\"1.0\"?>\n<c name=\"n\">\n  <file size=\"3\" name=\"a\" source=\"/a\"/>\n</c>", nullptr));
+    QVERIFY(doc.LoadFromBytes("<?xml version=\"1.0\"?>\n<c name=\"n\">\n  <file size=\"3\" name=\"a\" source=\"/a\"/>\n</c>",
+                              nullptr));
     QCOMPARE(doc.Serialize(), QByteArray("<c name=\"n\"><file name=\"a\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" "
                                          "size=\"3\" source=\"/a\"/></c>"));
 }

@@ -25,7 +25,11 @@ public:
 // A host that forgot a member of a dialog it contains cannot be instantiated.
 class IncompleteHost : public IHostMultiProperties {
 public:
-    bool &b_SelHidden() override { static bool b; return b; }
+    bool &b_SelHidden() override
+    {
+        static bool b;
+        return b;
+    }
 };
 
 static_assert(!std::is_abstract_v<ExampleHost>);

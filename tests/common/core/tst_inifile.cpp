@@ -36,16 +36,36 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         // Fixture below: names in any case, value after the first '=', nothing trimmed or unquoted.
-        QTest::newRow("exact") << "Quellmore" << "Theme" << "Dark";
-        QTest::newRow("names in other case") << "QUELLMORE" << "theme" << "Dark";
-        QTest::newRow("value after first equals") << "Quellmore" << "Formula" << "a=b=c";
-        QTest::newRow("quotes kept") << "Quellmore" << "Quoted" << "\"x y\"";
-        QTest::newRow("empty value") << "Quellmore" << "Empty" << "";
-        QTest::newRow("blanks around key name") << "Quellmore" << "Spaced" << " v ";
-        QTest::newRow("comment is no key") << "Quellmore" << ";Hidden" << "<default>";
-        QTest::newRow("key of other section") << "Other" << "Theme" << "<default>";
-        QTest::newRow("missing section") << "Nowhere" << "Theme" << "<default>";
-        QTest::newRow("first of duplicates") << "Other" << "Dup" << "1";
+        QTest::newRow("exact") << "Quellmore"
+                               << "Theme"
+                               << "Dark";
+        QTest::newRow("names in other case") << "QUELLMORE"
+                                             << "theme"
+                                             << "Dark";
+        QTest::newRow("value after first equals") << "Quellmore"
+                                                  << "Formula"
+                                                  << "a=b=c";
+        QTest::newRow("quotes kept") << "Quellmore"
+                                     << "Quoted"
+                                     << "\"x y\"";
+        QTest::newRow("empty value") << "Quellmore"
+                                     << "Empty"
+                                     << "";
+        QTest::newRow("blanks around key name") << "Quellmore"
+                                                << "Spaced"
+                                                << " v ";
+        QTest::newRow("comment is no key") << "Quellmore"
+                                           << ";Hidden"
+                                           << "<default>";
+        QTest::newRow("key of other section") << "Other"
+                                              << "Theme"
+                                              << "<default>";
+        QTest::newRow("missing section") << "Nowhere"
+                                         << "Theme"
+                                         << "<default>";
+        QTest::newRow("first of duplicates") << "Other"
+                                             << "Dup"
+                                             << "1";
     }
     void reading()
     {
@@ -53,17 +73,16 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         IniFile ini;
-        ini.LoadFromText(QStringLiteral(
-            "[Quellmore]\n"
-            "Theme=Dark\n"
-            "Formula=a=b=c\n"
-            "Quoted=\"x y\"\n"
-            "Empty=\n"
-            "  Spaced  = v \n"
-            ";Hidden=1\n"
-            "[ other ]\n"
-            "Dup=1\n"
-            "Dup=2\n"));
+        ini.LoadFromText(QStringLiteral("[Quellmore]\n"
+                                        "Theme=Dark\n"
+                                        "Formula=a=b=c\n"
+                                        "Quoted=\"x y\"\n"
+                                        "Empty=\n"
+                                        "  Spaced  = v \n"
+                                        ";Hidden=1\n"
+                                        "[ other ]\n"
+                                        "Dup=1\n"
+                                        "Dup=2\n"));
         QCOMPARE(ini.ReadString(section, key, QStringLiteral("<default>")), expected);
     }
 
@@ -90,34 +109,31 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("expected");
-        const QString base = QStringLiteral(
-            "; written by hand\r\n"
-            "[Other Program]\r\n"
-            "  Weird Key = spaced value \r\n"
-            "odd line without equals\r\n"
-            "\r\n"
-            "[Quellmore]\r\n"
-            "Device=1\r\n"
-            "FS = 2\r\n"
-            "\r\n"
-            "[DataCD]\r\n"
-            "Height=680\r\n");
-        QTest::newRow("change a value")
-            << base << "write quellmore/device=3" << QString(base).replace("Device=1", "Device=3");
+        const QString base = QStringLiteral("; written by hand\r\n"
+                                            "[Other Program]\r\n"
+                                            "  Weird Key = spaced value \r\n"
+                                            "odd line without equals\r\n"
+                                            "\r\n"
+                                            "[Quellmore]\r\n"
+                                            "Device=1\r\n"
+                                            "FS = 2\r\n"
+                                            "\r\n"
+                                            "[DataCD]\r\n"
+                                            "Height=680\r\n");
+        QTest::newRow("change a value") << base << "write quellmore/device=3" << QString(base).replace("Device=1", "Device=3");
         QTest::newRow("change a value with blanks around '='")
             << base << "write Quellmore/fs=0" << QString(base).replace("FS = 2", "FS =0");
         QTest::newRow("new key at the end of its section")
             << base << "write Quellmore/Theme=Dark" << QString(base).replace("FS = 2\r\n", "FS = 2\r\nTheme=Dark\r\n");
-        QTest::newRow("new section at the end")
-            << base << "write ISO/Media=2" << base + "[ISO]\r\nMedia=2\r\n";
-        QTest::newRow("delete a key")
-            << base << "delete Quellmore/Device" << QString(base).replace("Device=1\r\n", "");
-        QTest::newRow("erase a section")
-            << base << "erase DataCD" << QString(base).replace("[DataCD]\r\nHeight=680\r\n", "");
-        QTest::newRow("no final line break, LF file")
-            << "[A]\nX=1" << "write A/Y=2" << "[A]\nX=1\nY=2\n";
-        QTest::newRow("line break in a value cannot add a key")
-            << "[A]\n" << "write A/X=1\n[B]\nY=2" << "[A]\nX=1 [B] Y=2\n";
+        QTest::newRow("new section at the end") << base << "write ISO/Media=2" << base + "[ISO]\r\nMedia=2\r\n";
+        QTest::newRow("delete a key") << base << "delete Quellmore/Device" << QString(base).replace("Device=1\r\n", "");
+        QTest::newRow("erase a section") << base << "erase DataCD" << QString(base).replace("[DataCD]\r\nHeight=680\r\n", "");
+        QTest::newRow("no final line break, LF file") << "[A]\nX=1"
+                                                      << "write A/Y=2"
+                                                      << "[A]\nX=1\nY=2\n";
+        QTest::newRow("line break in a value cannot add a key") << "[A]\n"
+                                                                << "write A/X=1\n[B]\nY=2"
+                                                                << "[A]\nX=1 [B] Y=2\n";
     }
     void editingKeepsForeignLines()
     {
@@ -269,7 +285,7 @@ private slots:
         qmtest::WriteFile(path, "[Quellmore]\nA=1\n");
         QVERIFY(IniFile::DeleteFile(path));
         QVERIFY(!QFile::exists(path));
-        QVERIFY(IniFile::DeleteFile(path));               // nothing left to delete
+        QVERIFY(IniFile::DeleteFile(path));                                          // nothing left to delete
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());   // no lock file either
         QCOMPARE(IniFile(path).ReadString("Quellmore", "A", "def"), QString("def"));
     }

@@ -45,7 +45,7 @@ int RunSaveChild(const QString &path, qint64 size)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 class TestSafeSave : public QObject {
     Q_OBJECT
@@ -80,7 +80,8 @@ private slots:
         }
         QCOMPARE(result, QStringLiteral("File too large"));
         QCOMPARE(ReadAll(path), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before == "<missing>" ? QStringList() : QStringList{"target.ini"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 before == "<missing>" ? QStringList() : QStringList{"target.ini"});
     }
 
     void successfulSaveReplacesTheFile()

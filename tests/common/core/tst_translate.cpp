@@ -50,36 +50,40 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         const QByteArray cp1251 = "[Language]\r\nCodepage=1251\r\n[Buttons]\r\nOK=\xCE\xEA\r\nEmpty=\r\n";
-        QTest::newRow("Windows-1251 by its code page")
-            << cp1251 << 1251 << "Buttons" << "OK" << QString::fromUtf8("Ок");
-        QTest::newRow("names in other case")
-            << cp1251 << 1251 << "bUTTONS" << "ok" << QString::fromUtf8("Ок");
-        QTest::newRow("empty value is an empty text")
-            << cp1251 << 1251 << "Buttons" << "Empty" << "";
-        QTest::newRow("missing key gives the default")
-            << cp1251 << 1251 << "Buttons" << "Cancel" << "<default>";
+        QTest::newRow("Windows-1251 by its code page") << cp1251 << 1251 << "Buttons"
+                                                       << "OK" << QString::fromUtf8("Ок");
+        QTest::newRow("names in other case") << cp1251 << 1251 << "bUTTONS"
+                                             << "ok" << QString::fromUtf8("Ок");
+        QTest::newRow("empty value is an empty text") << cp1251 << 1251 << "Buttons"
+                                                      << "Empty"
+                                                      << "";
+        QTest::newRow("missing key gives the default") << cp1251 << 1251 << "Buttons"
+                                                       << "Cancel"
+                                                       << "<default>";
         QTest::newRow("byte-order mark beats the code page")
-            << QByteArray("\xEF\xBB\xBF[Language]\nCodepage=1251\n[Buttons]\nOK=\xD0\x9E\xD0\xBA\n")
-            << 1251 << "Buttons" << "OK" << QString::fromUtf8("Ок");
+            << QByteArray("\xEF\xBB\xBF[Language]\nCodepage=1251\n[Buttons]\nOK=\xD0\x9E\xD0\xBA\n") << 1251 << "Buttons"
+            << "OK" << QString::fromUtf8("Ок");
         QTest::newRow("UTF-16 LE with mark")
-            << (QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[B]\nOK=\u00C9t\u00E9\n"), 22))
-            << 0 << "B" << "OK" << QString::fromUtf8("Été");
-        QTest::newRow("no code page: valid UTF-8")
-            << QByteArray("[B]\nOK=\xC3\xA9\n") << 0 << "B" << "OK" << QString::fromUtf8("é");
-        QTest::newRow("no code page: otherwise Windows-1252")
-            << QByteArray("[B]\nOK=\xE9\x80\n") << 0 << "B" << "OK" << QString::fromUtf8("é€");
+            << (QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"[B]\nOK=\u00C9t\u00E9\n"), 22)) << 0 << "B"
+            << "OK" << QString::fromUtf8("Été");
+        QTest::newRow("no code page: valid UTF-8") << QByteArray("[B]\nOK=\xC3\xA9\n") << 0 << "B"
+                                                   << "OK" << QString::fromUtf8("é");
+        QTest::newRow("no code page: otherwise Windows-1252") << QByteArray("[B]\nOK=\xE9\x80\n") << 0 << "B"
+                                                              << "OK" << QString::fromUtf8("é€");
         QTest::newRow("unknown code page gives the default")
-            << QByteArray("[Language]\nCodepage=99999\n[B]\nOK=Ok\n") << 99999 << "B" << "OK" << "<default>";
+            << QByteArray("[Language]\nCodepage=99999\n[B]\nOK=Ok\n") << 99999 << "B"
+            << "OK"
+            << "<default>";
         // A byte the code page leaves undefined costs that character only, not the whole file.
         const QByteArray cp1253 = "[Language]\nCodepage=1253\n[B]\nOK=\xC1\xAA\xC2\nCancel=\xC3\n";
-        QTest::newRow("undefined byte replaced")
-            << cp1253 << 1253 << "B" << "OK" << QString::fromUtf8("Α\uFFFDΒ");
-        QTest::newRow("the rest of a file with an undefined byte")
-            << cp1253 << 1253 << "B" << "Cancel" << QString::fromUtf8("Γ");
-        QTest::newRow("invalid sequence replaced")
-            << QByteArray("[Language]\nCodepage=932\n[B]\nOK=\x81\x7F\n") << 932 << "B" << "OK" << QString::fromUtf8("\uFFFD\x7F");
-        QTest::newRow("invalid UTF-8 replaced")
-            << QByteArray("[Language]\nCodepage=65001\n[B]\nOK=a\xC3\n") << 65001 << "B" << "OK" << QString::fromUtf8("a\uFFFD");
+        QTest::newRow("undefined byte replaced") << cp1253 << 1253 << "B"
+                                                 << "OK" << QString::fromUtf8("Α\uFFFDΒ");
+        QTest::newRow("the rest of a file with an undefined byte") << cp1253 << 1253 << "B"
+                                                                   << "Cancel" << QString::fromUtf8("Γ");
+        QTest::newRow("invalid sequence replaced") << QByteArray("[Language]\nCodepage=932\n[B]\nOK=\x81\x7F\n") << 932 << "B"
+                                                   << "OK" << QString::fromUtf8("\uFFFD\x7F");
+        QTest::newRow("invalid UTF-8 replaced") << QByteArray("[Language]\nCodepage=65001\n[B]\nOK=a\xC3\n") << 65001 << "B"
+                                                << "OK" << QString::fromUtf8("a\uFFFD");
     }
     void lookup()
     {
@@ -170,7 +174,9 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("text");
         QTest::newRow("UTF-16 BE mark") << QByteArray("\xFE\xFF\x00\x41", 4) << 1251 << true << "A";
-        QTest::newRow("UTF-8 mark removed") << QByteArray("\xEF\xBB\xBF" "A") << 0 << true << "A";
+        QTest::newRow("UTF-8 mark removed") << QByteArray("\xEF\xBB\xBF"
+                                                          "A")
+                                            << 0 << true << "A";
         QTest::newRow("1252 undefined byte kept") << QByteArray("\x81") << 1252 << true << QString(QChar(0x81));
         QTest::newRow("code page 65001") << QByteArray("\xC3\xA9") << 65001 << true << QString::fromUtf8("é");
         QTest::newRow("65001 with invalid bytes") << QByteArray("\xC3") << 65001 << false << "";

@@ -104,10 +104,18 @@ private slots:
         QTest::addColumn<QString>("appData");
         QTest::addColumn<QString>("xdg");
         QTest::addColumn<QString>("base");   // "~" stands for the home folder
-        QTest::newRow("APPDATA") << "/tmp/qm-ad/" << "/tmp/qm-xdg" << "/tmp/qm-ad";
-        QTest::newRow("XDG_CONFIG_HOME") << "" << "/tmp/qm-xdg" << "/tmp/qm-xdg";
-        QTest::newRow("relative XDG ignored") << "" << "rel" << "~/.config";
-        QTest::newRow("neither") << "" << "" << "~/.config";
+        QTest::newRow("APPDATA") << "/tmp/qm-ad/"
+                                 << "/tmp/qm-xdg"
+                                 << "/tmp/qm-ad";
+        QTest::newRow("XDG_CONFIG_HOME") << ""
+                                         << "/tmp/qm-xdg"
+                                         << "/tmp/qm-xdg";
+        QTest::newRow("relative XDG ignored") << ""
+                                              << "rel"
+                                              << "~/.config";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "~/.config";
     }
     void settingsFolders()
     {
@@ -116,7 +124,10 @@ private slots:
         QFETCH(QString, base);
         const QByteArray savedAppData = qgetenv("APPDATA"), savedXdg = qgetenv("XDG_CONFIG_HOME");
         auto set = [](const char *name, const QString &v) {
-            if (v.isEmpty()) qunsetenv(name); else qputenv(name, v.toLocal8Bit());
+            if (v.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, v.toLocal8Bit());
         };
         set("APPDATA", appData);
         set("XDG_CONFIG_HOME", xdg);

@@ -21,8 +21,7 @@ DialogTestHost::DialogTestHost()
     files = new QTreeWidget(this);
     files->setObjectName(QStringLiteral("lw_Files"));
     sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
-    QObject::connect(&sdk, &TFoxBurnerSDK::OnEraseDone, this,
-                     [this](const QString &error) { sdk_BurnerEraseDone(error); });
+    QObject::connect(&sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     unit_Translate::SetLanguageSource(&langFile, &codePage);
     globalNode = document.append_child("compilation");
     resize(640, 480);

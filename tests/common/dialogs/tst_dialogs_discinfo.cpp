@@ -66,10 +66,7 @@ private:
     QTemporaryDir fixtures;
 };
 
-void tst_DiscInfo::initTestCase()
-{
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-}
+void tst_DiscInfo::initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
 void tst_DiscInfo::discInformation_data()
 {
@@ -81,18 +78,25 @@ void tst_DiscInfo::discInformation_data()
     multi.type = mtcDVD_PLUS_R;
     multi.status = mtIncompleteDisk;
     multi.capacity = 512000;   // 1000 MB
-    multi.sessions << Session{{Sized(dataTrack(VolumeDescriptors(fixtures, "udf.img", {"pvd", "term", "bea", "nsr", "tea"})), 2560)}}
-                   << Session{{Sized(dataTrack(VolumeDescriptors(fixtures, "boot.img", {"pvd", "boot", "joliet", "term"})), 1536)}}
-                   << Session{{Sized(dataTrack(QString()), 0)}};
-    QTest::newRow("multisession DVD+R")
-        << multi
-        << QStringList{"Disc type: DVD+R", "Disc status: Incomplete disc", "Disc space: 1,000 MB",
-                       "Used space: 8 MB", "Free space: 992 MB", "Sessions: 3",
-                       "DVD+R",
-                       "  Session 01 (5 MB)", "    Track 01: 5 MB, UDF/ISO9660",
-                       "  Session 02 (3 MB)", "    Track 02: 3 MB, ISO9660/Bootable",
-                       "  Session 03 (0 MB)", "    Track 03: 0 MB, Empty"}
-        << QList<int>{0, 1, 2, 1, 2, 1, 2};
+    multi.sessions
+        << Session{{Sized(dataTrack(VolumeDescriptors(fixtures, "udf.img", {"pvd", "term", "bea", "nsr", "tea"})), 2560)}}
+        << Session{{Sized(dataTrack(VolumeDescriptors(fixtures, "boot.img", {"pvd", "boot", "joliet", "term"})), 1536)}}
+        << Session{{Sized(dataTrack(QString()), 0)}};
+    QTest::newRow("multisession DVD+R") << multi
+                                        << QStringList{"Disc type: DVD+R",
+                                                       "Disc status: Incomplete disc",
+                                                       "Disc space: 1,000 MB",
+                                                       "Used space: 8 MB",
+                                                       "Free space: 992 MB",
+                                                       "Sessions: 3",
+                                                       "DVD+R",
+                                                       "  Session 01 (5 MB)",
+                                                       "    Track 01: 5 MB, UDF/ISO9660",
+                                                       "  Session 02 (3 MB)",
+                                                       "    Track 02: 3 MB, ISO9660/Bootable",
+                                                       "  Session 03 (0 MB)",
+                                                       "    Track 03: 0 MB, Empty"}
+                                        << QList<int>{0, 1, 2, 1, 2, 1, 2};
 
     Medium audio;
     audio.type = mtcCD_R;
@@ -100,24 +104,28 @@ void tst_DiscInfo::discInformation_data()
     audio.capacity = 360000;
     Track first = Sized(audioTrack(QString()), 1024), second = Sized(audioTrack(QString()), 512);
     audio.sessions << Session{{first, second}};
-    QTest::newRow("audio CD")
-        << audio
-        << QStringList{"Disc type: CD-R", "Disc status: Complete disc", "Disc space: 703 MB", "Used space: 3 MB",
-                       "Free space: 0 MB", "Sessions: 1",
-                       "Audio CD", "  Session 01 (3 MB)", "    Track 01: 2 MB", "    Track 02: 1 MB"}
-        << QList<int>{4, 1, 3, 3};
+    QTest::newRow("audio CD") << audio << QStringList{"Disc type: CD-R",   "Disc status: Complete disc", "Disc space: 703 MB",
+                                                      "Used space: 3 MB",  "Free space: 0 MB",           "Sessions: 1",
+                                                      "Audio CD",          "  Session 01 (3 MB)",        "    Track 01: 2 MB",
+                                                      "    Track 02: 1 MB"}
+                              << QList<int>{4, 1, 3, 3};
 
     Medium rewritable;
     rewritable.type = mtcDVD_PLUS_RW;
     rewritable.status = mtCompleteDisk;
     rewritable.capacity = 512000;
     rewritable.sessions << Session{{Sized(dataTrack(QString()), 100)}};
-    QTest::newRow("DVD+RW without a file system is blank although complete")
-        << rewritable
-        << QStringList{"Disc type: DVD+RW", "Disc status: Empty disc", "Disc space: 1,000 MB", "Used space: 0 MB",
-                       "Free space: 1,000 MB", "Sessions: 1",
-                       "DVD+RW", "  Session 01 (0 MB)", "    Track 01: 0 MB"}
-        << QList<int>{0, 1, 2};
+    QTest::newRow("DVD+RW without a file system is blank although complete") << rewritable
+                                                                             << QStringList{"Disc type: DVD+RW",
+                                                                                            "Disc status: Empty disc",
+                                                                                            "Disc space: 1,000 MB",
+                                                                                            "Used space: 0 MB",
+                                                                                            "Free space: 1,000 MB",
+                                                                                            "Sessions: 1",
+                                                                                            "DVD+RW",
+                                                                                            "  Session 01 (0 MB)",
+                                                                                            "    Track 01: 0 MB"}
+                                                                             << QList<int>{0, 1, 2};
 }
 
 void tst_DiscInfo::discInformation()

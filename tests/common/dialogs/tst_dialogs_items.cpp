@@ -35,10 +35,7 @@ private:
     std::unique_ptr<DialogTestHost> host;
 };
 
-void tst_Items::init()
-{
-    host = std::make_unique<DialogTestHost>();
-}
+void tst_Items::init() { host = std::make_unique<DialogTestHost>(); }
 
 QString tst_Items::FolderXml()
 {
@@ -70,23 +67,24 @@ void tst_Items::propertiesWriteBack_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("priority and hidden written")
-        << R"(<file name="a.txt" priority="50" hidden="0"/>)" << "a.txt" << 4 << true << CloseBy::OK
-        << R"(<compilation><file name="a.txt" priority="100" hidden="1"/></compilation>)";
+        << R"(<file name="a.txt" priority="50" hidden="0"/>)"
+        << "a.txt" << 4 << true << CloseBy::OK << R"(<compilation><file name="a.txt" priority="100" hidden="1"/></compilation>)";
     QTest::newRow("missing attributes added to a folder")
-        << R"(<dir name="Docs"/>)" << "Docs" << 0 << false << CloseBy::OK
-        << R"(<compilation><dir name="Docs" priority="0" hidden="0"/></compilation>)";
+        << R"(<dir name="Docs"/>)"
+        << "Docs" << 0 << false << CloseBy::OK << R"(<compilation><dir name="Docs" priority="0" hidden="0"/></compilation>)";
     QTest::newRow("names differing in case: the first in document order")
-        << R"(<file name="Read.me" priority="50"/><file name="READ.ME" priority="50"/>)" << "read.ME" << 1 << true
-        << CloseBy::OK
+        << R"(<file name="Read.me" priority="50"/><file name="READ.ME" priority="50"/>)"
+        << "read.ME" << 1 << true << CloseBy::OK
         << R"(<compilation><file name="Read.me" priority="25" hidden="1"/><file name="READ.ME" priority="50"/></compilation>)";
     QTest::newRow("unknown priority kept, hidden still written")
-        << R"(<file name="x.bin" priority="33" hidden="1"/>)" << "x.bin" << -1 << false << CloseBy::OK
-        << R"(<compilation><file name="x.bin" priority="33" hidden="0"/></compilation>)";
+        << R"(<file name="x.bin" priority="33" hidden="1"/>)"
+        << "x.bin" << -1 << false << CloseBy::OK << R"(<compilation><file name="x.bin" priority="33" hidden="0"/></compilation>)";
     QTest::newRow("letters beyond A to Z are not folded")
-        << R"(<file name="Ärger.txt" priority="50"/>)" << "ärger.txt" << 4 << true << CloseBy::OK
-        << R"(<compilation><file name="Ärger.txt" priority="50"/></compilation>)";
+        << R"(<file name="Ärger.txt" priority="50"/>)"
+        << "ärger.txt" << 4 << true << CloseBy::OK << R"(<compilation><file name="Ärger.txt" priority="50"/></compilation>)";
     QTest::newRow("Escape acts as the OK button")
-        << R"(<file name="a.txt" priority="50" hidden="0"/>)" << "a.txt" << 3 << false << CloseBy::Escape
+        << R"(<file name="a.txt" priority="50" hidden="0"/>)"
+        << "a.txt" << 3 << false << CloseBy::Escape
         << R"(<compilation><file name="a.txt" priority="75" hidden="0"/></compilation>)";
 }
 

@@ -37,9 +37,9 @@ void tst_Medium::discClass_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("discClass");
-    const QList<QPair<int, int>> cases{{mtcNone, 1}, {mtcCD_ROM, 1}, {mtcCD_RW, 1}, {mtcDVD_ROM, 2},
-                                       {mtcDDCD_ROM, 2}, {mtcDVD_MRDL, 2}, {mtcBluray_R, 3},
-                                       {mtcHDDVD_ROM, 3}, {mtcHDDVD_RW_DL, 3}, {28, 1}, {-1, 1}};
+    const QList<QPair<int, int>> cases{{mtcNone, 1},        {mtcCD_ROM, 1},   {mtcCD_RW, 1},    {mtcDVD_ROM, 2},
+                                       {mtcDDCD_ROM, 2},    {mtcDVD_MRDL, 2}, {mtcBluray_R, 3}, {mtcHDDVD_ROM, 3},
+                                       {mtcHDDVD_RW_DL, 3}, {28, 1},          {-1, 1}};
     for (const auto &[code, cls] : cases)
         QTest::addRow("code %d", code) << code << cls;
 }
@@ -164,7 +164,8 @@ void tst_Medium::erase()
 
     QTemporaryDir dir;
     Drive drive = MakeDrive('D', mtcCD_RW, mtIncompleteDisk);
-    drive.medium.sessions << Session{{dataTrack(WriteFile(dir.filePath(QStringLiteral("session.iso")), QByteArray(2048 * 64, 'x')))}};
+    drive.medium.sessions << Session{
+        {dataTrack(WriteFile(dir.filePath(QStringLiteral("session.iso")), QByteArray(2048 * 64, 'x')))}};
     drive.faults.eraseRefused = refusal;
     Description description;
     description.drives << drive;

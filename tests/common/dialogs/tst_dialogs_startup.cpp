@@ -79,8 +79,9 @@ void tst_Startup::driveList()
     EmulatedDrives drives(description);
     DialogTestHost host;
     QList<QThread *> addedOn;   // the drive list is filled on the main thread only
-    connect(host.drives->model(), &QAbstractItemModel::rowsInserted, this,
-            [&] { addedOn << QThread::currentThread(); }, Qt::DirectConnection);
+    connect(
+        host.drives->model(), &QAbstractItemModel::rowsInserted, this, [&] { addedOn << QThread::currentThread(); },
+        Qt::DirectConnection);
     host.StartUp();
     QCOMPARE(host.initMessage, QString());
     QVERIFY(host.sdk.Active());
@@ -99,13 +100,13 @@ void tst_Startup::startupFailure_data()
     QTest::addColumn<QByteArray>("descriptionFile");   // written over the description when not empty
     QTest::addColumn<QStringList>("platformDrives");
     QTest::addColumn<bool>("canWrite");
-    QTest::addColumn<QString>("message");         // str_InitMessage
+    QTest::addColumn<QString>("message");   // str_InitMessage
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QList<ColouredLine>>("lines");
 
-    const QString red = QColor(255, 0, 0).name(), green = QColor(0, 128, 0).name(),
-                  navy = QColor(0, 0, 128).name(), black = QColor(0, 0, 0).name();
+    const QString red = QColor(255, 0, 0).name(), green = QColor(0, 128, 0).name(), navy = QColor(0, 0, 128).name(),
+                  black = QColor(0, 0, 0).name();
     const ColouredLine empty{"", ""};
     // The failure, then the engine's reason ("@" the folder of the test's description or library);
     // reinstalling is advised only when the engine library itself cannot be used.
@@ -148,9 +149,14 @@ void tst_Startup::startupFailure_data()
                                   << "SCSI error 5" << advice("SCSI error 5", "The drive scan failed (emulated error 5)", false);
 
     const ColouredLine first{"Initialization failed 452", red};
-    const QList<ColouredLine> noDrive{first, {"Optical drive cannot be detected", red}, empty,
-                                      {"Make sure that optical device is connected to the computer.", navy}, empty};
-    const QList<ColouredLine> noAccess{first, {"Optical drive found, but cannot be accessed", red}, empty,
+    const QList<ColouredLine> noDrive{first,
+                                      {"Optical drive cannot be detected", red},
+                                      empty,
+                                      {"Make sure that optical device is connected to the computer.", navy},
+                                      empty};
+    const QList<ColouredLine> noAccess{first,
+                                       {"Optical drive found, but cannot be accessed", red},
+                                       empty,
                                        {"Check system security settings and allow access to optical drive.", navy},
                                        empty};
     const ColouredLine admin{"Run the program as administrator.", green};
@@ -218,9 +224,14 @@ void tst_Startup::driveEntryText_data()
     QTest::addColumn<QString>("vendor");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("letter from the device text") << "F: (1,0,0) QMEMU X" << "HL-DT-ST" << "BD-RE BH16NS40"
+    QTest::newRow("letter from the device text") << "F: (1,0,0) QMEMU X"
+                                                 << "HL-DT-ST"
+                                                 << "BD-RE BH16NS40"
                                                  << "F: HL-DT-ST BD-RE BH16NS40";
-    QTest::newRow("empty vendor keeps both blanks") << "D" << "" << "Drive" << "D:  Drive";
+    QTest::newRow("empty vendor keeps both blanks") << "D"
+                                                    << ""
+                                                    << "Drive"
+                                                    << "D:  Drive";
 }
 
 void tst_Startup::driveEntryText()

@@ -117,7 +117,11 @@ void tst_Texts::dialogTexts_data()
                                "media discs.";
     const QString aboutCredits = "Burning engine: libtessamond, with libburn for the drives and FFmpeg for audio and video.\n"
                                  "File icons: the Adwaita icon theme (CC-BY-SA 3.0 or LGPL 3).";
-    struct Row { const char *dialog; QSize size; QStringList english, german; };
+    struct Row {
+        const char *dialog;
+        QSize size;
+        QStringList english, german;
+    };
     const QList<Row> rows = {
         {"Init", {350, 64}, {"", "Scanning drives, please wait..."}, {"", "Laufwerke werden gesucht..."}},
         {"ReadDisc", {350, 64}, {"", "Gathering information, please wait..."}, {"", "Informationen werden gelesen..."}},

@@ -21,7 +21,7 @@ char *toString(const Totals &t)
 {
     return QTest::toString(QStringLiteral("size %1, files %2, folders %3").arg(t.Size).arg(t.Files).arg(t.Folders));
 }
-}  // namespace compilation
+}   // namespace compilation
 
 namespace {
 
@@ -76,7 +76,7 @@ struct Fixture {
     }
 };
 
-}  // namespace
+}   // namespace
 
 class TestEditorCommands : public QObject {
     Q_OBJECT
@@ -135,17 +135,28 @@ private slots:
         QTest::addColumn<QString>("newName");
         QTest::addColumn<NameProblem>("problem");
         QTest::addColumn<bool>("caseOnly");
-        QTest::newRow("free name") << "README.txt" << "notes.txt" << NameProblem::None << false;
-        QTest::newRow("other capitals only") << "README.txt" << "readme.TXT" << NameProblem::None << true;
-        QTest::newRow("unchanged name") << "README.txt" << "README.txt" << NameProblem::FileExists << false;
-        QTest::newRow("file onto a folder's name") << "README.txt" << "zeta" << NameProblem::FileExists << false;
-        QTest::newRow("folder onto a file's name") << "Docs" << "DISC.DAT" << NameProblem::FolderExists << false;
-        QTest::newRow("folder onto a folder's name") << "Docs" << "ZETA" << NameProblem::FolderExists << false;
-        QTest::newRow("parent row") << "Docs" << ".." << NameProblem::FolderExists << false;
-        QTest::newRow("file with a pipe") << "README.txt" << "a|b" << NameProblem::InvalidFileName << false;
-        QTest::newRow("folder with a question mark") << "Docs" << "a?" << NameProblem::InvalidFolderName << false;
-        QTest::newRow("file named dot") << "README.txt" << "." << NameProblem::InvalidFileName << false;
-        QTest::newRow("empty") << "README.txt" << " " << NameProblem::Empty << false;
+        QTest::newRow("free name") << "README.txt"
+                                   << "notes.txt" << NameProblem::None << false;
+        QTest::newRow("other capitals only") << "README.txt"
+                                             << "readme.TXT" << NameProblem::None << true;
+        QTest::newRow("unchanged name") << "README.txt"
+                                        << "README.txt" << NameProblem::FileExists << false;
+        QTest::newRow("file onto a folder's name") << "README.txt"
+                                                   << "zeta" << NameProblem::FileExists << false;
+        QTest::newRow("folder onto a file's name") << "Docs"
+                                                   << "DISC.DAT" << NameProblem::FolderExists << false;
+        QTest::newRow("folder onto a folder's name") << "Docs"
+                                                     << "ZETA" << NameProblem::FolderExists << false;
+        QTest::newRow("parent row") << "Docs"
+                                    << ".." << NameProblem::FolderExists << false;
+        QTest::newRow("file with a pipe") << "README.txt"
+                                          << "a|b" << NameProblem::InvalidFileName << false;
+        QTest::newRow("folder with a question mark") << "Docs"
+                                                     << "a?" << NameProblem::InvalidFolderName << false;
+        QTest::newRow("file named dot") << "README.txt"
+                                        << "." << NameProblem::InvalidFileName << false;
+        QTest::newRow("empty") << "README.txt"
+                               << " " << NameProblem::Empty << false;
     }
     void rename()
     {
@@ -168,18 +179,17 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("name ascending, upper-cased") << int(ByName) << false
-            << QStringList{"alpha", "Beta", "a.TXT", "b.doc", "C.doc", "_x.bin"};
-        QTest::newRow("name descending, folders still first") << int(ByName) << true
-            << QStringList{"Beta", "alpha", "_x.bin", "C.doc", "b.doc", "a.TXT"};
-        QTest::newRow("size") << int(BySize) << false
-            << QStringList{"alpha", "Beta", "a.TXT", "C.doc", "_x.bin", "b.doc"};
-        QTest::newRow("type ignores the case of A-Z") << int(ByType) << false
-            << QStringList{"Beta", "alpha", "b.doc", "_x.bin", "C.doc", "a.TXT"};
-        QTest::newRow("date leaves folders in their order") << int(ByDate) << false
-            << QStringList{"Beta", "alpha", "_x.bin", "b.doc", "C.doc", "a.TXT"};
+        QTest::newRow("name ascending, upper-cased")
+            << int(ByName) << false << QStringList{"alpha", "Beta", "a.TXT", "b.doc", "C.doc", "_x.bin"};
+        QTest::newRow("name descending, folders still first")
+            << int(ByName) << true << QStringList{"Beta", "alpha", "_x.bin", "C.doc", "b.doc", "a.TXT"};
+        QTest::newRow("size") << int(BySize) << false << QStringList{"alpha", "Beta", "a.TXT", "C.doc", "_x.bin", "b.doc"};
+        QTest::newRow("type ignores the case of A-Z")
+            << int(ByType) << false << QStringList{"Beta", "alpha", "b.doc", "_x.bin", "C.doc", "a.TXT"};
+        QTest::newRow("date leaves folders in their order")
+            << int(ByDate) << false << QStringList{"Beta", "alpha", "_x.bin", "b.doc", "C.doc", "a.TXT"};
         QTest::newRow("date descending") << int(ByDate) << true
-            << QStringList{"Beta", "alpha", "a.TXT", "C.doc", "b.doc", "_x.bin"};
+                                         << QStringList{"Beta", "alpha", "a.TXT", "C.doc", "b.doc", "_x.bin"};
     }
     void sort()
     {
@@ -189,12 +199,9 @@ private slots:
         const compilation::ItemDateFormat dates(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         // In list order before sorting; "_" (0x5F) sorts after upper-cased letters.
         const std::vector<ListRow> rows = {
-            {"b.doc", false, 900, "DOC file", "03/01/2024 10:00:00"},
-            {"Beta", true, 500, "File folder", "09/09/2024 10:00:00"},
-            {"a.TXT", false, 10, "Text file", "05/01/2024 10:00:00"},
-            {"_x.bin", false, 300, "doc file", "not a date"},
-            {"alpha", true, 20, "File folder", "01/01/2020 10:00:00"},
-            {"C.doc", false, 100, "Doc File", "04/01/2024 10:00:00"},
+            {"b.doc", false, 900, "DOC file", "03/01/2024 10:00:00"},  {"Beta", true, 500, "File folder", "09/09/2024 10:00:00"},
+            {"a.TXT", false, 10, "Text file", "05/01/2024 10:00:00"},  {"_x.bin", false, 300, "doc file", "not a date"},
+            {"alpha", true, 20, "File folder", "01/01/2020 10:00:00"}, {"C.doc", false, 100, "Doc File", "04/01/2024 10:00:00"},
         };
         SortState state;
         state.column = column;
@@ -220,30 +227,33 @@ private slots:
 
     void move_data()
     {
-        QTest::addColumn<QString>("folder");     // the folder shown
+        QTest::addColumn<QString>("folder");   // the folder shown
         QTest::addColumn<QStringList>("selection");
-        QTest::addColumn<QString>("target");     // a path, or ".." for the parent row
+        QTest::addColumn<QString>("target");   // a path, or ".." for the parent row
         QTest::addColumn<bool>("dataCompiler");
         QTest::addColumn<MoveRefusal>("refusal");
         QTest::addColumn<QStringList>("rootAfter");
         QTest::addColumn<QStringList>("targetAfter");
         const QStringList root{"Docs", "Old", "README.txt", "disc.dat", "Zeta"};
-        QTest::newRow("file into a folder") << "\\" << QStringList{"\\README.txt"} << "\\Zeta" << true
-            << MoveRefusal::None << QStringList{"Docs", "Old", "disc.dat", "Zeta"} << QStringList{"README.txt"};
-        QTest::newRow("folder with its subtree") << "\\" << QStringList{"\\Docs", "\\README.txt"} << "\\Zeta" << true
-            << MoveRefusal::None << QStringList{"Old", "disc.dat", "Zeta"} << QStringList{"Docs", "README.txt"};
-        QTest::newRow("onto the parent row") << "\\Docs" << QStringList{"\\Docs\\Sub"} << ".." << true
-            << MoveRefusal::None << (root + QStringList{"Sub"}) << (root + QStringList{"Sub"});
-        QTest::newRow("imported item second in the selection") << "\\" << QStringList{"\\README.txt", "\\disc.dat"}
-            << "\\Zeta" << true << MoveRefusal::ImportedItem << root << QStringList{};
-        QTest::newRow("imported item first") << "\\" << QStringList{"\\Old"} << "\\Zeta" << true
-            << MoveRefusal::ImportedItem << root << QStringList{};
-        QTest::newRow("imported items move in the image maker") << "\\" << QStringList{"\\disc.dat"} << "\\Zeta" << false
-            << MoveRefusal::None << QStringList{"Docs", "Old", "README.txt", "Zeta"} << QStringList{"disc.dat"};
-        QTest::newRow("onto a file row") << "\\" << QStringList{"\\Docs"} << "\\README.txt" << true
-            << MoveRefusal::NotAFolder << root << QStringList{};
-        QTest::newRow("the target itself stays") << "\\" << QStringList{"\\Zeta", "\\README.txt"} << "\\Zeta" << true
-            << MoveRefusal::None << QStringList{"Docs", "Old", "disc.dat", "Zeta"} << QStringList{"README.txt"};
+        QTest::newRow("file into a folder") << "\\" << QStringList{"\\README.txt"} << "\\Zeta" << true << MoveRefusal::None
+                                            << QStringList{"Docs", "Old", "disc.dat", "Zeta"} << QStringList{"README.txt"};
+        QTest::newRow("folder with its subtree")
+            << "\\" << QStringList{"\\Docs", "\\README.txt"} << "\\Zeta" << true << MoveRefusal::None
+            << QStringList{"Old", "disc.dat", "Zeta"} << QStringList{"Docs", "README.txt"};
+        QTest::newRow("onto the parent row") << "\\Docs" << QStringList{"\\Docs\\Sub"} << ".." << true << MoveRefusal::None
+                                             << (root + QStringList{"Sub"}) << (root + QStringList{"Sub"});
+        QTest::newRow("imported item second in the selection") << "\\" << QStringList{"\\README.txt", "\\disc.dat"} << "\\Zeta"
+                                                               << true << MoveRefusal::ImportedItem << root << QStringList{};
+        QTest::newRow("imported item first")
+            << "\\" << QStringList{"\\Old"} << "\\Zeta" << true << MoveRefusal::ImportedItem << root << QStringList{};
+        QTest::newRow("imported items move in the image maker")
+            << "\\" << QStringList{"\\disc.dat"} << "\\Zeta" << false << MoveRefusal::None
+            << QStringList{"Docs", "Old", "README.txt", "Zeta"} << QStringList{"disc.dat"};
+        QTest::newRow("onto a file row") << "\\" << QStringList{"\\Docs"} << "\\README.txt" << true << MoveRefusal::NotAFolder
+                                         << root << QStringList{};
+        QTest::newRow("the target itself stays")
+            << "\\" << QStringList{"\\Zeta", "\\README.txt"} << "\\Zeta" << true << MoveRefusal::None
+            << QStringList{"Docs", "Old", "disc.dat", "Zeta"} << QStringList{"README.txt"};
     }
     void move()
     {
@@ -303,8 +313,7 @@ private slots:
     void parentRowRefusesEveryMove()
     {
         Fixture f;
-        QCOMPARE(CheckMove(f.Nodes({"\\README.txt"}), true, {DropTarget::FolderRow, f.Node("\\Zeta")},
-                           EditorRules::ImageMaker()),
+        QCOMPARE(CheckMove(f.Nodes({"\\README.txt"}), true, {DropTarget::FolderRow, f.Node("\\Zeta")}, EditorRules::ImageMaker()),
                  MoveRefusal::ParentRowSelected);
     }
 
@@ -314,10 +323,8 @@ private slots:
         QTest::addColumn<bool>("dataCompiler");
         QTest::addColumn<Totals>("removed");
         QTest::newRow("local folder subtree") << QStringList{"\\Docs"} << true << Totals{300, 2, 2};
-        QTest::newRow("imported items are not in the size") << QStringList{"\\Old", "\\disc.dat"} << true
-                                                            << Totals{0, 2, 1};
-        QTest::newRow("image maker counts imported sizes") << QStringList{"\\Old", "\\disc.dat"} << false
-                                                           << Totals{700, 2, 1};
+        QTest::newRow("imported items are not in the size") << QStringList{"\\Old", "\\disc.dat"} << true << Totals{0, 2, 1};
+        QTest::newRow("image maker counts imported sizes") << QStringList{"\\Old", "\\disc.dat"} << false << Totals{700, 2, 1};
     }
     void remove()
     {
@@ -341,11 +348,14 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("priorityAfter");
         QTest::addColumn<QString>("hiddenAfter");
-        QTest::newRow("one item, OK") << QStringList{"\\README.txt"} << true << "75" << "1";
-        QTest::newRow("one item, Cancel") << QStringList{"\\README.txt"} << false << "0" << "0";
-        QTest::newRow("several items, OK") << QStringList{"\\README.txt", "\\Docs"} << true << "75" << "1";
-        QTest::newRow("several items, Cancel keeps hidden and priority")
-            << QStringList{"\\README.txt", "\\Docs"} << false << "0" << "0";
+        QTest::newRow("one item, OK") << QStringList{"\\README.txt"} << true << "75"
+                                      << "1";
+        QTest::newRow("one item, Cancel") << QStringList{"\\README.txt"} << false << "0"
+                                          << "0";
+        QTest::newRow("several items, OK") << QStringList{"\\README.txt", "\\Docs"} << true << "75"
+                                           << "1";
+        QTest::newRow("several items, Cancel keeps hidden and priority") << QStringList{"\\README.txt", "\\Docs"} << false << "0"
+                                                                         << "0";
     }
     void properties()
     {
@@ -359,8 +369,8 @@ private slots:
         PropertiesAsk ask;
         ask.askOne = [&](const ItemPropertiesView &v) -> std::optional<PropertyChoice> {
             ++askedOne;
-            if (v.name != QLatin1String("README.txt") || v.source != QLatin1String("/src/README.txt")
-                || v.priorityIndex != 0 || v.hidden || v.sizeText != QLatin1String("50 bytes (50 bytes)"))
+            if (v.name != QLatin1String("README.txt") || v.source != QLatin1String("/src/README.txt") || v.priorityIndex != 0
+                || v.hidden || v.sizeText != QLatin1String("50 bytes (50 bytes)"))
                 return PropertyChoice{4, false};   // makes the comparison below fail
             if (!ok)
                 return std::nullopt;

@@ -35,7 +35,7 @@ void Paths(pugi::xml_node node, QMap<QString, qint64> &out)
     }
 }
 
-}  // namespace
+}   // namespace
 
 class TestEditorContinued : public QObject {
     Q_OBJECT
@@ -113,8 +113,7 @@ private slots:
         SdkSessionEngine engine(sdk);
         ContinuationAsk ask;
         ask.AskUpdate = [] { return true; };
-        const ContinuationOutcome out =
-            OfferContinuation(engine, doc, totals, sdk.MediumInformation, true, false, dates_, ask);
+        const ContinuationOutcome out = OfferContinuation(engine, doc, totals, sdk.MediumInformation, true, false, dates_, ask);
         QVERIFY2(out.import.ok, qPrintable(out.import.error));
         QVERIFY(out.multisession);
         QCOMPARE(out.import.fsIndex, 1);   // the session holds ISO 9660 only
@@ -175,7 +174,7 @@ char *toString(const Totals &t)
 {
     return QTest::toString(QStringLiteral("size %1, files %2, folders %3").arg(t.Size).arg(t.Files).arg(t.Folders));
 }
-}  // namespace compilation
+}   // namespace compilation
 
 QTEST_GUILESS_MAIN(TestEditorContinued)
 #include "tst_editor_continued.moc"

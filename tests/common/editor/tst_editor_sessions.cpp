@@ -64,7 +64,11 @@ public:
                 tree[Join(it.key(), e.FileName)] = (e.Attrib & ftDirectory) != 0;
     }
 
-    bool ClearAll() override { calls << "ClearAll"; return ok(); }
+    bool ClearAll() override
+    {
+        calls << "ClearAll";
+        return ok();
+    }
     void SetSessionToContinue(int session) override
     {
         calls << QStringLiteral("SessionToContinue(%1)").arg(session);
@@ -87,7 +91,11 @@ public:
             LoadTree();
         return ok();
     }
-    bool SetDiskSession(int session) override { calls << QStringLiteral("DiskSession(%1)").arg(session); return ok(); }
+    bool SetDiskSession(int session) override
+    {
+        calls << QStringLiteral("DiskSession(%1)").arg(session);
+        return ok();
+    }
     bool VolumeLabel(bool udf, QString &label) override
     {
         const QString &l = udf ? udfLabel : isoLabel;
@@ -150,8 +158,18 @@ public:
     }
 
 private:
-    bool ok() { error = 0; errorText.clear(); return true; }
-    bool fail(const QString &text) { error = 7; errorText = text; return false; }
+    bool ok()
+    {
+        error = 0;
+        errorText.clear();
+        return true;
+    }
+    bool fail(const QString &text)
+    {
+        error = 7;
+        errorText = text;
+        return false;
+    }
     bool Remove(const QString &path, bool dir)
     {
         if (!tree.contains(path) || tree.value(path) != dir)
@@ -204,7 +222,7 @@ const compilation::ItemDateFormat &Dates()
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 class TestEditorSessions : public QObject {
     Q_OBJECT
@@ -236,7 +254,8 @@ private slots:
                      .replace("%D", compilation::ItemDateFormat()
                                         .Format(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0), Qt::UTC).toLocalTime())
                                         .toUtf8()));
-        QCOMPARE(engine.calls.mid(0, 4), (QStringList{"SessionToContinue(-1)", "ProjectType(0)", "SessionToContinue(2)", "ProjectType(2)"}));
+        QCOMPARE(engine.calls.mid(0, 4),
+                 (QStringList{"SessionToContinue(-1)", "ProjectType(0)", "SessionToContinue(2)", "ProjectType(2)"}));
         QCOMPARE(engine.calls.last(), QStringLiteral("ClearAll"));
     }
 
@@ -322,9 +341,9 @@ private slots:
         QTest::newRow("folder renamed, then a file in it renamed")
             << QStringList{"rename \\Docs Papers", "rename \\Papers\\a.txt b.txt"}
             << QStringList{"RenameDir(\\Docs, \\Papers)", "RenameFile(\\Papers\\a.txt, \\Papers\\b.txt)"};
-        QTest::newRow("file renamed twice")
-            << QStringList{"rename \\top.txt one.txt", "rename \\one.txt two.txt"}
-            << QStringList{"RenameFile(\\top.txt, \\one.txt)", "RenameFile(\\one.txt, \\two.txt)"};
+        QTest::newRow("file renamed twice") << QStringList{"rename \\top.txt one.txt", "rename \\one.txt two.txt"}
+                                            << QStringList{"RenameFile(\\top.txt, \\one.txt)",
+                                                           "RenameFile(\\one.txt, \\two.txt)"};
         QTest::newRow("two folder levels renamed, then a file removed")
             << QStringList{"rename \\Docs D2", "rename \\D2\\Sub S2", "remove \\D2\\S2\\deep.txt"}
             << QStringList{"RenameDir(\\Docs, \\D2)", "RenameDir(\\D2\\Sub, \\D2\\S2)", "RemoveFile(deep.txt, \\D2\\S2\\)"};
@@ -361,8 +380,7 @@ private slots:
                 RemoveItems(doc, {n}, totals, rules, &journal);
             } else {
                 const qsizetype cut = w[1].lastIndexOf(QLatin1Char('\\'));
-                QCOMPARE(MakeFolder(doc, At(doc, w[1].left(cut)), w[1].mid(cut + 1), {}, totals).problem,
-                         NameProblem::None);
+                QCOMPARE(MakeFolder(doc, At(doc, w[1].left(cut)), w[1].mid(cut + 1), {}, totals).problem, NameProblem::None);
             }
         }
         QCOMPARE(totals, CompilationDocument::CountTotals(doc.RootElement()));
@@ -390,8 +408,8 @@ private slots:
         QStringList codes;
         for (const JournalEntry &e : journal.Entries())
             codes << e.Code() + ' ' + e.path + ' ' + e.target;
-        QCOMPARE(codes, (QStringList{"rf \\top.txt \\t.txt", "rd \\Docs\\Sub \\Docs\\S", "df \\Docs\\a.txt a.txt",
-                                     "dd \\Docs\\S S"}));
+        QCOMPARE(codes,
+                 (QStringList{"rf \\top.txt \\t.txt", "rd \\Docs\\Sub \\Docs\\S", "df \\Docs\\a.txt a.txt", "dd \\Docs\\S S"}));
         journal.Clear();
         QVERIFY(journal.IsEmpty());
     }
@@ -563,8 +581,7 @@ private slots:
         QTest::addColumn<qint64>("used");
         QTest::addColumn<int>("trackFs");
         QTest::addColumn<int>("offer");
-        const int none = int(ContinueOffer::None), app = int(ContinueOffer::Appendable),
-                  over = int(ContinueOffer::Overwritable);
+        const int none = int(ContinueOffer::None), app = int(ContinueOffer::Appendable), over = int(ContinueOffer::Overwritable);
         QTest::newRow("CD-R open with data") << true << false << 2 << 1 << qint64(1000) << 0 << app;
         QTest::newRow("CD-R closed") << true << false << 2 << 2 << qint64(1000) << 0 << none;
         QTest::newRow("CD-R open, empty") << true << false << 2 << 1 << qint64(0) << 0 << none;
@@ -594,8 +611,8 @@ private slots:
 
     void sessionChoice()
     {
-        QCOMPARE(SessionChoiceEntries(1, 3), (QStringList{"Load data from session #1", "Load data from session #2",
-                                                          "Continue multisession disc"}));
+        QCOMPARE(SessionChoiceEntries(1, 3),
+                 (QStringList{"Load data from session #1", "Load data from session #2", "Continue multisession disc"}));
         QCOMPARE(SessionOfChoice(1, 0), 1);
         QCOMPARE(SessionOfChoice(1, 2), 3);
     }
@@ -604,8 +621,8 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("lastSession");
-        QTest::addColumn<bool>("answer");     // the yes/no question, or the session choice (last) versus Cancel
-        QTest::addColumn<bool>("fits");       // the engine takes the session
+        QTest::addColumn<bool>("answer");   // the yes/no question, or the session choice (last) versus Cancel
+        QTest::addColumn<bool>("fits");     // the engine takes the session
         QTest::addColumn<bool>("multisession");
         QTest::addColumn<bool>("multiDVD");
         QTest::addColumn<bool>("newSession");
@@ -643,7 +660,10 @@ private slots:
         m.LastSession = lastSession;
         int asked = 0, chosen = 0;
         ContinuationAsk ask;
-        ask.AskUpdate = [&] { ++asked; return answer; };
+        ask.AskUpdate = [&] {
+            ++asked;
+            return answer;
+        };
         ask.ChooseSession = [&](int first, int last) -> std::optional<int> {
             ++chosen;
             if (first != 1 || last != lastSession)
@@ -674,7 +694,7 @@ char *toString(const Totals &t)
 {
     return QTest::toString(QStringLiteral("size %1, files %2, folders %3").arg(t.Size).arg(t.Files).arg(t.Folders));
 }
-}  // namespace compilation
+}   // namespace compilation
 
 QTEST_GUILESS_MAIN(TestEditorSessions)
 #include "tst_editor_sessions.moc"

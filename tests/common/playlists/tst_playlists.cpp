@@ -25,9 +25,10 @@ namespace {
 // does not begin with '/'), performer and title ("-" for none).
 QString Describe(const Entry &e, const QString &root)
 {
-    const char *status = e.status == EntryStatus::Usable ? "ok" : e.status == EntryStatus::NotFound ? "missing"
-                                                               : e.status == EntryStatus::NotAccepted ? "refused"
-                                                                                                      : "remote";
+    const char *status = e.status == EntryStatus::Usable        ? "ok"
+                         : e.status == EntryStatus::NotFound    ? "missing"
+                         : e.status == EntryStatus::NotAccepted ? "refused"
+                                                                : "remote";
     QString path = e.path;
     if (path.startsWith(QFileInfo(root).path() + QLatin1Char('/')))
         path = QDir(root).relativeFilePath(path);
@@ -61,7 +62,7 @@ QByteArray Utf16LE(const QString &text)
     return b;
 }
 
-}  // namespace
+}   // namespace
 
 class TestPlaylists : public QObject {
     Q_OBJECT
@@ -146,8 +147,7 @@ void TestPlaylists::readPlaylists_data()
     QTest::newRow("m3u, bare relative lines") << "list.m3u" << QByteArray("a.mp3\r\nsub/e.mp3\r\n\r\n")
                                               << QStringList{"ok a.mp3 | - | -", "ok sub/e.mp3 | - | -"} << "";
     QTest::newRow("m3u, extended, absolute lines")
-        << "list.m3u"
-        << QByteArray("#EXTM3U\n#EXTINF:200,Band - Song\n@/b.flac\n#EXTINF:-1,Just A Title\n@/a.mp3\n")
+        << "list.m3u" << QByteArray("#EXTM3U\n#EXTINF:200,Band - Song\n@/b.flac\n#EXTINF:-1,Just A Title\n@/a.mp3\n")
         << QStringList{"ok b.flac | Band | Song", "ok a.mp3 | - | Just A Title"} << "";
     QTest::newRow("m3u, Windows player") << "list.m3u"
                                          << QByteArray("#EXTM3U\r\n#EXTINF:10,X - Y\r\n..\\up.mp3\r\nsub\\e.mp3\r\n"
@@ -159,15 +159,16 @@ void TestPlaylists::readPlaylists_data()
         << "list.m3u"
         << QByteArray("#EXTM3U\n#EXTINF:5,Ünï - çødé\nfile://@/%C3%9Cn%C3%AF%20%C3%A7%C3%B8d%C3%A9.flac\n./c d.ogg\n"
                       "_under.wav\n.hidden.m4a\n")
-        << QStringList{"ok Ünï çødé.flac | Ünï | çødé", "ok c d.ogg | - | -", "ok _under.wav | - | -",
-                       "ok .hidden.m4a | - | -"}
+        << QStringList{"ok Ünï çødé.flac | Ünï | çødé", "ok c d.ogg | - | -", "ok _under.wav | - | -", "ok .hidden.m4a | - | -"}
         << "";
     QTest::newRow("m3u8 with byte-order mark")
         << "list.m3u8" << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXTINF:1,Ünï - çødé\nÜnï çødé.flac\n")
         << QStringList{"ok Ünï çødé.flac | Ünï | çødé"} << "";
     QTest::newRow("m3u8 without mark") << "list.m3u8" << QByteArray("#EXTINF:1,Ünï - çødé\nÜnï çødé.flac\n")
                                        << QStringList{"ok Ünï çødé.flac | Ünï | çødé"} << "";
-    QTest::newRow("m3u in Windows-1252") << "list.m3u" << QByteArray("#EXTINF:1,\xDCn\xEF - x\n\xDCn\xEF \xE7\xF8" "d\xE9.flac\n")
+    QTest::newRow("m3u in Windows-1252") << "list.m3u"
+                                         << QByteArray("#EXTINF:1,\xDCn\xEF - x\n\xDCn\xEF \xE7\xF8"
+                                                       "d\xE9.flac\n")
                                          << QStringList{"ok Ünï çødé.flac | Ünï | x"} << "";
     QTest::newRow("m3u in UTF-16 with mark") << "list.m3u" << Utf16LE(QStringLiteral("#EXTINF:1,Ünï - y\r\nÜnï çødé.flac\r\n"))
                                              << QStringList{"ok Ünï çødé.flac | Ünï | y"} << "";
@@ -179,8 +180,8 @@ void TestPlaylists::readPlaylists_data()
         << QStringList{"ok a.mp3 | - | -", "ok b.flac | Band | Song"} << "";
     QTest::newRow("streams, folders and other files")
         << "list.m3u" << QByteArray("http://radio.example/live\nfolder.mp3\ncover.jpg\nmissing.mp3\n")
-        << QStringList{"remote http://radio.example/live | - | -", "missing folder.mp3 | - | -",
-                       "refused cover.jpg | - | -", "missing missing.mp3 | - | -"}
+        << QStringList{"remote http://radio.example/live | - | -", "missing folder.mp3 | - | -", "refused cover.jpg | - | -",
+                       "missing missing.mp3 | - | -"}
         << "";
 
     QTest::newRow("pls version 2 with titles")
@@ -192,13 +193,13 @@ void TestPlaylists::readPlaylists_data()
         << "list.pls" << QByteArray("[Playlist]\nnumberofentries=3\nfile3=c d.ogg\nFILE1=file://@/a.mp3\nFile2=\nVersion=2\n")
         << QStringList{"ok a.mp3 | - | -", "ok c d.ogg | - | -"} << "";
     QTest::newRow("pls with keys written twice: the first counts")
-        << "list.pls" << QByteArray("[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nTitle1=One\nfile1=b.flac\nTITLE1=Two\nFile2=c d.ogg\n")
+        << "list.pls"
+        << QByteArray("[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nTitle1=One\nfile1=b.flac\nTITLE1=Two\nFile2=c d.ogg\n")
         << QStringList{"ok a.mp3 | - | One", "ok c d.ogg | - | -"} << "";
-    QTest::newRow("pls without NumberOfEntries") << "list.pls" << QByteArray("[playlist]\nFile1=a.mp3\n") << QStringList{}
-                                                 << "";
-    QTest::newRow("pls entries past NumberOfEntries") << "list.pls"
-                                                      << QByteArray("[playlist]\nNumberOfEntries=1\nFile1=a.mp3\nFile2=b.flac\n")
-                                                      << QStringList{"ok a.mp3 | - | -"} << "";
+    QTest::newRow("pls without NumberOfEntries") << "list.pls" << QByteArray("[playlist]\nFile1=a.mp3\n") << QStringList{} << "";
+    QTest::newRow("pls entries past NumberOfEntries")
+        << "list.pls" << QByteArray("[playlist]\nNumberOfEntries=1\nFile1=a.mp3\nFile2=b.flac\n")
+        << QStringList{"ok a.mp3 | - | -"} << "";
 
     QTest::newRow("cue, one FILE per track")
         << "album.cue"
@@ -218,7 +219,8 @@ void TestPlaylists::readPlaylists_data()
                       "    TITLE \"Song\"\n")
         << QStringList{"ok _under.wav | - | Song"} << "- | FILE UNDER: JAZZ";
     QTest::newRow("cue, unquoted names, an absolute FILE and a missing one")
-        << "album.cue" << QByteArray("FILE a.mp3 MP3\nTRACK 01 AUDIO\nTITLE Plain words\nFILE \"@/c d.ogg\" WAVE\nFILE gone.wav WAVE\n")
+        << "album.cue"
+        << QByteArray("FILE a.mp3 MP3\nTRACK 01 AUDIO\nTITLE Plain words\nFILE \"@/c d.ogg\" WAVE\nFILE gone.wav WAVE\n")
         << QStringList{"ok a.mp3 | - | Plain words", "ok c d.ogg | - | -", "missing gone.wav | - | -"} << "- | -";
     QTest::newRow("cue, a track starting in the next file")
         << "gaps.cue"
@@ -258,8 +260,7 @@ void TestPlaylists::cueCdTextIsrcAndPauses_data()
                       "    COMPOSER \"C1\"\n    ARRANGER \"A1\"\n    MESSAGE \"M1\"\n    INDEX 01 00:00:00\n"
                       "FILE \"b.flac\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
                       "FILE \"c d.ogg\" WAVE\n  TRACK 03 AUDIO\n    PREGAP 00:04:40\n    INDEX 01 00:00:00\n")
-        << QStringList{"W1|C1|A1|M1|USABC2400001|-", "-|-|-|-|-|2", "-|-|-|-|-|5"}
-        << "Writer|Comp|Arr|Hello|4006381333931";
+        << QStringList{"W1|C1|A1|M1|USABC2400001|-", "-|-|-|-|-|2", "-|-|-|-|-|5"} << "Writer|Comp|Arr|Hello|4006381333931";
     QTest::newRow("a damaged PREGAP gives no pause")
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  PREGAP 2 seconds\n  INDEX 01 00:00:00\n"
                       "FILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n  PREGAP 00:61:00\n  INDEX 01 00:00:00\n")
@@ -282,8 +283,12 @@ void TestPlaylists::cueCdTextIsrcAndPauses()
     const auto text = [](const std::optional<QString> &v) { return v.value_or(QStringLiteral("-")); };
     QStringList entries;
     for (const Entry &e : p.entries)
-        entries << QStringList{text(e.more.songwriter), text(e.more.composer), text(e.more.arranger), text(e.more.message),
-                               text(e.isrc), e.pause ? QString::number(*e.pause) : QStringLiteral("-")}
+        entries << QStringList{text(e.more.songwriter),
+                               text(e.more.composer),
+                               text(e.more.arranger),
+                               text(e.more.message),
+                               text(e.isrc),
+                               e.pause ? QString::number(*e.pause) : QStringLiteral("-")}
                        .join('|');
     QTEST(entries, "entries");
     const QString disc = QStringList{text(p.discMore.songwriter), text(p.discMore.composer), text(p.discMore.arranger),

@@ -108,13 +108,14 @@ void TestMainServices::styleButtonColours_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("colours");   // hot, focused, pressed; empty: not a valid style
     const QByteArray palette = "[Palette]\nWindow=#101010\nWindowText=#f0f0f0\n";
-    QTest::newRow("given") << palette + "Button=#202020\n[Buttons]\nhot=#336699\nFocused=#ff8800\nPressed=#112233\n"
-                                        "[StyleSheet]\nQLabel { }\n"
+    QTest::newRow("given") << palette
+                                  + "Button=#202020\n[Buttons]\nhot=#336699\nFocused=#ff8800\nPressed=#112233\n"
+                                    "[StyleSheet]\nQLabel { }\n"
                            << QStringList{"#336699", "#ff8800", "#112233"};
     QTest::newRow("from button and highlight") << palette + "Button=#404040\nHighlight=#0066cc\n"
                                                << QStringList{"#404040", "#0066cc", QColor("#404040").darker(115).name()};
-    QTest::newRow("from window and window text") << palette
-                                                 << QStringList{"#101010", "#f0f0f0", QColor("#101010").darker(115).name()};
+    QTest::newRow("from window and window text")
+        << palette << QStringList{"#101010", "#f0f0f0", QColor("#101010").darker(115).name()};
     QTest::newRow("bad colour") << palette + "[Buttons]\nHot=#12\n" << QStringList{};
     QTest::newRow("buttons after the sheet belong to the sheet")
         << palette + "[StyleSheet]\n[Buttons]\nHot=#336699\n"
@@ -222,7 +223,7 @@ void TestMainServices::programIcons()
 
 void TestMainServices::toolbarImages_data()
 {
-    QTest::addColumn<int>("icons");          // the Icons setting
+    QTest::addColumn<int>("icons");   // the Icons setting
     QTest::addColumn<qreal>("dpi");
     QTest::addColumn<int>("size");
     QTest::newRow("default 96") << 0 << 96.0 << 24;
@@ -253,7 +254,7 @@ void TestMainServices::toolbarImages()
         blank.fill(Qt::transparent);
         QVERIFY2(pixels != blank, name);
         const services::IconSetKind other = set == services::IconSetKind::Classic ? services::IconSetKind::Flat
-                                                                                    : services::IconSetKind::Classic;
+                                                                                  : services::IconSetKind::Classic;
         QVERIFY2(services::ToolbarImage(other, QString::fromLatin1(name), size, 2.0).toImage() != pixels, name);
     }
     QVERIFY(services::ToolbarImage(set, QStringLiteral("txt_DiscName"), size).isNull());
@@ -370,8 +371,8 @@ void TestMainServices::settingsWriteFailureIsReportedOnce()
     ini.WriteInteger("Quellmore", "Device", 1);
     const QString expected = "The settings could not be saved.\n" + ini.FileName() + ": No such file or directory";
     if (unattended) {
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QCoreApplication::applicationName() + ": " +
-                                                      QString(expected).replace('\n', ' ')));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QCoreApplication::applicationName() + ": " + QString(expected).replace('\n', ' ')));
         QTest::failOnWarning(QRegularExpression(".*"));
     }
     for (int i = 0; i < 3; ++i)
@@ -410,7 +411,7 @@ void TestMainServices::eraseCommand_data()
 {
     QTest::addColumn<bool>("noDisc");
     QTest::addColumn<int>("mediumType");
-    QTest::addColumn<int>("answer");          // to the question
+    QTest::addColumn<int>("answer");   // to the question
     QTest::addColumn<QString>("eraseError");
     QTest::addColumn<QStringList>("shown");   // first words of each box
     QTest::addColumn<bool>("erased");
@@ -418,11 +419,9 @@ void TestMainServices::eraseCommand_data()
     QTest::newRow("no disc") << true << 0 << ok << "" << QStringList{"There is no disc in the drive."} << false;
     QTest::newRow("CD-R") << false << 2 << ok << "" << QStringList{"The disc is not erasable."} << false;
     QTest::newRow("DVD+R") << false << 11 << ok << "" << QStringList{"The disc is not erasable."} << false;
-    QTest::newRow("CD-RW, Cancel") << false << 3 << cancel << "" << QStringList{"The disc in the drive \"E:\" will"}
-                                   << false;
+    QTest::newRow("CD-RW, Cancel") << false << 3 << cancel << "" << QStringList{"The disc in the drive \"E:\" will"} << false;
     QTest::newRow("DVD-RW, erased") << false << 7 << ok << ""
-                                    << QStringList{"The disc in the drive \"E:\" will", "Disc erased successfully."}
-                                    << true;
+                                    << QStringList{"The disc in the drive \"E:\" will", "Disc erased successfully."} << true;
     QTest::newRow("BD-RE, refused") << false << 19 << ok << "The drive refused."
                                     << QStringList{"The disc in the drive \"E:\" will", "The drive refused."} << false;
 }

@@ -46,12 +46,9 @@ QStringList Rows(corvale::Tfrm_Main &w)
     return rows;
 }
 
-void Select(corvale::Tfrm_Main &w, const QString &name)
-{
-    QVERIFY(w.Editor().SelectRow(name));
-}
+void Select(corvale::Tfrm_Main &w, const QString &name) { QVERIFY(w.Editor().SelectRow(name)); }
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleContinued : public QObject {
     Q_OBJECT
@@ -209,16 +206,11 @@ private slots:
         QString error;
         QVERIFY2(ExtractImage(iso, folder + "/out", ImageReader::Xorriso, error, start), qPrintable(error));
         const QMap<QString, QByteArray> expected{
-            {"Papers/", {}},
-            {"Papers/b.txt", "alpha file"},
-            {"Papers/Sub/", {}},
-            {"Papers/Sub/deep.txt", "deep down"},
-            {"keep.txt", "new keep"},
-            {"new.txt", "the second session's file"},
-            {"extra/", {}},
-            {"extra/x.txt", "extra"},
-            {"Photos/", {}},
-            {"Photos/p2.jpg", "new photo"},
+            {"Papers/", {}},          {"Papers/b.txt", "alpha file"},
+            {"Papers/Sub/", {}},      {"Papers/Sub/deep.txt", "deep down"},
+            {"keep.txt", "new keep"}, {"new.txt", "the second session's file"},
+            {"extra/", {}},           {"extra/x.txt", "extra"},
+            {"Photos/", {}},          {"Photos/p2.jpg", "new photo"},
         };
         QCOMPARE(TreeContents(folder + "/out", {.folders = true}), expected);
         QVERIFY(w->close());

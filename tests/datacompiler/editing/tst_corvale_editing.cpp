@@ -137,7 +137,7 @@ public:
     }
 };
 
-}  // namespace
+}   // namespace
 
 class TestCorvaleEditing : public QObject {
     Q_OBJECT
@@ -152,8 +152,8 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::newRow("made") << QVariant(QStringLiteral("New")) << QString() << QStringLiteral("New");
         QTest::newRow("blanks kept") << QVariant(QStringLiteral(" x ")) << QString() << QStringLiteral(" x ");
-        QTest::newRow("folder in other case") << QVariant(QStringLiteral("DOCS"))
-                                              << QStringLiteral("Folder with this name already exists.") << QString();
+        QTest::newRow("folder in other case")
+            << QVariant(QStringLiteral("DOCS")) << QStringLiteral("Folder with this name already exists.") << QString();
         QTest::newRow("named like a file") << QVariant(QStringLiteral("readme.TXT"))
                                            << QStringLiteral("File with this name already exists.") << QString();
         QTest::newRow("invalid character") << QVariant(QStringLiteral("a?b"))
@@ -207,22 +207,34 @@ private slots:
         const QString filePrompt = QStringLiteral("Type a name for the file:");
         const QString folderPrompt = QStringLiteral("Type a name for the folder:");
         const QStringList rootRows{"Docs", "Old", "README.txt", "disc.dat"};
-        QTest::newRow("case only") << "\\" << "README.txt" << "readme.TXT" << filePrompt << QString()
+        QTest::newRow("case only") << "\\"
+                                   << "README.txt"
+                                   << "readme.TXT" << filePrompt << QString()
                                    << QStringList{"Docs", "Old", "readme.TXT", "disc.dat"} << QStringList{};
-        QTest::newRow("unchanged name") << "\\" << "README.txt" << "README.txt" << filePrompt
-                                        << "File with this name already exists." << rootRows << QStringList{};
+        QTest::newRow("unchanged name") << "\\"
+                                        << "README.txt"
+                                        << "README.txt" << filePrompt << "File with this name already exists." << rootRows
+                                        << QStringList{};
         QTest::newRow("folder onto a file's name")
-            << "\\" << "Docs" << "disc.DAT" << folderPrompt << "Folder with this name already exists." << rootRows
-            << QStringList{};
-        QTest::newRow("invalid file name") << "\\" << "README.txt" << "a|b" << filePrompt
-                                           << "The file name contains invalid characters." << rootRows << QStringList{};
-        QTest::newRow("imported file") << "\\" << "disc.dat" << "new.dat" << filePrompt << QString()
+            << "\\"
+            << "Docs"
+            << "disc.DAT" << folderPrompt << "Folder with this name already exists." << rootRows << QStringList{};
+        QTest::newRow("invalid file name") << "\\"
+                                           << "README.txt"
+                                           << "a|b" << filePrompt << "The file name contains invalid characters." << rootRows
+                                           << QStringList{};
+        QTest::newRow("imported file") << "\\"
+                                       << "disc.dat"
+                                       << "new.dat" << filePrompt << QString()
                                        << QStringList{"Docs", "Old", "README.txt", "new.dat"}
                                        << QStringList{"rf \\disc.dat \\new.dat"};
         QTest::newRow("imported file in a folder")
-            << "\\Old" << "c.txt" << "d.txt" << filePrompt << QString() << QStringList{"..", "d.txt"}
-            << QStringList{"rf \\Old\\c.txt \\Old\\d.txt"};
-        QTest::newRow("local folder") << "\\" << "Docs" << "Papers" << folderPrompt << QString()
+            << "\\Old"
+            << "c.txt"
+            << "d.txt" << filePrompt << QString() << QStringList{"..", "d.txt"} << QStringList{"rf \\Old\\c.txt \\Old\\d.txt"};
+        QTest::newRow("local folder") << "\\"
+                                      << "Docs"
+                                      << "Papers" << folderPrompt << QString()
                                       << QStringList{"Papers", "Old", "README.txt", "disc.dat"} << QStringList{};
     }
     void rename()
@@ -287,11 +299,10 @@ private slots:
         QTest::addColumn<QStringList>("journal");
         QTest::newRow("local folder") << "\\" << QStringList{"Docs"} << QStringList{"Old", "README.txt", "disc.dat"}
                                       << Totals{50, 3, 1} << QStringList{};
-        QTest::newRow("imported folder and file")
-            << "\\" << QStringList{"Old", "disc.dat"} << QStringList{"Docs", "README.txt"} << Totals{150, 2, 2}
-            << QStringList{"dd \\Old Old", "df \\disc.dat disc.dat"};
-        QTest::newRow("parent row first") << "\\Docs" << QStringList{"..", "a.txt"}
-                                          << QStringList{"..", "a.txt", "Sub"} << Totals{150, 4, 3} << QStringList{};
+        QTest::newRow("imported folder and file") << "\\" << QStringList{"Old", "disc.dat"} << QStringList{"Docs", "README.txt"}
+                                                  << Totals{150, 2, 2} << QStringList{"dd \\Old Old", "df \\disc.dat disc.dat"};
+        QTest::newRow("parent row first") << "\\Docs" << QStringList{"..", "a.txt"} << QStringList{"..", "a.txt", "Sub"}
+                                          << Totals{150, 4, 3} << QStringList{};
     }
     void remove()
     {
@@ -363,10 +374,14 @@ private slots:
         QTest::addColumn<QString>("priority");
         QTest::addColumn<QString>("hidden");
         // Every item starts hidden with priority 50; the user picks 75 and clears the hidden box.
-        QTest::newRow("one, OK") << QStringList{"README.txt"} << true << "75" << "0";
-        QTest::newRow("one, closed") << QStringList{"README.txt"} << false << "50" << "1";
-        QTest::newRow("several, OK") << QStringList{"Docs", "README.txt"} << true << "75" << "0";
-        QTest::newRow("several, cancelled") << QStringList{"Docs", "README.txt"} << false << "50" << "1";
+        QTest::newRow("one, OK") << QStringList{"README.txt"} << true << "75"
+                                 << "0";
+        QTest::newRow("one, closed") << QStringList{"README.txt"} << false << "50"
+                                     << "1";
+        QTest::newRow("several, OK") << QStringList{"Docs", "README.txt"} << true << "75"
+                                     << "0";
+        QTest::newRow("several, cancelled") << QStringList{"Docs", "README.txt"} << false << "50"
+                                            << "1";
     }
     void properties()
     {

@@ -47,7 +47,7 @@ void listCdText(CdIo_t *cd)
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -42,7 +42,13 @@ Pcm decodeAll(const QString &path, QString *error)
 {
     QByteArray all;
     Pcm pcm;
-    pcm.bytes = decodeToCdAudio(path, [&](const char *d, qint64 n) { all.append(d, n); return true; }, error);
+    pcm.bytes = decodeToCdAudio(
+        path,
+        [&](const char *d, qint64 n) {
+            all.append(d, n);
+            return true;
+        },
+        error);
     const auto *s = reinterpret_cast<const qint16 *>(all.constData());
     for (qsizetype i = 0; i + 1 < all.size() / 2; i += 2) {
         pcm.left << s[i];
@@ -68,12 +74,14 @@ qint64 readToEnd(TrackStream &stream)
 {
     QByteArray buf(65536, Qt::Uninitialized);
     qint64 n, total = 0;
-    while ((n = stream.read(buf.data(), buf.size())) > 0) total += n;
-    if (n < 0) qWarning("%s", qPrintable(stream.errorText()));
+    while ((n = stream.read(buf.data(), buf.size())) > 0)
+        total += n;
+    if (n < 0)
+        qWarning("%s", qPrintable(stream.errorText()));
     return n < 0 ? -1 : total;
 }
 
-}  // namespace
+}   // namespace
 
 class TestAudioDecoder : public QObject {
     Q_OBJECT
@@ -83,12 +91,23 @@ class TestAudioDecoder : public QObject {
     QString makeTone(const QString &name, int rate, const QStringList &codecArgs, double seconds = 3)
     {
         const QString out = dir.filePath(name);
-        if (QFile::exists(out)) return out;
-        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+        if (QFile::exists(out))
+            return out;
+        QStringList args{"-v",
+                         "error",
+                         "-y",
+                         "-f",
+                         "lavfi",
+                         "-i",
                          QStringLiteral("sine=frequency=%1:duration=%3:sample_rate=%2").arg(kLeftHz).arg(rate).arg(seconds),
-                         "-f", "lavfi", "-i",
+                         "-f",
+                         "lavfi",
+                         "-i",
                          QStringLiteral("sine=frequency=%1:duration=%3:sample_rate=%2").arg(kRightHz).arg(rate).arg(seconds),
-                         "-filter_complex", "[0:a][1:a]amerge=inputs=2[s]", "-map", "[s]"};
+                         "-filter_complex",
+                         "[0:a][1:a]amerge=inputs=2[s]",
+                         "-map",
+                         "[s]"};
         args << codecArgs << out;
         return qmtest::RunProcess("ffmpeg", args, {.timeoutMs = 60000}).ok ? out : QString();
     }
@@ -122,7 +141,8 @@ private slots:
         QFETCH(double, minShare);
         QM_REQUIRE_TOOLS("ffmpeg");
         const QString path = makeTone(file, rate, codec);
-        if (path.isEmpty()) QM_TOOL_LACKS(QStringLiteral("this ffmpeg cannot write %1").arg(file));
+        if (path.isEmpty())
+            QM_TOOL_LACKS(QStringLiteral("this ffmpeg cannot write %1").arg(file));
         QVERIFY(isAudioFileExtension(path));
 
         QString error;
@@ -142,7 +162,8 @@ private slots:
         QVERIFY2(toneShare(right, kRightHz) > minShare, qPrintable(QString::number(toneShare(right, kRightHz))));
         // The generator's amplitude (1/8 of full scale) survives resampling and conversion.
         double sum = 0;
-        for (double v : left) sum += v * v;
+        for (double v : left)
+            sum += v * v;
         const double rms = std::sqrt(sum / left.size()), expected = 32768.0 / 8 / std::sqrt(2.0);
         QVERIFY2(std::abs(rms - expected) < expected * 0.1, qPrintable(QString::number(rms)));
 
@@ -164,21 +185,20 @@ private slots:
         QTest::addColumn<qint64>("frames");    // -1: the count ffmpeg decodes
         QTest::addColumn<qint64>("sectors");   // -1: not checked
         // LAME/Xing header: its stated length (4.128 s) counts the encoder's delay and padding.
-        QTest::newRow("mp3 with LAME header") << "len.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}
-                                             << qint64(-1) << qint64(308);
+        QTest::newRow("mp3 with LAME header")
+            << "len.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "192k"} << qint64(-1) << qint64(308);
         // No header at all: the length estimated from the first frame's bit rate is wrong.
-        QTest::newRow("mp3 VBR without header") << "len-vbr.mp3"
-                                                << QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"}
-                                                << qint64(-1) << qint64(-1);
+        QTest::newRow("mp3 VBR without header")
+            << "len-vbr.mp3" << QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"} << qint64(-1) << qint64(-1);
         // The edit list drops the priming frame and cuts the last frame to the end of the audio; ffmpeg
         // (5.1) still writes out that last frame whole, the padding included.
-        QTest::newRow("m4a aac (edit list)") << "len-aac.m4a" << QStringList{"-c:a", "aac", "-b:a", "160k"}
-                                            << qint64(180810) << qint64(308);
-        QTest::newRow("aac adts") << "len.aac" << QStringList{"-f", "adts", "-c:a", "aac", "-b:a", "160k"}
-                                  << qint64(-1) << qint64(-1);
+        QTest::newRow("m4a aac (edit list)")
+            << "len-aac.m4a" << QStringList{"-c:a", "aac", "-b:a", "160k"} << qint64(180810) << qint64(308);
+        QTest::newRow("aac adts") << "len.aac" << QStringList{"-f", "adts", "-c:a", "aac", "-b:a", "160k"} << qint64(-1)
+                                  << qint64(-1);
         QTest::newRow("flac") << "len.flac" << QStringList{"-c:a", "flac"} << qint64(-1) << qint64(308);
-        QTest::newRow("ogg vorbis (decoded to count)") << "len.ogg" << QStringList{"-c:a", "libvorbis"} << qint64(-1)
-                                                       << qint64(308);
+        QTest::newRow("ogg vorbis (decoded to count)")
+            << "len.ogg" << QStringList{"-c:a", "libvorbis"} << qint64(-1) << qint64(308);
     }
     void lengthIsTheDecodedLength()
     {
@@ -187,7 +207,8 @@ private slots:
         QFETCH(qint64, frames);
         QFETCH(qint64, sectors);
         const QString path = makeTone(file, 44100, codec, 4.1);
-        if (path.isEmpty()) QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
+        if (path.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("this ffmpeg cannot write %1").arg(file)));
         if (frames < 0) {
             QProcess ff;
             ff.start("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ar", "44100", "-ac", "2", "-"});
@@ -198,9 +219,17 @@ private slots:
         const qint64 measured = measureFrames(path, &error);
         QVERIFY2(measured > 0, qPrintable(error));
         QCOMPARE(measured, frames);
-        if (sectors > 0) QCOMPARE(sectorsForFrames(measured), sectors);
+        if (sectors > 0)
+            QCOMPARE(sectorsForFrames(measured), sectors);
         QByteArray all;
-        QVERIFY(decodeToCdAudio(path, [&](const char *d, qint64 n) { all.append(d, n); return true; }, &error) > 0);
+        QVERIFY(decodeToCdAudio(
+                    path,
+                    [&](const char *d, qint64 n) {
+                        all.append(d, n);
+                        return true;
+                    },
+                    &error)
+                > 0);
         QCOMPARE(qint64(all.size()), sectorsForFrames(measured) * kCdSectorBytes);
         // No more audio than measured (the rest of the last sector is silence).
         const qint64 tail = measured * kCdBytesPerFrame;
@@ -322,8 +351,9 @@ private slots:
         QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0);
         // A valid header whose data chunk is empty: no audio at all.
         QTest::newRow("wav header only") << "header.wav"
-            << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
-                                   "0400100064617461" "00000000");
+                                         << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
+                                                                "0400100064617461"
+                                                                "00000000");
     }
 
     void refusesWhatCannotBeDecoded()
@@ -350,7 +380,8 @@ private slots:
         QVERIFY2(s.open(path, frames), qPrintable(s.errorText()));
         QByteArray buf(10000, Qt::Uninitialized);
         qint64 total = 0, n;
-        while ((n = s.read(buf.data(), buf.size())) > 0) total += n;
+        while ((n = s.read(buf.data(), buf.size())) > 0)
+            total += n;
         QCOMPARE(n, qint64(0));
         QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
         QVERIFY(s.notes().isEmpty());
@@ -362,7 +393,8 @@ private slots:
         TrackStream damaged;
         QVERIFY(damaged.open(cut, frames));
         total = 0;
-        while ((n = damaged.read(buf.data(), buf.size())) > 0) total += n;
+        while ((n = damaged.read(buf.data(), buf.size())) > 0)
+            total += n;
         QCOMPARE(n, qint64(0));
         QCOMPARE(total, sectorsForFrames(frames) * kCdSectorBytes);
         QVERIFY2(damaged.notes().join(' ').contains("cut.flac"), qPrintable(damaged.notes().join(' ')));

@@ -28,7 +28,8 @@ class TestAudioProject : public QObject {
     QString tone(const QString &name, int seconds)
     {
         const QString out = dir.filePath(name);
-        return qmtest::MakeTone(out, {.seconds = double(seconds), .sampleRate = 44100, .output = {"-ac", "2", "-c:a", "pcm_s16le"}})
+        return qmtest::MakeTone(out,
+                                {.seconds = double(seconds), .sampleRate = 44100, .output = {"-ac", "2", "-c:a", "pcm_s16le"}})
                    ? out
                    : QString();
     }
@@ -39,9 +40,11 @@ class TestAudioProject : public QObject {
         for (int i = 0; i < pauses.size(); ++i) {
             QString name;
             Status f;
-            if (!pr.addTrack(i % 2 ? fiveSeconds : fourSeconds, &name, &f)) qFatal("%s", qPrintable(f.text));
+            if (!pr.addTrack(i % 2 ? fiveSeconds : fourSeconds, &name, &f))
+                qFatal("%s", qPrintable(f.text));
             CdTextFields fields;
-            if (withText) fields = {QStringLiteral("Song %1").arg(i + 1), "Band", {}, {}, {}, {}, {}};
+            if (withText)
+                fields = {QStringLiteral("Song %1").arg(i + 1), "Band", {}, {}, {}, {}, {}};
             pr.setProperty(name, fields, pauses[i], &f);
         }
         return pr;
@@ -154,8 +157,8 @@ private slots:
     void refusesShortTracksAndMoreThan99()
     {
         QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3.99:sample_rate=44100",
-                           "-ac", "2", "-c:a", "pcm_s16le", dir.filePath("short.wav")});
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3.99:sample_rate=44100", "-ac",
+                           "2", "-c:a", "pcm_s16le", dir.filePath("short.wav")});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         AudioProject pr;
         QString name;
@@ -165,18 +168,19 @@ private slots:
         AudioDiscLayout l;
         QVERIFY(!pr.prepare(0, wmDAO, &l, &f));
         QCOMPARE(f.code, Err::TrackTooShort);
-        QVERIFY2(f.text.contains("Track 02") && f.text.contains("short.wav") && f.text.contains("4 seconds"),
-                 qPrintable(f.text));
+        QVERIFY2(f.text.contains("Track 02") && f.text.contains("short.wav") && f.text.contains("4 seconds"), qPrintable(f.text));
 
         AudioProject many;
-        for (int i = 0; i < 100; ++i) QVERIFY2(many.addTrack(fourSeconds, &name, &f), qPrintable(f.text));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY2(many.addTrack(fourSeconds, &name, &f), qPrintable(f.text));
         QCOMPARE(name, QString("100"));
         QVERIFY(!many.prepare(0, wmDAO, &l, &f));
         QCOMPARE(f.code, Err::TooManyTracks);
         QVERIFY2(f.text.contains("100 tracks") && f.text.contains("99"), qPrintable(f.text));
         // Four seconds exactly and 99 tracks are what a CD holds.
         AudioProject ninetyNine;
-        for (int i = 0; i < 99; ++i) QVERIFY(ninetyNine.addTrack(fourSeconds, &name, &f));
+        for (int i = 0; i < 99; ++i)
+            QVERIFY(ninetyNine.addTrack(fourSeconds, &name, &f));
         QVERIFY2(ninetyNine.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
         QCOMPARE(l.tracks.size(), 99);
     }
@@ -221,7 +225,8 @@ private slots:
         QString error;
         QStringList notes;
         qint64 lastDone = 0;
-        QVERIFY2(writeAudioDiscImage(l, bin, [&](qint64 done, qint64) { lastDone = done; }, nullptr, &error, &notes),
+        QVERIFY2(writeAudioDiscImage(
+                     l, bin, [&](qint64 done, qint64) { lastDone = done; }, nullptr, &error, &notes),
                  qPrintable(error));
         QCOMPARE(lastDone, l.leadOut);
         QFile binFile(bin);
@@ -254,9 +259,9 @@ private slots:
 
         // An independent reader accepts the sheet and finds both tracks at their places.
         QM_REQUIRE_TOOLS("cd-info");
-        const qmtest::ProcessRun info = qmtest::RunProcess(
-            "cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")},
-            {.timeoutMs = 30000, .workingDirectory = dir.path(), .separateErrors = true});
+        const qmtest::ProcessRun info =
+            qmtest::RunProcess("cd-info", {"--no-cddb", "--no-device-info", "--cue-file", dir.filePath("disc.cue")},
+                               {.timeoutMs = 30000, .workingDirectory = dir.path(), .separateErrors = true});
         const QString out = info.output;
         QVERIFY2(info.ok, qPrintable(out + info.errors));
         QVERIFY2(out.contains(QStringLiteral("  2: %1").arg(cueTime(l.tracks[1].index1 + 150))), qPrintable(out));
@@ -281,14 +286,16 @@ private slots:
         // Every field is filled up to the last one used: libcdio 2.1 gives the text after an empty
         // one inside a pack to the empty one's track (in either block).
         QVector<CdTextFields> texts{
-            {"Mixed アルバム 2", "Band 歌手", "Writer", "Composer", "Arranger", "Notes", {}},   // the disc; odd byte counts in MS-JIS
+            {"Mixed アルバム 2", "Band 歌手", "Writer", "Composer", "Arranger", "Notes", {}},   // the disc; odd byte counts in
+                                                                                                // MS-JIS
             {"A さくら", "歌手", "W1", "C1", "A1", {}, {}},
             {"Tokyo", "Band", "W2", "C2", "A2", {}, {}},
             {"ab東x", "Café", "W3", "C3", "A3", {}, {}},
         };
         if (!japanese) {
             for (CdTextFields &t : texts)
-                for (QString &text : t) text = text.replace(QRegularExpression("[^\\x{0}-\\x{ff}]"), "j");
+                for (QString &text : t)
+                    text = text.replace(QRegularExpression("[^\\x{0}-\\x{ff}]"), "j");
         }
         const bool twoBlocks = unicode && japanese;
         AudioProject pr;
@@ -312,7 +319,8 @@ private slots:
         QMap<QString, QString> got;   // "block/track/field" -> text
         for (const QString &line : QString::fromUtf8(listing.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             const QStringList p = line.split('\t');
-            if (p.size() == 4) got.insert(p[0] + '/' + p[1] + '/' + p[2], p[3]);
+            if (p.size() == 4)
+                got.insert(p[0] + '/' + p[1] + '/' + p[2], p[3]);
         }
         const char *names[] = {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE"};
         QMap<QString, QString> want;
@@ -322,12 +330,16 @@ private slots:
                     QString text = texts[t][field];
                     if (block == 0)
                         for (QChar &c : text)
-                            if (c.unicode() > 0xFF) c = '?';
-                    if (block == 1) text.replace(QStringLiteral("é"), QStringLiteral("?"));   // not in MS-JIS
+                            if (c.unicode() > 0xFF)
+                                c = '?';
+                    if (block == 1)
+                        text.replace(QStringLiteral("é"), QStringLiteral("?"));   // not in MS-JIS
                     // libcdio 2.1 decodes every block in the character code of the last one: beside
                     // an MS-JIS block it cannot read the Latin-1 letters of block 0.
-                    if (block == 0 && twoBlocks && text.contains(QStringLiteral("é"))) continue;
-                    if (!text.isEmpty()) want.insert(QStringLiteral("%1/%2/%3").arg(block).arg(t).arg(names[field]), text);
+                    if (block == 0 && twoBlocks && text.contains(QStringLiteral("é")))
+                        continue;
+                    if (!text.isEmpty())
+                        want.insert(QStringLiteral("%1/%2/%3").arg(block).arg(t).arg(names[field]), text);
                 }
             }
         }

@@ -9,9 +9,8 @@ Q_DECLARE_METATYPE(CdTextData)
 
 namespace {
 
-CdTextFields fields(const QString &title, const QString &performer, const QString &songwriter = {},
-                    const QString &composer = {}, const QString &arranger = {}, const QString &message = {},
-                    const QString &code = {})
+CdTextFields fields(const QString &title, const QString &performer, const QString &songwriter = {}, const QString &composer = {},
+                    const QString &arranger = {}, const QString &message = {}, const QString &code = {})
 {
     return {title, performer, songwriter, composer, arranger, message, code};
 }
@@ -21,8 +20,10 @@ CdTextFields fields(const QString &title, const QString &performer, const QStrin
 bool representable(const QString &s, CdTextCharset cs)
 {
     for (QChar c : s) {
-        if (cs == CdTextCharset::Latin1 && c.unicode() > 0xFF) return false;
-        if (cs == CdTextCharset::MsJis && c.unicode() >= 0x80 && c.unicode() < 0x3000) return false;
+        if (cs == CdTextCharset::Latin1 && c.unicode() > 0xFF)
+            return false;
+        if (cs == CdTextCharset::MsJis && c.unicode() >= 0x80 && c.unicode() < 0x3000)
+            return false;
     }
     return true;
 }
@@ -36,7 +37,7 @@ CdTextData album(int tracks, int titleLength)
     return d;
 }
 
-}  // namespace
+}   // namespace
 
 class TestCdText : public QObject {
     Q_OBJECT
@@ -46,7 +47,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("pack");
         QTest::newRow("size 0") << QByteArray::fromHex("8f000800000102000503000000000000f300");
-        QTest::newRow("size 1") << QByteArray::fromHex("8f010900" "00000000000000030a000000" "361b");
+        QTest::newRow("size 1") << QByteArray::fromHex("8f010900"
+                                                       "00000000000000030a000000"
+                                                       "361b");
         QTest::newRow("size 2") << QByteArray::fromHex("8f020a0000000000090000000000000087ed");
     }
     void crcMatchesKnownPacks()
@@ -65,8 +68,7 @@ private slots:
         CdTextData full;
         full.disc = fields("Greatest Hits", "The Band", "Writer", "Composer", "Arranger", "Disc message", "0123456789012");
         full.tracks << fields("Opening", "The Band", "W1", "C1", "A1", "M1", "USABC9900001")
-                    << fields("Café Olé", "Ünïcödé Latin", {}, {}, {}, {}, "USABC9900002")
-                    << fields({}, "Performer only");
+                    << fields("Café Olé", "Ünïcödé Latin", {}, {}, {}, {}, "USABC9900002") << fields({}, "Performer only");
         QTest::newRow("all fields, ISO 8859-1") << full << false << false;
         QTest::newRow("all fields in Latin-1, Unicode mode: one block") << full << true << false;
 
@@ -110,17 +112,20 @@ private slots:
         }
         bool latin1 = true;
         for (int t = 0; t <= input.tracks.size(); ++t)
-            for (const QString &text : input.fieldsOf(t)) latin1 = latin1 && representable(text, CdTextCharset::Latin1);
+            for (const QString &text : input.fieldsOf(t))
+                latin1 = latin1 && representable(text, CdTextCharset::Latin1);
         const int blockCount = unicode && !latin1 ? 2 : 1;
         QCOMPARE(nextSeq.size(), blockCount);
-        for (int count : nextSeq) QVERIFY(count <= kCdTextMaxPacksPerBlock);
+        for (int count : nextSeq)
+            QVERIFY(count <= kCdTextMaxPacksPerBlock);
 
         int bad = -1;
         const QVector<CdTextBlock> blocks = parseCdText(packed.packs, &bad);
         QCOMPARE(bad, 0);
         QCOMPARE(blocks.size(), blockCount);
         QCOMPARE(blocks[0].charset, CdTextCharset::Latin1);
-        if (blockCount == 2) QCOMPARE(blocks[1].charset, CdTextCharset::MsJis);
+        if (blockCount == 2)
+            QCOMPARE(blocks[1].charset, CdTextCharset::MsJis);
 
         QCOMPARE(packed.notes.join('\n').contains("shortened"), shortened);
         for (const CdTextBlock &b : blocks) {
@@ -131,15 +136,22 @@ private slots:
                 const CdTextFields want = input.fieldsOf(t), got = b.data.fieldsOf(t);
                 for (int f = 0; f < kCdTextFieldCount; ++f) {
                     const QString ctx = QStringLiteral("block %1 track %2 field %3: '%4' vs '%5'")
-                                            .arg(b.block).arg(t).arg(f).arg(got[f], want[f]);
+                                            .arg(b.block)
+                                            .arg(t)
+                                            .arg(f)
+                                            .arg(got[f], want[f]);
                     const bool exact = f == ctCode || representable(want[f], b.charset);
                     replaced |= !exact;
                     QString shown = want[f];
                     for (QChar &c : shown)
-                        if (f != ctCode && !representable(QString(c), b.charset)) c = '?';
-                    if (shortened) QVERIFY2(shown.startsWith(got[f]), qPrintable(ctx));
-                    else if (!exact) QVERIFY2(got[f].size() == want[f].size() && got[f].contains('?'), qPrintable(ctx));
-                    else QVERIFY2(got[f] == want[f], qPrintable(ctx));
+                        if (f != ctCode && !representable(QString(c), b.charset))
+                            c = '?';
+                    if (shortened)
+                        QVERIFY2(shown.startsWith(got[f]), qPrintable(ctx));
+                    else if (!exact)
+                        QVERIFY2(got[f].size() == want[f].size() && got[f].contains('?'), qPrintable(ctx));
+                    else
+                        QVERIFY2(got[f] == want[f], qPrintable(ctx));
                 }
             }
             // A note tells when characters were replaced, naming the block.

@@ -43,7 +43,10 @@ struct Events {
                 order << "process";
             check();
         });
-        QObject::connect(&sdk, &TFoxBurnerSDK::OnFinalize, &sdk, [this] { order << "finalize"; check(); });
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnFinalize, &sdk, [this] {
+            order << "finalize";
+            check();
+        });
         QObject::connect(&sdk, &TFoxBurnerSDK::OnBurnDone, &sdk, [this](const QString &e) {
             order << "done";
             burnDone << e;
@@ -57,7 +60,7 @@ struct Events {
     void check() { offMainThread = offMainThread || QThread::currentThread() != qApp->thread(); }
 };
 
-}  // namespace
+}   // namespace
 
 class TestEngineComponent : public QObject {
     Q_OBJECT
@@ -92,9 +95,9 @@ class TestEngineComponent : public QObject {
         const QStringList names{"low.txt", "high.txt", "mid.txt"};
         const QList<int> prio{25, 100, 50};
         for (int i = 0; i < names.size(); ++i) {
-            const QString file = WriteFile(tmp_.filePath("src/" + names[i]),
-                                           QByteArray("content of ") + names[i].toUtf8() + QByteArray(3000, char('a' + i))
-                                               + QByteArray(i == 0 ? bigFileBytes : 0, 'b'));
+            const QString file = WriteFile(tmp_.filePath("src/" + names[i]), QByteArray("content of ") + names[i].toUtf8()
+                                                                                 + QByteArray(3000, char('a' + i))
+                                                                                 + QByteArray(i == 0 ? bigFileBytes : 0, 'b'));
             if (!sdk.AddFile(file, "\\docs", ""))
                 qFatal("AddFile: %s", qPrintable(sdk.LastErrorText()));
             sdk.SetFileUserParam("\\docs\\" + names[i], prio[i]);
@@ -212,7 +215,10 @@ private slots:
         emu::Description d;
         d.drives << drive('D', mtcDVD_PLUS_R) << drive('E', mtcCD_R);
         QByteArray iso(40 * 2048, 0);
-        iso.replace(16 * 2048, 6, QByteArray("\x01" "CD001", 6));
+        iso.replace(16 * 2048, 6,
+                    QByteArray("\x01"
+                               "CD001",
+                               6));
         d.drives[1].medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("t.iso"), iso))}};
         QVERIFY(activate(sdk, d));
         QVERIFY(sdk.GetDevices());
@@ -256,11 +262,13 @@ private slots:
         Events ev;
         ev.attach(sdk);
         QThread *comparatorThread = nullptr;
-        connect(&sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, this,
-                [&](const TFileEntry &a, const TFileEntry &b, bool &first) {
-                    comparatorThread = QThread::currentThread();
-                    first = a.UserParam > b.UserParam;
-                }, Qt::DirectConnection);
+        connect(
+            &sdk, &TFoxBurnerSDK::OnCompareFilesForArrangement, this,
+            [&](const TFileEntry &a, const TFileEntry &b, bool &first) {
+                comparatorThread = QThread::currentThread();
+                first = a.UserParam > b.UserParam;
+            },
+            Qt::DirectConnection);
 
         // Prepared once for the emulated DVD+R and written to it, then the same prepared image
         // to the image writer: the disc holds exactly the image's bytes.
@@ -318,10 +326,14 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("abort") << "abort" << "aborted";
-        QTest::newRow("write error") << "write" << "Write error at sector 3";
-        QTest::newRow("not prepared") << "unprepared" << "prepare";
-        QTest::newRow("no disc") << "nodisc" << "no disc";
+        QTest::newRow("abort") << "abort"
+                               << "aborted";
+        QTest::newRow("write error") << "write"
+                                     << "Write error at sector 3";
+        QTest::newRow("not prepared") << "unprepared"
+                                      << "prepare";
+        QTest::newRow("no disc") << "nodisc"
+                                 << "no disc";
     }
     void burnFailuresEndWithOneBurnDone()
     {
@@ -331,7 +343,7 @@ private slots:
         emu::Description d;
         d.drives << drive('D', fault == "nodisc" ? mtcNone : mtcCD_R);
         if (fault == "abort") {
-            d.pace = 1;                       // 150 KB/s: several seconds for this project
+            d.pace = 1;   // 150 KB/s: several seconds for this project
             d.drives[0].writeSpeeds = {150};
         }
         if (fault == "write")
@@ -641,7 +653,8 @@ private slots:
         d.pace = 1;
         d.drives << drive('D', mtcDVD_ROM, false);
         d.drives[0].readSpeeds = {150};   // about 14 seconds for this disc
-        d.drives[0].medium.sessions << emu::Session{{emu::dataTrack(WriteFile(tmp_.filePath("disc.img"), QByteArray(2048 * 1024, 'r')))}};
+        d.drives[0].medium.sessions << emu::Session{
+            {emu::dataTrack(WriteFile(tmp_.filePath("disc.img"), QByteArray(2048 * 1024, 'r')))}};
         QVERIFY(activate(sdk, d));
         sdk.BurningDevicesOnly = false;
         QVERIFY(sdk.GetDevices());

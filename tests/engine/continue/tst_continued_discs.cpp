@@ -115,7 +115,7 @@ QStringList pathsOf(const Tree &tree)
     return paths;
 }
 
-}  // namespace
+}   // namespace
 
 class TestContinuedDiscs : public QObject {
     Q_OBJECT
@@ -218,14 +218,20 @@ private slots:
                  return sdk.RemoveFile("Top File.txt", "\\") && sdk.RenameFile("\\Docs\\a.txt", "\\Docs\\Alpha.txt")
                         && sdk.AddFile(source("c.txt", "second session"), "\\New", "");
              },
-             {{"\\Docs", kDir}, {"\\Docs\\Alpha.txt", "alpha"}, {"\\Docs\\b.bin", big}, {"\\New", kDir},
+             {{"\\Docs", kDir},
+              {"\\Docs\\Alpha.txt", "alpha"},
+              {"\\Docs\\b.bin", big},
+              {"\\New", kDir},
               {"\\New\\c.txt", "second session"}}},
             {"THREE",
              [&] {
                  return sdk.RenameDir("\\Docs", "\\Papers") && sdk.RemoveFile("b.bin", "\\Papers")
                         && sdk.AddFile(source("d.txt", "third"), "\\", "");
              },
-             {{"\\Papers", kDir}, {"\\Papers\\Alpha.txt", "alpha"}, {"\\New", kDir}, {"\\New\\c.txt", "second session"},
+             {{"\\Papers", kDir},
+              {"\\Papers\\Alpha.txt", "alpha"},
+              {"\\New", kDir},
+              {"\\New\\c.txt", "second session"},
               {"\\d.txt", "third"}}},
         };
 
@@ -245,8 +251,7 @@ private slots:
             QVERIFY2(discImage(sdk, image), qPrintable(sdk.LastErrorText()));
             Tree independent;
             QString label;
-            QVERIFY2(xorrisoTree(image, starts.last(), tmp_.filePath(QStringLiteral("x%1").arg(i)), independent, label,
-                                 error),
+            QVERIFY2(xorrisoTree(image, starts.last(), tmp_.filePath(QStringLiteral("x%1").arg(i)), independent, label, error),
                      qPrintable(error));
             QCOMPARE(independent, r.expected);
             QCOMPARE(label, r.label);
@@ -311,8 +316,10 @@ private slots:
         QM_REQUIRE_TOOLS(tool, "xorriso");
         QString error;
         const QString tree = tmp_.filePath("old");
-        const Tree old{{"\\Letters", kDir}, {"\\Letters\\Dear Sir.txt", "yours faithfully"},
-                       {"\\Letters\\long.bin", QByteArray(50000, 'L')}, {"\\readme.txt", "first"}};
+        const Tree old{{"\\Letters", kDir},
+                       {"\\Letters\\Dear Sir.txt", "yours faithfully"},
+                       {"\\Letters\\long.bin", QByteArray(50000, 'L')},
+                       {"\\readme.txt", "first"}};
         for (auto it = old.begin(); it != old.end(); ++it)
             if (it.value() != kDir)
                 WriteFile(tree + QString(it.key()).replace('\\', '/'), it.value());
@@ -329,8 +336,8 @@ private slots:
         d.drives << w;
         TFoxBurnerSDK sdk;
         QVERIFY(activate(sdk, d));
-        QVERIFY2(burnSession(sdk, true, "NEW", [&] { return sdk.AddFile(source("added.txt", "added"), "\\Letters", ""); },
-                             error),
+        QVERIFY2(burnSession(
+                     sdk, true, "NEW", [&] { return sdk.AddFile(source("added.txt", "added"), "\\Letters", ""); }, error),
                  qPrintable(error));
         QVERIFY(sdk.GetSessionInformation(0, 2));
         const qint64 start = sdk.SessionInformation.StartAddress;
@@ -383,18 +390,23 @@ private slots:
         {
             TFoxBurnerSDK sdk;
             QVERIFY(activate(sdk, d));
-            QVERIFY2(burnSession(sdk, false, "DATA", [&] {
-                return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "")
-                       && sdk.AddFile(source("b.bin", QByteArray(70000, 'b')), "\\Docs", "")
-                       && sdk.AddFile(source("empty.txt", ""), "\\", "");
-            }, error), qPrintable(error));
+            QVERIFY2(burnSession(
+                         sdk, false, "DATA",
+                         [&] {
+                             return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "")
+                                    && sdk.AddFile(source("b.bin", QByteArray(70000, 'b')), "\\Docs", "")
+                                    && sdk.AddFile(source("empty.txt", ""), "\\", "");
+                         },
+                         error),
+                     qPrintable(error));
         }
         if (!unreadableItem.isEmpty()) {
             emu::Medium m;
             tessamond::Status read;
             QVERIFY2(emu::readMedium(desc_, 'E', m, read), qPrintable(read.text));
             d.drives[0].faults.unreadable << emu::Unreadable{itemSector(m.sessions[0].tracks[0].file, unreadableItem)
-                                                                 + sectorInItem, 1, -1};
+                                                                 + sectorInItem,
+                                                             1, -1};
         }
         TFoxBurnerSDK sdk;
         QVERIFY(activate(sdk, d));   // the written disc stays; only the fault is new
@@ -441,10 +453,15 @@ private slots:
         QVERIFY(activate(sdk, d));
         QVector<TRecordedTree> recorded;
         QString error;
-        QVERIFY2(burnSession(sdk, false, "TREES", [&] {
-            return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "") && sdk.AddFile(source("Long name?.text", "long"), "\\", "")
-                   && sdk.Prepare() && sdk.GetRecordedFiles(recorded);
-        }, error, ptISOUDF), qPrintable(error));
+        QVERIFY2(burnSession(
+                     sdk, false, "TREES",
+                     [&] {
+                         return sdk.AddFile(source("a.txt", "alpha"), "\\Docs", "")
+                                && sdk.AddFile(source("Long name?.text", "long"), "\\", "") && sdk.Prepare()
+                                && sdk.GetRecordedFiles(recorded);
+                     },
+                     error, ptISOUDF),
+                 qPrintable(error));
         QCOMPARE(recorded.size(), 3);
         QCOMPARE(recorded[0].Tree, dtUDF);
         QCOMPARE(recorded[1].Tree, dtJoliet);
@@ -509,8 +526,7 @@ private slots:
             }
         } else {
             // Every descriptor's root record points far beyond the end of the disc.
-            for (int sector = 16; data.mid(sector * 2048 + 1, 5) == "CD001" && quint8(data[sector * 2048]) != 255; ++sector)
-            {
+            for (int sector = 16; data.mid(sector * 2048 + 1, 5) == "CD001" && quint8(data[sector * 2048]) != 255; ++sector) {
                 // The root record's extent, recorded both-endian at offset 158.
                 qToLittleEndian<quint32>(0x70000000, data.data() + sector * 2048 + 158);
                 qToBigEndian<quint32>(0x70000000, data.data() + sector * 2048 + 162);

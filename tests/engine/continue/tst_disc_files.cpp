@@ -15,8 +15,8 @@ private slots:
                                  << "/media/u/DISC";
         QTest::newRow("space in the label") << root + "98 22 11:0 / /media/u/MY\\040DISC ro - udf /dev/sr0 ro\n"
                                             << "/media/u/MY DISC";
-        QTest::newRow("bind mount of a sub-folder only")
-            << root + "99 22 11:0 /DOCS /srv/docs ro - iso9660 /dev/sr0 ro\n" << QString();
+        QTest::newRow("bind mount of a sub-folder only") << root + "99 22 11:0 /DOCS /srv/docs ro - iso9660 /dev/sr0 ro\n"
+                                                         << QString();
         QTest::newRow("other device") << root + "98 22 11:1 / /media/u/OTHER ro - iso9660 /dev/sr1 ro\n" << QString();
         QTest::newRow("minor number is not a prefix")
             << root + "98 22 11:01 / /x ro - iso9660 /dev/sr0 ro\n98 22 11:00 / /y ro - iso9660 /dev/sr0 ro\n"

@@ -51,7 +51,8 @@ QByteArray makeImage(int fs, int sectors = 64, char fill = 'x')
     };
     if (fs & Iso)
         vd(1, "CD001");
-    if (fs & Iso) ++s;
+    if (fs & Iso)
+        ++s;
     if (fs & Boot) {
         memcpy(vd(0, "CD001") + 7, "EL TORITO SPECIFICATION", 23);
         ++s;
@@ -65,9 +66,12 @@ QByteArray makeImage(int fs, int sectors = 64, char fill = 'x')
         ++s;
     }
     if (fs & Udf) {
-        vd(0, "BEA01"); ++s;
-        vd(0, "NSR02"); ++s;
-        vd(0, "TEA01"); ++s;
+        vd(0, "BEA01");
+        ++s;
+        vd(0, "NSR02");
+        ++s;
+        vd(0, "TEA01");
+        ++s;
     }
     return img;
 }
@@ -137,7 +141,7 @@ emu::Drive writer(QChar letter, int type)
     return MakeDrive(letter, type, -1, true, QStringLiteral("QMEMU"), QStringLiteral("Writer %1").arg(letter));
 }
 
-}  // namespace
+}   // namespace
 
 class TestEmulatedDrives : public QObject {
     Q_OBJECT
@@ -209,15 +213,18 @@ private slots:
                                               << QStringLiteral("drive D: \"medium\" must be an object (it is a number)");
         QTest::newRow("writer not a Boolean") << QByteArray(R"({"drives":[{"letter":"D","writer":"yes"}]})")
                                               << QStringLiteral("\"writer\" must be true or false (it is a text)");
-        QTest::newRow("tracks not a list") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":3}]}}]})")
+        QTest::newRow("tracks not a list") << QByteArray(
+            R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":3}]}}]})")
                                            << QStringLiteral("drive D: medium session 1 \"tracks\" must be a list");
         QTest::newRow("speed not a number") << QByteArray(R"({"drives":[{"letter":"D","writeSpeeds":["fast"]}]})")
                                             << QStringLiteral("\"writeSpeeds\" must list speeds");
         // Absurd sizes are refused before any arithmetic is done with them.
-        QTest::newRow("capacity near 2^62") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":11,"capacity":4611686018427387904}}]})")
-                                            << QStringLiteral("\"capacity\" is 4611686018427387904; it must be a whole number from 0 to 4294967295");
-        QTest::newRow("negative track length") << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
-                                               << QStringLiteral("track 1 \"sectors\" is -5");
+        QTest::newRow("capacity near 2^62")
+            << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":11,"capacity":4611686018427387904}}]})")
+            << QStringLiteral("\"capacity\" is 4611686018427387904; it must be a whole number from 0 to 4294967295");
+        QTest::newRow("negative track length")
+            << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
+            << QStringLiteral("track 1 \"sectors\" is -5");
     }
     // A description that cannot be used fails as DriveFileUnusable; the engine's start and a
     // later scan report their own codes with the same text.
@@ -305,8 +312,8 @@ private slots:
     void mediumInformationForEachClassAndStatus_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<int>("status");          // as described; -1 from the sessions
-        QTest::addColumn<QStringList>("tracks");  // "d" data, "a" audio; "|" starts a session
+        QTest::addColumn<int>("status");           // as described; -1 from the sessions
+        QTest::addColumn<QStringList>("tracks");   // "d" data, "a" audio; "|" starts a session
         QTest::addColumn<int>("wantStatus");
         QTest::addColumn<int>("wantExtended");
         QTest::addColumn<QString>("wantText");
@@ -319,8 +326,8 @@ private slots:
         QTest::newRow("audio CD") << int(mtcCD_R) << 2 << QStringList{"a", "a"} << 2 << 2 << "CD-R" << 1 << false;
         QTest::newRow("mixed mode") << int(mtcCD_ROM) << -1 << QStringList{"d", "a"} << 2 << 3 << "CD-ROM" << 1 << false;
         QTest::newRow("enhanced") << int(mtcCD_R) << 2 << QStringList{"a", "|", "d"} << 2 << 4 << "CD-R" << 2 << false;
-        QTest::newRow("multisession DVD+R") << int(mtcDVD_PLUS_R) << 1 << QStringList{"d", "|", "d"} << 1 << 5 << "DVD+R"
-                                            << 2 << true;
+        QTest::newRow("multisession DVD+R") << int(mtcDVD_PLUS_R) << 1 << QStringList{"d", "|", "d"} << 1 << 5 << "DVD+R" << 2
+                                            << true;
         QTest::newRow("DVD-ROM") << int(mtcDVD_ROM) << -1 << QStringList{"d"} << 2 << 1 << "DVD-ROM" << 1 << false;
         QTest::newRow("DVD-RAM other") << int(mtcDVD_RAM) << 3 << QStringList{"d"} << 3 << 1 << "DVD-RAM" << 1 << true;
         QTest::newRow("full BD-RE") << int(mtcBluray_RE) << 2 << QStringList{"d"} << 2 << 1 << "BD-RE" << 1 << true;
@@ -521,7 +528,9 @@ private slots:
         QVERIFY(drive->readSectors(16, 1, raw.data(), 2352, rs));
         QCOMPARE(raw.left(12), QByteArray::fromHex("00ffffffffffffffffffff00"));
         QCOMPARE(raw.mid(12, 4), QByteArray::fromHex("00021601"));   // 00:02:16 (sector 16 + 150), mode 1
-        QCOMPARE(raw.mid(16, 6), QByteArray("\x01" "CD001", 6));
+        QCOMPARE(raw.mid(16, 6), QByteArray("\x01"
+                                            "CD001",
+                                            6));
         QByteArray audio(2352 * 3, 0);
         QVERIFY(drive->readSectors(20, 3, audio.data(), 2352, rs));
         QCOMPARE(audio, pcm);
@@ -689,13 +698,20 @@ private slots:
         QFETCH(QString, needle);
         emu::Description d;
         emu::Drive dr = writer('D', fault == "cdr-erase" ? mtcCD_R : mtcCD_RW);
-        if (fault == "query") dr.faults.mediumQueryError = 77;
-        if (fault == "erase") dr.faults.eraseRefused = "The tray is stuck";
-        if (fault == "space") dr.medium.capacity = 100;
-        if (fault == "write") dr.faults.writeErrorAtSector = 40;
-        if (fault == "reader") dr.writer = false;
-        if (fault == "nodisc") dr.medium.type = mtcNone;
-        if (fault == "rom") dr.medium.type = mtcDVD_ROM;
+        if (fault == "query")
+            dr.faults.mediumQueryError = 77;
+        if (fault == "erase")
+            dr.faults.eraseRefused = "The tray is stuck";
+        if (fault == "space")
+            dr.medium.capacity = 100;
+        if (fault == "write")
+            dr.faults.writeErrorAtSector = 40;
+        if (fault == "reader")
+            dr.writer = false;
+        if (fault == "nodisc")
+            dr.medium.type = mtcNone;
+        if (fault == "rom")
+            dr.medium.type = mtcDVD_ROM;
         d.drives << dr;
         auto drive = scan(d).first();
         Status st;
@@ -733,7 +749,7 @@ private slots:
         WriteParams p;
         p.bufferBytes = 64 * 1024;
         // A file size limit stands in for a full disk: writes past it fail with the system's error.
-        struct rlimit old{};
+        struct rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;

@@ -28,7 +28,8 @@ Result run(const QString &program, const QStringList &args, const QString &dir =
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    if (!dir.isEmpty()) p.setWorkingDirectory(dir);
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
     p.start(program, args);
     const bool done = p.waitForFinished(300000);
     return {done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, QString::fromLocal8Bit(p.readAll())};
@@ -40,7 +41,8 @@ quint32 be32(const QByteArray &b, qint64 at)
 }
 void putBe32(QByteArray &b, qint64 at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (24 - 8 * i));
 }
 
 QByteArray readFile(const QString &path)
@@ -101,13 +103,15 @@ bool writeImage(image::Project &project, const QString &path, QString &error)
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         qint64 got = 0;
-        if (!stream->read(buf.data(), buf.size(), got, error)) return false;
-        if (got == 0) return true;
+        if (!stream->read(buf.data(), buf.size(), got, error))
+            return false;
+        if (got == 0)
+            return true;
         out.write(buf.constData(), got);
     }
 }
 
-}  // namespace
+}   // namespace
 
 class TestDvdVideoLayout : public QObject {
     Q_OBJECT
@@ -131,7 +135,8 @@ class TestDvdVideoLayout : public QObject {
     {
         const QString to = dir.filePath(name + "/VIDEO_TS");
         QDir().mkpath(to);
-        for (const QString &f : QDir(authored).entryList(QDir::Files)) QFile::copy(QDir(authored).filePath(f), QDir(to).filePath(f));
+        for (const QString &f : QDir(authored).entryList(QDir::Files))
+            QFile::copy(QDir(authored).filePath(f), QDir(to).filePath(f));
         return to;
     }
 
@@ -142,8 +147,8 @@ private slots:
         // Clips of DVD MPEG-2: a menu, and one title for each of the two title sets.
         for (const auto &[name, seconds] : {std::pair{"menu", 1}, {"one", 2}, {"two", 3}}) {
             const Result r = run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                            QStringLiteral("testsrc=duration=%1:size=720x576:rate=25").arg(seconds), "-f", "lavfi",
-                                            "-i", QStringLiteral("sine=duration=%1").arg(seconds), "-target", "pal-dvd",
+                                            QStringLiteral("testsrc=duration=%1:size=720x576:rate=25").arg(seconds), "-f",
+                                            "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(seconds), "-target", "pal-dvd",
                                             dir.filePath(QStringLiteral("%1.mpg").arg(QLatin1String(name)))});
             QVERIFY2(r.ok, qPrintable(r.output));
         }
@@ -213,9 +218,12 @@ private slots:
         QMap<QString, qint64> udf;
         const QRegularExpression address(QStringLiteral("^[A-Z0-9_]+\\.[A-Z]{3} -?\\d+ -?\\d+$"));
         for (const QString &l : r.output.split('\n', Qt::SkipEmptyParts)) {
-            if (!address.match(l).hasMatch()) continue;   // libdvdread's own notes
+            if (!address.match(l).hasMatch())
+                continue;   // libdvdread's own notes
             const QStringList w = l.split(' ');
-            QVERIFY2(w[1] == w[2], qPrintable(QStringLiteral("%1: the IFO says sector %2, UDF has it at %3\n%4").arg(w[0], w[1], w[2], r.output)));
+            QVERIFY2(w[1] == w[2],
+                     qPrintable(
+                         QStringLiteral("%1: the IFO says sector %2, UDF has it at %3\n%4").arg(w[0], w[1], w[2], r.output)));
             udf.insert(w[0], w[2].toLongLong());
         }
         QCOMPARE(udf.size(), QDir(folder).entryList(QDir::Files).size());
@@ -311,10 +319,14 @@ private slots:
     {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
-        QTest::newRow("manager before title set") << "VIDEO_TS.BUP" << "VTS_01_0.IFO";
-        QTest::newRow("IFO, menu, titles, backup") << "VTS_01_0.VOB" << "VTS_01_1.VOB";
-        QTest::newRow("last title VOB before backup") << "VTS_01_9.VOB" << "vts_01_0.bup";
-        QTest::newRow("title sets in number order") << "VTS_09_0.BUP" << "VTS_10_0.IFO";
+        QTest::newRow("manager before title set") << "VIDEO_TS.BUP"
+                                                  << "VTS_01_0.IFO";
+        QTest::newRow("IFO, menu, titles, backup") << "VTS_01_0.VOB"
+                                                   << "VTS_01_1.VOB";
+        QTest::newRow("last title VOB before backup") << "VTS_01_9.VOB"
+                                                      << "vts_01_0.bup";
+        QTest::newRow("title sets in number order") << "VTS_09_0.BUP"
+                                                    << "VTS_10_0.IFO";
     }
     void playerOrderOfNames()
     {

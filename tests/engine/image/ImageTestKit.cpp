@@ -101,4 +101,4 @@ bool sameContent(const QString &a, const QString &b, QString &why)
     }
 }
 
-} // namespace imagetest
+}   // namespace imagetest

@@ -24,7 +24,7 @@ QMap<QString, QByteArray> snapshot(const QString &root, bool followLinks = false
 struct Listed {
     QString name;   // as recorded (ISO: with ";1" when present)
     bool dir = false;
-    int flags = 0;  // file flags of the directory record (1 = hidden)
+    int flags = 0;   // file flags of the directory record (1 = hidden)
 };
 QMap<QString, QList<Listed>> isoinfoList(const QString &image, const QString &view);
 
@@ -37,4 +37,4 @@ QList<QByteArray> contents(const QMap<QString, QByteArray> &snap);
 // Compares two files in large blocks (fast on sparse files).
 bool sameContent(const QString &a, const QString &b, QString &why);
 
-} // namespace imagetest
+}   // namespace imagetest

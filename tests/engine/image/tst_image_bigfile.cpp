@@ -66,12 +66,15 @@ private slots:
         const auto listing = isoinfoList(img, "");
         QCOMPARE(listing.value("/VIDEO/").size(), 2);
         QCOMPARE(run("isoinfo", {"-l", "-i", img}, &out), 0);
-        QVERIFY2(out.contains(QString::number(0xFFFFF800ll)) && out.contains(QString::number(BigSize - 0xFFFFF800ll)), qPrintable(out));
+        QVERIFY2(out.contains(QString::number(0xFFFFF800ll)) && out.contains(QString::number(BigSize - 0xFFFFF800ll)),
+                 qPrintable(out));
 
         // xorriso joins the extents; the extracted file equals the source.
         const QString back = tmp_.filePath("back");
-        const int rc = run("xorriso", {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-osirrox", "on:sparse=1m",
-                                       "-indev", img, "-extract", "/video", back}, &out);
+        const int rc = run("xorriso",
+                           {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-osirrox", "on:sparse=1m", "-indev", img,
+                            "-extract", "/video", back},
+                           &out);
         QVERIFY2(rc == 0, qPrintable(out));
         QFile b(back + "/big.bin");   // xorriso reads the Joliet tree
         QVERIFY2(b.open(QIODevice::ReadOnly), qPrintable(out));

@@ -83,21 +83,30 @@ private slots:
         const qint64 before = p.tree().itemCount();
         TFileEntries e;
         bool r = true;
-        if (op == "addMissing") r = p.AddFile(tmp_.filePath("nope"), "\\", "");
-        if (op == "addFolder") r = p.AddFile(tmp_.path(), "\\", "");
-        if (op == "addBelowFile") r = p.AddFile(file("h.txt"), "\\d\\f.txt", "");
-        if (op == "addBadName") r = p.AddFile(file("h.txt"), "\\", "a/b");
+        if (op == "addMissing")
+            r = p.AddFile(tmp_.filePath("nope"), "\\", "");
+        if (op == "addFolder")
+            r = p.AddFile(tmp_.path(), "\\", "");
+        if (op == "addBelowFile")
+            r = p.AddFile(file("h.txt"), "\\d\\f.txt", "");
+        if (op == "addBadName")
+            r = p.AddFile(file("h.txt"), "\\", "a/b");
         if (op == "dirOverFile")
             r = p.CreateDir("f.txt", "\\d");
         if (op == "fileOverDir")
             r = p.AddFile(file("h.txt"), "\\d", "e");
-        if (op == "removeMissing") r = p.RemoveFile("x.txt", "\\d");
-        if (op == "removeRoot") r = p.RemoveDir("\\");
+        if (op == "removeMissing")
+            r = p.RemoveFile("x.txt", "\\d");
+        if (op == "removeRoot")
+            r = p.RemoveDir("\\");
         if (op == "renameClash")
             r = p.RenameFile("\\d\\f.txt", "\\d\\g.txt");
-        if (op == "moveIntoSelf") r = p.RenameDir("\\d", "\\d\\e\\d2");
-        if (op == "attrMissing") r = p.SetFileAttr("\\d\\x.txt", ftHidden);
-        if (op == "listMissing") r = p.LoadDirectory("\\zz", e);
+        if (op == "moveIntoSelf")
+            r = p.RenameDir("\\d", "\\d\\e\\d2");
+        if (op == "attrMissing")
+            r = p.SetFileAttr("\\d\\x.txt", ftHidden);
+        if (op == "listMissing")
+            r = p.LoadDirectory("\\zz", e);
         QVERIFY(!r);
         QCOMPARE(p.lastError().code, code);
         QVERIFY(!p.lastError().text.isEmpty());
@@ -110,7 +119,7 @@ private slots:
         p.setProjectType(ptISOUDF);
         QVERIFY(p.AddFile(file("a.txt"), "\\x\\y", ""));   // folders made on the way
         QVERIFY(p.RenameFile("\\x\\y\\a.txt", "b.txt"));
-        QVERIFY(p.RenameDir("\\x\\y", "\\z"));            // moved to the root
+        QVERIFY(p.RenameDir("\\x\\y", "\\z"));   // moved to the root
         QCOMPARE(names(p, "\\"), (QStringList{"x\\", "z\\"}));
         QCOMPARE(names(p, "\\z"), QStringList{"b.txt"});
         TFileEntries e;
@@ -328,7 +337,10 @@ private slots:
         auto ifo = [](const char *id, quint32 lastOfSet, quint32 menu, quint32 c4) {
             QByteArray b(3000, '\0');
             b.replace(0, 12, id);
-            auto put = [&](int at, quint32 v) { for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (24 - 8 * i)); };
+            auto put = [&](int at, quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    b[at + i] = char(v >> (24 - 8 * i));
+            };
             put(0x0C, lastOfSet);
             put(0x1C, 1);
             put(0xC0, menu);
@@ -342,8 +354,10 @@ private slots:
         };
         for (const QString &n : added) {
             QByteArray content(3000, 'v');
-            if (n.toUpper() == "VIDEO_TS.IFO") content = ifo("DVDVIDEO-VMG", 5, 2, 1);
-            if (n == "VTS_01_0.IFO") content = ifo("DVDVIDEO-VTS", 9, 2, 4);
+            if (n.toUpper() == "VIDEO_TS.IFO")
+                content = ifo("DVDVIDEO-VMG", 5, 2, 1);
+            if (n == "VTS_01_0.IFO")
+                content = ifo("DVDVIDEO-VTS", 9, 2, 4);
             QVERIFY(p.AddFile(file(n, content), "\\VIDEO_TS", n));
         }
         PrepareSettings s;
@@ -665,7 +679,7 @@ private slots:
         tzset();
         for (qint64 t = seconds - 1800; t <= seconds + 1800; t += 61) {
             const time_t tt = time_t(t);
-            struct tm want{};
+            struct tm want {};
             localtime_r(&tt, &want);
             const struct tm got = localParts(t * 1000 + 999);
             QCOMPARE(got.tm_year, want.tm_year);

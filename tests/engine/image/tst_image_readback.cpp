@@ -64,7 +64,8 @@ void makeTree(const QString &kind, const QString &root)
 
 bool addFolder(Project &p, const QString &local, const QString &dest)
 {
-    const QFileInfoList items = QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList items = QDir(local).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                          QDir::Name);
     for (const QFileInfo &fi : items) {
         if (fi.isDir() && !fi.isSymLink()) {
             if (!p.CreateDir(fi.fileName(), dest) || !addFolder(p, fi.filePath(), dest + "\\" + fi.fileName()))
@@ -76,7 +77,7 @@ bool addFolder(Project &p, const QString &local, const QString &dest)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 class TstImageReadback : public QObject {
     Q_OBJECT
@@ -163,8 +164,9 @@ private slots:
 
         // xorriso finds nothing to warn about and reads every file back.
         QString out;
-        QCOMPARE(run("xorriso", {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-indev", img, "-find", "/",
-                                 "-exec", "lsdl"}, &out), 0);
+        QCOMPARE(run("xorriso",
+                     {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-indev", img, "-find", "/", "-exec", "lsdl"}, &out),
+                 0);
         const QString xo = dir + "/xorriso";
         QCOMPARE(run("xorriso", {"-osirrox", "on", "-indev", img, "-extract", "/", xo}, &out), 0);
         const auto byXorriso = snapshot(xo);
@@ -192,7 +194,8 @@ private slots:
         QMap<QString, QByteArray> wantFiles;
         for (auto it = want.begin(); it != want.end(); ++it)
             if (!linksSkipped || !it.value().startsWith("-> "))
-                wantFiles.insert(it.key(), it.value().startsWith("-> ") && rockRidge ? QByteArray() : snapshot(src, true).value(it.key()));
+                wantFiles.insert(it.key(),
+                                 it.value().startsWith("-> ") && rockRidge ? QByteArray() : snapshot(src, true).value(it.key()));
         if (joliet && tree != "colliding" && tree != "unicode") {
             const QStringList d = diff(wantFiles, by7z);
             QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
@@ -238,7 +241,8 @@ private slots:
                         QVERIFY2(QRegularExpression(re.arg(dchars)).match(name).hasMatch(), qPrintable(it.key() + name));
                         QVERIFY2(l.dir || name.size() <= 31, qPrintable(name));
                     }
-                    if (hasHidden && it.key().endsWith("/DATA/") == (view.isEmpty()) && name.startsWith("HIDDEN", Qt::CaseInsensitive))
+                    if (hasHidden && it.key().endsWith("/DATA/") == (view.isEmpty())
+                        && name.startsWith("HIDDEN", Qt::CaseInsensitive))
                         QCOMPARE(l.flags & 1, 1);
                 }
             }
@@ -299,9 +303,14 @@ private slots:
         whole.close();
 
         const QString back = dir + "/back";
-        QCOMPARE(run("xorriso", {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-load", "sbsector",
-                                 QString::number(s.firstSector), "-osirrox", "on", "-indev", img, "-extract", "/", back}, &out), 0);
-        QMap<QString, QByteArray> want{{"a.txt", "first session\n"}, {"d/", {}}, {"d/b.bin", qmtest::PatternBytes(7000, 3)},
+        QCOMPARE(run("xorriso",
+                     {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-load", "sbsector", QString::number(s.firstSector),
+                      "-osirrox", "on", "-indev", img, "-extract", "/", back},
+                     &out),
+                 0);
+        QMap<QString, QByteArray> want{{"a.txt", "first session\n"},
+                                       {"d/", {}},
+                                       {"d/b.bin", qmtest::PatternBytes(7000, 3)},
                                        {"d/c.txt", "second session\n"}};
         const QStringList d = diff(want, snapshot(back));
         QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
@@ -414,7 +423,9 @@ private slots:
         QCOMPARE(f.read(bootImage.size()), bootImage);
         // xorriso checks the validation entry's checksum and reads the same boot image (it warns
         // that the image is in no directory, which is how it is meant).
-        QCOMPARE(run("xorriso", {"-abort_on", "NEVER", "-return_with", "SORRY", "32", "-indev", img, "-report_el_torito", "plain"}, &out), 0);
+        QCOMPARE(run("xorriso",
+                     {"-abort_on", "NEVER", "-return_with", "SORRY", "32", "-indev", img, "-report_el_torito", "plain"}, &out),
+                 0);
         QVERIFY2(QRegularExpression("El Torito boot img : +1 +[A-Za-z]+ +y ").match(out).hasMatch(), qPrintable(out));
     }
 };

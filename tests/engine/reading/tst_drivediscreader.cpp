@@ -49,7 +49,8 @@ class TestDriveDiscReader : public QObject {
         devices::EmulatedBackend backend(path);
         Status st;
         QVector<std::shared_ptr<devices::Drive>> drives;
-        if (!backend.start(st) || !backend.scan(atSPTI, drives, st) || drives.isEmpty()) qFatal("%s", qPrintable(st.text));
+        if (!backend.start(st) || !backend.scan(atSPTI, drives, st) || drives.isEmpty())
+            qFatal("%s", qPrintable(st.text));
         return drives.first();
     }
 
@@ -57,8 +58,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        for (int i = 0; i < 100 * 2352; ++i) audio1.append(char(i * 3));
-        for (int i = 0; i < 60 * 2352; ++i) audio2.append(char(i * 5 + 1));
+        for (int i = 0; i < 100 * 2352; ++i)
+            audio1.append(char(i * 3));
+        for (int i = 0; i < 60 * 2352; ++i)
+            audio2.append(char(i * 5 + 1));
         for (auto [name, data] : {std::pair{"a1.raw", &audio1}, std::pair{"a2.raw", &audio2}})
             qmtest::WriteFile(dir.filePath(name), *data);
     }
@@ -112,7 +115,8 @@ private slots:
     {
         auto raw = [&](const QString &name, int sectors, int size, char seed) {
             QByteArray b(qint64(sectors) * size, Qt::Uninitialized);
-            for (qsizetype i = 0; i < b.size(); ++i) b[i] = char(i * 7 + seed);
+            for (qsizetype i = 0; i < b.size(); ++i)
+                b[i] = char(i * 7 + seed);
             QFile f(dir.filePath(name));
             return f.open(QIODevice::WriteOnly) && f.write(b) == b.size() ? dir.filePath(name) : QString();
         };
@@ -123,14 +127,15 @@ private slots:
         drive.medium.status = mtCompleteDisk;
         drive.medium.catalog = "4006381333931";
         devices::emu::Session audio, data;
-        audio.tracks << devices::emu::audioTrack(raw("t1.raw", 320, 2352, 1)) << devices::emu::audioTrack(raw("t2.raw", 310, 2352, 2))
+        audio.tracks << devices::emu::audioTrack(raw("t1.raw", 320, 2352, 1))
+                     << devices::emu::audioTrack(raw("t2.raw", 310, 2352, 2))
                      << devices::emu::audioTrack(raw("t3.raw", 305, 2352, 3));
-        audio.tracks[1].pregap = 75;    // the last second of track 1 is the pause before track 2
+        audio.tracks[1].pregap = 75;   // the last second of track 1 is the pause before track 2
         audio.tracks[1].isrc = "USABC9900002";
         audio.tracks[2].pregap = 30;
         audio.tracks[2].isrc = "GBXYZ0512345";
         data.tracks << devices::emu::dataTrack(raw("data.img", 300, 2048, 4));
-        data.tracks[0].pregap = 150;    // in the gap between the sessions
+        data.tracks[0].pregap = 150;   // in the gap between the sessions
         drive.medium.sessions << audio << data;
         d.drives << drive;
         tessamond::Status error;
@@ -182,8 +187,8 @@ private slots:
         out.replace(QRegularExpression("[ \t]+"), " ");
         for (const char *want : {"CATALOG NUMBER: 4006381333931", "TRACK 2 Mode AUDIO: ISRC US ABC 99 00002",
                                  "PREGAP 00:01:00( 75) START 00:04:20( 320)", "TRACK 3 Mode AUDIO: ISRC GB XYZ 05 12345",
-                                 "PREGAP 00:00:30( 30) START 00:08:30( 630)", "TRACK 4 Mode MODE1_RAW:",
-                                 "PREGAP 00:02:00( 150) START 00:14:35( 1085)"}) {
+                                 "PREGAP 00:00:30( 30) START 00:08:30( 630)",
+                                 "TRACK 4 Mode MODE1_RAW:", "PREGAP 00:02:00( 150) START 00:14:35( 1085)"}) {
             QString flat = out;
             flat.replace(QRegularExpression("\\s*\\n\\s*"), " ");
             flat.remove(QRegularExpression(" (COPY NOT PERMITTED|NO PRE-EMPHASIS|TWO CHANNEL AUDIO)"));

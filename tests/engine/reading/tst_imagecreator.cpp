@@ -47,27 +47,34 @@ public:
     void setReadSpeed(int kbs) override { readSpeed = kbs; }
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override
     {
-        if (onRead) onRead();
+        if (onRead)
+            onRead();
         commands << qMakePair(lba, count);
         for (qint64 s = lba; s < lba + count; ++s) {
-            if (!failuresLeft.contains(s)) continue;
+            if (!failuresLeft.contains(s))
+                continue;
             if (count > 1) {
-                if (failuresLeft[s] == 0) continue;
+                if (failuresLeft[s] == 0)
+                    continue;
                 return st.set(Err::ReadFailed, QStringLiteral("read error at %1").arg(s));
             }
             bool ok = false;
             for (int k = 0; k <= qMax(0, hardwareRetries) && !ok; ++k) {
                 ++tries[s];
-                if (failuresLeft[s] == 0) ok = true;
-                else if (failuresLeft[s] > 0) --failuresLeft[s];
+                if (failuresLeft[s] == 0)
+                    ok = true;
+                else if (failuresLeft[s] > 0)
+                    --failuresLeft[s];
             }
             if (!ok) {
                 return st.set(Err::ReadFailed, QStringLiteral("read error at %1").arg(s));
             }
         }
-        for (int i = 0; i < count * sectorSize; ++i) buf[i] = pattern(lba + i / sectorSize, i % sectorSize);
+        for (int i = 0; i < count * sectorSize; ++i)
+            buf[i] = pattern(lba + i / sectorSize, i % sectorSize);
         for (qint64 s = lba; s < lba + count && sectorSize == 2048; ++s)
-            if (sectors.contains(s)) std::copy_n(sectors[s].constData(), 2048, buf + (s - lba) * 2048);
+            if (sectors.contains(s))
+                std::copy_n(sectors[s].constData(), 2048, buf + (s - lba) * 2048);
         return st.set(0);
     }
     QMap<qint64, QByteArray> sectors;   // 2048-byte sectors with contents of their own
@@ -81,7 +88,8 @@ QByteArray descriptor(const QString &kind)
     if (kind.size() == 1) {
         s[0] = char(kind == "P" ? 1 : kind == "S" ? 2 : 255);
         s.replace(1, 5, "CD001");
-        if (kind != "T") s[80] = char(100);   // a volume space size of 100 sectors
+        if (kind != "T")
+            s[80] = char(100);   // a volume space size of 100 sectors
     } else {
         s.replace(1, 5, kind.toLatin1());
     }
@@ -95,10 +103,12 @@ QByteArray anchorAt(quint32 lba, char fill)
     QByteArray s(2048, fill);
     s[0] = 2;
     s[1] = 0;
-    for (int i = 0; i < 4; ++i) s[12 + i] = char((lba >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[12 + i] = char((lba >> (8 * i)) & 0xFF);
     quint8 sum = 0;
     for (int i = 0; i < 16; ++i)
-        if (i != 4) sum = quint8(sum + quint8(s[i]));
+        if (i != 4)
+            sum = quint8(sum + quint8(s[i]));
     s[4] = char(sum);
     return s;
 }
@@ -110,7 +120,7 @@ DiscToc dataDisc(qint64 sectors)
     return toc;
 }
 
-}  // namespace
+}   // namespace
 
 class TestImageCreator : public QObject {
     Q_OBJECT
@@ -181,7 +191,8 @@ private slots:
     {
         FakeDisc disc;
         disc.toc = dataDisc(120);
-        for (qint64 s : {10, 40, 41, 42, 99}) disc.failuresLeft[s] = -1;
+        for (qint64 s : {10, 40, 41, 42, 99})
+            disc.failuresLeft[s] = -1;
         const QString path = dir.filePath("list.iso");
         qmtest::WriteFile(path, "earlier image");   // an earlier image of that name stays as it was
         ReadOptions o;
@@ -257,7 +268,8 @@ private slots:
         ImageCreator creator(disc);
         int batches = 0;
         creator.setProgress([&](float, qint64 done, qint64) {
-            if (done > 0 && ++batches == 2) creator.abort();
+            if (done > 0 && ++batches == 2)
+                creator.abort();
         });
         const QString path = dir.filePath("aborted.bin");
         Status st;
@@ -286,7 +298,8 @@ private slots:
         disc.toc.cd = false;
         disc.toc.capacity = 300;
         disc.toc.tracks << DiscTrack{1, 1, false, 0, 100, 0, {}} << DiscTrack{2, 2, false, 200, 50, 0, {}};
-        for (qint64 s = 100; s < 200; ++s) disc.failuresLeft[s] = -1;   // the gap cannot be read
+        for (qint64 s = 100; s < 200; ++s)
+            disc.failuresLeft[s] = -1;   // the gap cannot be read
         ImageCreator creator(disc);
         qint64 lastDone = -1, lastTotal = -1;
         float lastPercent = -1;
@@ -318,26 +331,25 @@ private slots:
         QTest::addColumn<bool>("firstAnchor");
         QTest::addColumn<QStringList>("last");
         QTest::addColumn<bool>("lastAnchor");
-        QTest::addColumn<int>("placed");          // sectors of the last session's taken at 16; 0 none
+        QTest::addColumn<int>("placed");   // sectors of the last session's taken at 16; 0 none
         QTest::addColumn<bool>("anchorPlaced");
         QTest::addColumn<bool>("noted");
         const QStringList iso{"P", "S", "T"}, bridge{"P", "S", "T", "BEA01", "NSR02", "TEA01"};
         QTest::newRow("the same file systems") << iso << false << iso << false << 3 << false << false;
-        QTest::newRow("fewer descriptors: the rest blanked") << iso << false << QStringList{"P", "T"} << false << 2 << false
-                                                             << false;
-        QTest::newRow("more descriptors than the first session's") << QStringList{"P", "T"} << false << iso << false << 0
-                                                                   << false << true;
+        QTest::newRow("fewer descriptors: the rest blanked")
+            << iso << false << QStringList{"P", "T"} << false << 2 << false << false;
+        QTest::newRow("more descriptors than the first session's")
+            << QStringList{"P", "T"} << false << iso << false << 0 << false << true;
         QTest::newRow("ISO 9660 and UDF with their anchor") << bridge << true << bridge << true << 6 << true << false;
-        QTest::newRow("UDF given up: the first session's anchor blanked") << bridge << true << iso << false << 3 << false
-                                                                          << false;
+        QTest::newRow("UDF given up: the first session's anchor blanked")
+            << bridge << true << iso << false << 3 << false << false;
         QTest::newRow("UDF where the first session has none: ISO 9660 alone")
             << iso << false << bridge << true << 3 << false << false;
-        QTest::newRow("UDF alone with no place for its anchor") << iso << false << QStringList{"BEA01", "NSR02", "TEA01"}
-                                                                << true << 0 << false << true;
-        QTest::newRow("audio first: the data session at the start") << QStringList{} << false << iso << false << 3 << false
-                                                                    << false;
-        QTest::newRow("no file system in the last session") << iso << false << QStringList{} << false << 0 << false
-                                                            << false;
+        QTest::newRow("UDF alone with no place for its anchor")
+            << iso << false << QStringList{"BEA01", "NSR02", "TEA01"} << true << 0 << false << true;
+        QTest::newRow("audio first: the data session at the start")
+            << QStringList{} << false << iso << false << 3 << false << false;
+        QTest::newRow("no file system in the last session") << iso << false << QStringList{} << false << 0 << false << false;
     }
     void lastSessionDescriptors()
     {
@@ -352,10 +364,14 @@ private slots:
         constexpr qint64 start2 = 600;
         FakeDisc disc;
         disc.toc.tracks << DiscTrack{1, 1, audioFirst, 0, 300, 0, {}} << DiscTrack{2, 2, false, start2, 300, 0, {}};
-        for (int i = 0; i < first.size(); ++i) disc.sectors[16 + i] = descriptor(first[i]);
-        for (int i = 0; i < last.size(); ++i) disc.sectors[start2 + 16 + i] = descriptor(last[i]);
-        if (firstAnchor) disc.sectors[256] = anchorAt(256, 'f');
-        if (lastAnchor) disc.sectors[start2 + 256] = anchorAt(start2 + 256, 'l');
+        for (int i = 0; i < first.size(); ++i)
+            disc.sectors[16 + i] = descriptor(first[i]);
+        for (int i = 0; i < last.size(); ++i)
+            disc.sectors[start2 + 16 + i] = descriptor(last[i]);
+        if (firstAnchor)
+            disc.sectors[256] = anchorAt(256, 'f');
+        if (lastAnchor)
+            disc.sectors[start2 + 256] = anchorAt(start2 + 256, 'l');
         ImageCreator creator(disc);
         const QString path = dir.filePath("sessions.iso");
         Status st;
@@ -380,7 +396,8 @@ private slots:
             } else {
                 want = QByteArray(2048, '\0');
                 if (!audioFirst)
-                    for (int k = 0; k < 2048; ++k) want[k] = pattern(16 + i, k);
+                    for (int k = 0; k < 2048; ++k)
+                        want[k] = pattern(16 + i, k);
             }
             QVERIFY2(sector(16 + i) == want, qPrintable(QString::number(16 + i)));
         }
@@ -390,7 +407,8 @@ private slots:
         else if (firstAnchor && placed == 0)
             anchor = anchorAt(256, 'f');
         else if (!firstAnchor && !audioFirst)
-            for (int k = 0; k < 2048; ++k) anchor[k] = pattern(256, k);
+            for (int k = 0; k < 2048; ++k)
+                anchor[k] = pattern(256, k);
         QCOMPARE(sector(256), anchor);
         QCOMPARE(sector(start2 + 256), lastAnchor ? anchorAt(start2 + 256, 'l') : sector(start2 + 256));
         QCOMPARE(creator.notes().join('\n').contains("first session"), noted);
@@ -447,9 +465,10 @@ private slots:
                               "  TRACK 02 AUDIO\r\n    INDEX 00 00:03:25\r\n    INDEX 01 00:05:25\r\n"
                               "  TRACK 03 AUDIO\r\n    ISRC USABC9900003\r\n    INDEX 00 00:08:25\r\n    INDEX 01 00:09:25\r\n"));
         QM_REQUIRE_TOOLS("cd-info");
-        const qmtest::ProcessRun info = qmtest::RunProcess(
-            "cd-info", {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file", dir.filePath("mixed.cue")},
-            {.timeoutMs = 30000, .separateErrors = true});
+        const qmtest::ProcessRun info = qmtest::RunProcess("cd-info",
+                                                           {"--no-cddb", "--no-device-info", "--no-analyze", "--cue-file",
+                                                            dir.filePath("mixed.cue")},
+                                                           {.timeoutMs = 30000, .separateErrors = true});
         QVERIFY2(info.ok && info.output.contains("data") && info.output.contains("audio"), qPrintable(info.output));
     }
 
@@ -465,7 +484,8 @@ private slots:
         QString name;
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(project.addTrack(tone, &name, &f));
-            QVERIFY(project.setProperty(name, {QStringLiteral("Song %1").arg(i), "Band", {}, {}, {}, {}, {}}, i == 2 ? 0 : 4, &f));
+            QVERIFY(
+                project.setProperty(name, {QStringLiteral("Song %1").arg(i), "Band", {}, {}, {}, {}, {}}, i == 2 ? 0 : 4, &f));
         }
         QVERIFY(project.setProperty("\\", {"Album", "Band", {}, {}, {}, {}, {}}, 0, &f));
         audio::AudioDiscLayout layout;

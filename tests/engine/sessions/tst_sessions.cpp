@@ -30,15 +30,12 @@ Q_DECLARE_METATYPE(TreeKind)
 namespace {
 
 struct SourceFile {
-    QString path;        // relative, '/' separated
-    QByteArray data;     // empty for folders marked by a trailing '/'
+    QString path;      // relative, '/' separated
+    QByteArray data;   // empty for folders marked by a trailing '/'
     QDateTime modified;
 };
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
-}
+QDateTime utc(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
 
 // The small tree every image of the listing tests holds.
 QVector<SourceFile> sampleTree()
@@ -108,7 +105,10 @@ bool listAll(SessionVolume &vol, const QString &path, QStringList &lines, QMap<Q
         return false;
     for (const TFileEntry &e : entries) {
         const QString p = (path == "\\" ? QString() : path) + '\\' + e.FileName;
-        lines << QStringLiteral("%1|%2|%3|%4").arg(p).arg(e.FileSize).arg((e.Attrib & ftDirectory) ? "d" : "-")
+        lines << QStringLiteral("%1|%2|%3|%4")
+                     .arg(p)
+                     .arg(e.FileSize)
+                     .arg((e.Attrib & ftDirectory) ? "d" : "-")
                      .arg((e.Attrib & ftHidden) ? "h" : "-");
         dates.insert(p, e.DateTime);
         if ((e.Attrib & ftDirectory) && !listAll(vol, p, lines, dates, st))
@@ -155,12 +155,15 @@ using Damage = std::function<bool(QByteArray &img)>;
 QMap<QString, Damage> damages()
 {
     QMap<QString, Damage> d;
-    d["truncate"] = [](QByteArray &img) { img.truncate(30 * 2048); return true; };
+    d["truncate"] = [](QByteArray &img) {
+        img.truncate(30 * 2048);
+        return true;
+    };
     d["folder loop"] = [](QByteArray &img) {
         const int deep = recordOf(img, "DEEP");
         if (deep < 0)
             return false;
-        setBoth32(img, deep + 2, le32At(img, 16 * 2048 + 156 + 2));  // DEEP -> the root's extent
+        setBoth32(img, deep + 2, le32At(img, 16 * 2048 + 156 + 2));   // DEEP -> the root's extent
         return true;
     };
     d["folder outside"] = [](QByteArray &img) {
@@ -262,8 +265,9 @@ void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool 
 {
     Status st;
     const QMap<QString, QString> isoName{{"Readme.txt", "README.TXT"}, {"Long name with spaces.dat", "LONG_NAM.DAT"},
-                                         {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"}, {"empty.txt", "EMPTY.TXT"},
-                                         {"deep", "DEEP"}, {"nested.bin", "NESTED.BIN"}};
+                                         {"hidden.txt", "HIDDEN.TXT"}, {"sub", "SUB"},
+                                         {"empty.txt", "EMPTY.TXT"},   {"deep", "DEEP"},
+                                         {"nested.bin", "NESTED.BIN"}};
     QStringList expected;
     QMap<QString, const SourceFile *> byPath;
     const QVector<SourceFile> tree = sampleTree();
@@ -275,7 +279,8 @@ void checkSampleTree(SessionVolume &vol, SectorSource &src, bool isoNames, bool 
                 p = isoName.value(p);
         const QString path = '\\' + parts.join('\\');
         const bool hidden = hiddenFlag && f.path == "hidden.txt";
-        expected << QStringLiteral("%1|%2|%3|%4").arg(path).arg(dir ? 0 : f.data.size()).arg(dir ? "d" : "-").arg(hidden ? "h" : "-");
+        expected
+            << QStringLiteral("%1|%2|%3|%4").arg(path).arg(dir ? 0 : f.data.size()).arg(dir ? "d" : "-").arg(hidden ? "h" : "-");
         byPath.insert(path, &f);
     }
     QStringList lines;
@@ -364,11 +369,11 @@ bool moveToMetadataPartition(QByteArray &img, bool damageMain)
         put16(fe, 0, 261);
         put16(fe, 2, 2);
         put32(fe, 12, b);
-        put16(fe, 16 + 4, 4);        // strategy 4
-        fe[16 + 11] = char(250);     // metadata file
+        put16(fe, 16 + 4, 4);      // strategy 4
+        fe[16 + 11] = char(250);   // metadata file
         put32(fe, 56, length * 2048);
         put32(fe, 56 + 4, 0);
-        put32(fe, 172, 8);           // one short allocation descriptor
+        put32(fe, 172, 8);   // one short allocation descriptor
         put32(fe, 176, length * 2048);
         put32(fe, 180, 0);
         put16(fe, 10, 176 + 8 - 16);
@@ -395,7 +400,7 @@ bool moveToMetadataPartition(QByteArray &img, bool damageMain)
         img.replace(maps, 64, m);
         put32(img, lvd + 264, 70);
         put32(img, lvd + 268, 2);
-        put16(img, lvd + 248 + 8, 1);     // the file set lies in the metadata partition
+        put16(img, lvd + 248 + 8, 1);   // the file set lies in the metadata partition
         put16(img, lvd + 10, 440 + 70 - 16);
         resealTag(img, lvd);
     }
@@ -426,8 +431,7 @@ bool continueInAllocationExtent(QByteArray &img, const QByteArray &name)
     const int fid = at - 38;
     const int fe = int((start + le32At(img, fid + 24)) * 2048);
     const int eaLength = int(le32At(img, fe + 168));
-    if (quint8(img[fe]) != 5 || quint8(img[fe + 1]) != 1 || (quint8(img[fe + 16 + 18]) & 7) != 0
-        || le32At(img, fe + 172) != 8)
+    if (quint8(img[fe]) != 5 || quint8(img[fe + 1]) != 1 || (quint8(img[fe + 16 + 18]) & 7) != 0 || le32At(img, fe + 172) != 8)
         return false;   // not a file entry with one short allocation descriptor
     const int ad = fe + 176 + eaLength;
     const quint32 bytes = le32At(img, ad) & 0x3FFFFFFF, block = le32At(img, ad + 4);
@@ -459,7 +463,7 @@ bool continueInAllocationExtent(QByteArray &img, const QByteArray &name)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 class TestSessions : public QObject {
     Q_OBJECT
@@ -494,11 +498,12 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<TreeKind>("kind");
         QTest::addColumn<int>("fileSystems");
-        QTest::addColumn<bool>("isoNames");    // 8.3 upper-case names of the plain tree
-        QTest::addColumn<bool>("hiddenFlag");  // the tool marks hidden.txt hidden
+        QTest::addColumn<bool>("isoNames");     // 8.3 upper-case names of the plain tree
+        QTest::addColumn<bool>("hiddenFlag");   // the tool marks hidden.txt hidden
 
         const QStringList hide{"-hidden", "hidden.txt"};
-        QTest::newRow("iso9660") << "genisoimage" << QStringList{"-quiet"} + hide << TreeKind::Iso << int(fstISO9660) << true << true;
+        QTest::newRow("iso9660") << "genisoimage" << QStringList{"-quiet"} + hide << TreeKind::Iso << int(fstISO9660) << true
+                                 << true;
         QTest::newRow("iso9660 level 4") << "genisoimage" << QStringList{"-quiet", "-iso-level", "4"} + hide << TreeKind::Iso
                                          << int(fstISO9660) << false << true;
         QTest::newRow("joliet") << "genisoimage" << QStringList{"-quiet", "-J"} + hide << TreeKind::Joliet
@@ -582,8 +587,8 @@ private slots:
         QByteArray img = ReadFile(iso);
         const int name = img.indexOf(QByteArray("\x08hidden.txt"));
         QVERIFY(name > 0);
-        const int fid = name - 38;   // no implementation use in these identifiers
-        QCOMPARE(int(img[fid]), 1);  // tag identifier 257
+        const int fid = name - 38;    // no implementation use in these identifiers
+        QCOMPARE(int(img[fid]), 1);   // tag identifier 257
         img[fid + 18] = char(img[fid + 18] | 0x01);
         resealTag(img, fid);
         WriteFile(iso, img);
@@ -638,8 +643,8 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
         WriteFile(dir + "/boot.img", PatternBytes(2048 * 4, 3));
         const QString iso = image("boot.iso");
-        QVERIFY(run("xorriso", {"-as", "mkisofs", "-R", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4",
-                                "-o", iso, dir}));
+        QVERIFY(run("xorriso",
+                    {"-as", "mkisofs", "-R", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4", "-o", iso, dir}));
         FileSectorSource src;
         Status st;
         QVERIFY(src.open(iso, st));
@@ -829,15 +834,15 @@ private slots:
     // cancel in the middle of a file are reported, never counted as checked.
     void verifiesSession_data()
     {
-        QTest::addColumn<QString>("badItem");        // its first sector becomes unreadable
-        QTest::addColumn<int>("cancelAfterBlocks");  // -1: no cancel
+        QTest::addColumn<QString>("badItem");         // its first sector becomes unreadable
+        QTest::addColumn<int>("cancelAfterBlocks");   // -1: no cancel
         QTest::addColumn<int>("checked");
         QTest::addColumn<QStringList>("unreadable");
         QTest::addColumn<int>("folderErrors");
         QTest::addColumn<bool>("ok");
         QTest::newRow("all readable") << QString() << -1 << 5 << QStringList() << 0 << true;
-        QTest::newRow("unreadable file") << "\\Long name with spaces.dat" << -1 << 4
-                                         << QStringList{"\\Long name with spaces.dat"} << 0 << false;
+        QTest::newRow("unreadable file") << "\\Long name with spaces.dat" << -1 << 4 << QStringList{"\\Long name with spaces.dat"}
+                                         << 0 << false;
         QTest::newRow("unreadable folder") << "\\sub\\deep" << -1 << 4 << QStringList() << 1 << false;
         QTest::newRow("cancel inside a file") << QString() << 1 << 0 << QStringList{"\\Long name with spaces.dat"} << 0 << false;
     }
@@ -1002,7 +1007,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<TreeKind>("kind");
-        QTest::addColumn<QStringList>("listing");   // every path the walk visits
+        QTest::addColumn<QStringList>("listing");    // every path the walk visits
         QTest::addColumn<QStringList>("messages");   // the warnings and folder errors, in order
         QTest::newRow("rr_moved leads back to the root")
             << "crafted-rr-moved-to-root" << TreeKind::RockRidge << QStringList{"\\a.txt"}

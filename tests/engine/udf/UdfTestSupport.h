@@ -60,4 +60,4 @@ using qmtest::ReadWith7z;
 using qmtest::ReadWithUdfclient;
 using qmtest::Udfinfo;
 
-}  // namespace udftest
+}   // namespace udftest

@@ -14,13 +14,15 @@ Q_DECLARE_METATYPE(TProjectType)
 
 namespace {
 
-const char *versionText(int v) {
+const char *versionText(int v)
+{
     static const char *t[] = {"1.02", "1.50", "2.00", "2.01", "2.50", "2.60"};
     return t[v];
 }
 
 // A tree that exercises names, depth, sizes and attributes.
-void fillMixedTree(SourceTree &t) {
+void fillMixedTree(SourceTree &t)
+{
     t.file(QStringLiteral("readme.txt"), "Quellmore UDF test\n");
     t.file(QStringLiteral("empty.dat"), QByteArray());
     t.file(QStringLiteral(".hidden-file"), "secret", true);
@@ -45,12 +47,19 @@ void fillMixedTree(SourceTree &t) {
     t.dir(QStringLiteral("empty folder"));
 }
 
-const QStringList kMixedTopLevel = {
-    QStringLiteral("readme.txt"), QStringLiteral("empty.dat"), QStringLiteral(".hidden-file"), QStringLiteral("one-sector.bin"),
-    QStringLiteral("one-sector-plus.bin"), QString(120, QLatin1Char('L')) + QStringLiteral(".txt"), QStringLiteral("names"),
-    QStringLiteral("Hidden Folder"), QStringLiteral("level0"), QStringLiteral("many"), QStringLiteral("empty folder")};
+const QStringList kMixedTopLevel = {QStringLiteral("readme.txt"),
+                                    QStringLiteral("empty.dat"),
+                                    QStringLiteral(".hidden-file"),
+                                    QStringLiteral("one-sector.bin"),
+                                    QStringLiteral("one-sector-plus.bin"),
+                                    QString(120, QLatin1Char('L')) + QStringLiteral(".txt"),
+                                    QStringLiteral("names"),
+                                    QStringLiteral("Hidden Folder"),
+                                    QStringLiteral("level0"),
+                                    QStringLiteral("many"),
+                                    QStringLiteral("empty folder")};
 
-}  // namespace
+}   // namespace
 
 class tst_UdfImage : public QObject {
     Q_OBJECT
@@ -75,7 +84,8 @@ private:
     QTemporaryDir work_;
 };
 
-void tst_UdfImage::initTestCase() {
+void tst_UdfImage::initTestCase()
+{
     QVERIFY(work_.isValid());
     // UDF_TEST_KEEP=1 keeps the images for a look with other tools.
     if (qEnvironmentVariableIsSet("UDF_TEST_KEEP")) {
@@ -85,7 +95,8 @@ void tst_UdfImage::initTestCase() {
     QM_REQUIRE_TOOLS("udfinfo", "udfclient", "7z");
 }
 
-void tst_UdfImage::readersSeeEveryFile_data() {
+void tst_UdfImage::readersSeeEveryFile_data()
+{
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("partition");
     const char *parts[] = {"physical", "virtual", "sparable"};
@@ -94,7 +105,8 @@ void tst_UdfImage::readersSeeEveryFile_data() {
             QTest::addRow("%s-%s", versionText(v), parts[p]) << v << p;
 }
 
-void tst_UdfImage::readersSeeEveryFile() {
+void tst_UdfImage::readersSeeEveryFile()
+{
     QFETCH(int, version);
     QFETCH(int, partition);
     image::Project project;
@@ -133,12 +145,15 @@ void tst_UdfImage::readersSeeEveryFile() {
     const QStringList got = AsciiOnly(ReadWithUdfclient(img, kMixedTopLevel, error, &rootListing), &gotOthers);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(got, AsciiOnly(expected, &expectedOthers));
-    QVERIFY2(rootListing.contains(QLatin1String(" readme.txt")) && rootListing.contains(QLatin1String(" many")), qPrintable(rootListing));
-    QVERIFY2(!rootListing.contains(QLatin1String(".hidden-file")) && !rootListing.contains(QLatin1String("Hidden Folder")), qPrintable(rootListing));
+    QVERIFY2(rootListing.contains(QLatin1String(" readme.txt")) && rootListing.contains(QLatin1String(" many")),
+             qPrintable(rootListing));
+    QVERIFY2(!rootListing.contains(QLatin1String(".hidden-file")) && !rootListing.contains(QLatin1String("Hidden Folder")),
+             qPrintable(rootListing));
     QCOMPARE(gotOthers, expectedOthers);
 }
 
-void tst_UdfImage::filesOver4GiB_data() {
+void tst_UdfImage::filesOver4GiB_data()
+{
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("partition");
     QTest::newRow("1.02 file entry, short extents") << int(uv102) << int(upPhysical);
@@ -147,14 +162,16 @@ void tst_UdfImage::filesOver4GiB_data() {
 
 // A sparse 4 GiB + 3 bytes file with marks around every extent boundary: a wrong extent split
 // or position moves a mark and changes the checksum.
-void tst_UdfImage::filesOver4GiB() {
+void tst_UdfImage::filesOver4GiB()
+{
     QFETCH(int, version);
     QFETCH(int, partition);
     image::Project project;
     SourceTree tree(project);
     const qint64 size = (qint64(4) << 30) + 3;
     QList<QPair<qint64, QByteArray>> marks = {{0, "start"}, {size - 1, "e"}};
-    for (qint64 b = udf::MaxExtentBytes; b < size; b += udf::MaxExtentBytes) marks.append({b - 4, "edge"});
+    for (qint64 b = udf::MaxExtentBytes; b < size; b += udf::MaxExtentBytes)
+        marks.append({b - 4, "edge"});
     tree.sparseFile(QStringLiteral("big/huge.bin"), size, marks);
     tree.file(QStringLiteral("big/after.txt"), "placed after the big file");
     QVERIFY2(tree.ok(), qPrintable(tree.error()));
@@ -170,7 +187,8 @@ void tst_UdfImage::filesOver4GiB() {
     QFile::remove(img);
 }
 
-void tst_UdfImage::sessionReaderSeesAttributes_data() {
+void tst_UdfImage::sessionReaderSeesAttributes_data()
+{
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("partition");
     QTest::newRow("1.02 physical") << int(uv102) << int(upPhysical);
@@ -183,7 +201,8 @@ void tst_UdfImage::sessionReaderSeesAttributes_data() {
 
 // The engine's own session reader (used to continue discs) sees the label, the partition kind,
 // the hidden flags and the file times with their zone offsets.
-void tst_UdfImage::sessionReaderSeesAttributes() {
+void tst_UdfImage::sessionReaderSeesAttributes()
+{
     QFETCH(int, version);
     QFETCH(int, partition);
     image::Project project;
@@ -213,7 +232,8 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     QVector<sessions::Node> items;
     QVERIFY2(view.list(view.root(), items, read), qPrintable(read.text));
     QMap<QString, sessions::Node> byName;
-    for (const auto &n : items) byName.insert(n.name, n);
+    for (const auto &n : items)
+        byName.insert(n.name, n);
     QCOMPARE(byName.keys(), (QStringList{QStringLiteral("private"), QStringLiteral("secret.txt"), QStringLiteral("shown.txt")}));
     QVERIFY(!byName[QStringLiteral("shown.txt")].hidden);
     QVERIFY(byName[QStringLiteral("secret.txt")].hidden);
@@ -227,7 +247,8 @@ void tst_UdfImage::sessionReaderSeesAttributes() {
     QCOMPARE(data, QByteArray("secret"));
 }
 
-void tst_UdfImage::smallFilesLiveInTheirEntries_data() {
+void tst_UdfImage::smallFilesLiveInTheirEntries_data()
+{
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("version");
     QTest::addColumn<QString>("change");
@@ -241,7 +262,8 @@ void tst_UdfImage::smallFilesLiveInTheirEntries_data() {
 // On a UDF-only volume a small file takes no block besides its entry (the metadata mirror shares
 // the metadata blocks): 200 small files fit in about 200 blocks. With ISO 9660 beside it each file
 // has its own sectors. A file that changed after the preparation fails the stream, named.
-void tst_UdfImage::smallFilesLiveInTheirEntries() {
+void tst_UdfImage::smallFilesLiveInTheirEntries()
+{
     QFETCH(int, type);
     QFETCH(int, version);
     QFETCH(QString, change);
@@ -263,7 +285,8 @@ void tst_UdfImage::smallFilesLiveInTheirEntries() {
         qint64 got = 0;
         QString err;
         bool ok = true;
-        while ((ok = stream->read(buf.data(), qint64(buf.size()), got, err)) && got > 0) {}
+        while ((ok = stream->read(buf.data(), qint64(buf.size()), got, err)) && got > 0) {
+        }
         QVERIFY(!ok);
         QVERIFY2(err.contains(QLatin1String("f7.txt")) && err.contains(QLatin1String("changed")), qPrintable(err));
         return;
@@ -284,7 +307,8 @@ void tst_UdfImage::smallFilesLiveInTheirEntries() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void tst_UdfImage::bridgeStoresEachFileOnce_data() {
+void tst_UdfImage::bridgeStoresEachFileOnce_data()
+{
     QTest::addColumn<int>("version");
     QTest::addColumn<int>("partition");
     QTest::newRow("1.02 physical") << int(uv102) << int(upPhysical);
@@ -295,7 +319,8 @@ void tst_UdfImage::bridgeStoresEachFileOnce_data() {
 }
 
 // ISO 9660 and UDF in one image: both trees list every file and point at the same data.
-void tst_UdfImage::bridgeStoresEachFileOnce() {
+void tst_UdfImage::bridgeStoresEachFileOnce()
+{
     QFETCH(int, version);
     QFETCH(int, partition);
     QM_REQUIRE_TOOLS("xorriso", "isoinfo");
@@ -303,7 +328,10 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
     SourceTree tree(project);
     QByteArray big(3 << 20, '\0');
     QRandomGenerator rng(7);
-    for (int i = 0; i < big.size(); i += 4) { const quint32 v = rng.generate(); std::memcpy(big.data() + i, &v, 4); }
+    for (int i = 0; i < big.size(); i += 4) {
+        const quint32 v = rng.generate();
+        std::memcpy(big.data() + i, &v, 4);
+    }
     tree.file(QStringLiteral("random.bin"), big);
     tree.file(QStringLiteral("docs/notes.txt"), "bridge notes");
     tree.file(QStringLiteral("docs/empty.txt"), QByteArray());
@@ -327,34 +355,41 @@ void tst_UdfImage::bridgeStoresEachFileOnce() {
         QString volumeId;
         QCOMPARE(readWithUdfread(img, volumeId, error), expected);
     } else {
-        QCOMPARE(AsciiOnly(ReadWithUdfclient(img, {QStringLiteral("random.bin"), QStringLiteral("docs")}, error), nullptr), expected);
+        QCOMPARE(AsciiOnly(ReadWithUdfclient(img, {QStringLiteral("random.bin"), QStringLiteral("docs")}, error), nullptr),
+                 expected);
     }
 
     QTemporaryDir iso;
-    const qmtest::ProcessRun x = run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"), QStringLiteral("on"),
-                                                          QStringLiteral("-indev"), img, QStringLiteral("-extract"), QStringLiteral("/"), iso.path()});
+    const qmtest::ProcessRun x = run(QStringLiteral("xorriso"),
+                                     {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-joliet"),
+                                      QStringLiteral("on"), QStringLiteral("-indev"), img, QStringLiteral("-extract"),
+                                      QStringLiteral("/"), iso.path()});
     QVERIFY2(x.ok, qPrintable(x.output));
     QCOMPARE(ListFolder(iso.path()), expected);
-    const qmtest::ProcessRun i = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
+    const qmtest::ProcessRun i = run(QStringLiteral("isoinfo"),
+                                     {QStringLiteral("-J"), QStringLiteral("-f"), QStringLiteral("-i"), img});
     QVERIFY2(i.ok, qPrintable(i.output));
     QStringList paths = i.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     paths.sort();
     QStringList expectedPaths;
-    for (const QString &l : expected) expectedPaths << l.section(QLatin1Char(' '), 1, 1);
+    for (const QString &l : expected)
+        expectedPaths << l.section(QLatin1Char(' '), 1, 1);
     expectedPaths.sort();
     QCOMPARE(paths, expectedPaths);
 }
 
 // A VIDEO_TS folder made by dvdauthor from a generated clip, written as the DVD-Video bridge,
 // opens in libdvdread the way players open discs.
-void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
+void tst_UdfImage::videoDvdOpensInPlayerLibrary()
+{
     QM_REQUIRE_TOOLS("ffmpeg", "dvdauthor", "isoinfo");
     QTemporaryDir src;
     const QString clip = src.filePath(QStringLiteral("clip.mpg"));
-    qmtest::ProcessRun r = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                                  QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=720x576:rate=25"),
-                                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
-                                                  QStringLiteral("-target"), QStringLiteral("pal-dvd"), clip});
+    qmtest::ProcessRun r = run(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                QStringLiteral("-i"), QStringLiteral("testsrc=duration=2:size=720x576:rate=25"),
+                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("sine=duration=2"), QStringLiteral("-target"), QStringLiteral("pal-dvd"), clip});
     QVERIFY2(r.ok, qPrintable(r.output));
     qputenv("VIDEO_FORMAT", "PAL");
     const QString out = src.filePath(QStringLiteral("dvd"));
@@ -369,7 +404,8 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     QVERIFY(project.CreateDir(QStringLiteral("VIDEO_TS"), QStringLiteral("\\")));
     const QDir vts(out + QStringLiteral("/VIDEO_TS"));
     for (const QString &f : vts.entryList(QDir::Files))
-        QVERIFY2(project.AddFile(vts.filePath(f), QStringLiteral("\\VIDEO_TS"), f.toLower()), qPrintable(project.lastError().text));
+        QVERIFY2(project.AddFile(vts.filePath(f), QStringLiteral("\\VIDEO_TS"), f.toLower()),
+                 qPrintable(project.lastError().text));
     const QString img = work_.filePath(QStringLiteral("video.img"));
     QString error;
     TUDFOptions o;
@@ -380,7 +416,8 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     QString volumeId;
     const QStringList udfFiles = readWithUdfread(img, volumeId, error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY2(udfFiles.filter(QStringLiteral("F /VIDEO_TS/VIDEO_TS.IFO ")).size() == 1, qPrintable(udfFiles.join(QLatin1Char('\n'))));
+    QVERIFY2(udfFiles.filter(QStringLiteral("F /VIDEO_TS/VIDEO_TS.IFO ")).size() == 1,
+             qPrintable(udfFiles.join(QLatin1Char('\n'))));
     QVERIFY(udfFiles.filter(QStringLiteral("F /VIDEO_TS/VTS_01_1.VOB ")).size() == 1);
     r = run(QStringLiteral(DVD_LISTING_PATH), {img});
     QVERIFY2(r.ok, qPrintable(r.output));
@@ -413,10 +450,12 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     r = run(QStringLiteral("isoinfo"), {QStringLiteral("-l"), QStringLiteral("-i"), img});
     QVERIFY2(r.ok, qPrintable(r.output));
     QMap<QString, qint64> bytes;
-    const QRegularExpression line(QStringLiteral("\\s(\\d+)\\s+\\w{3}\\s+\\d+\\s+\\d{4}\\s+\\[\\s*(\\d+)\\s+\\d+\\]\\s+([^;\\s]+)"));
+    const QRegularExpression line(
+        QStringLiteral("\\s(\\d+)\\s+\\w{3}\\s+\\d+\\s+\\d{4}\\s+\\[\\s*(\\d+)\\s+\\d+\\]\\s+([^;\\s]+)"));
     for (const QString &l : r.output.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = line.match(l);
-        if (m.hasMatch()) bytes.insert(m.captured(3), m.captured(1).toLongLong());
+        if (m.hasMatch())
+            bytes.insert(m.captured(3), m.captured(1).toLongLong());
     }
     for (const QString &set : {QStringLiteral("VIDEO_TS"), QStringLiteral("VTS_01_0")}) {
         QVERIFY2(bytes.value(set + QStringLiteral(".IFO")) > 0, qPrintable(r.output));
@@ -424,7 +463,8 @@ void tst_UdfImage::videoDvdOpensInPlayerLibrary() {
     }
 }
 
-void tst_UdfImage::avchdUsesMetadataPartition() {
+void tst_UdfImage::avchdUsesMetadataPartition()
+{
     image::Project project;
     SourceTree tree(project);
     tree.file(QStringLiteral("BDMV/index.bdmv"), QByteArray("INDX0200") + QByteArray(100, '\1'));
@@ -451,21 +491,23 @@ void tst_UdfImage::avchdUsesMetadataPartition() {
     QVERIFY(view.hasMetadataPartition());
 }
 
-void tst_UdfImage::preparationRefuses_data() {
+void tst_UdfImage::preparationRefuses_data()
+{
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("mention");
-    QTest::newRow("DVD-Video without VIDEO_TS.IFO") << int(ptVideoDVD) << QStringLiteral("VIDEO_TS/VTS_01_1.VOB") << Err::MissingVideoTs
-                                                 << QStringLiteral("VIDEO_TS.IFO");
-    QTest::newRow("DVD-Video with the IFO elsewhere") << int(ptVideoDVD) << QStringLiteral("MOVIE/VIDEO_TS.IFO") << Err::MissingVideoTs
-                                                   << QStringLiteral("VIDEO_TS.IFO");
-    QTest::newRow("name over 127 characters outside Latin-1") << int(ptUDFDVD) << QString(128, QChar(0x540D)) << Err::NameTooLong
-                                                             << QString(20, QChar(0x540D));
+    QTest::newRow("DVD-Video without VIDEO_TS.IFO")
+        << int(ptVideoDVD) << QStringLiteral("VIDEO_TS/VTS_01_1.VOB") << Err::MissingVideoTs << QStringLiteral("VIDEO_TS.IFO");
+    QTest::newRow("DVD-Video with the IFO elsewhere")
+        << int(ptVideoDVD) << QStringLiteral("MOVIE/VIDEO_TS.IFO") << Err::MissingVideoTs << QStringLiteral("VIDEO_TS.IFO");
+    QTest::newRow("name over 127 characters outside Latin-1")
+        << int(ptUDFDVD) << QString(128, QChar(0x540D)) << Err::NameTooLong << QString(20, QChar(0x540D));
 }
 
 // What UDF cannot hold stops the preparation with a clear message instead of a damaged image.
-void tst_UdfImage::preparationRefuses() {
+void tst_UdfImage::preparationRefuses()
+{
     QFETCH(int, type);
     QFETCH(QString, path);
     QFETCH(int, code);
@@ -475,7 +517,8 @@ void tst_UdfImage::preparationRefuses() {
     tree.file(path, "content");
     QVERIFY2(tree.ok(), qPrintable(tree.error()));
     QString error;
-    QVERIFY(!writeImage(project, TProjectType(type), TUDFOptions{}, QStringLiteral("X"), work_.filePath(QStringLiteral("refused.img")), error));
+    QVERIFY(!writeImage(project, TProjectType(type), TUDFOptions{}, QStringLiteral("X"),
+                        work_.filePath(QStringLiteral("refused.img")), error));
     QCOMPARE(project.lastError().code, code);
     QVERIFY2(project.lastError().text.contains(mention), qPrintable(project.lastError().text));
 }

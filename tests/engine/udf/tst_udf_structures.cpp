@@ -31,7 +31,8 @@ private slots:
     void vatLayouts();
 };
 
-void tst_UdfStructures::crcMatchesKnownVectors_data() {
+void tst_UdfStructures::crcMatchesKnownVectors_data()
+{
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("crc");
     // ECMA-167 7.2.6 gives 70 6A 77 -> 3299; "123456789" is the standard check value of
@@ -41,17 +42,20 @@ void tst_UdfStructures::crcMatchesKnownVectors_data() {
     QTest::newRow("empty") << QByteArray() << 0;
     // Every byte value twice and an odd tail: two bytes per step and the last single byte.
     QByteArray all;
-    for (int i = 0; i < 512; ++i) all.append(char(i));
+    for (int i = 0; i < 512; ++i)
+        all.append(char(i));
     QTest::newRow("every byte, odd length") << (all + char(0x5a)) << 0x697b;
 }
 
-void tst_UdfStructures::crcMatchesKnownVectors() {
+void tst_UdfStructures::crcMatchesKnownVectors()
+{
     QFETCH(QByteArray, data);
     QFETCH(int, crc);
     QCOMPARE(int(crc16(data.constData(), data.size())), crc);
 }
 
-void tst_UdfStructures::tagDetectsDamage_data() {
+void tst_UdfStructures::tagDetectsDamage_data()
+{
     QTest::addColumn<int>("byte");
     QTest::addColumn<QString>("message");
     QTest::newRow("intact") << -1 << QString();
@@ -61,12 +65,14 @@ void tst_UdfStructures::tagDetectsDamage_data() {
     QTest::newRow("last body byte") << 511 << QStringLiteral("CRC");
 }
 
-void tst_UdfStructures::tagDetectsDamage() {
+void tst_UdfStructures::tagDetectsDamage()
+{
     QFETCH(int, byte);
     QFETCH(QString, message);
     QByteArray d = anchor(256, {16 * BlockSize, 32}, {16 * BlockSize, 48}, Rev201);
     QCOMPARE(d.size(), 512);
-    if (byte >= 0) d[byte] = char(d[byte] ^ 0x40);
+    if (byte >= 0)
+        d[byte] = char(d[byte] ^ 0x40);
     QString error;
     const auto a = parseAnchor(d, 256, error);
     if (message.isEmpty()) {
@@ -79,10 +85,12 @@ void tst_UdfStructures::tagDetectsDamage() {
         QVERIFY2(error.contains(message), qPrintable(error));
     }
     // A descriptor read at another block than the one it records is refused.
-    if (byte < 0) QVERIFY(!parseAnchor(d, 257, error));
+    if (byte < 0)
+        QVERIFY(!parseAnchor(d, 257, error));
 }
 
-void tst_UdfStructures::dstringRoundTrip_data() {
+void tst_UdfStructures::dstringRoundTrip_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("stored");
@@ -92,12 +100,14 @@ void tst_UdfStructures::dstringRoundTrip_data() {
     QTest::newRow("cjk uses 16-bit") << QString::fromUtf8("東京") << 32 << QString::fromUtf8("東京") << 16;
     QTest::newRow("8-bit cut to 30") << QString(40, QLatin1Char('x')) << 32 << QString(30, QLatin1Char('x')) << 8;
     QTest::newRow("16-bit cut to 15") << QString(20, QChar(0x540D)) << 32 << QString(15, QChar(0x540D)) << 16;
-    QTest::newRow("surrogate pair not split") << (QString(14, QChar(0x540D)) + QString::fromUtf8("😀")) << 32 << QString(14, QChar(0x540D)) << 16;
+    QTest::newRow("surrogate pair not split")
+        << (QString(14, QChar(0x540D)) + QString::fromUtf8("😀")) << 32 << QString(14, QChar(0x540D)) << 16;
     QTest::newRow("empty") << QString() << 32 << QString() << 0;
     QTest::newRow("logical volume field") << QString(200, QLatin1Char('v')) << 128 << QString(126, QLatin1Char('v')) << 8;
 }
 
-void tst_UdfStructures::dstringRoundTrip() {
+void tst_UdfStructures::dstringRoundTrip()
+{
     QFETCH(QString, text);
     QFETCH(int, field);
     QFETCH(QString, stored);
@@ -109,7 +119,8 @@ void tst_UdfStructures::dstringRoundTrip() {
     QCOMPARE(readDstring(d, 0, field), stored);
 }
 
-void tst_UdfStructures::timestampKeepsOffset_data() {
+void tst_UdfStructures::timestampKeepsOffset_data()
+{
     QTest::addColumn<int>("offsetMinutes");
     QTest::newRow("utc") << 0;
     QTest::newRow("west") << -300;
@@ -117,7 +128,8 @@ void tst_UdfStructures::timestampKeepsOffset_data() {
     QTest::newRow("far east") << 780;
 }
 
-void tst_UdfStructures::timestampKeepsOffset() {
+void tst_UdfStructures::timestampKeepsOffset()
+{
     QFETCH(int, offsetMinutes);
     const qint64 ms = QDateTime(QDate(2026, 12, 12), QTime(13, 45, 6, 780), Qt::UTC).toMSecsSinceEpoch();
     const QByteArray ts = timestampMs(ms, offsetMinutes);
@@ -130,7 +142,8 @@ void tst_UdfStructures::timestampKeepsOffset() {
     QCOMPARE(int(get8(ts, 6)), QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetMinutes * 60).time().hour());
 }
 
-void tst_UdfStructures::timestampFieldsFollowCalendar_data() {
+void tst_UdfStructures::timestampFieldsFollowCalendar_data()
+{
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<int>("offsetMinutes");
     auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
@@ -148,7 +161,8 @@ void tst_UdfStructures::timestampFieldsFollowCalendar_data() {
 }
 
 // The fields are computed without the calendar classes; they must agree with them everywhere.
-void tst_UdfStructures::timestampFieldsFollowCalendar() {
+void tst_UdfStructures::timestampFieldsFollowCalendar()
+{
     QFETCH(qint64, ms);
     QFETCH(int, offsetMinutes);
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetMinutes * 60);
@@ -164,7 +178,8 @@ void tst_UdfStructures::timestampFieldsFollowCalendar() {
     QCOMPARE(readTimestamp(ts, 0).toMSecsSinceEpoch(), ms);
 }
 
-void tst_UdfStructures::timestampOutsideYearsIsZero_data() {
+void tst_UdfStructures::timestampOutsideYearsIsZero_data()
+{
     QTest::addColumn<qint64>("ms");
     QTest::newRow("year before 1") << QDateTime(QDate(-1, 12, 31), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
     QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -172,12 +187,14 @@ void tst_UdfStructures::timestampOutsideYearsIsZero_data() {
     QTest::newRow("far future") << std::numeric_limits<qint64>::max();
 }
 
-void tst_UdfStructures::timestampOutsideYearsIsZero() {
+void tst_UdfStructures::timestampOutsideYearsIsZero()
+{
     QFETCH(qint64, ms);
     QCOMPARE(timestampMs(ms, 0), QByteArray(12, '\0'));
 }
 
-void tst_UdfStructures::fileEntryRoundTrip_data() {
+void tst_UdfStructures::fileEntryRoundTrip_data()
+{
     QTest::addColumn<bool>("extended");
     QTest::addColumn<int>("adType");
     QTest::newRow("file entry, short") << false << int(AdShort);
@@ -186,7 +203,8 @@ void tst_UdfStructures::fileEntryRoundTrip_data() {
     QTest::newRow("extended, long") << true << int(AdLong);
 }
 
-void tst_UdfStructures::fileEntryRoundTrip() {
+void tst_UdfStructures::fileEntryRoundTrip()
+{
     QFETCH(bool, extended);
     QFETCH(int, adType);
     const quint64 size = 5ull * 1024 * 1024 * 1024 + 123;   // over 4 GiB: several extents
@@ -202,7 +220,8 @@ void tst_UdfStructures::fileEntryRoundTrip() {
     f.accessed = timestampMs(base + 2000, 60);
     f.adType = quint8(adType);
     const QVector<Extent> ext = splitExtent(size, 1000, 0);
-    for (const Extent &e : ext) f.allocation += adType == AdShort ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
+    for (const Extent &e : ext)
+        f.allocation += adType == AdShort ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
     const QByteArray fe = fileEntry(77, f, extended ? Rev250 : Rev102);
     QVERIFY(!fe.isEmpty());
     QString error;
@@ -226,10 +245,12 @@ void tst_UdfStructures::fileEntryRoundTrip() {
     QCOMPARE(total, size);
 }
 
-void tst_UdfStructures::fileIdentifierRoundTrip() {
+void tst_UdfStructures::fileIdentifierRoundTrip()
+{
     const QString names[] = {QStringLiteral("a"), QString::fromUtf8("Ünïcödé – 東京"), QString(254, QLatin1Char('n'))};
     QByteArray stream;
-    for (const QString &n : names) stream += fileIdentifier(9, n, FidHidden, {123, 1}, 77, Rev201);
+    for (const QString &n : names)
+        stream += fileIdentifier(9, n, FidHidden, {123, 1}, 77, Rev201);
     stream += fileIdentifier(9, {}, FidDirectory | FidParent, {5, 1}, 0, Rev201, true);
     QCOMPARE(stream.size() % 4, 0);
     int off = 0;
@@ -254,7 +275,8 @@ void tst_UdfStructures::fileIdentifierRoundTrip() {
     QVERIFY(!parseFileIdentifier(stream.left(off + 20), off, error));
 }
 
-void tst_UdfStructures::extentsNeverExceedTheLimit_data() {
+void tst_UdfStructures::extentsNeverExceedTheLimit_data()
+{
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<int>("count");
     QTest::newRow("one byte") << qint64(1) << 1;
@@ -264,7 +286,8 @@ void tst_UdfStructures::extentsNeverExceedTheLimit_data() {
     QTest::newRow("over 4 GiB") << (qint64(4) << 30) + 7 << 5;
 }
 
-void tst_UdfStructures::extentsNeverExceedTheLimit() {
+void tst_UdfStructures::extentsNeverExceedTheLimit()
+{
     QFETCH(qint64, bytes);
     QFETCH(int, count);
     const QVector<Extent> e = splitExtent(quint64(bytes), 100, 0);
@@ -280,7 +303,8 @@ void tst_UdfStructures::extentsNeverExceedTheLimit() {
     QCOMPARE(total, quint64(bytes));
 }
 
-void tst_UdfStructures::logicalVolumeMapsRoundTrip() {
+void tst_UdfStructures::logicalVolumeMapsRoundTrip()
+{
     VolumeInfo v;
     v.revision = Rev250;
     v.logicalVolumeId = QStringLiteral("MAPS");
@@ -311,7 +335,8 @@ void tst_UdfStructures::logicalVolumeMapsRoundTrip() {
     QVERIFY(!parseLogicalVolume(bad, error));
 }
 
-void tst_UdfStructures::vatLayouts() {
+void tst_UdfStructures::vatLayouts()
+{
     VolumeInfo v;
     v.logicalVolumeId = QStringLiteral("VAT");
     const QVector<quint32> map = {10, 11, 12};

@@ -28,8 +28,8 @@ namespace {
 struct Readback {
     QString error;
     QString format;
-    bool packs = false;             // whole 2048-byte packs, each opening with a pack header
-    double duration = 0;            // seconds
+    bool packs = false;    // whole 2048-byte packs, each opening with a pack header
+    double duration = 0;   // seconds
     QString videoCodec;
     int width = 0, height = 0;
     AVRational frameRate{0, 1};
@@ -37,7 +37,7 @@ struct Readback {
     qint64 maxRate = -1;
     qint64 bufferSize = -1;
     int frames = 0;
-    QList<int> keyFrames;           // indexes of the key pictures
+    QList<int> keyFrames;   // indexes of the key pictures
     qint64 videoBytes = 0;
     bool audio = false;
     QString audioCodec;
@@ -176,7 +176,7 @@ int ThreadsAtNice(int nice)
     return count;
 }
 
-}  // namespace
+}   // namespace
 
 class TestVideoConvert : public QObject {
     Q_OBJECT
@@ -197,8 +197,7 @@ private slots:
         srt.close();
         // Full DVD size, so the encoder works at its bit rate rather than at its finest quantiser.
         QCOMPARE(clipkit::MakeClip(clip("subs.mkv"), "720x576", 25, 3, 2, 48000,
-                                   {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", "-c:s", "srt"},
-                                   {"-i", clip("subs.srt")}),
+                                   {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", "-c:s", "srt"}, {"-i", clip("subs.srt")}),
                  QString());
         QCOMPARE(clipkit::MakeClip(clip("long.mp4"), "320x240", 25, 20, 2, 48000, h264), QString());
         QVERIFY(clipkit::MakeGarbage(clip("bad.avi"), 200000));
@@ -214,7 +213,7 @@ private slots:
         QTest::addColumn<int>("aspectNum");   // display aspect of the result: of DVD-Video's
         QTest::addColumn<int>("aspectDen");   // two, the one nearer to the source's
         QTest::addColumn<bool>("audio");
-        QTest::addColumn<bool>("atBitRate");    // the clip is hard enough to fill the bit rate
+        QTest::addColumn<bool>("atBitRate");   // the clip is hard enough to fill the bit rate
 
         QTest::newRow("320x240 mono, PAL") << "small.mp4" << true << true << 4 << 3 << true << false;
         QTest::newRow("320x240 mono, NTSC, unscaled") << "small.mp4" << false << false << 4 << 3 << true << false;
@@ -240,7 +239,8 @@ private slots:
         std::atomic_bool stop{false};
         QString error;
         qint64 reports = 0;
-        QVERIFY2(ConvertVideo(clip(source), target, params, [&](const Progress &) { ++reports; }, stop, &error),
+        QVERIFY2(ConvertVideo(
+                     clip(source), target, params, [&](const Progress &) { ++reports; }, stop, &error),
                  qPrintable(error));
         QVERIFY(reports >= 2);
 

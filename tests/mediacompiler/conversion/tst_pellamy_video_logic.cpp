@@ -28,14 +28,12 @@ private slots:
                               << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 29.97 -c:a mp2 -target ntsc-dvd -c:v mpeg2video";
         QTest::newRow("PAL") << true << false
                              << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video";
-        QTest::newRow("NTSC scaled")
-            << false << true
-            << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 29.97 -c:a mp2 -target ntsc-dvd -c:v mpeg2video "
-               "-vf \"scale=720:480\" -sn";
-        QTest::newRow("PAL scaled")
-            << true << true
-            << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video "
-               "-vf \"scale=720:576\" -sn";
+        QTest::newRow("NTSC scaled") << false << true
+                                     << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 29.97 -c:a mp2 -target ntsc-dvd -c:v mpeg2video "
+                                        "-vf \"scale=720:480\" -sn";
+        QTest::newRow("PAL scaled") << true << true
+                                    << "-b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video "
+                                       "-vf \"scale=720:576\" -sn";
     }
     void optionText()
     {
@@ -108,8 +106,8 @@ private slots:
         QTest::addColumn<QStringList>("targets");   // below the folder
 
         auto file = [](const char *name, const char *source) {
-            return QByteArray("<file name=\"") + name + "\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" size=\"1\" source=\""
-                   + source + "\"/>";
+            return QByteArray("<file name=\"") + name
+                   + "\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" size=\"1\" source=\"" + source + "\"/>";
         };
         auto dir = [](const char *name, const QByteArray &content) {
             return QByteArray("<dir name=\"") + name + "\" date=\"\" parameter=\"\" priority=\"0\" hidden=\"0\" size=\"0\">"
@@ -117,11 +115,11 @@ private slots:
         };
         auto list = [](const QByteArray &content) { return "<compilation name=\"MyISO\">" + content + "</compilation>"; };
 
-        QTest::newRow("videos and a text")
-            << list(file("a.avi", "/m/a.avi") + file("b.mp4", "/m/b.mp4") + file("c.txt", "/m/c.txt"))
-            << QStringList{"/m/a.avi", "/m/b.mp4"} << QStringList{"1/a.mpg", "2/b.mpg"};
-        QTest::newRow("no video") << list(file("c.txt", "/m/c.txt") + dir("d", file("x.mpeg", "/m/x.mpeg")))
-                                  << QStringList() << QStringList();
+        QTest::newRow("videos and a text") << list(file("a.avi", "/m/a.avi") + file("b.mp4", "/m/b.mp4")
+                                                   + file("c.txt", "/m/c.txt"))
+                                           << QStringList{"/m/a.avi", "/m/b.mp4"} << QStringList{"1/a.mpg", "2/b.mpg"};
+        QTest::newRow("no video") << list(file("c.txt", "/m/c.txt") + dir("d", file("x.mpeg", "/m/x.mpeg"))) << QStringList()
+                                  << QStringList();
         QTest::newRow("a folder before its later siblings")
             << list(file("v1.avi", "/m/v1.avi") + dir("D", file("x.mkv", "/m/x.mkv") + dir("E", file("y.mov", "/m/y.mov")))
                     + file("v2.wmv", "/m/v2.wmv"))
@@ -132,13 +130,11 @@ private slots:
             << QStringList{"/a/clip.avi", "/b/clip.avi"} << QStringList{"1/clip.mpg", "2/clip.mpg"};
         QTest::newRow("one stem in one folder (names that differ in case are two)")
             << list(file("clip.avi", "/m/clip.avi") + file("Clip.mp4", "/m/Clip.mp4") + file("clip.MPG", "/m/clip.MPG"))
-            << QStringList{"/m/clip.avi", "/m/Clip.mp4", "/m/clip.MPG"}
-            << QStringList{"1/clip.mpg", "2/Clip.mpg", "3/clip2.mpg"};
+            << QStringList{"/m/clip.avi", "/m/Clip.mp4", "/m/clip.MPG"} << QStringList{"1/clip.mpg", "2/Clip.mpg", "3/clip2.mpg"};
         QTest::newRow("a folder of the name") << list(dir("clip.mpg", QByteArray()) + file("clip.vob", "/m/clip.vob"))
                                               << QStringList{"/m/clip.vob"} << QStringList{"1/clip2.mpg"};
-        QTest::newRow("one file listed twice")
-            << list(file("a.avi", "/m/a.avi") + dir("D", file("a.avi", "/m/a.avi")))
-            << QStringList{"/m/a.avi", "/m/a.avi"} << QStringList{"1/a.mpg", "2/a.mpg"};
+        QTest::newRow("one file listed twice") << list(file("a.avi", "/m/a.avi") + dir("D", file("a.avi", "/m/a.avi")))
+                                               << QStringList{"/m/a.avi", "/m/a.avi"} << QStringList{"1/a.mpg", "2/a.mpg"};
         QTest::newRow("separators in a name")
             << list(file("../../../evil.avi", "/m/evil.avi") + file("x/y/deep.mkv", "/m/deep.mkv"))
             << QStringList{"/m/evil.avi", "/m/deep.mkv"} << QStringList{"1/evil.mpg", "2/deep.mpg"};
@@ -227,10 +223,14 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("megabytes");
-        QTest::newRow("nothing") << qint64(0) << "0 KB" << "0 MB";
-        QTest::newRow("1 MiB") << qint64(1048576) << "1,024 KB" << "1 MB";
-        QTest::newRow("one byte more") << qint64(1048577) << "1.00 MB" << "1 MB";
-        QTest::newRow("large") << qint64(5000) * 1048576 + 524288 << "5,000.50 MB" << "5,001 MB";
+        QTest::newRow("nothing") << qint64(0) << "0 KB"
+                                 << "0 MB";
+        QTest::newRow("1 MiB") << qint64(1048576) << "1,024 KB"
+                               << "1 MB";
+        QTest::newRow("one byte more") << qint64(1048577) << "1.00 MB"
+                                       << "1 MB";
+        QTest::newRow("large") << qint64(5000) * 1048576 + 524288 << "5,000.50 MB"
+                               << "5,001 MB";
     }
     void sizeTexts()
     {

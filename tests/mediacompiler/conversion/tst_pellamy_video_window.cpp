@@ -25,7 +25,10 @@ public:
     QString ConversionFolder() override { return folder.Path(); }
     void AddToLog(const QString &Line, const QColor &Color) override
     {
-        const char kind = Color == LogColors::Error ? 'E' : Color == LogColors::Success ? 'S' : Color == LogColors::Normal ? 'N' : '?';
+        const char kind = Color == LogColors::Error     ? 'E'
+                          : Color == LogColors::Success ? 'S'
+                          : Color == LogColors::Normal  ? 'N'
+                                                        : '?';
         lines << QString(QLatin1Char(kind)) + QLatin1Char('|') + Line;
     }
 
@@ -47,7 +50,7 @@ void CompareLines(const QStringList &lines, const QStringList &patterns)
 
 const QString kStamp = QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\] ");
 
-}  // namespace
+}   // namespace
 
 class TestVideoWindow : public QObject {
     Q_OBJECT
@@ -99,13 +102,13 @@ private slots:
         const QString loading = QStringLiteral("E\\|Loading file\\.\\.\\. bad\\.avi: Invalid data found when processing input");
         QTest::newRow("a good file") << QStringList{"good.mp4"} << QStringList{converting, ok} << false << QList<bool>{true};
         QTest::newRow("a bad file") << QStringList{"bad.avi"} << QStringList{loading} << true << QList<bool>{false};
-        QTest::newRow("good, then bad") << QStringList{"good.mp4", "bad.avi"} << QStringList{converting, ok, loading}
-                                        << true << QList<bool>{true, false};
-        QTest::newRow("bad, then good") << QStringList{"bad.avi", "good.mp4"} << QStringList{loading, converting, ok}
-                                        << true << QList<bool>{false, true};
-        QTest::newRow("no video stream")
-            << QStringList{"tone.mp4"} << QStringList{"E\\|Loading file\\.\\.\\. tone\\.mp4: no video stream"} << true
-            << QList<bool>{false};
+        QTest::newRow("good, then bad") << QStringList{"good.mp4", "bad.avi"} << QStringList{converting, ok, loading} << true
+                                        << QList<bool>{true, false};
+        QTest::newRow("bad, then good") << QStringList{"bad.avi", "good.mp4"} << QStringList{loading, converting, ok} << true
+                                        << QList<bool>{false, true};
+        QTest::newRow("no video stream") << QStringList{"tone.mp4"}
+                                         << QStringList{"E\\|Loading file\\.\\.\\. tone\\.mp4: no video stream"} << true
+                                         << QList<bool>{false};
         QTest::newRow("a missing source") << QStringList{"gone.avi", "good.mp4"} << QStringList{converting, ok} << false
                                           << QList<bool>{false, true};
     }
@@ -171,7 +174,8 @@ private slots:
         Host host;
         QCOMPARE(Run(host, {"good.mp4"}, [&](Tfrm_Video &) { host.targets[0] = dir.filePath("elsewhere.mpg"); }),
                  int(QDialog::Accepted));
-        CompareLines(host.lines, {QStringLiteral("E\\|") + kStamp + QStringLiteral("The converted file of .* would lie outside .*")});
+        CompareLines(host.lines,
+                     {QStringLiteral("E\\|") + kStamp + QStringLiteral("The converted file of .* would lie outside .*")});
         QVERIFY(host.convertErr);
         QVERIFY(!QFile::exists(dir.filePath("elsewhere.mpg")));
     }
