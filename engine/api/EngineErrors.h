@@ -61,6 +61,12 @@ enum class Severity { Note, Warning, Error };
     X(TooManyTracks, 306, Error, "More than 99 tracks")                                                                          \
     X(TrackTooShort, 307, Error, "A track of less than 4 seconds of audio")                                                      \
     X(InvalidRange, 308, Error, "A part of a source file that the file does not hold")                                           \
+    X(AudioFileMissing, 309, Error, "The audio file does not exist or cannot be read")                                           \
+    X(NotAudio, 310, Error, "The file holds no audio of a format the decoder knows")                                             \
+    X(FfmpegUnavailable, 311, Error, "The FFmpeg libraries cannot be loaded")                                                    \
+    X(AudioDamaged, 312, Error, "The audio file is damaged and cannot be decoded to its end")                                    \
+    X(DecoderFailed, 313, Error, "The audio decoder cannot be started")                                                          \
+    X(CueSheetInvalid, 314, Error, "A CUE sheet the reader does not accept")                                                     \
     /* ---- project tree and image layout (1001-1099) ---- */                                                                    \
     X(BadPath, 1001, Error, "A path or name that is empty or malformed")                                                         \
     X(NotFound, 1002, Error, "No item at that path")                                                                             \

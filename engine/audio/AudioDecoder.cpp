@@ -68,7 +68,7 @@ bool isAudioFileExtension(const QString &path)
 struct AudioDecoder::Private {
     const Ffmpeg *ff = nullptr;   // set when a file is opened
     QString path;
-    QString error;
+    Status status;
     AVFormatContext *fmt = nullptr;
     AVCodecContext *codec = nullptr;
     SwrContext *swr = nullptr;
@@ -105,10 +105,9 @@ struct AudioDecoder::Private {
         ff->avformat_close_input(&fmt);
     }
 
-    bool fail(const QString &what)
+    bool fail(int code, const QString &what)
     {
-        error = QStringLiteral("Cannot decode %1: %2").arg(fileText(path), what);
-        return false;
+        return status.set(code, QStringLiteral("Cannot decode %1: %2").arg(fileText(path), what));
     }
 
     // Room for `bytes` of converted audio, in order after what is not yet handed out: in the
@@ -191,7 +190,7 @@ struct AudioDecoder::Private {
                     r = ff->swr_init(swr);
                 if (r < 0) {
                     ff->av_channel_layout_uninit(&layout);
-                    return fail(QStringLiteral("cannot convert its audio format (%1)").arg(avText(r)));
+                    return fail(Err::DecoderFailed, QStringLiteral("cannot convert its audio format (%1)").arg(avText(r)));
                 }
                 swrFormat = in->format;
                 swrRate = in->sample_rate;
@@ -210,7 +209,7 @@ struct AudioDecoder::Private {
             const int got = ff->swr_convert(swr, &to, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
                                             inSamples);
             if (got < 0)
-                return fail(QStringLiteral("audio conversion failed (%1)").arg(avText(got)));
+                return fail(Err::AudioDamaged, QStringLiteral("audio conversion failed (%1)").arg(avText(got)));
             commit(qint64(got) * kCdBytesPerFrame, direct);
             // When draining, repeat until the resampler has nothing left; with input, once suffices.
             if (in || got == 0)
@@ -244,18 +243,18 @@ struct AudioDecoder::Private {
             return true;
         }
         if (r != AVERROR(EAGAIN))
-            return fail(avText(r));
+            return fail(Err::AudioDamaged, avText(r));
         if (demuxEnded)
-            return fail(QStringLiteral("the decoder did not finish"));
+            return fail(Err::AudioDamaged, QStringLiteral("the decoder did not finish"));
         for (;;) {
             r = ff->av_read_frame(fmt, packet);
             if (r == AVERROR_EOF) {
                 demuxEnded = true;
                 r = ff->avcodec_send_packet(codec, nullptr);
-                return r >= 0 || r == AVERROR_EOF ? true : fail(avText(r));
+                return r >= 0 || r == AVERROR_EOF ? true : fail(Err::AudioDamaged, avText(r));
             }
             if (r < 0)
-                return fail(QStringLiteral("read error (%1)").arg(avText(r)));
+                return fail(Err::AudioDamaged, QStringLiteral("read error (%1)").arg(avText(r)));
             if (packet->stream_index == stream)
                 break;
             ff->av_packet_unref(packet);
@@ -266,7 +265,7 @@ struct AudioDecoder::Private {
             ++damaged;
             return true;
         }
-        return r >= 0 ? true : fail(avText(r));
+        return r >= 0 ? true : fail(Err::AudioDamaged, avText(r));
     }
 };
 
@@ -279,30 +278,30 @@ bool AudioDecoder::open(const QString &path, int threads)
     d->path = path;
     QFileInfo info(path);
     if (!info.isFile())
-        return d->fail(QStringLiteral("the file does not exist"));
+        return d->fail(Err::AudioFileMissing, QStringLiteral("the file does not exist"));
     if (!info.isReadable())
-        return d->fail(QStringLiteral("the file cannot be read"));
-    QString why;
+        return d->fail(Err::AudioFileMissing, QStringLiteral("the file cannot be read"));
+    Status why;
     d->ff = ffmpeg(&why);
     if (!d->ff)
-        return d->fail(why);
+        return d->fail(why.code, why.text);
     const Ffmpeg *ff = d->ff;
     int r = ff->avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (r < 0)
-        return d->fail(QStringLiteral("not a known audio format (%1)").arg(avText(r)));
+        return d->fail(Err::NotAudio, QStringLiteral("not a known audio format (%1)").arg(avText(r)));
     r = ff->avformat_find_stream_info(d->fmt, nullptr);
     if (r < 0)
-        return d->fail(QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
+        return d->fail(Err::NotAudio, QStringLiteral("damaged or unknown stream (%1)").arg(avText(r)));
     const AVCodec *decoder = nullptr;
     d->stream = ff->av_find_best_stream(d->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (d->stream == AVERROR_DECODER_NOT_FOUND)
-        return d->fail(QStringLiteral("no decoder for its audio codec"));
+        return d->fail(Err::NotAudio, QStringLiteral("no decoder for its audio codec"));
     if (d->stream < 0 || !decoder)
-        return d->fail(QStringLiteral("the file holds no audio"));
+        return d->fail(Err::NotAudio, QStringLiteral("the file holds no audio"));
     AVStream *st = d->fmt->streams[d->stream];
     d->codec = ff->avcodec_alloc_context3(decoder);
     if (!d->codec)
-        return d->fail(QStringLiteral("out of memory"));
+        return d->fail(Err::DecoderFailed, QStringLiteral("out of memory"));
     r = ff->avcodec_parameters_to_context(d->codec, st->codecpar);
     if (r >= 0) {
         d->codec->pkt_timebase = st->time_base;
@@ -313,7 +312,7 @@ bool AudioDecoder::open(const QString &path, int threads)
         r = ff->avcodec_open2(d->codec, decoder, nullptr);
     }
     if (r < 0)
-        return d->fail(QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
+        return d->fail(Err::DecoderFailed, QStringLiteral("cannot start the decoder (%1)").arg(avText(r)));
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
         if (int(i) != d->stream)
             d->fmt->streams[i]->discard = AVDISCARD_ALL;
@@ -321,15 +320,15 @@ bool AudioDecoder::open(const QString &path, int threads)
     d->packet = ff->av_packet_alloc();
     d->frame = ff->av_frame_alloc();
     if (!d->packet || !d->frame)
-        return d->fail(QStringLiteral("out of memory"));
+        return d->fail(Err::DecoderFailed, QStringLiteral("out of memory"));
     return true;
 }
 
 qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
 {
     if (!d->codec) {
-        if (d->error.isEmpty())
-            d->error = QStringLiteral("No audio file is open.");
+        if (d->status.ok())
+            d->status.set(Err::InvalidArgument, QStringLiteral("No audio file is open."));
         return -1;
     }
     // Decoded straight into dst, frame by frame: nothing of the request is collected elsewhere.
@@ -346,26 +345,25 @@ qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
     return ok ? d->outFill : -1;
 }
 
-QString AudioDecoder::errorText() const { return d->error; }
+const Status &AudioDecoder::status() const { return d->status; }
 int AudioDecoder::damagedPackets() const { return d->damaged; }
 
-bool checkDecodable(const QString &path, QString *error)
+bool checkDecodable(const QString &path, Status &st)
 {
     AudioDecoder dec;
     if (!dec.open(path, 1)) {   // a few frames: not worth starting the codec's threads
-        if (error)
-            *error = dec.errorText();
+        st = dec.status();
         return false;
     }
     char buf[4096];
     const qint64 n = dec.read(buf, sizeof buf);
     if (n > 0)
-        return true;
-    if (error) {
-        *error = n < 0 ? dec.errorText()
-                       : QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path));
+        return st.set(0);
+    if (n < 0) {
+        st = dec.status();
+        return false;
     }
-    return false;
+    return st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path)));
 }
 
 namespace {
@@ -394,7 +392,7 @@ qint64 flacStreamFrames(const AVFormatContext *fmt)
 // at the end, from a LAME/Xing header, an iTunes gapless tag or an edit list). -1 for a codec whose
 // packets do not count its output (Vorbis, Opus, WMA, AC-3 ... are decoded to be measured) or when
 // a packet carries no duration.
-qint64 framesFromPackets(const QString &path, QString *error)
+qint64 framesFromPackets(const QString &path, Status &st)
 {
     const Ffmpeg *ff = ffmpeg();
     if (!ff)
@@ -432,8 +430,7 @@ qint64 framesFromPackets(const QString &path, QString *error)
                     break;
             }
             if (r < 0 && r != AVERROR_EOF) {
-                if (error)
-                    *error = QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r));
+                st.set(Err::AudioDamaged, QStringLiteral("Cannot decode %1: read error (%2)").arg(fileText(path), avText(r)));
                 complete = false;
             }
             if (complete)
@@ -482,38 +479,41 @@ QHash<QString, MeasuredFile> measuredFiles;
 constexpr qsizetype kMeasuredFilesKept = 4096;
 
 // Measures by reading the file (see measureFrames()).
-qint64 measureFramesOnce(const QString &path, QString *error)
+qint64 measureFramesOnce(const QString &path, Status &st)
 {
     AudioDecoder dec;
     if (!dec.open(path, 1)) {
-        if (error)
-            *error = dec.errorText();
+        st = dec.status();
         return -1;
     }
     // Not the container's stated length: an estimate, or a header that counts the encoder's delay
     // and padding, would move every later track of a gapless album.
-    const qint64 fromPackets = framesFromPackets(path, error);
-    if (fromPackets > 0)
+    // A read error there comes again when the file is decoded, which then reports it.
+    Status packets;
+    const qint64 fromPackets = framesFromPackets(path, packets);
+    if (fromPackets > 0) {
+        st.clear();
         return fromPackets;
+    }
     qint64 frames = 0;
     QByteArray buf(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = dec.read(buf.data(), buf.size());
         if (n < 0) {
-            if (error)
-                *error = dec.errorText();
+            st = dec.status();
             return -1;
         }
         if (n == 0)
             break;
         frames += n / kCdBytesPerFrame;
     }
+    st = frames > 0 ? Status{} : packets;
     return frames;
 }
 
 }   // namespace
 
-qint64 measureFrames(const QString &path, QString *error)
+qint64 measureFrames(const QString &path, Status &st)
 {
     FileStamp stamp;
     const bool stamped = stampOf(path, &stamp);
@@ -521,15 +521,17 @@ qint64 measureFrames(const QString &path, QString *error)
         std::unique_lock<std::mutex> lock(measuredMutex);
         for (auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->stamp == stamp;
              it = measuredFiles.constFind(path)) {
-            if (!it->measuring)
+            if (!it->measuring) {
+                st.clear();
                 return it->frames;
+            }
             measuredChanged.wait(lock);
         }
         if (measuredFiles.size() >= kMeasuredFilesKept)
             measuredFiles.clear();
         measuredFiles.insert(path, {stamp, 0, true});
     }
-    const qint64 frames = measureFramesOnce(path, error);
+    const qint64 frames = measureFramesOnce(path, st);
     if (stamped) {
         std::lock_guard<std::mutex> lock(measuredMutex);
         FileStamp after;
@@ -543,33 +545,33 @@ qint64 measureFrames(const QString &path, QString *error)
     return frames;
 }
 
-int playTimeSeconds(const QString &path, QString *error)
+int playTimeSeconds(const QString &path, Status *st)
 {
-    const qint64 frames = measureFrames(path, error);
+    Status measured;
+    const qint64 frames = measureFrames(path, measured);
+    if (st)
+        *st = measured;
     return frames <= 0 ? 0 : int((frames + kCdSampleRate / 2) / kCdSampleRate);
 }
 
-qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, QString *error,
+qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, Status &st,
                        const std::atomic_bool *abort)
 {
     AudioDecoder dec;
     if (!dec.open(path)) {
-        if (error)
-            *error = dec.errorText();
+        st = dec.status();
         return -1;
     }
     QByteArray buf(kCdSectorBytes * 64, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
         if (abort && abort->load()) {
-            if (error)
-                *error = QStringLiteral("Decoding of %1 was cancelled").arg(fileText(path));
+            st.set(Err::Aborted, QStringLiteral("Decoding of %1 was cancelled").arg(fileText(path)));
             return -1;
         }
         qint64 n = dec.read(buf.data(), buf.size());
         if (n < 0) {
-            if (error)
-                *error = dec.errorText();
+            st = dec.status();
             return -1;
         }
         if (n == 0) {
@@ -580,8 +582,7 @@ qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char 
             n = pad;
         }
         if (!sink(buf.constData(), n)) {
-            if (error)
-                *error = QStringLiteral("Writing the audio of %1 failed").arg(fileText(path));
+            st.set(Err::WriteFailed, QStringLiteral("Writing the audio of %1 failed").arg(fileText(path)));
             return -1;
         }
         total += n;

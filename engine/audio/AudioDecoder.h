@@ -5,6 +5,8 @@
 // Every failure carries a text naming the file, suitable for the engine's LastErrorText.
 #pragma once
 
+#include "engine/api/EngineErrors.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -33,14 +35,16 @@ public:
     AudioDecoder(const AudioDecoder &) = delete;
     AudioDecoder &operator=(const AudioDecoder &) = delete;
 
-    // Opens the file and its first audio stream. False with errorText() when the file is missing,
-    // not an audio file or has no decoder on this system. threads: how many the codec may use
+    // Opens the file and its first audio stream. False with status() when the file is missing
+    // (AudioFileMissing), not an audio file or has no decoder on this system (NotAudio), or
+    // FFmpeg cannot be loaded (FfmpegUnavailable). threads: how many the codec may use
     // (0: one per core; 1: none of its own, for a caller that decodes several files at once).
     bool open(const QString &path, int threads = 0);
     // Reads up to maxBytes (rounded down to whole frames) of CD audio into dst.
-    // Returns the bytes read, 0 at the end of the stream, -1 on a failure (errorText()).
+    // Returns the bytes read, 0 at the end of the stream, -1 on a failure (status(): AudioDamaged
+    // for a file damaged part-way).
     qint64 read(char *dst, qint64 maxBytes);
-    QString errorText() const;
+    const Status &status() const;
     // Packets the codec rejected as damaged and skipped so far; the caller reports them.
     int damagedPackets() const;
 
@@ -51,7 +55,7 @@ private:
 
 // Opens the file and decodes until the first audio comes out. False with a message naming the file
 // when that is impossible: the test the audio compiler runs before it accepts a file.
-bool checkDecodable(const QString &path, QString *error);
+bool checkDecodable(const QString &path, Status &st);
 
 // Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and
 // padding are dropped, converted to 44.1 kHz. Counted from the packets (durations and skip-sample
@@ -59,15 +63,15 @@ bool checkDecodable(const QString &path, QString *error);
 // estimated length is not used, except a FLAC file's STREAMINFO count, which is exact. -1 with
 // error. A file measured before and not written since is not read again; threads that ask for
 // one file at once share one measure.
-qint64 measureFrames(const QString &path, QString *error);
+qint64 measureFrames(const QString &path, Status &st);
 
 // Play time in whole seconds (rounded to the nearest second), 0 when unknown.
-int playTimeSeconds(const QString &path, QString *error = nullptr);
+int playTimeSeconds(const QString &path, Status *st = nullptr);
 
 // Decodes a whole file and hands CD audio to sink in chunks; sink returns false to stop.
 // The result is padded with silence to whole 2352-byte sectors. Returns the bytes delivered,
-// or -1 with error (also when aborted or when sink refused).
-qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, QString *error,
+// or -1 with st (Aborted when aborted, WriteFailed when sink refused).
+qint64 decodeToCdAudio(const QString &path, const std::function<bool(const char *, qint64)> &sink, Status &st,
                        const std::atomic_bool *abort = nullptr);
 
 }   // namespace tessamond::audio

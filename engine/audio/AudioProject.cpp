@@ -54,6 +54,14 @@ bool fail(Status *f, int code, const QString &text)
     return false;
 }
 
+// The inner step's text under the project's own code.
+bool failAs(Status *f, int code, const Status &inner)
+{
+    if (f)
+        f->setAs(code, inner);
+    return false;
+}
+
 QString isrcError(const QString &track, const QString &isrc)
 {
     return QStringLiteral("The ISRC \"%1\" of track %2 is not valid: it needs 12 characters, country (2 letters), "
@@ -81,14 +89,14 @@ void AudioProject::clear()
 
 bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
 {
-    QString error;
-    if (!checkDecodable(path, &error))
-        return fail(failure, Err::AddFileFailed, error);
-    const qint64 frames = measureFrames(path, &error);
-    if (frames <= 0) {
-        return fail(failure, Err::AddFileFailed,
-                    error.isEmpty() ? QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path) : error);
-    }
+    Status why;
+    if (!checkDecodable(path, why))
+        return failAs(failure, Err::AddFileFailed, why);
+    const qint64 frames = measureFrames(path, why);
+    if (frames <= 0 && why.ok())
+        return fail(failure, Err::AddFileFailed, QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path));
+    if (frames <= 0)
+        return failAs(failure, Err::AddFileFailed, why);
     AudioTrack t;
     t.name = QStringLiteral("%1").arg(tracks_.size() + 1, 2, 10, QLatin1Char('0'));
     t.sourcePath = path;

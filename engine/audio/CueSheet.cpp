@@ -91,14 +91,12 @@ QStringList words(const QString &line)
 }
 }   // namespace
 
-bool parseCueSheet(const QString &text, CueSheet *sheet, QString *error)
+bool parseCueSheet(const QString &text, CueSheet *sheet, Status &st)
 {
     *sheet = CueSheet{};
     int session = 1, lineNo = 0;
     auto bad = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("CUE sheet line %1: %2").arg(lineNo).arg(why);
-        return false;
+        return st.set(Err::CueSheetInvalid, QStringLiteral("CUE sheet line %1: %2").arg(lineNo).arg(why));
     };
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         ++lineNo;

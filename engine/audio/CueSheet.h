@@ -5,6 +5,8 @@
 // track 1 that every CD has are implied and not stored.
 #pragma once
 
+#include "engine/api/EngineErrors.h"
+
 #include <QString>
 #include <QVector>
 
@@ -38,7 +40,8 @@ qint64 parseCueTime(const QString &text);   // -1 when malformed
 // of each session when the disc has more than one. CRLF line ends.
 QString writeCueSheet(const CueSheet &sheet);
 
-// Reads a sheet of one BINARY file. False with error for anything else or for malformed lines.
-bool parseCueSheet(const QString &text, CueSheet *sheet, QString *error);
+// Reads a sheet of one BINARY file. False with CueSheetInvalid for anything else or for malformed
+// lines.
+bool parseCueSheet(const QString &text, CueSheet *sheet, Status &st);
 
 }   // namespace tessamond::audio

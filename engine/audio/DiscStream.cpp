@@ -53,7 +53,7 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
                 stream_ = std::make_unique<TrackStream>();
                 stream_->setDecoderThreads(decoderThreads_);
                 if (!stream_->open(t.sourcePath, t.firstFrame, t.frames, t.toFileEnd)) {
-                    error_ = stream_->errorText();
+                    status_ = stream_->status();
                     return -1;
                 }
             }
@@ -69,7 +69,7 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
             n = stream_->read(out, 0);
         }
         if (n < 0) {
-            error_ = stream_->errorText();
+            status_ = stream_->status();
             return -1;
         }
         notes_ << stream_->notes();
@@ -104,7 +104,7 @@ struct DecodeRun {
     int first = 0, end = 0;
     qint64 sectors = 0;
     DiscFileResult result = DiscFileResult::Written;
-    QString error;
+    Status status;
     QStringList notes;
 };
 
@@ -129,15 +129,15 @@ QVector<DecodeRun> decodeRuns(const AudioDiscLayout &layout)
     return runs;
 }
 
-bool writeAt(int fd, const char *data, qint64 size, qint64 offset, QString *why)
+bool writeAt(int fd, const char *data, qint64 size, qint64 offset, Status &st)
 {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            *why = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing was written");
-            return false;
+            return st.set(Err::WriteFailed,
+                          n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing was written"));
         }
         data += n;
         size -= n;
@@ -148,11 +148,13 @@ bool writeAt(int fd, const char *data, qint64 size, qint64 offset, QString *why)
 
 }   // namespace
 
-DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 at, const DiscFileControl &control,
-                                  QString *error, QStringList *notes)
+DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 at, const DiscFileControl &control, Status &st,
+                                  QStringList *notes)
 {
-    if (control.cancelled && control.cancelled())
+    if (control.cancelled && control.cancelled()) {
+        st.set(Err::Aborted);
         return DiscFileResult::Cancelled;
+    }
     QVector<DecodeRun> runs = decodeRuns(layout);
     // The longest first, so that the last one to finish starts early.
     QVector<int> order(runs.size());
@@ -187,14 +189,14 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
                 const qint64 n = part.readSectors(buf.data(), kPiece);
                 if (n < 0) {
                     run.result = DiscFileResult::SourceFailed;
-                    run.error = part.errorText();
+                    run.status = part.status();
                     for (int f = failedFrom; run.first < f && !failedFrom.compare_exchange_weak(f, run.first);) {
                     }
                     break;
                 }
                 if (n == 0)
                     break;
-                if (!writeAt(fd, buf.data(), n * kCdSectorBytes, at + lba * kCdSectorBytes, &run.error)) {
+                if (!writeAt(fd, buf.data(), n * kCdSectorBytes, at + lba * kCdSectorBytes, run.status)) {
                     run.result = DiscFileResult::WriteFailed;
                     stop = true;
                     break;
@@ -240,17 +242,19 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
     for (const DecodeRun &run : runs) {
         if (run.result == DiscFileResult::Written)
             continue;
-        if (error)
-            *error = run.error;
+        st = run.status;
         return run.result;
     }
-    if (cancelled)
+    if (cancelled) {
+        st.set(Err::Aborted);
         return DiscFileResult::Cancelled;
+    }
     if (control.progress)
         control.progress(done.load());
     if (notes)
         for (const DecodeRun &run : runs)
             *notes << run.notes;
+    st.set(0);
     return DiscFileResult::Written;
 }
 
@@ -262,20 +266,18 @@ QString withSuffix(const QString &binPath, const QString &suffix)
     return fi.dir().filePath(fi.completeBaseName() + suffix);
 }
 
-bool writeSmallFile(const QString &path, const QByteArray &data, QString *error)
+bool writeSmallFile(const QString &path, const QByteArray &data, Status &st)
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush())
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString());
-    return false;
+        return st.set(0);
+    return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
 }
 
 }   // namespace
 
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
-                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, QString *error,
+                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, Status &st,
                          QStringList *notes)
 {
     const QString cuePath = withSuffix(binPath, QStringLiteral(".cue"));
@@ -286,47 +288,45 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
         for (const QString &p : finals)
             QFile::remove(p + QStringLiteral(".part"));
     };
-    auto failWith = [&](const QString &text) {
+    auto failWith = [&](int code, const QString &text) {
         cleanUp();
-        if (error)
-            *error = text;
-        return false;
+        return st.set(code, text);
     };
     QFile bin(binPath + QStringLiteral(".part"));
     if (!bin.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failWith(QStringLiteral("Cannot create \"%1\": %2").arg(binPath, bin.errorString()));
+        return failWith(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(binPath, bin.errorString()));
     DiscFileControl control;
     control.progress = [&](qint64 done) {
         if (progress)
             progress(done, layout.leadOut);
     };
     control.cancelled = [&] { return abort && abort->load(); };
-    QString why;
+    Status why;
     QStringList streamNotes;
-    const DiscFileResult written = writeAudioDiscFile(layout, bin.handle(), 0, control, &why, &streamNotes);
+    const DiscFileResult written = writeAudioDiscFile(layout, bin.handle(), 0, control, why, &streamNotes);
     bin.close();
     if (written == DiscFileResult::Cancelled)
-        return failWith(QStringLiteral("The burn was cancelled"));
+        return failWith(Err::Aborted, QStringLiteral("The burn was cancelled"));
     if (written == DiscFileResult::SourceFailed)
-        return failWith(why);
+        return failWith(why.code, why.text);
     if (written == DiscFileResult::WriteFailed)
-        return failWith(QStringLiteral("Cannot write \"%1\": %2").arg(binPath, why));
+        return failWith(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(binPath, why.text));
     const QString cue = audioCueSheet(layout, QFileInfo(binPath).fileName(),
                                       withText ? QFileInfo(cdtPath).fileName() : QString());
-    if (!writeSmallFile(cuePath + QStringLiteral(".part"), cue.toUtf8(), &why))
-        return failWith(why);
-    if (withText && !writeSmallFile(cdtPath + QStringLiteral(".part"), layout.cdTextPacks, &why))
-        return failWith(why);
+    if (!writeSmallFile(cuePath + QStringLiteral(".part"), cue.toUtf8(), why))
+        return failWith(why.code, why.text);
+    if (withText && !writeSmallFile(cdtPath + QStringLiteral(".part"), layout.cdTextPacks, why))
+        return failWith(why.code, why.text);
     for (const QString &p : finals) {
         QFile::remove(p);
         if (!QFile::rename(p + QStringLiteral(".part"), p))
-            return failWith(QStringLiteral("Cannot create \"%1\"").arg(p));
+            return failWith(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\"").arg(p));
     }
     if (!withText)
         QFile::remove(cdtPath);   // a stale text file of an earlier disc must not be read back
     if (notes)
         *notes << layout.notes << streamNotes;
-    return true;
+    return st.set(0);
 }
 
 }   // namespace tessamond::audio

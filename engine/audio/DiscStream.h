@@ -22,13 +22,13 @@ public:
     DiscStream(const AudioDiscLayout &layout, int firstTrack, int endTrack, int decoderThreads = 0);
     ~DiscStream();
     // Fills whole sectors into dst (maxSectors at most). Returns the sectors given, 0 at the
-    // lead-out, -1 on failure (errorText()).
+    // lead-out, -1 on failure (status()).
     qint64 readSectors(char *dst, qint64 maxSectors);
     qint64 position() const { return lba_; }   // next address
     qint64 totalSectors() const { return layout_.leadOut; }
     // The track the next sector belongs to (1-based), for progress texts.
     int currentTrack() const { return track_ + 1; }
-    QString errorText() const { return error_; }
+    const Status &status() const { return status_; }
     QStringList notes() const { return notes_; }
 
 private:
@@ -39,7 +39,7 @@ private:
     qint64 lba_ = 0;
     std::unique_ptr<TrackStream> stream_;   // of the track in hand, or of the one before it
     bool started_ = false;                  // the track in hand has its stream
-    QString error_;
+    Status status_;
     QStringList notes_;
 };
 
@@ -56,18 +56,19 @@ enum class DiscFileResult { Written, SourceFailed, WriteFailed, Cancelled };
 // Writes the disc's sectors into the file fd, address 0 at the offset `at`: the bytes DiscStream
 // gives in order, decoded on several cores. Each file (or the tracks of a rip's one file) is decoded
 // by one thread, which writes its sectors where they lie (pwrite); each thread holds a small buffer,
-// whatever the tracks' lengths. error: the decoder's text (SourceFailed; the failure of the first
-// track in disc order when several fail) or the system's reason (WriteFailed). notes: what
-// DiscStream::notes() gives, in track order.
-DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 at, const DiscFileControl &control,
-                                  QString *error, QStringList *notes);
+// whatever the tracks' lengths. st: the decoder's Status (SourceFailed; the failure of the first
+// track in disc order when several fail), WriteFailed with the system's reason alone (WriteFailed)
+// or Aborted (Cancelled). notes: what DiscStream::notes() gives, in track order.
+DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 at, const DiscFileControl &control, Status &st,
+                                  QStringList *notes);
 
 // Writes the disc for an emulated drive: binPath (all sectors), a CUE sheet beside it (same name,
 // ".cue") with CATALOG, ISRC and INDEX 00/01 lines, and when the disc has CD-Text the raw packs
 // (".cdt", named in the sheet by CDTEXTFILE). Files are written under "<name>.part" and renamed at
-// the end; a failure or an abort removes them. progress(sectorsDone, sectorsTotal) after each batch.
+// the end; a failure (ImageFileFailed, or the decoder's code) or an abort (Aborted) removes them.
+// progress(sectorsDone, sectorsTotal) after each batch.
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
-                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, QString *error,
+                         const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, Status &st,
                          QStringList *notes);
 
 // The CUE sheet text of a layout for a BIN named binFileName (and cdTextFileName when not empty).

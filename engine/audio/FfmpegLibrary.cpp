@@ -49,14 +49,14 @@ Loaded load()
 
 }   // namespace
 
-const Ffmpeg *ffmpeg(QString *error)
+const Ffmpeg *ffmpeg(Status *st)
 {
     static std::once_flag once;
     static Loaded loaded;
     std::call_once(once, [] { loaded = load(); });
     if (!loaded.ok) {
-        if (error)
-            *error = loaded.error;
+        if (st)
+            st->set(Err::FfmpegUnavailable, loaded.error);
         return nullptr;
     }
     return &loaded.functions;

@@ -1,9 +1,11 @@
 // The FFmpeg functions the decoder uses, loaded when audio is first decoded instead of when the
 // engine library is: FFmpeg brings a hundred libraries along, whose loading would otherwise slow
 // down the start of every program and job, data discs included.
-//   const Ffmpeg *ff = ffmpeg(&error);   // nullptr with a clear text when FFmpeg cannot be loaded
+//   const Ffmpeg *ff = ffmpeg(&st);   // nullptr with FfmpegUnavailable when FFmpeg cannot be loaded
 //   ff->av_frame_alloc();
 #pragma once
+
+#include "engine/api/EngineErrors.h"
 
 #include <QString>
 
@@ -34,8 +36,8 @@ struct Ffmpeg {
 #undef QM_FFMPEG_MEMBER
 };
 
-// The functions, loaded once (thread-safe); nullptr with error set when a library or a function is
-// missing.
-const Ffmpeg *ffmpeg(QString *error = nullptr);
+// The functions, loaded once (thread-safe); nullptr with FfmpegUnavailable when a library or a
+// function is missing.
+const Ffmpeg *ffmpeg(Status *st = nullptr);
 
 }   // namespace tessamond::audio

@@ -12,7 +12,7 @@ void TrackStream::start(qint64 plannedFrames, bool toFileEnd)
     audioBytes_ = toFileEnd ? total_ : qMax<qint64>(plannedFrames, 0) * kCdBytesPerFrame;
     toFileEnd_ = toFileEnd;
     delivered_ = decodedBytes_ = 0;
-    error_.clear();
+    status_.clear();
 }
 
 bool TrackStream::open(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd)
@@ -23,7 +23,7 @@ bool TrackStream::open(const QString &path, qint64 firstFrame, qint64 plannedFra
     decoderEnded_ = false;
     start(plannedFrames, toFileEnd);
     if (!decoder_.open(path, decoderThreads_)) {
-        error_ = decoder_.errorText();
+        status_ = decoder_.status();
         return false;
     }
     return skipTo(firstFrame);
@@ -31,7 +31,7 @@ bool TrackStream::open(const QString &path, qint64 firstFrame, qint64 plannedFra
 
 bool TrackStream::follow(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd)
 {
-    if (path != path_ || toFileEnd_ || decoderEnded_ || !error_.isEmpty() || firstFrame < position_)
+    if (path != path_ || toFileEnd_ || decoderEnded_ || !status_.ok() || firstFrame < position_)
         return false;
     damagedBefore_ = decoder_.damagedPackets();
     start(plannedFrames, toFileEnd);
@@ -44,15 +44,15 @@ bool TrackStream::skipTo(qint64 frame)
     while (position_ < frame) {
         const qint64 n = decoder_.read(scratch, qMin<qint64>(sizeof scratch, (frame - position_) * kCdBytesPerFrame));
         if (n < 0) {
-            error_ = decoder_.errorText();
+            status_ = decoder_.status();
             return false;
         }
         if (n == 0) {
-            error_ = QStringLiteral("\"%1\" ends at %2 s, before the track that should begin at %3 s")
-                         .arg(QFileInfo(path_).fileName())
-                         .arg(double(position_) / kCdSampleRate, 0, 'f', 2)
-                         .arg(double(frame) / kCdSampleRate, 0, 'f', 2);
-            return false;
+            return status_.set(Err::InvalidRange,
+                               QStringLiteral("\"%1\" ends at %2 s, before the track that should begin at %3 s")
+                                   .arg(QFileInfo(path_).fileName())
+                                   .arg(double(position_) / kCdSampleRate, 0, 'f', 2)
+                                   .arg(double(frame) / kCdSampleRate, 0, 'f', 2));
         }
         position_ += n / kCdBytesPerFrame;
     }
@@ -71,14 +71,14 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
         while ((n = decoder_.read(probe, sizeof probe)) > 0) {
             extra += n;
             if (extra > kCdSectorBytes) {
-                error_ = QStringLiteral("\"%1\" holds more audio than was measured when it was added; "
-                                        "add the file again")
-                             .arg(QFileInfo(path_).fileName());
+                status_.set(Err::SourceChanged, QStringLiteral("\"%1\" holds more audio than was measured when it was "
+                                                               "added; add the file again")
+                                                    .arg(QFileInfo(path_).fileName()));
                 return -1;
             }
         }
         if (n < 0) {
-            error_ = decoder_.errorText();
+            status_ = decoder_.status();
             return -1;
         }
         decoderEnded_ = true;
@@ -89,7 +89,7 @@ qint64 TrackStream::read(char *dst, qint64 maxBytes)
     while (got < fromDecoder && !decoderEnded_) {
         const qint64 n = decoder_.read(dst + got, fromDecoder - got);
         if (n < 0) {
-            error_ = decoder_.errorText();
+            status_ = decoder_.status();
             return -1;
         }
         if (n == 0)

@@ -22,13 +22,13 @@ public:
     bool follow(const QString &path, qint64 firstFrame, qint64 plannedFrames, bool toFileEnd);
     // Threads the decoder of the next open() may use (AudioDecoder::open()).
     void setDecoderThreads(int threads) { decoderThreads_ = threads; }
-    // Reads up to maxBytes; 0 at the end, -1 on failure (errorText()). A file that decodes to more
-    // than one sector beyond the measured length (it was replaced after it was added) fails rather
-    // than losing its end; one that decodes to less is filled with silence and a note says so.
+    // Reads up to maxBytes; 0 at the end, -1 on failure (status()). A file that decodes to more
+    // than one sector beyond the measured length (it was replaced after it was added) fails with
+    // SourceChanged rather than losing its end; one that decodes to less is filled with silence and a note says so.
     // Once the whole track is given, a read of any size (0 too) makes that check and returns 0.
     qint64 read(char *dst, qint64 maxBytes);
     qint64 totalBytes() const { return total_; }
-    QString errorText() const { return error_; }
+    const Status &status() const { return status_; }
     // Things the engine should log: damaged packets skipped, a file that ended early.
     QStringList notes() const;
 
@@ -39,7 +39,7 @@ private:
 
     AudioDecoder decoder_;
     QString path_;
-    QString error_;
+    Status status_;
     qint64 total_ = 0;
     qint64 delivered_ = 0;
     qint64 decodedBytes_ = 0;   // of this track

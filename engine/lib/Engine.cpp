@@ -687,14 +687,14 @@ public:
             observer.progress(sectors * 2352, total_, sectors * 2352 < total_ ? 100.0f : 0.0f);
         };
         control.cancelled = [&] { return observer.cancelled(); };
-        QString error;
-        switch (audio::writeAudioDiscFile(layout_, fd, at, control, &error, &filledNotes_)) {
+        Status inner;
+        switch (audio::writeAudioDiscFile(layout_, fd, at, control, inner, &filledNotes_)) {
         case audio::DiscFileResult::Written: return st.set(0);
-        case audio::DiscFileResult::WriteFailed: return st.set(Err::WriteFailed, error);
+        case audio::DiscFileResult::WriteFailed: return st.setAs(Err::WriteFailed, inner);
         case audio::DiscFileResult::Cancelled: return st.set(Err::Aborted, QStringLiteral("The burn was aborted"));
         case audio::DiscFileResult::SourceFailed: break;
         }
-        return st.set(Err::SourceUnreadable, error);
+        return st.setAs(Err::SourceUnreadable, inner);
     }
     bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
@@ -702,7 +702,7 @@ public:
         if (spill_.isEmpty() && maxBytes >= 2352) {
             const qint64 n = stream_.readSectors(buf, maxBytes / 2352);
             if (n < 0)
-                return st.set(Err::SourceUnreadable, stream_.errorText());
+                return st.setAs(Err::SourceUnreadable, stream_.status());
             got = n * 2352;
             return st.set(0);
         }
@@ -710,7 +710,7 @@ public:
             spill_.resize(2352);
             const qint64 n = stream_.readSectors(spill_.data(), 1);
             if (n < 0)
-                return st.set(Err::SourceUnreadable, stream_.errorText());
+                return st.setAs(Err::SourceUnreadable, stream_.status());
             if (n == 0) {
                 spill_.clear();
                 return st.set(0);
@@ -738,13 +738,13 @@ bool Engine::burnAudio(const Device &d, const JobOptions &options, Status &st)
     if (!d.drive) {
         // The image writer: a BIN with its CUE sheet (and CD-Text) beside it.
         EventObserver observer(events_, abort_, 0);
-        QString error;
+        Status inner;
         QStringList notes;
         const bool ok = audio::writeAudioDiscImage(
             audioLayout_, imagePath_, [&](qint64 done, qint64 total) { observer.progress(done * 2352, total * 2352, 0); },
-            &abort_, &error, &notes);
+            &abort_, inner, &notes);
         if (!ok)
-            return st.set(abort_ ? Err::Aborted : Err::ImageFileFailed, error);
+            return st.setAs(abort_ ? Err::Aborted : Err::ImageFileFailed, inner);
         {
             std::lock_guard<std::mutex> g(audioNotesMutex_);
             audioNotes_ = notes;   // the layout's notes, then the stream's

@@ -19,9 +19,9 @@ bool CueDiscReader::open(const QString &cuePath, Status &st)
     QFile cue(cuePath);
     if (!cue.open(QIODevice::ReadOnly))
         return st.set(Err::ReadFailed, QStringLiteral("Cannot read \"%1\": %2").arg(cuePath, cue.errorString()));
-    QString why;
-    if (!audio::parseCueSheet(QString::fromUtf8(cue.readAll()), &sheet_, &why))
-        return st.set(Err::InvalidArgument, why);
+    Status why;
+    if (!audio::parseCueSheet(QString::fromUtf8(cue.readAll()), &sheet_, why))
+        return st.setAs(Err::InvalidArgument, why);
     for (const audio::CueTrack &t : sheet_.tracks) {
         if (t.pregap > 0)   // disc addresses would no longer be positions in the BIN file
             return st.set(

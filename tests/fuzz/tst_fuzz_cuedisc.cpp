@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QList<QByteArray> parts = fuzz::SplitAtNul(fuzz::Bytes(data, size), 3);
     audio::CueSheet sheet;
-    QString error;
-    if (!audio::parseCueSheet(QString::fromUtf8(parts[0]), &sheet, &error))
+    Status error;
+    if (!audio::parseCueSheet(QString::fromUtf8(parts[0]), &sheet, error))
         return 0;
     if (!PlainName(sheet.binFile) || !(sheet.cdTextFile.isEmpty() || PlainName(sheet.cdTextFile)))
         return 0;

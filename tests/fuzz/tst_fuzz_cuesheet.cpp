@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > (1 << 20))
         return 0;
     CueSheet sheet;
-    QString error;
-    if (!parseCueSheet(QString::fromUtf8(fuzz::Bytes(data, size)), &sheet, &error)) {
-        FUZZ_CHECK(!error.isEmpty());
+    tessamond::Status error;
+    if (!parseCueSheet(QString::fromUtf8(fuzz::Bytes(data, size)), &sheet, error)) {
+        FUZZ_CHECK(error.code == tessamond::Err::CueSheetInvalid && !error.text.isEmpty());
         return 0;
     }
     FUZZ_CHECK(!sheet.tracks.isEmpty());
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(t.number >= 1 && t.number <= 99 && t.index1 >= 0);
 
     CueSheet again;
-    FUZZ_CHECK(parseCueSheet(writeCueSheet(sheet), &again, &error));
+    FUZZ_CHECK(parseCueSheet(writeCueSheet(sheet), &again, error));
     FUZZ_CHECK(again.tracks.size() == sheet.tracks.size());
     for (qsizetype i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack &a = sheet.tracks[i], &b = again.tracks[i];

@@ -19,11 +19,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(args[2]));
         return 1;
     }
-    QString error;
+    tessamond::Status error;
     const qint64 n = tessamond::audio::decodeToCdAudio(
-        args[1], [&](const char *data, qint64 size) { return out.write(data, size) == size; }, &error);
+        args[1], [&](const char *data, qint64 size) { return out.write(data, size) == size; }, error);
     if (n < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::fprintf(stderr, "%s\n", qPrintable(error.text));
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 // Decoding every accepted audio format to CD audio, measured against the generated source tone.
 #include "engine/audio/AudioDecoder.h"
+#include "engine/audio/AudioProject.h"
 #include "engine/audio/TrackStream.h"
 #include "tests/support/Files.h"
 #include "tests/support/Tones.h"
@@ -13,6 +14,9 @@
 #include <thread>
 
 using namespace tessamond::audio;
+using tessamond::errorName;
+using tessamond::Status;
+namespace Err = tessamond::Err;
 
 namespace {
 
@@ -38,7 +42,7 @@ struct Pcm {
     qint64 bytes = 0;
 };
 
-Pcm decodeAll(const QString &path, QString *error)
+Pcm decodeAll(const QString &path, Status &st)
 {
     QByteArray all;
     Pcm pcm;
@@ -48,7 +52,7 @@ Pcm decodeAll(const QString &path, QString *error)
             all.append(d, n);
             return true;
         },
-        error);
+        st);
     const auto *s = reinterpret_cast<const qint16 *>(all.constData());
     for (qsizetype i = 0; i + 1 < all.size() / 2; i += 2) {
         pcm.left << s[i];
@@ -77,7 +81,7 @@ qint64 readToEnd(TrackStream &stream)
     while ((n = stream.read(buf.data(), buf.size())) > 0)
         total += n;
     if (n < 0)
-        qWarning("%s", qPrintable(stream.errorText()));
+        qWarning("%s", qPrintable(stream.status().text));
     return n < 0 ? -1 : total;
 }
 
@@ -145,12 +149,12 @@ private slots:
             QM_TOOL_LACKS(QStringLiteral("this ffmpeg cannot write %1").arg(file));
         QVERIFY(isAudioFileExtension(path));
 
-        QString error;
-        QVERIFY2(checkDecodable(path, &error), qPrintable(error));
+        Status st;
+        QVERIFY2(checkDecodable(path, st), qPrintable(st.text));
         QCOMPARE(playTimeSeconds(path), 3);
 
-        const Pcm pcm = decodeAll(path, &error);
-        QVERIFY2(pcm.bytes > 0, qPrintable(error));
+        const Pcm pcm = decodeAll(path, st);
+        QVERIFY2(pcm.bytes > 0, qPrintable(st.text));
         QCOMPARE(pcm.bytes % kCdSectorBytes, 0);
         // Three seconds within the codecs' priming and padding, plus the sector padding.
         QVERIFY2(std::abs(pcm.left.size() - 3 * kCdSampleRate) < kCdSampleRate / 10,
@@ -168,8 +172,8 @@ private slots:
         QVERIFY2(std::abs(rms - expected) < expected * 0.1, qPrintable(QString::number(rms)));
 
         // The measured length fits the decoded audio, as the burn relies on it.
-        const qint64 frames = measureFrames(path, &error);
-        QVERIFY2(frames > 0, qPrintable(error));
+        const qint64 frames = measureFrames(path, st);
+        QVERIFY2(frames > 0, qPrintable(st.text));
         QVERIFY(std::abs(frames - 3 * kCdSampleRate) < kCdSampleRate / 10);
         TrackStream stream;
         QVERIFY(stream.open(path, frames));
@@ -215,9 +219,9 @@ private slots:
             QVERIFY(ff.waitForFinished(60000) && ff.exitCode() == 0);
             frames = ff.readAllStandardOutput().size() / kCdBytesPerFrame;
         }
-        QString error;
-        const qint64 measured = measureFrames(path, &error);
-        QVERIFY2(measured > 0, qPrintable(error));
+        Status st;
+        const qint64 measured = measureFrames(path, st);
+        QVERIFY2(measured > 0, qPrintable(st.text));
         QCOMPARE(measured, frames);
         if (sectors > 0)
             QCOMPARE(sectorsForFrames(measured), sectors);
@@ -228,7 +232,7 @@ private slots:
                         all.append(d, n);
                         return true;
                     },
-                    &error)
+                    st)
                 > 0);
         QCOMPARE(qint64(all.size()), sectorsForFrames(measured) * kCdSectorBytes);
         // No more audio than measured (the rest of the last sector is silence).
@@ -270,10 +274,10 @@ private slots:
         const QByteArray theirs = ffmpegOutput({"-i", path, "-f", "s16le", "-ar", "44100", "-ac", "2"});
         QVERIFY(!theirs.isEmpty());
         AudioDecoder dec;
-        QVERIFY2(dec.open(path), qPrintable(dec.errorText()));
+        QVERIFY2(dec.open(path), qPrintable(dec.status().text));
         QByteArray ours, buf(piece, Qt::Uninitialized);
         for (qint64 n; (n = dec.read(buf.data(), piece)) != 0;) {
-            QVERIFY2(n > 0, qPrintable(dec.errorText()));
+            QVERIFY2(n > 0, qPrintable(dec.status().text));
             QCOMPARE(n % kCdBytesPerFrame, 0);
             ours.append(buf.constData(), n);
         }
@@ -289,13 +293,14 @@ private slots:
         const QString path = dir.filePath("again.flac");
         QString error;
         QVERIFY2(qmtest::MakeTone(path, {.seconds = 2, .output = {"-ac", "2", "-c:a", "flac"}}, &error), qPrintable(error));
-        QCOMPARE(measureFrames(path, &error), qint64(2 * kCdSampleRate));
+        Status st;
+        QCOMPARE(measureFrames(path, st), qint64(2 * kCdSampleRate));
         const QByteArray piped = ffmpegOutput({"-f", "lavfi", "-i", "sine=duration=3", "-ac", "2", "-c:a", "flac", "-f", "flac"});
         // "fLaC", the block header, then STREAMINFO: its sample count (36 bits from byte 13) is 0.
         const QByteArray count = piped.mid(8 + 13, 5);
         QVERIFY2(count.size() == 5 && (count[0] & 0x0F) == 0 && count.mid(1).count('\0') == 4, "the piped file tells its length");
         qmtest::WriteFile(path, piped);
-        QCOMPARE(measureFrames(path, &error), qint64(3 * kCdSampleRate));
+        QCOMPARE(measureFrames(path, st), qint64(3 * kCdSampleRate));
         QCOMPARE(playTimeSeconds(path), 3);
     }
 
@@ -310,16 +315,19 @@ private slots:
         for (const QString &path : {good, bad}) {
             std::vector<std::thread> threads;
             std::vector<qint64> frames(8, 0);
-            std::vector<QString> errors(8);
+            std::vector<Status> errors(8);
             for (int i = 0; i < 8; ++i)
-                threads.emplace_back([&, i] { frames[i] = measureFrames(path, &errors[i]); });
+                threads.emplace_back([&, i] { frames[i] = measureFrames(path, errors[i]); });
             for (std::thread &t : threads)
                 t.join();
-            QString error;
-            const qint64 alone = measureFrames(path, &error);
+            Status st;
+            const qint64 alone = measureFrames(path, st);
             QVERIFY(frames == std::vector<qint64>(8, alone));
-            for (const QString &e : errors)
-                QCOMPARE(e.isEmpty(), alone > 0);
+            for (const Status &e : errors) {
+                QCOMPARE(e.ok(), alone > 0);
+                QCOMPARE(e.code, st.code);
+                QCOMPARE(e.text, st.text);
+            }
         }
     }
 
@@ -329,8 +337,9 @@ private slots:
         const QString path = dir.filePath("mono.flac");
         QString error;
         QVERIFY2(qmtest::MakeTone(path, {.seconds = 1, .output = {"-c:a", "flac"}}, &error), qPrintable(error));
-        const Pcm pcm = decodeAll(path, &error);
-        QVERIFY2(pcm.bytes > 0, qPrintable(error));
+        Status st;
+        const Pcm pcm = decodeAll(path, st);
+        QVERIFY2(pcm.bytes > 0, qPrintable(st.text));
         QCOMPARE(pcm.left, pcm.right);
         const double peak = *std::max_element(pcm.left.begin(), pcm.left.end());
         QVERIFY2(std::abs(peak - 32768.0 / 8) < 5, qPrintable(QString::number(peak)));
@@ -346,14 +355,19 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");   // empty: the file is not created
-        QTest::newRow("missing") << "missing.mp3" << QByteArray();
-        QTest::newRow("text named mp3") << "notes.mp3" << QByteArray("these are not audio frames\n").repeated(40);
-        QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0);
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");   // the text, or its start up to FFmpeg's own words
+        QTest::newRow("missing") << "missing.mp3" << QByteArray() << Err::AudioFileMissing
+                                 << "Cannot decode \"missing.mp3\": the file does not exist";
+        QTest::newRow("text named mp3") << "notes.mp3" << QByteArray("these are not audio frames\n").repeated(40) << Err::NotAudio
+                                        << "Cannot decode \"notes.mp3\": ";
+        QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0) << Err::NotAudio << "Cannot decode \"empty.flac\": ";
         // A valid header whose data chunk is empty: no audio at all.
         QTest::newRow("wav header only") << "header.wav"
                                          << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
                                                                 "0400100064617461"
-                                                                "00000000");
+                                                                "00000000")
+                                         << Err::NotAudio << "Cannot decode \"header.wav\": the file holds no playable audio";
     }
 
     void refusesWhatCannotBeDecoded()
@@ -363,10 +377,19 @@ private slots:
         const QString path = dir.filePath(file);
         if (file != "missing.mp3")
             qmtest::WriteFile(path, content);
-        QString error;
-        QVERIFY(!checkDecodable(path, &error));
-        QVERIFY2(error.contains(file), qPrintable(error));
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        Status st;
+        QVERIFY(!checkDecodable(path, st));
+        QCOMPARE(st.name(), errorName(code));
+        QVERIFY2(text.endsWith(": ") ? st.text.startsWith(text) : st.text == text, qPrintable(st.text));
         QCOMPARE(playTimeSeconds(path), 0);
+        // Adding the file reports it under the project's code with the decoder's text.
+        AudioProject project;
+        Status added;
+        QVERIFY(!project.addTrack(path, nullptr, &added));
+        QCOMPARE(added.code, Err::AddFileFailed);
+        QCOMPARE(added.text, st.text);
     }
 
     // The burn stream keeps exactly the measured length, padded to whole sectors.
@@ -374,10 +397,10 @@ private slots:
     {
         const QString path = makeTone("stream.flac", 44100, {"-c:a", "flac"});
         QVERIFY(!path.isEmpty());
-        QString error;
-        const qint64 frames = measureFrames(path, &error);
+        Status st;
+        const qint64 frames = measureFrames(path, st);
         TrackStream s;
-        QVERIFY2(s.open(path, frames), qPrintable(s.errorText()));
+        QVERIFY2(s.open(path, frames), qPrintable(s.status().text));
         QByteArray buf(10000, Qt::Uninitialized);
         qint64 total = 0, n;
         while ((n = s.read(buf.data(), buf.size())) > 0)
@@ -405,7 +428,9 @@ private slots:
         while ((n = shorter.read(buf.data(), buf.size())) > 0) {
         }
         QCOMPARE(n, qint64(-1));
-        QVERIFY(shorter.errorText().contains("stream.flac"));
+        QCOMPARE(shorter.status().name(), errorName(Err::SourceChanged));
+        QCOMPARE(shorter.status().text, QStringLiteral("\"stream.flac\" holds more audio than was measured when it was added; "
+                                                       "add the file again"));
     }
 };
 

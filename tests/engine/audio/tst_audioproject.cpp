@@ -222,12 +222,12 @@ private slots:
         QVERIFY(pr.prepare(360000, wmDAO, &l, &f));
 
         const QString bin = dir.filePath("disc.bin");
-        QString error;
+        Status error;
         QStringList notes;
         qint64 lastDone = 0;
         QVERIFY2(writeAudioDiscImage(
-                     l, bin, [&](qint64 done, qint64) { lastDone = done; }, nullptr, &error, &notes),
-                 qPrintable(error));
+                     l, bin, [&](qint64 done, qint64) { lastDone = done; }, nullptr, error, &notes),
+                 qPrintable(error.text));
         QCOMPARE(lastDone, l.leadOut);
         QFile binFile(bin);
         QVERIFY(binFile.open(QIODevice::ReadOnly));
@@ -241,7 +241,7 @@ private slots:
         QFile cueFile(dir.filePath("disc.cue"));
         QVERIFY(cueFile.open(QIODevice::ReadOnly));
         CueSheet sheet;
-        QVERIFY2(parseCueSheet(QString::fromUtf8(cueFile.readAll()), &sheet, &error), qPrintable(error));
+        QVERIFY2(parseCueSheet(QString::fromUtf8(cueFile.readAll()), &sheet, error), qPrintable(error.text));
         QCOMPARE(sheet.binFile, QString("disc.bin"));
         QCOMPARE(sheet.catalog, QString("4006381333931"));
         QCOMPARE(sheet.cdTextFile, QString("disc.cdt"));
@@ -310,8 +310,8 @@ private slots:
         AudioDiscLayout l;
         QVERIFY(pr.prepare(0, wmDAO, &l, &f));
         const QString bin = dir.filePath(unicode ? "text-u.bin" : "text.bin");
-        QString error;
-        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, &error, nullptr), qPrintable(error));
+        Status error;
+        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, error, nullptr), qPrintable(error.text));
 
         QProcess listing;
         listing.start(CDIO_LISTING_PATH, {"cdtext", QString(bin).replace(".bin", ".cue")});
@@ -381,8 +381,8 @@ private slots:
         AudioDiscLayout l;
         QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
         const QString bin = dir.filePath("rip-disc.bin");
-        QString error;
-        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, &error, nullptr), qPrintable(error));
+        Status error;
+        QVERIFY2(writeAudioDiscImage(l, bin, {}, nullptr, error, nullptr), qPrintable(error.text));
         QFile binFile(bin);
         QVERIFY(binFile.open(QIODevice::ReadOnly));
         const QByteArray disc = binFile.readAll();
@@ -486,7 +486,7 @@ private slots:
         QByteArray inOrder;
         QByteArray piece(7 * kCdSectorBytes, Qt::Uninitialized);
         for (qint64 n; (n = stream.readSectors(piece.data(), 7)) != 0;) {
-            QVERIFY2(n > 0, qPrintable(stream.errorText()));
+            QVERIFY2(n > 0, qPrintable(stream.status().text));
             inOrder.append(piece.constData(), n * kCdSectorBytes);
         }
         QCOMPARE(qint64(inOrder.size()), l.leadOut * kCdSectorBytes);
@@ -502,7 +502,9 @@ private slots:
         control.progress = [&](qint64 done) { reported = done; };
         control.threads = threads;
         QStringList notes;
-        QCOMPARE(writeAudioDiscFile(l, out.handle(), before.size(), control, &error, &notes), DiscFileResult::Written);
+        Status st;
+        QCOMPARE(writeAudioDiscFile(l, out.handle(), before.size(), control, st, &notes), DiscFileResult::Written);
+        QVERIFY2(st.ok(), qPrintable(st.text));
         QCOMPARE(reported, l.leadOut);
         QCOMPARE(notes, stream.notes());
         QVERIFY(out.seek(0));
@@ -518,18 +520,25 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("threads");
         QTest::addColumn<int>("result");
-        QTest::addColumn<QString>("needle");
-        QTest::newRow("two sources gone, one thread") << "gone" << 1 << int(DiscFileResult::SourceFailed) << "gone-3.wav";
-        QTest::newRow("two sources gone, four threads") << "gone" << 4 << int(DiscFileResult::SourceFailed) << "gone-3.wav";
-        QTest::newRow("cancelled") << "cancel" << 4 << int(DiscFileResult::Cancelled) << "";
-        QTest::newRow("disk full") << "full" << 4 << int(DiscFileResult::WriteFailed) << QString::fromLocal8Bit(strerror(EFBIG));
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QString gone = "Cannot decode \"gone-3.wav\": the file does not exist";
+        QTest::newRow("two sources gone, one thread")
+            << "gone" << 1 << int(DiscFileResult::SourceFailed) << Err::AudioFileMissing << gone;
+        QTest::newRow("two sources gone, four threads")
+            << "gone" << 4 << int(DiscFileResult::SourceFailed) << Err::AudioFileMissing << gone;
+        QTest::newRow("cancelled") << "cancel" << 4 << int(DiscFileResult::Cancelled) << Err::Aborted
+                                   << tessamond::errorText(Err::Aborted);
+        QTest::newRow("disk full") << "full" << 4 << int(DiscFileResult::WriteFailed) << Err::WriteFailed
+                                   << QString::fromLocal8Bit(strerror(EFBIG));
     }
     void discFileFailures()
     {
         QFETCH(QString, fault);
         QFETCH(int, threads);
         QFETCH(int, result);
-        QFETCH(QString, needle);
+        QFETCH(int, code);
+        QFETCH(QString, text);
         AudioDiscLayout l;
         Status f;
         QVERIFY(project({0, 0, 0, 0, 0}, false).prepare(0, wmDAO, &l, &f));
@@ -543,14 +552,15 @@ private slots:
         DiscFileControl control;
         control.threads = threads;
         control.cancelled = [&] { return fault == "cancel"; };
-        QString error;
+        Status error;
         QStringList notes;
         std::optional<FileSizeLimit> limit;
         if (fault == "full")
             limit.emplace(200 * kCdSectorBytes);
-        QCOMPARE(int(writeAudioDiscFile(l, out.handle(), 0, control, &error, &notes)), result);
+        QCOMPARE(int(writeAudioDiscFile(l, out.handle(), 0, control, error, &notes)), result);
         limit.reset();
-        QVERIFY2(error.contains(needle), qPrintable(error));
+        QCOMPARE(error.name(), tessamond::errorName(code));
+        QCOMPARE(error.text, text);
         QVERIFY(notes.isEmpty());
     }
 
@@ -561,14 +571,16 @@ private slots:
         QVERIFY(project({0, 0}, true).prepare(0, wmDAO, &l, &f));
         const QString bin = dir.filePath("aborted.bin");
         std::atomic_bool abort{true};
-        QString error;
-        QVERIFY(!writeAudioDiscImage(l, bin, {}, &abort, &error, nullptr));
-        QVERIFY(!error.isEmpty());
+        Status error;
+        QVERIFY(!writeAudioDiscImage(l, bin, {}, &abort, error, nullptr));
+        QCOMPARE(error.code, Err::Aborted);
+        QCOMPARE(error.text, QStringLiteral("The burn was cancelled"));
         // A source that vanished after Prepare.
         l.tracks[1].sourcePath = dir.filePath("gone.wav");
         const QString bin2 = dir.filePath("broken.bin");
-        QVERIFY(!writeAudioDiscImage(l, bin2, {}, nullptr, &error, nullptr));
-        QVERIFY2(error.contains("gone.wav"), qPrintable(error));
+        QVERIFY(!writeAudioDiscImage(l, bin2, {}, nullptr, error, nullptr));
+        QCOMPARE(error.code, Err::AudioFileMissing);
+        QCOMPARE(error.text, QStringLiteral("Cannot decode \"gone.wav\": the file does not exist"));
         const QStringList left = QDir(dir.path()).entryList({"aborted.*", "broken.*"}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }

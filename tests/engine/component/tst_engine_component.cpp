@@ -537,6 +537,51 @@ private slots:
     // A file whose audio ends before the length it was added with (a FLAC file cut short after it
     // was written) becomes a track of its full length, the rest silent, and the burn notes it,
     // whether the drive takes the tracks as they are decoded at once or in order at its pace.
+    // An audio file that cannot be used reaches the program under the engine's own code with the
+    // decoder's text: refused when it is added, or gone by the time the disc or image is written.
+    void audioSourceFailureKeepsTheEngineCode_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("code");
+        QTest::newRow("add a missing file") << "add" << int(tessamond::Err::AddFileFailed);
+        // The emulated drive reports whatever its data source failed with as ReadFailed.
+        QTest::newRow("gone before the disc is written") << "disc" << int(tessamond::Err::ReadFailed);
+        QTest::newRow("gone before the image is written") << "image" << int(tessamond::Err::ImageFileFailed);
+    }
+    void audioSourceFailureKeepsTheEngineCode()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, code);
+        TFoxBurnerSDK sdk;
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        sdk.EnableImageDevice = true;
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(sdk.SetBurnDevice(when == "image" ? 1 : 2));
+        if (when == "image")
+            QVERIFY(sdk.SetImageFilePath(tmp_.filePath("audio.bin")));
+        else
+            QVERIFY(sdk.GetMediumInformation(0));
+        QVERIFY(sdk.SetProjectType(ptAudio));
+        const QString tone = tmp_.filePath("leaves.wav");
+        QString error;
+        QVERIFY2(MakeTone(tone, {.seconds = 4}, &error), qPrintable(error));
+        bool ok = true;
+        if (when == "add") {
+            QVERIFY(QFile::remove(tone));
+            ok = sdk.AddFile(tone, "\\", "");
+        } else {
+            QVERIFY2(sdk.AddFile(tone, "\\", ""), qPrintable(sdk.LastErrorText()));
+            QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
+            QVERIFY(QFile::remove(tone));
+            RunOnWorker([&] { ok = sdk.Burn(); });
+        }
+        QVERIFY(!ok);
+        QCOMPARE(sdk.LastError(), code);
+        QCOMPARE(sdk.LastErrorText(), QStringLiteral("Cannot decode \"leaves.wav\": the file does not exist"));
+    }
+
     void audioBurnNotesAFileCutShort_data()
     {
         QTest::addColumn<double>("pace");

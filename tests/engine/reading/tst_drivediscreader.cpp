@@ -95,8 +95,8 @@ private slots:
         QFile cueFile(dir.filePath(QStringLiteral("copy%1.cue").arg(retries)));
         QVERIFY(cueFile.open(QIODevice::ReadOnly));
         audio::CueSheet sheet;
-        QString error;
-        QVERIFY(audio::parseCueSheet(QString::fromUtf8(cueFile.readAll()), &sheet, &error));
+        Status error;
+        QVERIFY(audio::parseCueSheet(QString::fromUtf8(cueFile.readAll()), &sheet, error));
         QCOMPARE(sheet.tracks.size(), 2);
         QVERIFY(sheet.tracks[0].audio && sheet.tracks[1].audio);
         QCOMPARE(sheet.tracks[1].index1, qint64(100));

@@ -490,7 +490,9 @@ private slots:
         QVERIFY(project.setProperty("\\", {"Album", "Band", {}, {}, {}, {}, {}}, 0, &f));
         audio::AudioDiscLayout layout;
         QVERIFY(project.prepare(360000, wmDAO, &layout, &f));
-        QVERIFY2(audio::writeAudioDiscImage(layout, dir.filePath("burnt.bin"), {}, nullptr, &error, nullptr), qPrintable(error));
+        Status written;
+        QVERIFY2(audio::writeAudioDiscImage(layout, dir.filePath("burnt.bin"), {}, nullptr, written, nullptr),
+                 qPrintable(written.text));
 
         CueDiscReader disc;
         Status st;
@@ -499,7 +501,7 @@ private slots:
         QVERIFY2(ImageCreator(disc).create(copy, ReadOptions{ffBin, true, {}, -1}, st), qPrintable(st.text));
         QCOMPARE(qmtest::ReadFile(copy), qmtest::ReadFile(dir.filePath("burnt.bin")));
         audio::CueSheet sheet;
-        QVERIFY(audio::parseCueSheet(QString::fromUtf8(qmtest::ReadFile(dir.filePath("copy.cue"))), &sheet, &error));
+        QVERIFY(audio::parseCueSheet(QString::fromUtf8(qmtest::ReadFile(dir.filePath("copy.cue"))), &sheet, written));
         QCOMPARE(sheet.tracks.size(), 3);
         QCOMPARE(sheet.tracks[0].index0, qint64(0));
         QCOMPARE(sheet.tracks[0].index1, qint64(150));
@@ -514,6 +516,30 @@ private slots:
         QCOMPARE(tags[0].Title, QString("Album"));
         QCOMPARE(tags[3].Title, QString("Song 3"));
         QCOMPARE(tags[3].Performer, QString("Band"));
+    }
+
+    // A sheet the reader does not accept: the parser's text under the reader's own code.
+    void malformedCueSheetIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("track before file") << QByteArray("TRACK 01 AUDIO\n") << "CUE sheet line 1: TRACK before FILE";
+        QTest::newRow("bad time") << QByteArray("FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:xx:00\n")
+                                  << "CUE sheet line 3: bad time 00:xx:00";
+    }
+    void malformedCueSheetIsRefused()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, text);
+        audio::CueSheet parsed;
+        Status st;
+        QVERIFY(!audio::parseCueSheet(QString::fromUtf8(sheet), &parsed, st));
+        QCOMPARE(st.code, Err::CueSheetInvalid);
+        QCOMPARE(st.text, text);
+        CueDiscReader disc;
+        QVERIFY(!disc.open(qmtest::WriteFile(dir.filePath("malformed.cue"), sheet), st));
+        QCOMPARE(st.code, Err::InvalidArgument);
+        QCOMPARE(st.text, text);
     }
 
     void sectorRangesJoinRuns()
