@@ -105,8 +105,9 @@ public:
             }
             if (k < 0) {
                 // A full or limited target is the target's failure, given by its reason alone.
-                const QString why = QString::fromLocal8Bit(strerror(errno));
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+                const int e = errno;
+                const QString why = QString::fromLocal8Bit(strerror(e));
+                if (e == ENOSPC || e == EFBIG || e == EDQUOT)
                     status_.set(Err::WriteFailed, why);
                 else
                     status_.set(Err::SourceUnreadable, QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), why));
@@ -243,9 +244,9 @@ private:
         fd_ = r.node != NoNode ? sources_.open(r.node) : ::open(r.file->constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             // A file that is gone vanished since the preparation saw it.
-            status_.set(
-                errno == ENOENT ? Err::SourceChanged : Err::SourceUnreadable,
-                QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno))));
+            const int e = errno;
+            status_.set(e == ENOENT ? Err::SourceChanged : Err::SourceUnreadable,
+                        QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(e))));
             return false;
         }
         openLba_ = r.lba;
