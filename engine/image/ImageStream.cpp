@@ -24,11 +24,11 @@ public:
     qint64 sizeBytes() const override { return img_->sizeBytes(); }
     qint64 position() const override { return pos_; }
 
-    bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) override
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
     {
         got = 0;
         if (failed_) {
-            error = error_;
+            st = status_;
             return false;
         }
         const qint64 size = sizeBytes();
@@ -48,11 +48,11 @@ public:
                 memset(buf + got, 0, size_t(n));
             }
             if (n < 0)
-                return fail(error);
+                return fail(st);
             got += n;
             pos_ += n;
         }
-        return true;
+        return st.set(0);
     }
 
     qint64 directBytes() const override
@@ -81,21 +81,19 @@ public:
         return maxBytes;
     }
 
-    bool copyTargetFailed() const override { return targetFailed_; }
-
-    bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error) override
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, Status &st) override
     {
         got = 0;
         if (failed_) {
-            error = error_;
+            st = status_;
             return false;
         }
         const qint64 want = std::min(maxBytes, directBytes());
         if (want <= 0)
-            return true;
+            return st.set(0);
         const Segment r = locate().file;
         if (!openSource(r))
-            return fail(error);
+            return fail(st);
         loff_t off = pos_ - runStart(r);
         while (got < want) {
             const ssize_t k = ::copy_file_range(fd_, &off, fd, nullptr, size_t(want - got), 0);
@@ -107,33 +105,33 @@ public:
             }
             if (k < 0) {
                 // A full or limited target is the target's failure, given by its reason alone.
-                targetFailed_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
-                error_ = targetFailed_ ? QString::fromLocal8Bit(strerror(errno))
-                                       : QStringLiteral("Cannot copy the file %1: %2.")
-                                             .arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
-                return fail(error);
+                const int e = errno;
+                const QString why = QString::fromLocal8Bit(strerror(e));
+                if (e == ENOSPC || e == EFBIG || e == EDQUOT)
+                    status_.set(Err::WriteFailed, why);
+                else
+                    status_.set(Err::SourceUnreadable, QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), why));
+                return fail(st);
             }
             if (k == 0) {
-                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
-                             .arg(sourceName(r))
-                             .arg(qint64(off))
-                             .arg(r.size);
-                return fail(error);
+                status_.set(Err::SourceChanged,
+                            QStringLiteral(
+                                "The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
+                                .arg(sourceName(r))
+                                .arg(qint64(off))
+                                .arg(r.size));
+                return fail(st);
             }
             got += k;
         }
         pos_ += got;
         if (off == r.size) {
-            struct stat st {};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
-                             .arg(sourceName(r))
-                             .arg(r.size);
-                return fail(error);
-            }
+            struct stat sb {};
+            if (::fstat(fd_, &sb) != 0 || sb.st_size != r.size)
+                return fail(st, changedSize(r));
             closeFile();
         }
-        return true;
+        return st.set(0);
     }
 
 private:
@@ -187,12 +185,23 @@ private:
 
     qint64 runStart(const Segment &r) const { return qint64(r.lba - img_->first) * SectorSize; }
 
-    bool fail(QString &error)
+    // Finishes the stream with the failure in status_ (or `why`, when given) and hands it to st.
+    bool fail(Status &st, const Status &why = {})
     {
+        if (!why.ok())
+            status_ = why;
         failed_ = true;
         closeFile();
-        error = error_;
+        st = status_;
         return false;
+    }
+
+    Status changedSize(const Segment &r) const
+    {
+        return {Err::SourceChanged,
+                QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
+                    .arg(sourceName(r))
+                    .arg(r.size)};
     }
 
     qint64 writerBytes(const Reservation &r, quint32 lba, char *out, qint64 room)
@@ -200,14 +209,14 @@ private:
         const qint64 inSector = pos_ % SectorSize;
         if (inSector == 0 && room >= SectorSize) {
             const quint32 count = quint32(std::min<qint64>({room / SectorSize, qint64(r.lba + r.count - lba), 256}));
-            if (!r.owner->emitSectors(r, lba, count, out, error_))
+            if (!r.owner->emitSectors(r, lba, count, out, status_))
                 return -1;
             return qint64(count) * SectorSize;
         }
         // A part of a sector: go through a scratch sector.
         if (scratchLba_ != lba) {
             scratch_.resize(int(SectorSize));
-            if (!r.owner->emitSectors(r, lba, 1, scratch_.data(), error_))
+            if (!r.owner->emitSectors(r, lba, 1, scratch_.data(), status_))
                 return -1;
             scratchLba_ = lba;
         }
@@ -234,17 +243,22 @@ private:
         closeFile();
         fd_ = r.node != NoNode ? sources_.open(r.node) : ::open(r.file->constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
-            error_ = QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+            // A file that is gone vanished since the preparation saw it.
+            const int e = errno;
+            status_.set(e == ENOENT ? Err::SourceChanged : Err::SourceUnreadable,
+                        QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(e))));
             return false;
         }
         openLba_ = r.lba;
         if (r.size > (1 << 20)) {
             struct stat st {};
             if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
-                             .arg(sourceName(r))
-                             .arg(r.size)
-                             .arg(qint64(st.st_size));
+                status_.set(Err::SourceChanged,
+                            QStringLiteral(
+                                "The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
+                                .arg(sourceName(r))
+                                .arg(r.size)
+                                .arg(qint64(st.st_size)));
                 return false;
             }
         }
@@ -274,24 +288,24 @@ private:
             if (k < 0 && errno == EINTR)
                 continue;
             if (k < 0) {
-                error_ =
-                    QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(errno)));
+                status_.set(Err::SourceUnreadable, QStringLiteral("Cannot read the file %1: %2.")
+                                                       .arg(sourceName(r), QString::fromLocal8Bit(strerror(errno))));
                 return -1;
             }
             if (k == 0) {
-                error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
-                             .arg(sourceName(r))
-                             .arg(off + done)
-                             .arg(r.size);
+                status_.set(Err::SourceChanged,
+                            QStringLiteral(
+                                "The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
+                                .arg(sourceName(r))
+                                .arg(off + done)
+                                .arg(r.size));
                 return -1;
             }
             done += k;
         }
         struct stat st {};
         if (done > want || (lastPiece && !probe && (::fstat(fd_, &st) != 0 || st.st_size != r.size))) {
-            error_ = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
-                         .arg(sourceName(r))
-                         .arg(r.size);
+            status_ = changedSize(r);
             return -1;
         }
         if (lastPiece)
@@ -318,54 +332,48 @@ private:
     QByteArray scratch_;
     quint32 scratchLba_ = 0xFFFFFFFFu;
     bool failed_ = false;
-    bool targetFailed_ = false;
-    QString error_;
+    Status status_;   // the failure that finished the stream
 };
 
 }   // namespace
 
 namespace {
 
-bool writeAll(int fd, const char *data, qint64 size, QString &error)
+bool writeAll(int fd, const char *data, qint64 size, Status &st)
 {
     for (qint64 done = 0; done < size;) {
         const ssize_t k = ::write(fd, data + done, size_t(size - done));
         if (k < 0 && errno == EINTR)
             continue;
-        if (k <= 0) {
-            error = QStringLiteral("Cannot write the image: %1.").arg(QString::fromLocal8Bit(strerror(k < 0 ? errno : ENOSPC)));
-            return false;
-        }
+        if (k <= 0)
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the image: %1.")
+                                                    .arg(QString::fromLocal8Bit(strerror(k < 0 ? errno : ENOSPC))));
         done += k;
     }
-    return true;
+    return st.set(0);
 }
 
 }   // namespace
 
-bool writeStream(ImageStream &stream, int fd, QString &error)
+bool writeStream(ImageStream &stream, int fd, Status &st)
 {
     constexpr qint64 BufBytes = 256 << 10;   // larger blocks fall out of the CPU caches and copy slower
     std::vector<char> buffers[2] = {std::vector<char>(BufBytes), std::vector<char>(BufBytes)};
     int current = 0;
-    devices::BackgroundWriter writer([fd](const char *data, qint64 size, Status &st) {
-        QString error;
-        return writeAll(fd, data, size, error) ? st.set(0) : st.set(Err::ImageFileFailed, error);
-    });
-    const auto finished = [&] {
-        Status written;
-        if (writer.finish(written))
-            return true;
-        error = written.text;
-        return false;
-    };
+    devices::BackgroundWriter writer(
+        [fd](const char *data, qint64 size, Status &written) { return writeAll(fd, data, size, written); });
+    const auto finished = [&] { return writer.finish(st); };
     for (;;) {
         if (stream.directBytes() > 0) {
             if (!finished())
                 return false;
             qint64 moved = 0;
-            if (!stream.copyTo(fd, 64 << 20, moved, error))
+            // The target's refusal is the image file's failure, under its reason alone.
+            if (!stream.copyTo(fd, 64 << 20, moved, st)) {
+                if (st.code == Err::WriteFailed)
+                    st.setAs(Err::ImageFileFailed, Status(st));
                 return false;
+            }
             if (moved > 0)
                 continue;
         }
@@ -377,14 +385,12 @@ bool writeStream(ImageStream &stream, int fd, QString &error)
         char *buf = buffers[current].data();
         current ^= 1;
         qint64 got = 0;
-        if (!stream.read(buf, n, got, error))
+        if (!stream.read(buf, n, got, st))
             return false;
         if (got == 0)
             return finished();
-        if (Status written; !writer.write(buf, got, written)) {
-            error = written.text;
+        if (!writer.write(buf, got, st))
             return false;
-        }
     }
 }
 

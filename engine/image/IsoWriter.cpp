@@ -589,7 +589,7 @@ bool IsoWriter::build(const SectorMap &map, Status &err)
     return true;
 }
 
-bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const
+bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, Status &st) const
 {
     const qint64 want = qint64(count) * SectorSize;
     const QByteArray *bytes = nullptr;
@@ -608,8 +608,7 @@ bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
         }
         bytes = &cached_;
     } else {
-        error = QStringLiteral("ISO 9660: no data for sector %1.").arg(lba);
-        return false;
+        return st.set(Err::LayoutConflict, QStringLiteral("ISO 9660: no data for sector %1.").arg(lba));
     }
     const qint64 from = qint64(lba - r.lba) * SectorSize;
     const qint64 have = std::clamp<qint64>(bytes->size() - from, 0, want);
@@ -617,7 +616,7 @@ bool IsoWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
         memcpy(out, bytes->constData() + from, size_t(have));
     if (have < want)
         memset(out + have, 0, size_t(want - have));
-    return true;
+    return st.set(0);
 }
 
 }   // namespace tessamond::image

@@ -18,7 +18,7 @@ public:
     bool reserveMetadata(SectorMap &map, Status &err) override;
     bool reserveTail(SectorMap &, Status &) override { return true; }
     bool build(const SectorMap &map, Status &err) override;
-    bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
+    bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, Status &st) const override;
 
     // Largest extent of a multi-extent file (ISO level 3).
     static constexpr qint64 MaxExtent = 0xFFFFF800ll;

@@ -313,9 +313,9 @@ public:
     virtual bool reserveTail(SectorMap &map, Status &err) = 0;
     virtual bool build(const SectorMap &map, Status &err) = 0;
     // Produces count sectors starting at the absolute lba into out (count * SectorSize bytes).
-    // The range lies inside the reservation r of this writer. Returns false with a clear text on
-    // failure.
-    virtual bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const = 0;
+    // The range lies inside the reservation r of this writer. Returns false with st set on
+    // failure (a source file's code when its data failed, else Err::LayoutConflict).
+    virtual bool emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, Status &st) const = 0;
     // True when the writer keeps the file's data in its own structures (UDF embedded data): when
     // every writer of the image does, the engine places no data run for the file (its dataLba
     // stays 0). Asked in phase 3, for files of the tree that are not imported.
@@ -337,10 +337,10 @@ public:
     virtual qint64 sizeBytes() const = 0;
     virtual qint64 position() const = 0;   // bytes produced so far
     // Fills buf with up to maxBytes (got = 0 at the end; fewer than maxBytes when a small file
-    // would be split at the end of buf). Returns false with a clear error text
-    // when a source file is missing, unreadable or no longer has the size it had when prepared
-    // (the text names the file); the stream is then finished.
-    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, QString &error) = 0;
+    // would be split at the end of buf). Returns false with st set when a source file is missing
+    // or no longer has the size it had when prepared (Err::SourceChanged) or cannot be read
+    // (Err::SourceUnreadable); the text names the file. The stream is then finished.
+    virtual bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) = 0;
 
     // The data of a large source file can go from that file straight into another file, without a
     // copy through memory (copy_file_range). directBytes() tells how many bytes from the position
@@ -350,23 +350,21 @@ public:
     virtual qint64 bytesBeforeDirect(qint64 maxBytes) const { return maxBytes; }
     // Moves up to maxBytes (at most directBytes()) into the file fd at its offset, which advances.
     // got = 0 when the file systems refuse: directBytes() is then 0 and read() produces the
-    // bytes. False with a clear error text as read().
-    virtual bool copyTo(int fd, qint64 maxBytes, qint64 &got, QString &error)
+    // bytes. False with st set as read(), or with Err::WriteFailed and the system's reason alone
+    // when the target refused the data (full, too large).
+    virtual bool copyTo(int fd, qint64 maxBytes, qint64 &got, Status &st)
     {
         Q_UNUSED(fd);
         Q_UNUSED(maxBytes);
-        Q_UNUSED(error);
         got = 0;
-        return true;
+        return st.set(0);
     }
-    // After a failed copyTo(): true when the target refused the data (full, too large), the error
-    // then being the system's reason alone; false when a source file failed.
-    virtual bool copyTargetFailed() const { return false; }
 };
 
 // Writes the rest of the stream into the file fd (at its offset): large files' data with
 // copyTo(), the rest read into buffers that a second thread writes while the next is filled.
-// False with a clear error text.
-bool writeStream(ImageStream &stream, int fd, QString &error);
+// False with st set: the stream's code when a source failed, Err::ImageFileFailed when fd refused
+// the data.
+bool writeStream(ImageStream &stream, int fd, Status &st);
 
 }   // namespace tessamond::image

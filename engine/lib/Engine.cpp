@@ -46,26 +46,16 @@ private:
     qint64 cache_;
 };
 
-// The prepared image as the devices' source: a failure of the stream is its source file's
-// (Err::SourceUnreadable), or the target's when the target refused a copy (Err::WriteFailed).
+// The prepared image as the devices' source: the stream's failures are a source's already
+// (Err::SourceChanged, Err::SourceUnreadable, or Err::WriteFailed when the target refused a copy).
 class StreamSource : public devices::DataSource {
 public:
     explicit StreamSource(std::unique_ptr<image::ImageStream> s) : s_(std::move(s)) {}
     qint64 sizeBytes() const override { return s_->sizeBytes(); }
-    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override
-    {
-        QString error;
-        return s_->read(buf, maxBytes, got, error) ? st.set(0) : st.set(Err::SourceUnreadable, error);
-    }
+    bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) override { return s_->read(buf, maxBytes, got, st); }
     qint64 directBytes() const override { return s_->directBytes(); }
     qint64 bytesBeforeDirect(qint64 maxBytes) const override { return s_->bytesBeforeDirect(maxBytes); }
-    bool copyTo(int fd, qint64 maxBytes, qint64 &got, Status &st) override
-    {
-        QString error;
-        if (s_->copyTo(fd, maxBytes, got, error))
-            return st.set(0);
-        return st.set(s_->copyTargetFailed() ? Err::WriteFailed : Err::SourceUnreadable, error);
-    }
+    bool copyTo(int fd, qint64 maxBytes, qint64 &got, Status &st) override { return s_->copyTo(fd, maxBytes, got, st); }
 
 private:
     std::unique_ptr<image::ImageStream> s_;

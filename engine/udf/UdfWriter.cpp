@@ -796,24 +796,24 @@ bool UdfWriter::build(const SectorMap &map, Status &err)
     return true;
 }
 
-bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const
+bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, char *out, Status &st) const
 {
-    if (lba < r.lba || lba + count > r.lba + r.count) {
-        error = QStringLiteral("UDF: sectors %1-%2 lie outside the reservation").arg(lba).arg(lba + count - 1);
-        return false;
-    }
+    if (lba < r.lba || lba + count > r.lba + r.count)
+        return st.set(Err::LayoutConflict,
+                      QStringLiteral("UDF: sectors %1-%2 lie outside the reservation").arg(lba).arg(lba + count - 1));
     const qint64 total = qint64(count) * BlockSize;
     std::memset(out, 0, size_t(total));
-    if (r.tag == TMeta)
-        return d->metaBlocks(lba - r.lba, count, out, error);
+    // The metadata's failures are those of the files whose data the entries embed.
+    if (QString error; r.tag == TMeta)
+        return d->metaBlocks(lba - r.lba, count, out, error) ? st.set(0) : st.set(Err::SourceUnreadable, error);
     const auto it = d->content.find(r.tag);
     if (it == d->content.end())
-        return true;
+        return st.set(0);
     const QByteArray &b = it->second;
     const qint64 from = qint64(lba - r.lba) * BlockSize;
     if (from < b.size())
         std::memcpy(out, b.constData() + from, size_t(std::min<qint64>(total, b.size() - from)));
-    return true;
+    return st.set(0);
 }
 
 image::WriterFactory writerFactory()

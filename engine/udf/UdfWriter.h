@@ -50,7 +50,7 @@ public:
     bool reserveMetadata(image::SectorMap &map, Status &err) override;
     bool reserveTail(image::SectorMap &map, Status &err) override;
     bool build(const image::SectorMap &map, Status &err) override;
-    bool emitSectors(const image::Reservation &r, quint32 lba, quint32 count, char *out, QString &error) const override;
+    bool emitSectors(const image::Reservation &r, quint32 lba, quint32 count, char *out, Status &st) const override;
     // A file small enough lives inside its file entry (embedded data), on UDF-only volumes.
     bool holdsData(const image::Node &n) const override;
 

@@ -29,9 +29,9 @@ bool WriteProjectImage(tessamond::image::Project &project, const QString &path, 
     qint64 pos = 0;
     for (;;) {
         qint64 got = 0;
-        QString streamError;
+        tessamond::Status streamError;
         if (!stream->read(buf.data(), qint64(buf.size()), got, streamError)) {
-            error = QStringLiteral("image stream: %1").arg(streamError);
+            error = QStringLiteral("image stream: %1").arg(streamError.text);
             return false;
         }
         if (got == 0)

@@ -54,9 +54,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "tsm_mkimage: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    QString err;
+    tessamond::Status err;
     if (!writeStream(*stream, fd, err) || ::close(fd) != 0) {
-        fprintf(stderr, "tsm_mkimage: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err));
+        fprintf(stderr, "tsm_mkimage: %s\n",
+                qPrintable(err.text.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err.text));
         return 1;
     }
     return 0;

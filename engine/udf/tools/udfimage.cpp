@@ -76,9 +76,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tsm_udfimage: cannot write %s\n", qPrintable(out));
         return 1;
     }
-    QString err;
+    Status err;
     if (!image::writeStream(*stream, fd, err) || ::close(fd) != 0) {
-        std::fprintf(stderr, "tsm_udfimage: %s\n", qPrintable(err.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err));
+        std::fprintf(stderr, "tsm_udfimage: %s\n",
+                     qPrintable(err.text.isEmpty() ? QStringLiteral("cannot write %1").arg(out) : err.text));
         return 1;
     }
     return 0;

@@ -103,8 +103,10 @@ bool writeImage(image::Project &project, const QString &path, QString &error)
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
         qint64 got = 0;
-        if (!stream->read(buf.data(), buf.size(), got, error))
+        if (tessamond::Status st; !stream->read(buf.data(), buf.size(), got, st)) {
+            error = st.text;
             return false;
+        }
         if (got == 0)
             return true;
         out.write(buf.constData(), got);

@@ -1,6 +1,7 @@
 // The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
 #include "engine/image/Project.h"
 #include "tests/support/Files.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -9,7 +10,10 @@
 #include <QTimeZone>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -325,7 +329,7 @@ private slots:
             bool reserveMetadata(SectorMap &, Status &) override { return true; }
             bool reserveTail(SectorMap &, Status &) override { return true; }
             bool build(const SectorMap &, Status &) override { return true; }
-            bool emitSectors(const Reservation &, quint32, quint32, char *, QString &) const override { return false; }
+            bool emitSectors(const Reservation &, quint32, quint32, char *, Status &) const override { return false; }
         };
         Project p;
         p.setProjectType(ptVideoDVD);
@@ -405,25 +409,38 @@ private slots:
         QCOMPARE(p.openStream() != nullptr, code == 0);
     }
 
+    // A source removed, cut short or grown after the preparation: the stream fails with
+    // SourceChanged and a text that names the file and what changed, and stays failed.
     void streamFailsWhenASourceChanges_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("buffer");
-        QTest::newRow("removed") << "remove" << 9000 << (1 << 20);
-        QTest::newRow("shorter") << "shrink" << 9000 << (1 << 20);
-        QTest::newRow("longer") << "grow" << 9000 << (1 << 20);
-        QTest::newRow("longer, read sector by sector") << "grow" << 8192 << 2048;
-        QTest::newRow("shorter, read sector by sector") << "shrink" << 8192 << 2048;
+        QTest::addColumn<QString>("text");
+        const QString name = "\"\\dir\\victim.bin\" (%1)";
+        const QString changed = "The file " + name + " changed since the compilation was prepared: ";
+        QTest::newRow("removed") << "remove" << 9000 << (1 << 20)
+                                 << "Cannot read the file " + name + ": " + QString::fromLocal8Bit(strerror(ENOENT)) + ".";
+        QTest::newRow("large file removed") << "remove" << 2000000 << (1 << 20)
+                                            << "Cannot read the file " + name + ": " + QString::fromLocal8Bit(strerror(ENOENT))
+                                                   + ".";
+        QTest::newRow("shorter") << "shrink" << 9000 << (1 << 20) << changed + "it ended after 100 of 9000 bytes.";
+        QTest::newRow("longer") << "grow" << 9000 << (1 << 20) << changed + "it no longer has 9000 bytes.";
+        QTest::newRow("longer, read sector by sector") << "grow" << 8192 << 2048 << changed + "it no longer has 8192 bytes.";
+        QTest::newRow("shorter, read sector by sector")
+            << "shrink" << 8192 << 2048 << changed + "it ended after 100 of 8192 bytes.";
+        QTest::newRow("large file shorter") << "shrink" << 2000000 << (1 << 20)
+                                            << changed + "it had 2000000 bytes and now has 100.";
     }
     void streamFailsWhenASourceChanges()
     {
         QFETCH(QString, change);
         QFETCH(int, size);
         QFETCH(int, buffer);
+        QFETCH(QString, text);
         Project p;
         p.setProjectType(ptData);
-        const QString src = file("vanish-" + change, QByteArray(size, 'v'));
+        const QString src = file("vanish-" + change + QString::number(size), QByteArray(size, 'v'));
         QVERIFY(p.AddFile(src, "\\dir", "victim.bin"));
         QVERIFY(p.prepare({}));
         if (change == "remove")
@@ -433,14 +450,18 @@ private slots:
         auto s = p.openStream();
         QByteArray buf(buffer, '\0');
         qint64 got = 0, total = 0;
-        QString err;
+        Status err;
         bool ok = true;
         while ((ok = s->read(buf.data(), buf.size(), got, err)) && got > 0)
             total += got;
         QVERIFY(!ok);
-        QVERIFY2(err.contains("\\dir\\victim.bin"), qPrintable(err));
+        QCOMPARE(err.code, Err::SourceChanged);
+        QCOMPARE(err.text, text.arg(src));
         QVERIFY(total < p.imageSizeBytes());
-        QVERIFY(!s->read(buf.data(), buf.size(), got, err));   // stays failed
+        Status again;
+        QVERIFY(!s->read(buf.data(), buf.size(), got, again));   // stays failed
+        QCOMPARE(again.code, Err::SourceChanged);
+        QCOMPARE(again.text, err.text);
     }
 
     void cancelStopsPrepare()
@@ -512,10 +533,10 @@ private slots:
         QByteArray all;
         QByteArray buf(777, '\0');   // odd reads cross sector borders
         qint64 got = 0;
-        QString err;
+        Status err;
         while (s->read(buf.data(), buf.size(), got, err) && got > 0)
             all += buf.left(int(got));
-        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY2(err.ok(), qPrintable(err.text));
         QCOMPARE(all.size(), size);
         QVERIFY(all.contains(QByteArray(5000, 'k')));
         QCOMPARE(all.mid(16 * 2048 + 1, 5), QByteArray("CD001"));
@@ -593,21 +614,32 @@ private slots:
     }
 
     // Large files go from their source into the image file with copy_file_range; an output that
-    // refuses it (opened for appending) gets the same bytes through read().
+    // refuses it (opened for appending) gets the same bytes through read(). A source changed since
+    // the preparation fails as SourceChanged, an image file that takes no more (the file-size
+    // limit, inside the large file) as ImageFileFailed.
     void writeStreamCopiesLargeFiles_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("append");
-        QTest::newRow("copied") << "" << false;
-        QTest::newRow("read where copying is refused") << "" << true;
-        QTest::newRow("grown") << "grow" << false;
-        QTest::newRow("shrunk") << "shrink" << false;
-        QTest::newRow("shrunk, read") << "shrink" << true;
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QString changed = "changed since the compilation was prepared";
+        const QString tooLarge = QString::fromLocal8Bit(strerror(EFBIG));
+        QTest::newRow("copied") << "" << false << 0 << "";
+        QTest::newRow("read where copying is refused") << "" << true << 0 << "";
+        QTest::newRow("grown") << "grow" << false << Err::SourceChanged << changed;
+        QTest::newRow("shrunk") << "shrink" << false << Err::SourceChanged << changed;
+        QTest::newRow("shrunk, read") << "shrink" << true << Err::SourceChanged << changed;
+        QTest::newRow("image file full, copied") << "full" << false << Err::ImageFileFailed << tooLarge;
+        QTest::newRow("image file full, written")
+            << "full" << true << Err::ImageFileFailed << "Cannot write the image: " + tooLarge + ".";
     }
     void writeStreamCopiesLargeFiles()
     {
         QFETCH(QString, change);
         QFETCH(bool, append);
+        QFETCH(int, code);
+        QFETCH(QString, text);
         QByteArray big(3 * 1024 * 1024 + 5, '\0');
         for (qsizetype i = 0; i < big.size(); ++i)
             big[i] = char(i * 7 + i / 4096);
@@ -628,7 +660,7 @@ private slots:
             auto r = p.openStream();
             QByteArray buf(100000, '\0');
             qint64 got = 0;
-            QString err;
+            Status err;
             while (r->read(buf.data(), buf.size(), got, err) && got > 0)
                 want += buf.left(int(got));
             QCOMPARE(want.size(), p.imageSizeBytes());
@@ -642,14 +674,23 @@ private slots:
         const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | (append ? O_APPEND : 0), 0644);
         QVERIFY(fd >= 0);
         auto stream = p.openStream();
-        QString err;
-        const bool ok = writeStream(*stream, fd, err);
-        ::close(fd);
-        QCOMPARE(ok, change.isEmpty());
-        if (!ok) {
-            QVERIFY2(err.contains("big.bin") && err.contains("changed"), qPrintable(err));
-            return;
+        Status err;
+        bool ok = false;
+        {
+            std::optional<FileSizeLimit> full;
+            if (change == "full")
+                full.emplace(2 << 20);
+            ok = writeStream(*stream, fd, err);
         }
+        ::close(fd);
+        QCOMPARE(ok, code == 0);
+        QCOMPARE(err.code, code);
+        if (change == "full")
+            QCOMPARE(err.text, text);
+        else if (!ok)
+            QVERIFY2(err.text.contains("big.bin") && err.text.contains(text), qPrintable(err.text));
+        if (!ok)
+            return;
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll() == want);

@@ -283,12 +283,12 @@ void tst_UdfImage::smallFilesLiveInTheirEntries()
         auto stream = project.openStream();
         std::vector<char> buf(1 << 20);
         qint64 got = 0;
-        QString err;
+        Status err;
         bool ok = true;
         while ((ok = stream->read(buf.data(), qint64(buf.size()), got, err)) && got > 0) {
         }
         QVERIFY(!ok);
-        QVERIFY2(err.contains(QLatin1String("f7.txt")) && err.contains(QLatin1String("changed")), qPrintable(err));
+        QVERIFY2(err.text.contains(QLatin1String("f7.txt")) && err.text.contains(QLatin1String("changed")), qPrintable(err.text));
         return;
     }
     QString error;
