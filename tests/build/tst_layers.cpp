@@ -5,7 +5,8 @@
 // window-free library beside one with windows (platform/, the programs' *_core libraries), the
 // build's list of their files (QM_LAYER_FILES) adds: a window-free source includes no header of a
 // library with windows.
-#include <QDirIterator>
+#include "tests/support/Files.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -199,18 +200,13 @@ void TestLayers::productIncludes()
                             .arg(layerFiles.windowFree.size())
                             .arg(layerFiles.windowHeaders.size())));
     QStringList violations;
-    int files = 0;
-    for (const QString &top : QStringList{"platform", "engine", "common"} + kPrograms) {
-        QDirIterator it(root + top, {"*.h", "*.hpp", "*.inl", "*.c", "*.cpp"}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile source(path);
-            QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
-            violations << Violations(path.mid(root.size()), QString::fromUtf8(source.readAll()), layerFiles);
-            ++files;
-        }
+    const QStringList sources = qmtest::ProductSources(root);
+    for (const QString &file : sources) {
+        QFile source(root + file);
+        QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(root + file));
+        violations << Violations(file, QString::fromUtf8(source.readAll()), layerFiles);
     }
+    const qsizetype files = sources.size();
     QVERIFY2(files > 100, qPrintable(QStringLiteral("only %1 sources under %2").arg(files).arg(root)));
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
 }

@@ -1,9 +1,9 @@
 // No window of the product pumps the event loop: a handler that runs the loop itself is re-entered
 // by the events it lets through. Long work runs on workers and reports by signals. Every source
-// file of the product (everything under the source root but the tests and the benchmarks, and the
-// build trees) is searched for a call of processEvents, as code and not in a comment.
-#include <QDir>
-#include <QDirIterator>
+// file of the product (qmtest::ProductSources) is searched for a call of the loop's pump, as code and
+// not in a comment.
+#include "tests/support/Files.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -12,10 +12,13 @@ namespace {
 
 const QString kSource = QStringLiteral(QM_SOURCE_DIR);
 
-// The numbers (from 1) of the lines of `text` that name processEvents outside comments.
+// The pump's name, in two parts so that this guard is no hit of a text search for the call itself.
+const QString kPump = QStringLiteral("process") + QStringLiteral("Events");
+
+// The numbers (from 1) of the lines of `text` that name the pump outside comments.
 QList<int> PumpingLines(const QString &text)
 {
-    static const QRegularExpression name(QStringLiteral("\\bprocessEvents\\b"));
+    static const QRegularExpression name(QStringLiteral("\\b%1\\b").arg(kPump));
     QList<int> found;
     bool inBlock = false;   // inside a /* */ comment
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -51,24 +54,6 @@ QList<int> PumpingLines(const QString &text)
     return found;
 }
 
-// The product's .cpp and .h files, relative to the source root.
-QStringList ProductSources()
-{
-    QStringList files;
-    QDirIterator it(kSource, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString rel = it.next().mid(kSource.size() + 1);
-        const QString top = rel.section(QLatin1Char('/'), 0, 0);
-        if (top == QLatin1String("tests") || top == QLatin1String("bench") || top == QLatin1String(".git")
-            || QFile::exists(kSource + QLatin1Char('/') + top + QStringLiteral("/CMakeCache.txt")))
-            continue;   // the build trees hold generated code and links to the sources
-        files << rel;
-    }
-    files.sort();
-    return files;
-}
-
 }   // namespace
 
 class TestEventPumps : public QObject {
@@ -83,15 +68,15 @@ void TestEventPumps::findsPumps_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("lines");
-    QTest::newRow("a call") << "void f()\n{\n    QCoreApplication::processEvents();\n}\n" << QList<int>{3};
-    QTest::newRow("with flags, through qApp") << "qApp->processEvents(QEventLoop::AllEvents, 5);" << QList<int>{1};
-    QTest::newRow("as a timer's slot") << "int a;\nconnect(&t, &QTimer::timeout, &QCoreApplication::processEvents);\n"
-                                       << QList<int>{2};
-    QTest::newRow("after a comment closed on its line") << "/* wait */ QCoreApplication::processEvents();" << QList<int>{1};
-    QTest::newRow("several") << "processEvents();\nx();\n  processEvents ();\n" << QList<int>{1, 3};
-    QTest::newRow("in a line comment") << "x(); // no processEvents here\n" << QList<int>{};
-    QTest::newRow("in a block comment") << "/* once\n   processEvents()\n*/ int x;\n" << QList<int>{};
-    QTest::newRow("other names") << "sendPostedEvents(this);\nint processEventsCount = 0;\n" << QList<int>{};
+    // PUMP stands for the pump's name.
+    QTest::newRow("a call") << "void f()\n{\n    QCoreApplication::PUMP();\n}\n" << QList<int>{3};
+    QTest::newRow("with flags, through qApp") << "qApp->PUMP(QEventLoop::AllEvents, 5);" << QList<int>{1};
+    QTest::newRow("as a timer's slot") << "int a;\nconnect(&t, &QTimer::timeout, &QCoreApplication::PUMP);\n" << QList<int>{2};
+    QTest::newRow("after a comment closed on its line") << "/* wait */ QCoreApplication::PUMP();" << QList<int>{1};
+    QTest::newRow("several") << "PUMP();\nx();\n  PUMP ();\n" << QList<int>{1, 3};
+    QTest::newRow("in a line comment") << "x(); // no PUMP here\n" << QList<int>{};
+    QTest::newRow("in a block comment") << "/* once\n   PUMP()\n*/ int x;\n" << QList<int>{};
+    QTest::newRow("other names") << "sendPostedEvents(this);\nint PUMPCount = 0;\n" << QList<int>{};
     QTest::newRow("nothing") << "" << QList<int>{};
 }
 
@@ -99,12 +84,12 @@ void TestEventPumps::findsPumps()
 {
     QFETCH(QString, text);
     QFETCH(QList<int>, lines);
-    QCOMPARE(PumpingLines(text), lines);
+    QCOMPARE(PumpingLines(text.replace(QStringLiteral("PUMP"), kPump)), lines);
 }
 
 void TestEventPumps::productNeverPumps()
 {
-    const QStringList files = ProductSources();
+    const QStringList files = qmtest::ProductSources(kSource);
     // The search reaches the product: a root that names no product file would pass by finding nothing.
     QVERIFY2(files.contains(QStringLiteral("engine/component/TFoxBurnerSDK.cpp")), qPrintable(kSource));
     QVERIFY(files.contains(QStringLiteral("audiocompiler/unit_Progress.cpp")));
@@ -116,7 +101,7 @@ void TestEventPumps::productNeverPumps()
         for (int line : PumpingLines(QString::fromUtf8(file.readAll())))
             pumping << QStringLiteral("%1:%2").arg(rel).arg(line);
     }
-    QVERIFY2(pumping.isEmpty(), qPrintable(QStringLiteral("processEvents called in:\n") + pumping.join(QLatin1Char('\n'))));
+    QVERIFY2(pumping.isEmpty(), qPrintable(kPump + QStringLiteral(" called in:\n") + pumping.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestEventPumps)

@@ -90,4 +90,21 @@ QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options)
     return out;
 }
 
+const QStringList kProductFolders{"platform",    "engine",        "common",        "datacompiler", "imagemaker",
+                                  "imagecopier", "audiocompiler", "mediacompiler", "launcher"};
+
+QStringList ProductSources(const QString &root)
+{
+    const QString base = QDir(root).absolutePath() + QLatin1Char('/');
+    QStringList files;
+    for (const QString &top : kProductFolders) {
+        QDirIterator it(base + top, {"*.h", "*.hpp", "*.inl", "*.c", "*.cpp"}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(base.size());
+    }
+    files.sort();
+    return files;
+}
+
 }   // namespace qmtest

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,5 +34,11 @@ std::optional<int> CachedPages(const QString &path, qint64 bytes);
 // Every item below `root`, hidden ones included, by its path relative to `root` with "/"
 // ("docs/a.txt"): files with their contents, links and folders as `options` says.
 QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options = {});
+
+// The folders of the source tree that hold the product's code (everything but tests/, bench/ and
+// the build trees), and every C and C++ source below them, by its path relative to `root` with "/",
+// sorted: what the build guards search.
+extern const QStringList kProductFolders;
+QStringList ProductSources(const QString &root);
 
 }   // namespace qmtest
