@@ -151,7 +151,7 @@ Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
     };
     connect(m_sdk, &TFoxBurnerSDK::OnEraseDone, this, [this](const QString &error) { sdk_BurnerEraseDone(error); });
     ConnectJob();
-    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp, Unattended());
     lbl_Current->clear();
     LoadWindowSettings();
 }
@@ -548,7 +548,7 @@ void Tfrm_Main::SaveWindowSettings()
 void Tfrm_Main::StartUp()
 {
     const bool unattended = Unattended();
-    if (!RunEngineStartUp(this, *this, !unattended)) {
+    if (!RunEngineStartUp(this, *this, unattended)) {
         // Nobody reads the advice window of an unattended run: its text goes to standard error.
         if (unattended)
             Warn(UnattendedAdviceText(m_initMessage, sdk_Burner()));

@@ -79,7 +79,6 @@ Tfrm_Progress::Tfrm_Progress(QWidget *owner, sonvell::ITrackEngine &engine, cons
     setFixedSize(kWidth, kHeight);
 
     tmr_Scan.setSingleShot(true);
-    tmr_Scan.setInterval(10);
     connect(&tmr_Scan, &QTimer::timeout, this, &Tfrm_Progress::ScanFiles);
     // The walk runs on the worker: the dialog only shows what it reports.
     connect(m_worker, &sonvell::TrackScanWorker::ItemStarted, this, &Tfrm_Progress::ItemStarted);
@@ -97,7 +96,7 @@ void Tfrm_Progress::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
     if (!m_scanning && !m_finished && !tmr_Scan.isActive())
-        tmr_Scan.start();
+        tmr_Scan.start(DialogChrome::StartDelayMs(Unattended));
 }
 
 void Tfrm_Progress::ScanFiles()

@@ -79,7 +79,7 @@ Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
         });
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
-    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp);
+    DialogChrome::ArmStartTimer(tmr_Start, this, &Tfrm_Main::StartUp, Unattended());
     LoadSettings();
 }
 
@@ -296,7 +296,7 @@ void Tfrm_Main::AddToLog(const QString &Line, const QColor &Color) { LogColors::
 
 void Tfrm_Main::StartUp()
 {
-    if (!RunEngineStartUp(this, *this, !Unattended())) {
+    if (!RunEngineStartUp(this, *this, Unattended())) {
         // Nobody reads the advice window of an unattended run: its text goes to the log and standard error.
         if (Unattended())
             Report(QMessageBox::Critical, UnattendedAdviceText(m_initMessage, *m_sdk));

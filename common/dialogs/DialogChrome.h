@@ -30,12 +30,16 @@ void PaintNow(QWidget *dialog);
 // Moves a dialog to the centre of its owner's window (or the screen when there is none).
 void CenterOnOwner(QWidget *dialog);
 
-// Makes `timer` the 10-ms single shot that starts a dialog's work once the dialog is on screen,
-// calling `slot` of `dialog`.
+// How long a dialog waits, once shown, before its work starts: 10 ms for the window a user
+// watches to settle; an unattended run (-X) has nobody watching and starts at once.
+constexpr int StartDelayMs(bool unattended) { return unattended ? 0 : 10; }
+
+// Makes `timer` the single shot that starts a dialog's work once the dialog is on screen
+// (StartDelayMs), calling `slot` of `dialog`.
 template <class D>
-void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)())
+void ArmStartTimer(QTimer &timer, D *dialog, void (D::*slot)(), bool unattended = false)
 {
-    timer.setInterval(10);
+    timer.setInterval(StartDelayMs(unattended));
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, dialog, slot);
 }

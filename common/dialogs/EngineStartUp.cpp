@@ -26,16 +26,16 @@ QString EngineFailureText(const QString &message, const QString &reason)
     return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
 }
 
-bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice)
+bool RunEngineStartUp(QWidget *window, IHostInit &host, bool unattended)
 {
     host.str_InitMessage().clear();
     {
-        Tfrm_Init init(window, host);
+        Tfrm_Init init(window, host, unattended);
         init.exec();
     }
     if (host.str_InitMessage().isEmpty())
         return true;
-    if (!showAdvice)
+    if (unattended)
         return false;
     Tfrm_InitFix fix(window);
     fix.Fault = unit_InitFix::EngineFault::Of(host.sdk_Burner());

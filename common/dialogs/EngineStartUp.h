@@ -10,9 +10,9 @@ class QWidget;
 class TFoxBurnerSDK;
 
 // Runs the start-up dialog for `window`. False after a failure, once the advice was shown: the
-// caller closes its window. An unattended run (`showAdvice` false) shows no advice dialog; the
-// caller reports the failure (UnattendedAdviceText) and ends.
-bool RunEngineStartUp(QWidget *window, IHostInit &host, bool showAdvice = true);
+// caller closes its window. An unattended run starts the engine as soon as the dialog is shown and
+// shows no advice dialog; the caller reports the failure (UnattendedAdviceText) and ends.
+bool RunEngineStartUp(QWidget *window, IHostInit &host, bool unattended = false);
 
 // The failure advice of a failed start-up as one text for the log: the failure, the engine's
 // reason and the remedies. `sdk` is the engine that failed to start (its last error).

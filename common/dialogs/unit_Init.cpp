@@ -56,13 +56,14 @@ QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts, const std::funct
 
 }   // namespace unit_Init
 
-Tfrm_Init::Tfrm_Init(QWidget *owner, IHostInit &host) : TGuardedDialog(owner), thr_Init(new TWorkerThread(this)), m_host(host)
+Tfrm_Init::Tfrm_Init(QWidget *owner, IHostInit &host, bool unattended)
+    : TGuardedDialog(owner), thr_Init(new TWorkerThread(this)), m_host(host)
 {
     setObjectName(QStringLiteral("frm_Init"));
     pnl_Scan = MakeWaitWindow(this, QStringLiteral("pnl_Scan"));
     pnl_Scan->setCaption(DialogChrome::Text("v3.0", "Scan", "Scanning drives, please wait..."));
 
-    DialogChrome::ArmStartTimer(tmr_Init, this, &Tfrm_Init::tmr_InitTimer);
+    DialogChrome::ArmStartTimer(tmr_Init, this, &Tfrm_Init::tmr_InitTimer, unattended);
     thr_Init->OnExecute = [this](TWorkerThread &) { thr_InitExecute(); };
     connect(thr_Init, &TWorkerThread::OnTerminate, this, &Tfrm_Init::thr_InitTerminate);
 }

@@ -41,7 +41,7 @@ QString StartEngine(TFoxBurnerSDK &sdk, const InitTexts &texts, const std::funct
 class Tfrm_Init : public TGuardedDialog {
     Q_OBJECT
 public:
-    Tfrm_Init(QWidget *owner, IHostInit &host);
+    Tfrm_Init(QWidget *owner, IHostInit &host, bool unattended = false);
     ~Tfrm_Init() override;
 
     TStatusPanel *pnl_Scan;

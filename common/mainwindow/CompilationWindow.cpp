@@ -126,7 +126,7 @@ TCompilationWindow::TCompilationWindow(const QString &compilationType, const QSt
         dlg.setDefaultSuffix(QStringLiteral("vrel"));
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
     };
-    DialogChrome::ArmStartTimer(tmr_Start, this, &TCompilationWindow::StartUp);
+    DialogChrome::ArmStartTimer(tmr_Start, this, &TCompilationWindow::StartUp, Unattended());
     tmr_Add.setSingleShot(true);
     tmr_Add.setInterval(100);
     connect(&tmr_Add, &QTimer::timeout, this, [this] {

@@ -116,7 +116,7 @@ void TDiscWindow::PrepareDiscLabel()
 
 bool TDiscWindow::StartEngine()
 {
-    if (!RunEngineStartUp(this, *this, !Unattended())) {
+    if (!RunEngineStartUp(this, *this, Unattended())) {
         SetExitStatus(1);
         if (Unattended()) {
             // Nobody reads the advice window: its text goes to the log and standard error.

@@ -43,7 +43,6 @@ Tfrm_Adding::Tfrm_Adding(QWidget *owner, CompilationDocument &doc, pugi::xml_nod
     connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_Adding::reject);
     setFixedSize(460, 190);
     tmr_Scan.setSingleShot(true);
-    tmr_Scan.setInterval(10);
     connect(&tmr_Scan, &QTimer::timeout, this, &Tfrm_Adding::ProcessDroppedFiles);
 }
 
@@ -52,7 +51,7 @@ void Tfrm_Adding::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     DialogChrome::CenterOnOwner(this);
     if (!m_done && !tmr_Scan.isActive())
-        tmr_Scan.start();
+        tmr_Scan.start(DialogChrome::StartDelayMs(Unattended));
 }
 
 void Tfrm_Adding::reject()
