@@ -6,10 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
+#include <future>
+#include <map>
+#include <thread>
 #include <unordered_set>
 #include <cstring>
 #include <dirent.h>
@@ -80,26 +86,107 @@ bool DecodeName(const char *bytes, size_t len, QString *out)
     return !dec.hasError();
 }
 
+// `folder` + "/" + `name`, without doubling a slash that ends the folder.
+QByteArray Child(const QByteArray &folder, const QByteArray &name)
+{
+    QByteArray full = folder;
+    if (!full.endsWith('/'))
+        full += '/';
+    return full + name;
+}
+
+// How many folders are read ahead of the one the scan is in, per folder level.
+constexpr int kReadAhead = 16;
+
 }   // namespace
+
+// Reads the folders the scan reaches next on a few threads of its own, so that their listings and
+// look-ups overlap with the building of the document (most of a scan's time is the kernel's
+// look-up of each entry). A folder is taken in the order the scan reaches it; one that was not
+// queued is read on the spot. Reading has no effect on the compilation, so a folder read ahead
+// that the scan never reaches (a stop) is simply dropped.
+class AddingScan::ReadAhead {
+public:
+    ReadAhead() { pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4)); }
+    ~ReadAhead()
+    {
+        pool_.clear();
+        pool_.waitForDone();
+    }
+
+    void Queue(const QByteArray &path)
+    {
+        if (pending_.count(path))
+            return;
+        auto task = std::make_shared<std::packaged_task<Listing()>>([path] {
+            Listing l;
+            l.ok = ReadFolder(path, l.entries, l.why);
+            return l;
+        });
+        pending_.emplace(path, task->get_future());
+        pool_.start([task] { (*task)(); });
+    }
+
+    // As ReadFolder, with the listing read ahead when it was queued.
+    bool Read(const QByteArray &path, std::vector<Entry> &entries, QString &why)
+    {
+        const auto it = pending_.find(path);
+        if (it == pending_.end())
+            return ReadFolder(path, entries, why);
+        Listing l = it->second.get();
+        pending_.erase(it);
+        entries = std::move(l.entries);
+        why = l.why;
+        return l.ok;
+    }
+
+private:
+    struct Listing {
+        bool ok = false;
+        std::vector<Entry> entries;
+        QString why;
+    };
+    QThreadPool pool_;
+    std::map<QByteArray, std::future<Listing>> pending_;
+};
 
 AddingScan::AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host,
                        const ItemDateFormat &dates)
-    : doc_(doc), target_(target), totals_(totals), host_(host)
+    : doc_(doc), target_(target), totals_(totals), host_(host), readAhead_(std::make_unique<ReadAhead>())
 {
 }
 
+AddingScan::~AddingScan() = default;
+
 void AddingScan::AddPaths(const QStringList &paths)
 {
-    for (const QString &p : paths) {
+    // The dropped paths ahead are read as folders: most drops of many paths are folders.
+    qsizetype ahead = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        for (ahead = std::max(ahead, i); ahead < paths.size() && ahead < i + kReadAhead; ++ahead)
+            if (!paths[ahead].trimmed().isEmpty())
+                readAhead_->Queue(NativeOf(paths[ahead]));
         if (host_.StopRequested()) {
             stopped_ = true;
             break;
         }
-        if (!p.trimmed().isEmpty())
-            AddOne(p);
+        if (!paths[i].trimmed().isEmpty())
+            AddOne(paths[i]);
         if (stopped_)
             break;
     }
+}
+
+QByteArray AddingScan::NativeOf(const QString &dropped)
+{
+    const QByteArray raw = LocalPaths::NativePath(dropped);
+    return LocalPaths::IsUtf8(raw) ? QFile::encodeName(QDir::cleanPath(dropped)) : raw;
+}
+
+bool AddingScan::Enters(const Entry &e, const std::vector<DirId> &ancestors)
+{
+    return e.error == 0 && S_ISDIR(e.st.mode) && int(ancestors.size()) < kMaxFolderDepth
+           && std::find(ancestors.begin(), ancestors.end(), DirId{e.st.dev, e.st.ino}) == ancestors.end();
 }
 
 QString AddingScan::UniqueName(const QString &name, const std::function<bool(const QString &)> &taken)
@@ -140,6 +227,44 @@ bool AddingScan::FromSameFolder(pugi::xml_node existing, const QString &name, co
     return it != droppedFrom_.constEnd() && *it == folder;
 }
 
+bool AddingScan::LookUp(int folder, std::vector<Entry> &entries)
+{
+    std::atomic<bool> denied{false};
+    const auto lookUp = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && !denied; ++i) {
+            Entry &e = entries[i];
+            struct stat st;
+            if (::fstatat(folder, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (S_ISLNK(st.st_mode)) {
+                    e.link = true;
+                    e.error = ::fstatat(folder, e.name.constData(), &st, 0) == 0 ? 0 : errno;
+                }
+                e.take(st);
+            } else if (errno == EACCES) {
+                denied = true;
+            } else {
+                e.error = errno;
+            }
+        }
+    };
+    // A large folder is looked up in parts on threads of their own: the kernel's look-ups of one
+    // folder run side by side.
+    constexpr size_t kPart = 2048;
+    const size_t parts = std::min<size_t>(entries.size() / kPart, 4);
+    if (parts < 2) {
+        lookUp(0, entries.size());
+        return !denied;
+    }
+    const size_t step = (entries.size() + parts - 1) / parts;
+    std::vector<std::thread> helpers;
+    for (size_t p = 1; p < parts; ++p)
+        helpers.emplace_back(lookUp, p * step, std::min(entries.size(), (p + 1) * step));
+    lookUp(0, step);
+    for (std::thread &t : helpers)
+        t.join();
+    return !denied;
+}
+
 bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries, QString &why)
 {
     entries.clear();
@@ -155,31 +280,16 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
     while (dirent *d = ::readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
-        Entry e{QByteArray(d->d_name), {}, 0, false};
-        struct stat st;
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode)) {
-                e.link = true;
-                e.error = ::fstatat(fd, d->d_name, &st, 0) == 0 ? 0 : errno;
-            }
-            e.take(st);
-        } else if (errno == EACCES) {
-            // A folder that can be listed but not entered: none of its entries can be read.
-            why = QString::fromLocal8Bit(std::strerror(EACCES));
-            ::closedir(dir);
-            entries.clear();
-            return false;
-        } else {
-            e.error = errno;
-        }
-        entries.push_back(std::move(e));
+        entries.push_back(Entry{QByteArray(d->d_name), {}, 0, false});
         errno = 0;
     }
     const int readError = errno;
+    // A folder that can be listed but not entered: none of its entries can be read.
+    const bool denied = readError == 0 && !LookUp(fd, entries);
     ::closedir(dir);
-    if (readError != 0) {
+    if (readError != 0 || denied) {
         // A listing that broke off part-way would put an incomplete folder on the disc.
-        why = QString::fromLocal8Bit(std::strerror(readError));
+        why = QString::fromLocal8Bit(std::strerror(denied ? EACCES : readError));
         entries.clear();
         return false;
     }
@@ -224,7 +334,7 @@ void AddingScan::AddOne(const QString &dropped)
     std::vector<Entry> entries;
     if (S_ISDIR(st.st_mode)) {
         QString why;
-        if (!ReadFolder(native, entries, why)) {
+        if (!readAhead_->Read(native, entries, why)) {
             Fail(Unreadable(shown, why));
             return;
         }
@@ -303,15 +413,23 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         return std::any_of(entries.begin(), entries.end(), [&](const Entry &other) { return other.name == bytes; });
     };
     std::vector<Entry> inner;
+    // The folders among the entries are read ahead, kReadAhead at a time.
+    size_t cursor = 0;
+    int queued = 0;
+    const auto readAhead = [&] {
+        for (; queued < kReadAhead && cursor < entries.size(); ++cursor)
+            if (Enters(entries[cursor], ancestors)) {
+                readAhead_->Queue(Child(path, entries[cursor].name));
+                ++queued;
+            }
+    };
+    readAhead();
     for (const Entry &e : entries) {
         if (host_.StopRequested()) {
             stopped_ = true;
             return;
         }
-        QByteArray full = path;
-        if (!full.endsWith('/'))
-            full += '/';
-        full += e.name;
+        const QByteArray full = Child(path, e.name);
         QString name;
         const bool utf8 = DecodeName(e.name.constData(), size_t(e.name.size()), &name);
         if (e.error == ENOENT) {
@@ -341,7 +459,10 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         }
         if (isDir) {
             QString why;
-            if (!ReadFolder(full, inner, why)) {
+            const bool read = readAhead_->Read(full, inner, why);
+            --queued;
+            readAhead();
+            if (!read) {
                 Fail(Unreadable(Display(full), why));
                 continue;
             }

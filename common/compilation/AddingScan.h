@@ -26,6 +26,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
@@ -56,6 +57,7 @@ public:
 class AddingScan {
 public:
     AddingScan(CompilationDocument &doc, pugi::xml_node target, Totals &totals, AddingHost &host, const ItemDateFormat &dates);
+    ~AddingScan();
 
     // Adds each path (a file or a folder with its contents) in order. Empty entries are ignored.
     void AddPaths(const QStringList &paths);
@@ -86,9 +88,17 @@ private:
 
         void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
     };
+    class ReadAhead;
     void AddOne(const QString &path);
+    // The local path of a dropped path: its own bytes when they are not UTF-8, else its clean path.
+    static QByteArray NativeOf(const QString &dropped);
+    // Looks up each named entry of the open folder `folder`; false when the folder cannot be
+    // entered (its entries are then unknown).
+    static bool LookUp(int folder, std::vector<Entry> &entries);
     // The entries of a folder in name order; false (with the reason) when it cannot be read.
     static bool ReadFolder(const QByteArray &path, std::vector<Entry> &entries, QString &why);
+    // Whether the scan enters this entry of a folder as a folder of its own (it reads it).
+    static bool Enters(const Entry &e, const std::vector<DirId> &ancestors);
     // `utf8Path`: the folder's path is valid UTF-8, so its entries' sources are their paths as text.
     void ScanFolder(const QByteArray &path, bool utf8Path, std::vector<Entry> &entries, pugi::xml_node parent,
                     std::vector<DirId> &ancestors);
@@ -115,6 +125,7 @@ private:
     QHash<pugi::xml_node_struct *, QString> droppedFrom_;
     std::time_t lastMtime_ = -1;
     qint64 lastDate_ = 0;
+    std::unique_ptr<ReadAhead> readAhead_;   // the folders the scan reaches next, read on other threads
 };
 
 }   // namespace compilation

@@ -83,6 +83,7 @@ struct Fixture {
 class TestAddingScan : public QObject {
     Q_OBJECT
 private slots:
+    void linuxSpecialsAreSkippedOrRenamed_data();
     void linuxSpecialsAreSkippedOrRenamed();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
@@ -94,15 +95,35 @@ private slots:
     void missingSourceNeverReplaces();
     void namesDifferingInCase_data();
     void namesDifferingInCase();
+    void unreadableFoldersAreErrorsAndNotAdded_data();
     void unreadableFoldersAreErrorsAndNotAdded();
+    void manyFoldersKeepTheirOrder();
     void stopKeepsWhatWasAdded();
     void itemsKeepTheirSourcesTimes();
 };
 
+// Ordinary files beside the entries a test is about, enough for a folder that is looked up in parts.
+void Pad(const QString &folder, int files)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < files; ++i)
+        Touch(folder + QStringLiteral("/pad%1").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+// The padded rows put the special entries among thousands of ordinary ones.
+void TestAddingScan::linuxSpecialsAreSkippedOrRenamed_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::newRow("small folder") << 0;
+    QTest::newRow("large folder") << 9000;
+}
+
 void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
 {
+    QFETCH(int, padding);
     QTemporaryDir tmp;
     const QString root = tmp.filePath(QStringLiteral("tree"));
+    Pad(root, padding);
     Touch(root + "/ok.txt");
     Touch(root + "/.dotfile");
     Touch(root + "/back\\slash.txt");
@@ -130,7 +151,10 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
     QVERIFY(tree);
     // A dot-file is an ordinary item, README and readme are two, and a name that is not UTF-8 is
     // kept with the replacement mark: its source still names the file by its own bytes.
-    QCOMPARE(Names(tree),
+    QStringList names = Names(tree);
+    QCOMPARE(names.size(), 8 + padding);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const QString &n) { return n.startsWith("pad"); }), names.end());
+    QCOMPARE(names,
              (QStringList{".dotfile", "README", "back_slash.txt", "bad\uFFFD.bin", "link.txt", "ok.txt", "readme", "sub/"}));
     QCOMPARE(Names(fx.doc.GetNode("sub", tree)), QStringList{"inner.txt"});
     const QString source = Attr(fx.doc.GetNode("bad\uFFFD.bin", tree), "source");
@@ -143,7 +167,7 @@ void TestAddingScan::linuxSpecialsAreSkippedOrRenamed()
     QVERIFY2(all.contains("Renamed \"bad\\xFF.bin\" to \"bad\uFFFD.bin\" in \"" + root + "\": its name is not valid UTF-8"),
              qPrintable(all));
     QCOMPARE(warnings.size(), 7);
-    QCOMPARE(fx.totals, (Totals{7, 8, 2}));
+    QCOMPARE(fx.totals, (Totals{7 + padding, 8 + padding, 2}));
     ::unlink(rawBad.constData());   // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
@@ -333,12 +357,21 @@ void TestAddingScan::namesDifferingInCase()
 
 // A folder that cannot be read, or listed but not entered (mode 644), is not added (it would reach
 // the disc empty) and is an error; the rest of the adding goes on.
+void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded_data()
+{
+    QTest::addColumn<int>("padding");   // more files in the folder that can be listed only
+    QTest::newRow("small folder") << 0;
+    QTest::newRow("large folder") << 9000;
+}
+
 void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded()
 {
+    QFETCH(int, padding);
     QTemporaryDir tmp;
     Touch(tmp.filePath("tree/ok.txt"));
     Touch(tmp.filePath("tree/locked/secret.txt"));
     Touch(tmp.filePath("tree/listed/inside.txt"));
+    Pad(tmp.filePath("tree/listed"), padding);
     Touch(tmp.filePath("closed/inside.txt"));
     Touch(tmp.filePath("old/closed/kept.txt"));
     QVERIFY(QFile::setPermissions(tmp.filePath("tree/locked"), {}));
@@ -367,6 +400,43 @@ void TestAddingScan::unreadableFoldersAreErrorsAndNotAdded()
     QCOMPARE(Names(fx.doc.GetNode("closed", fx.doc.RootElement())), QStringList{"kept.txt"});
     QVERIFY(fx.host.asked.isEmpty());
     QCOMPARE(fx.totals, (Totals{2, 2, 2}));
+}
+
+// Folders are read ahead of the scan; what it adds and reports keeps the order of the names, also
+// past a folder that cannot be read, for a folder's subfolders and for many dropped folders.
+void TestAddingScan::manyFoldersKeepTheirOrder()
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath("root");
+    QStringList dropped, expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
+        Touch(root + '/' + name + "/f.txt");
+        dropped << root + '/' + name;
+        if (i != 7 && i != 23)
+            expected << name + '/';
+    }
+    QVERIFY(QFile::setPermissions(root + "/d07", {}));
+    QVERIFY(QFile::setPermissions(root + "/d23", QFile::ReadOwner));   // listed, not entered
+    const auto check = [&](pugi::xml_node folder, const QStringList &errors) {
+        QCOMPARE(Names(folder), expected);
+        for (const QString &n : expected)
+            QCOMPARE(Names(folder.find_child_by_attribute("name", n.chopped(1).toUtf8().constData())), QStringList{"f.txt"});
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors[0].contains(root + "/d07"), qPrintable(errors[0]));
+        QVERIFY2(errors[1].contains(root + "/d23"), qPrintable(errors[1]));
+    };
+    Fixture nested, each;
+    QStringList nestedErrors, eachErrors;
+    {
+        qmtest::NoAccessOverride asUser;
+        nested.Add({root}, nullptr, &nestedErrors);
+        each.Add(dropped, nullptr, &eachErrors);
+    }
+    for (const char *folder : {"/d07", "/d23"})
+        QFile::setPermissions(root + folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    check(nested.doc.GetNode("root", nested.doc.RootElement()), nestedErrors);
+    check(each.doc.RootElement(), eachErrors);
 }
 
 // A path named on its own (a drop, the command line) that is no regular file or folder, or that
