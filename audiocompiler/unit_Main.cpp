@@ -106,7 +106,7 @@ AddDialogVariant AddTracksVariant()
 }   // namespace
 
 Tfrm_Main::Tfrm_Main(const sonvell::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), TDriveWindowHost(this), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
+    : QMainWindow(parent), TDriveWindowHost(this, cl.ExitSwitch), M3U(cl.M3U), ParamDrive(cl.ParamDrive), ParamBurn(cl.ParamBurn),
       ParamExit(cl.ParamExit), m_commandLine(cl)
 {
     // FormCreate

@@ -10,6 +10,7 @@ struct CommandLine {
     QString ParamDrive;   // as given
     QString ParamPath;    // only together with a drive letter
     QString ParamExit;    // upper-cased: "-X"
+    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
     bool operator==(const CommandLine &) const = default;
 };
 

@@ -59,7 +59,8 @@ QLabel *Named(QLabel *label, const char *name)
 // ---- creation ----------------------------------------------------------------------------------
 
 Tfrm_Main::Tfrm_Main(const drevik::CommandLine &cl, QWidget *parent)
-    : QMainWindow(parent), TDriveWindowHost(this), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath), ParamExit(cl.ParamExit)
+    : QMainWindow(parent), TDriveWindowHost(this, cl.Unattended()), ParamDrive(cl.ParamDrive), ParamPath(cl.ParamPath),
+      ParamExit(cl.ParamExit)
 {
     // FormCreate
     m_sdk = new TFoxBurnerSDK(this);

@@ -29,14 +29,14 @@ MediumReading ReadMedium(TFoxBurnerSDK &sdk)
 
 }   // namespace unit_Read
 
-Tfrm_ReadDisc::Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host)
+Tfrm_ReadDisc::Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host, bool unattended)
     : TGuardedDialog(owner), thr_Read(new TWorkerThread(this)), m_host(host)
 {
     setObjectName(QStringLiteral("frm_ReadDisc"));
     pnl_Scan = MakeWaitWindow(this, QStringLiteral("pnl_Scan"));
     pnl_Scan->setCaption(DialogChrome::Text("Captions", "Gathering", "Gathering information, please wait..."));
 
-    DialogChrome::ArmStartTimer(tmr_Read, this, &Tfrm_ReadDisc::tmr_ReadTimer);
+    DialogChrome::ArmStartTimer(tmr_Read, this, &Tfrm_ReadDisc::tmr_ReadTimer, unattended);
     thr_Read->OnExecute = [this](TWorkerThread &) { m_result = unit_Read::ReadMedium(m_host.sdk_Burner()); };
     connect(thr_Read, &TWorkerThread::OnTerminate, this, &Tfrm_ReadDisc::thr_ReadTerminate);
 }

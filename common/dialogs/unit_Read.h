@@ -28,7 +28,7 @@ MediumReading ReadMedium(TFoxBurnerSDK &sdk);
 class Tfrm_ReadDisc : public TGuardedDialog {
     Q_OBJECT
 public:
-    Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host);
+    Tfrm_ReadDisc(QWidget *owner, IHostReadDisc &host, bool unattended = false);
     ~Tfrm_ReadDisc() override;
 
     TStatusPanel *pnl_Scan;

@@ -23,7 +23,7 @@ constexpr auto T = unit_Translate::Text;   // a text of the language file, with 
 }   // namespace
 
 TDiscWindow::TDiscWindow(const QString &compilationType, const QString &paramExit, QWidget *parent)
-    : TCompilationWindow(compilationType, paramExit, parent), TDriveWindowHost(this)
+    : TCompilationWindow(compilationType, paramExit, parent), TDriveWindowHost(this, Unattended())
 {
     BuildDriveControls();
 }

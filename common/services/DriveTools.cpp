@@ -41,7 +41,7 @@ QChar TDriveTools::DriveLetter() const
 void TDriveTools::ReadDisc()
 {
     ++m_readings;
-    Tfrm_ReadDisc read(m_window, m_host);
+    Tfrm_ReadDisc read(m_window, m_host, m_unattended);
     read.exec();
 }
 

@@ -36,7 +36,10 @@ struct SpeedListRequest {
 
 class TDriveTools {
 public:
-    TDriveTools(QWidget *window, IDriveHost &host) : m_window(window), m_host(host) {}
+    TDriveTools(QWidget *window, IDriveHost &host, bool unattended = false)
+        : m_window(window), m_host(host), m_unattended(unattended)
+    {
+    }
 
     // The drive list's selected entry: its engine device number (index + 1, 0 without one) and its
     // drive letter (the entry's first character).
@@ -81,6 +84,7 @@ private:
 
     QWidget *m_window;
     IDriveHost &m_host;
+    bool m_unattended;
     QPointer<Tfrm_Erase> m_eraseDialog;
     QString m_eraseError;
     int m_readings = 0;
@@ -94,7 +98,8 @@ private:
 // the disc type, and makes the drive list.
 class TDriveWindowHost : public IHostInit, public IDriveHost {
 public:
-    explicit TDriveWindowHost(QWidget *window) : m_drive(window, *this) {}
+    // `unattended`: the window runs unattended (-X); its medium reading starts at once.
+    explicit TDriveWindowHost(QWidget *window, bool unattended = false) : m_drive(window, *this, unattended) {}
 
     QComboBox *cb_Drive() override { return m_cbDrive; }
     QString &str_InitMessage() override { return m_initMessage; }
