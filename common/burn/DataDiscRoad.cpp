@@ -140,7 +140,9 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
     }
     const TFoxBurnerSDK &sdk = job.Sdk();
     settings.joliet = settings.joliet || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
-    settings.recordNames = GetTraits().verify;   // only a disc that can be verified needs the lists
+    // Only a disc that may be verified needs the lists: one of a window, whose tick decides as the
+    // run ends, or of an unattended job that verifies.
+    settings.recordNames = GetTraits().verify && (job.Settings().verify || !job.Unattended());
     if (!settings.startTime.isValid())
         settings.startTime = QDateTime::currentDateTime();
     manifest_.clear();

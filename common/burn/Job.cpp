@@ -147,6 +147,15 @@ bool Job::Start(JobRoad &road, const JobSettings &settings)
     return true;
 }
 
+void Job::SetVerify(bool on)
+{
+    if (unattended_ && on != s_.verify) {
+        emit VerifyTicked(s_.verify);
+        return;
+    }
+    s_.verify = on;
+}
+
 bool Job::Busy() const
 {
     return state_ == JobState::Checking || state_ == JobState::Preparing || state_ == JobState::Running

@@ -246,8 +246,9 @@ public:
     void Dismiss();
     // Saves the log as log.txt; a failure becomes a red line with the system's reason.
     bool SaveLog();
-    // The process panel's ticks.
-    void SetVerify(bool on) { s_.verify = on; }
+    // The process panel's ticks. An unattended job verifies as its settings say: it built no
+    // verification lists when they say not to, so a tick on its panel is given back.
+    void SetVerify(bool on);
     void SetShutDown(bool on) { s_.shutDown = on; }
 
     // A job holds the window: checks, preparation, run, verification, or a worker still running.
@@ -262,6 +263,7 @@ public:
     // Where the job's questions go: the window's host, or for an unattended job (-X) the
     // UnattendedHost around it.
     IJobHost &Host() { return unattended_ ? *unattended_ : host_; }
+    bool Unattended() const { return unattended_ != nullptr; }
     const JobSettings &Settings() const { return s_; }
     JobLog &Log() { return log_; }
     int Copy() const { return copy_; }   // the copy in hand, from 0

@@ -178,6 +178,8 @@ void TestBurnJob::optionsReachTheDisc_data()
     QTest::newRow("eject") << "eject";
     QTest::newRow("verify") << "verify";
     QTest::newRow("verify unticked during the burn") << "untick";
+    QTest::newRow("unattended with verify") << "unattended verify";
+    QTest::newRow("unattended, verify ticked during the burn") << "unattended tick";
 }
 
 void TestBurnJob::optionsReachTheDisc()
@@ -206,17 +208,32 @@ void TestBurnJob::optionsReachTheDisc()
         s.copies = 2;
     if (option == "eject")
         s.eject = true;
-    if (option == "verify" || option == "untick")
+    if (option == "verify" || option == "untick" || option == "unattended verify")
         s.verify = true;
+    s.exitSwitch = option.startsWith("unattended");
     QStringList shownLabels;
     in.showLabel = [&](const QString &label) { shownLabels << label; };
     burn::DataDiscRoad road(in);
     if (option == "untick")
         connect(m_job.get(), &burn::Job::VerifyTicked, m_job.get(), [this] { m_job->SetVerify(false); });
+    QList<bool> ticks;   // what the panel's box shows
+    connect(m_job.get(), &burn::Job::VerifyTicked, m_job.get(), [&ticks](bool on) { ticks << on; });
+    if (option == "unattended verify") {
+        // The verification compares with the sources: a source changed after the burn differs.
+        connect(m_job.get(), &burn::Job::VerifyStarted, m_job.get(),
+                [this] { WriteFile(m_dir->filePath("file1.txt"), QByteArray(5000, 'z')); });
+    }
+    if (option == "unattended tick") {
+        // A user ticks the box of an unattended run: the job keeps to its settings and says so.
+        connect(m_job.get(), &burn::Job::ProgressChanged, m_job.get(), [this, &ticks] {
+            if (ticks.size() == 1)
+                m_job->SetVerify(true);
+        });
+    }
     QVERIFY(RunJob(road, s));
 
     const QString log = m_job->Log().PlainText();
-    QVERIFY2(m_job->Result().completed, qPrintable(log));
+    QVERIFY2(m_job->Result().completed == (option != "unattended verify"), qPrintable(log));   // a source differs
     const Medium disc = DiscNow();
     const int sessions = option == "copies" ? 2 : 1;
     QCOMPARE(disc.sessions.size(), sessions);
@@ -239,9 +256,12 @@ void TestBurnJob::optionsReachTheDisc()
     }
     QCOMPARE(Tray().count("eject"), option == "eject" ? 1 : 0);
     QCOMPARE(Tray().count("unlock"), sessions);
+    if (option == "unattended tick")
+        QCOMPARE(ticks, (QList<bool>{false, false}));
     const bool verified = option == "verify";
     QCOMPARE(log.contains("] Verify process completed successfully (3 files checked)"), verified);
-    QCOMPARE(log.contains("Verify process started"), verified);
+    QCOMPARE(log.contains("Verify process started"), verified || option == "unattended verify");
+    QCOMPARE(log.contains("File differs from its source: D:/FILE1.TXT"), option == "unattended verify");
     QVERIFY(m_host->asked.isEmpty());
 }
 
