@@ -190,6 +190,7 @@ private:
     std::vector<Dir> dirs_;
     std::vector<QByteArray> sourceDirs_;   // source folders, each once
     QHash<QByteArray, quint32> sourceDirIndex_;
+    quint32 lastSourceDir_ = NoSourceFolder;   // the folder setSourcePath met last
     qint64 live_ = 0;
 };
 

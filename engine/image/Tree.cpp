@@ -66,6 +66,21 @@ long offsetSeconds(time_t t)
     return a.tm_gmtoff;
 }
 
+// Whether `bytes` are the UTF-8 of `text`, without converting an ASCII name.
+bool SameText(const QByteArray &bytes, const QString &text)
+{
+    if (bytes.size() != text.size())
+        return bytes.size() > text.size() && bytes == text.toUtf8();   // a wider character takes more bytes
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        if (b >= 0x80)
+            return bytes == text.toUtf8();
+        if (b != text[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 long localOffsetSeconds(qint64 msSinceEpoch)
@@ -109,6 +124,7 @@ void Tree::clear()
     nodes_.clear();
     dirs_.clear();
     sourceDirs_.clear();
+    lastSourceDir_ = NoSourceFolder;
     sourceDirIndex_.clear();
     importedData_.clear();
     Node root;
@@ -173,7 +189,11 @@ QByteArray Tree::sourcePath(NodeId id) const
 void Tree::setSourcePath(NodeId id, const QByteArray &localPath)
 {
     const qsizetype slash = localPath.lastIndexOf('/');
-    setSource(id, sourceFolderSlot(localPath.left(slash + 1)), localPath.mid(slash + 1));
+    const QByteArrayView folder(localPath.constData(), slash + 1);
+    // Files mostly come folder by folder: the folder of the last one is found without the hash.
+    if (lastSourceDir_ == NoSourceFolder || QByteArrayView(sourceDirs_[lastSourceDir_]) != folder)
+        lastSourceDir_ = sourceFolderSlot(folder.toByteArray());
+    setSource(id, lastSourceDir_, localPath.mid(slash + 1));
 }
 
 QByteArray Tree::sourceLeaf(NodeId id) const
@@ -196,7 +216,7 @@ void Tree::setSource(NodeId id, quint32 folder, const QByteArray &leaf)
 {
     Node &n = nodes_[id];
     n.sourceDir = folder;
-    n.sourceName = leaf == n.name.toUtf8() ? QByteArray() : leaf;
+    n.sourceName = SameText(leaf, n.name) ? QByteArray() : leaf;
 }
 
 NodeId Tree::lookup(NodeId dir, const QString &name, bool ignoreCase) const

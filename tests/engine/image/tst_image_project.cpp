@@ -1,4 +1,5 @@
 // The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
+#include "common/core/LocalPaths.h"
 #include "engine/image/Project.h"
 #include "tests/support/Files.h"
 #include "tests/support/WriteFailures.h"
@@ -540,6 +541,44 @@ private slots:
         QCOMPARE(all.size(), size);
         QVERIFY(all.contains(QByteArray(5000, 'k')));
         QCOMPARE(all.mid(16 * 2048 + 1, 5), QByteArray("CD001"));
+    }
+
+    // Each file is read from its own source: files of several folders, added in turns, under their
+    // own names, other names, names beyond ASCII and names that are not UTF-8.
+    void sourcesOfSeveralFolders()
+    {
+        Project p;
+        p.setProjectType(ptData);
+        QDir().mkpath(tmp_.filePath("src/b"));
+        const QByteArray raw = QFile::encodeName(tmp_.filePath("src/b/n")) + "\xff.bin";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray rawBytes(3000, '6');
+        QCOMPARE(::write(fd, rawBytes.constData(), size_t(rawBytes.size())), ssize_t(rawBytes.size()));
+        ::close(fd);
+        const auto cleanUp = qScopeGuard([&] { ::unlink(raw.constData()); });
+        const QList<std::pair<QString, QString>> added = {
+            {file("src/a/x.bin", QByteArray(3000, '1')), ""},
+            {file("src/b/y.bin", QByteArray(3000, '2')), ""},
+            {file("src/a/z.bin", QByteArray(3000, '3')), "other.bin"},
+            {file("src/b/\u00fcn\u00ef.bin", QByteArray(3000, '4')), ""},
+            {file("src/a/w.bin", QByteArray(3000, '5')), "\u00fc.bin"},
+            {LocalPaths::SourceText(raw), "nn.bin"},   // as many characters as the source has bytes
+        };
+        for (const auto &[source, name] : added)
+            QVERIFY2(p.AddFile(source, "\\", name), qPrintable(p.lastError().text));
+        QVERIFY2(p.prepare({}), qPrintable(p.lastError().text));
+        auto s = p.openStream();
+        QVERIFY(s);
+        QByteArray all;
+        QByteArray buf(64 * 1024, '\0');
+        qint64 got = 0;
+        Status err;
+        while (s->read(buf.data(), buf.size(), got, err) && got > 0)
+            all += buf.left(int(got));
+        QVERIFY2(err.ok(), qPrintable(err.text));
+        for (char c = '1'; c <= '6'; ++c)
+            QVERIFY2(all.contains(QByteArray(3000, c)), QByteArray(1, c).constData());
     }
 
     void addFolderAddsTheTreeInNameOrder()
