@@ -14,7 +14,7 @@
 # 'TREE/*' D -B BENCH -X` adds the tree's contents from its command line as a user starts it, on an
 # emulated drive without a disc, so that the run ends right after the adding with the "no disc"
 # refusal. Checked first: that refusal is all the run says (no item was skipped or refused). Timed
-# against `find -printf` in pairs as above (the figure holds the program's start-up, about 0.2 s);
+# against `find -printf` in pairs as above (the figure holds the program's start-up, about 0.05 s);
 # goals 1.3 and, over a run that adds one file, 700 bytes per item.
 #
 # Usage: bench/corvale_add.sh [build-dir]   (default: build; needs corvale_addtool and corvale)

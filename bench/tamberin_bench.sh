@@ -10,7 +10,10 @@
 # tree: every file's bytes and its modification time (to the second, as the image records it), the
 # Joliet tree's file count and the volume label; the peers' images are checked for their file
 # count and label. Then, in RUNS pairs that take turns on a warm page cache, each after the
-# previous image is removed and dirty pages are flushed, the medians of the pairs' ratios:
+# previous image is removed and dirty pages are flushed, the medians of the pairs' ratios (Tamberin
+# saves its image safely: written beside the target and synced to the disk before it takes the
+# target's name, so each peer's image is synced too, `sync IMAGE`, as drevik_copy.sh times dd with
+# conv=fsync):
 #   - tamberin / tsm_mkimage at most 1.2;
 #   - tamberin / genisoimage at most 0.85;
 # and the peak memory (resident, whole process, median of three runs each):
@@ -108,8 +111,8 @@ peak_median() {
 }
 
 ours() { "$tamberin" ISO "$tree/*" "$out" -X; }   # the folder's contents at the top, as the peers put them
-engine() { "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree"; }
-geniso() { genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree"; }
+engine() { "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree" && sync "$out"; }
+geniso() { genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree" && sync "$out"; }
 fresh() { rm -f "$out"; sync; }
 
 bench_load
