@@ -95,8 +95,9 @@ QByteArray Child(const QByteArray &folder, const QByteArray &name)
     return full + name;
 }
 
-// How many folders are read ahead of the one the scan is in, per folder level.
-constexpr int kReadAhead = 16;
+// How many folders are read ahead of the one the scan is in, per folder level: enough to keep the
+// readers busy, few enough that the listings waiting to be taken stay small beside the document.
+constexpr int kReadAhead = 8;
 
 }   // namespace
 
