@@ -143,7 +143,8 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     m_model = new QFileSystemModel(this);
     // Asked for here first, in the window's thread; the model's worker asks it for the icons.
     services::FileIcons::Shared();
-    m_model->setIconProvider(new services::FileIconProvider);
+    m_iconProvider = std::make_unique<services::FileIconProvider>();
+    m_model->setIconProvider(m_iconProvider.get());
     m_model->setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     m_model->setRootPath(QStringLiteral("/"));
 
@@ -270,7 +271,11 @@ Tfrm_Add::Tfrm_Add(QWidget *owner, std::function<void(const QStringList &)> addP
     SetFolder(QFileInfo(path).isDir() ? path : QDir::homePath());
 }
 
-Tfrm_Add::~Tfrm_Add() { SaveSettings(); }
+Tfrm_Add::~Tfrm_Add()
+{
+    SaveSettings();
+    delete m_model;   // its icon gatherer stops before the icon provider goes
+}
 
 void Tfrm_Add::shCrumbBarEnter()
 {

@@ -12,6 +12,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+
+class QAbstractFileIconProvider;
 
 class QCheckBox;
 class QComboBox;
@@ -117,6 +120,8 @@ private:
     void FillCrumbs();
     void SaveSettings();
 
+    // The model does not own its icon provider: the dialog does, and ends the model first.
+    std::unique_ptr<QAbstractFileIconProvider> m_iconProvider;
     QFileSystemModel *m_model;
     QHBoxLayout *m_crumbLayout;
     QString m_folder;
