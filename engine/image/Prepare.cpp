@@ -23,6 +23,13 @@ void mergeSort(std::vector<quint32> &v, Less less)
     for (size_t width = 1; width < v.size(); width *= 2) {
         for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
             const size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
+            // Two runs already in order are kept as they are: for a consistent handler that is what
+            // the merge would give, with one question instead of one per item (files mostly share
+            // their priority).
+            if (mid < hi && !less(v[mid], v[mid - 1])) {
+                std::copy(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi), tmp.begin() + qsizetype(lo));
+                continue;
+            }
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
                 tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];

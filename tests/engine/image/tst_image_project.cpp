@@ -281,6 +281,56 @@ private slots:
         QCOMPARE(lbas.size(), 5);
     }
 
+    // The data's order is a stable sort by the handler's answers, whatever the priorities' shape,
+    // and a compilation already in order asks the handler about once per file.
+    void arrangementMatchesAStableSort_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("fewQuestions");
+        QTest::newRow("all equal") << "equal" << true;
+        QTest::newRow("already in order") << "descending" << true;
+        QTest::newRow("reversed") << "ascending" << false;
+        QTest::newRow("mixed") << "random" << false;
+    }
+
+    void arrangementMatchesAStableSort()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, fewQuestions);
+        constexpr int n = 300;
+        Project p;
+        p.setProjectType(ptData);
+        QRandomGenerator random(7);
+        std::vector<std::pair<int, QString>> expected;
+        for (int i = 0; i < n; ++i) {
+            const int prio = shape == "equal" ? 5 : shape == "descending" ? n - i : shape == "ascending" ? i : random.bounded(4);
+            const QString name = QString("s%1").arg(i, 3, 10, QChar('0'));
+            QVERIFY(p.AddFile(file("sort/" + name), "\\", ""));
+            QVERIFY(p.SetFileUserParam("\\" + name, prio));
+            expected.emplace_back(prio, name);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        int questions = 0;
+        PrepareSettings s;
+        s.order = [&questions](const TFileEntry &a, const TFileEntry &b) {
+            ++questions;
+            return a.UserParam > b.UserParam;
+        };
+        QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
+        std::vector<std::pair<quint32, QString>> byLba;
+        for (NodeId id : p.tree().children(RootNode))
+            byLba.emplace_back(p.tree().node(id).dataLba, p.tree().node(id).name);
+        std::sort(byLba.begin(), byLba.end());
+        QStringList got, want;
+        for (int i = 0; i < n; ++i) {
+            got << byLba[size_t(i)].second;
+            want << expected[size_t(i)].second;
+        }
+        QCOMPARE(got, want);
+        if (fewQuestions)
+            QVERIFY2(questions < n, qPrintable(QString::number(questions)));
+    }
+
     void arrangementSeesEachFilesLocalDate()
     {
         // Files on both sides of a change to summer time, before 1970 and far ahead: the handler
