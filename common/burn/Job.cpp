@@ -448,8 +448,7 @@ void Job::OnBurnDone(const QString &engineError)
     const bool verify = traits_.verify && s_.verify && !cs_.failed;
     verifyCancelled_ = false;
     SetState(verify ? JobState::Verifying : JobState::Finishing);
-    // The pause lets a watching user see the finished state; nobody watches an unattended run.
-    QTimer::singleShot(unattended_ ? 0 : traits_.endDelayMs, this, verify ? &Job::StartVerify : &Job::FinishCopy);
+    QTimer::singleShot(WatchedPauseMs(traits_.endDelayMs), this, verify ? &Job::StartVerify : &Job::FinishCopy);
 }
 
 void Job::RunWorkerEnded()
@@ -624,7 +623,7 @@ void Job::VerifyDone()
         anyFailure_ = true;
     emit VerifyEnded();
     SetState(JobState::Finishing);
-    QTimer::singleShot(unattended_ ? 0 : 100, this, &Job::FinishCopy);
+    QTimer::singleShot(WatchedPauseMs(100), this, &Job::FinishCopy);
 }
 
 // ---- the end of a copy and of the job -----------------------------------------------------------

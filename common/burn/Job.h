@@ -332,6 +332,8 @@ private:
     void SpeedTick();
     void SetCancelEnabled(bool on);
     void SetCaption(const QString &caption);
+    // A pause that lets a watching user see the finished state: `ms`, or none in an unattended run.
+    int WatchedPauseMs(int ms) const { return unattended_ ? 0 : ms; }
     void ResetDisplay();
 
     // What each copy starts afresh, from its checks to its end.

@@ -128,6 +128,9 @@ public:
         pool_.start([task] { (*task)(); });
     }
 
+    // Drops the listing of `path` if it was queued and not taken.
+    void Forget(const QByteArray &path) { pending_.erase(path); }
+
     // As ReadFolder, with the listing read ahead when it was queued.
     bool Read(const QByteArray &path, std::vector<Entry> &entries, QString &why)
     {
@@ -161,27 +164,34 @@ AddingScan::~AddingScan() = default;
 
 void AddingScan::AddPaths(const QStringList &paths)
 {
-    // The dropped paths ahead are read as folders: most drops of many paths are folders.
+    // While the dropped paths are folders, the next ones are read ahead as folders too; a path
+    // read ahead that turns out to be no folder is forgotten.
     qsizetype ahead = 0;
+    bool folders = false;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        for (ahead = std::max(ahead, i); ahead < paths.size() && ahead < i + kReadAhead; ++ahead)
+        for (ahead = std::max(ahead, i + 1); folders && ahead < paths.size() && ahead <= i + kReadAhead; ++ahead)
             if (!paths[ahead].trimmed().isEmpty())
-                readAhead_->Queue(NativeOf(paths[ahead]));
+                readAhead_->Queue(Resolve(paths[ahead]).native);
         if (host_.StopRequested()) {
             stopped_ = true;
             break;
         }
-        if (!paths[i].trimmed().isEmpty())
-            AddOne(paths[i]);
+        folders = !paths[i].trimmed().isEmpty() && AddOne(paths[i]);
+        if (!folders)
+            readAhead_->Forget(Resolve(paths[i]).native);
         if (stopped_)
             break;
     }
 }
 
-QByteArray AddingScan::NativeOf(const QString &dropped)
+AddingScan::DroppedPath AddingScan::Resolve(const QString &dropped)
 {
+    // A path whose bytes are not UTF-8 comes as the text of its bytes (LocalPaths) and is taken as it is.
     const QByteArray raw = LocalPaths::NativePath(dropped);
-    return LocalPaths::IsUtf8(raw) ? QFile::encodeName(QDir::cleanPath(dropped)) : raw;
+    if (!LocalPaths::IsUtf8(raw))
+        return {dropped, raw, true};
+    const QString path = QDir::cleanPath(dropped);
+    return {path, QFile::encodeName(path), false};
 }
 
 bool AddingScan::Enters(const Entry &e, const std::vector<DirId> &ancestors)
@@ -298,20 +308,16 @@ bool AddingScan::ReadFolder(const QByteArray &path, std::vector<Entry> &entries,
     return true;
 }
 
-void AddingScan::AddOne(const QString &dropped)
+bool AddingScan::AddOne(const QString &dropped)
 {
-    // A path whose bytes are not UTF-8 comes as the text of its bytes (LocalPaths) and is taken as it is.
-    const QByteArray raw = LocalPaths::NativePath(dropped);
-    const bool byBytes = !LocalPaths::IsUtf8(raw);
-    const QString path = byBytes ? dropped : QDir::cleanPath(dropped);
-    const QByteArray native = byBytes ? raw : QFile::encodeName(path);
+    const auto [path, native, byBytes] = Resolve(dropped);
     const QString shown = Display(native);
     const QByteArray nameBytes = native.mid(native.lastIndexOf('/') + 1);
     QString name;
     const bool utf8 = DecodeName(nameBytes.constData(), size_t(nameBytes.size()), &name);
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String(".")) {
         Warn(Skipped(dropped, T("Messages2", "AddRoot", "the root of a file system cannot be added as an item")));
-        return;
+        return false;
     }
 
     struct stat st;
@@ -324,12 +330,12 @@ void AddingScan::AddOne(const QString &dropped)
             Fail(Skipped(shown, T("Messages2", "AddBrokenLink", "the symbolic link points to nothing")));
         else
             Fail(Skipped(shown, T("Messages2", "AddMissing", "it does not exist")));
-        return;
+        return false;
     }
     // A source named on its own that is no file or folder would leave the compilation without it.
     if (const QString why = KindProblem(st.st_mode); !why.isEmpty()) {
         Fail(Skipped(shown, why));
-        return;
+        return false;
     }
     // A folder is read before anything changes, so one that cannot be read replaces nothing.
     std::vector<Entry> entries;
@@ -337,7 +343,7 @@ void AddingScan::AddOne(const QString &dropped)
         QString why;
         if (!readAhead_->Read(native, entries, why)) {
             Fail(Unreadable(shown, why));
-            return;
+            return true;
         }
     }
     if (!utf8 || name.contains(QLatin1Char('\\'))) {
@@ -359,14 +365,14 @@ void AddingScan::AddOne(const QString &dropped)
                     Fail(Skipped(shown, T("Messages2", "AddTaken",
                                           "an item of that name is already in the compilation, and a run "
                                           "without questions replaces nothing")));
-                    return;
+                    return S_ISDIR(st.st_mode);
                 }
                 existing = {};   // the name differs in case: both are kept
             } else {
                 if (answer_ == ClashAnswer::None || answer_ == ClashAnswer::Yes || answer_ == ClashAnswer::No)
                     answer_ = host_.AskOverwrite(Attr(existing, "name"));
                 if (answer_ != ClashAnswer::Yes && answer_ != ClashAnswer::YesToAll)
-                    return;
+                    return S_ISDIR(st.st_mode);
             }
         }
         if (existing) {
@@ -397,6 +403,7 @@ void AddingScan::AddOne(const QString &dropped)
         totals_.Size += item.Size;
     }
     droppedFrom_.insert(added.internal_object(), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    return S_ISDIR(st.st_mode);
 }
 
 void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<Entry> &entries, pugi::xml_node parent,

@@ -89,9 +89,16 @@ private:
         void take(const struct stat &s) { st = {s.st_mode, s.st_size, s.st_mtime, s.st_dev, s.st_ino}; }
     };
     class ReadAhead;
-    void AddOne(const QString &path);
-    // The local path of a dropped path: its own bytes when they are not UTF-8, else its clean path.
-    static QByteArray NativeOf(const QString &dropped);
+    // A dropped path as the scan takes it: its clean path, or when its bytes are not UTF-8 the text
+    // of its bytes as it came (`byBytes`), and the local path of either.
+    struct DroppedPath {
+        QString path;
+        QByteArray native;
+        bool byBytes;
+    };
+    static DroppedPath Resolve(const QString &dropped);
+    // Adds one dropped path; true when it named a folder (read, whatever became of it).
+    bool AddOne(const QString &path);
     // Looks up each named entry of the open folder `folder`; false when the folder cannot be
     // entered (its entries are then unknown).
     static bool LookUp(int folder, std::vector<Entry> &entries);

@@ -81,6 +81,7 @@ private slots:
 private:
     bool Activate();
     burn::DataDiscJob Input();
+    static burn::JobSettings OnDriveD();
     // Starts the job and waits for its end; false when it did not end in time.
     bool RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning = {});
     Medium DiscNow();
@@ -128,6 +129,15 @@ void TestBurnJob::cleanup()
 }
 
 bool TestBurnJob::Activate() { return m_bench.Activate(m_desc, m_drives); }
+
+// The settings of a job on the fixture's one drive, D:.
+burn::JobSettings TestBurnJob::OnDriveD()
+{
+    burn::JobSettings s;
+    s.device = 1;
+    s.driveLetter = 'D';
+    return s;
+}
 
 burn::DataDiscJob TestBurnJob::Input()
 {
@@ -187,9 +197,7 @@ void TestBurnJob::optionsReachTheDisc()
     QFETCH(QString, option);
     QVERIFY(Activate());
     burn::DataDiscJob in = Input();
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.caption = "Corvale - Quellmore";
     in.speeds.entries = {"16x", "8x", "4x"};
     in.speeds.driveSpeedUnit = 1385;
@@ -335,9 +343,7 @@ void TestBurnJob::unattendedAsksNothing()
     in.refusal = refusal;
     std::unique_ptr<burn::DataDiscRoad> road = ownWords ? std::make_unique<CopyLikeRoad>(in)
                                                         : std::make_unique<burn::DataDiscRoad>(in);
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.exitSwitch = true;
     s.saveLog = false;
     QVERIFY(RunJob(*road, s));
@@ -373,9 +379,7 @@ void TestBurnJob::cancelTheRun()
     m_doc.AppendFile(m_doc.RootElement(), big);
     QVERIFY(Activate());
     burn::DataDiscRoad road(Input());
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     m_host->answers = {answer};
     QVERIFY(RunJob(road, s, [this] {
         QTRY_VERIFY_WITH_TIMEOUT(m_job->Log().PlainText().contains("Burn process started"), kRunLimitMs);
@@ -405,9 +409,7 @@ void TestBurnJob::failedBurnEndsTheJob()
     m_doc.AppendFile(m_doc.RootElement(), big);
     QVERIFY(Activate());
     burn::DataDiscRoad road(Input());
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.copies = 2;
     s.verify = true;
     QVERIFY(RunJob(road, s));
@@ -439,9 +441,7 @@ void TestBurnJob::declinedEraseOfAFurtherCopy()
     burn::DataDiscJob in = Input();
     in.blankOnly = true;
     burn::DataDiscRoad road(in);
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.copies = 3;
     s.exitSwitch = unattended;
     QVERIFY(RunJob(road, s));
@@ -498,9 +498,7 @@ void TestBurnJob::preparationEndsTheJobEarly()
             return false;
         };
     burn::DataDiscRoad road(in);
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.copies = 3;
     QStringList shown;
     connect(m_job.get(), &burn::Job::PreparationShown, m_job.get(), [&](const QString &status) {
@@ -554,9 +552,7 @@ void TestBurnJob::preparationWithoutItsWindow()
     }
     QVERIFY(Activate());
     PanelPreparationRoad road(Input());
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.copies = 2;
     m_host->answers = {answer};
     QSignalSpy shown(m_job.get(), &burn::Job::PreparationShown);
@@ -607,9 +603,7 @@ void TestBurnJob::endOfTheJob()
     QVERIFY(Activate());
     QFile::remove(SettingsPaths::LogFile());
     burn::DataDiscRoad road(Input());
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.saveLog = saveLog;
     s.exitSwitch = exitSwitch;
     s.preventSleep = true;
@@ -711,9 +705,7 @@ void TestBurnJob::workBeforeTheCopyStarts()
     QFETCH(bool, fails);
     QVERIFY(Activate());
     WorkFirstRoad road(Input(), fails);
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.copies = 2;
     QVERIFY(RunJob(road, s));
     const QString log = m_job->Log().PlainText();
@@ -756,9 +748,7 @@ void TestBurnJob::roadTextsAndCancelDisplay()
     QVERIFY(Activate());
     std::unique_ptr<burn::DataDiscRoad> road = copyLike ? std::make_unique<CopyLikeRoad>(Input())
                                                         : std::make_unique<burn::DataDiscRoad>(Input());
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     m_host->answers = {true};
     QStringList actions, allActions, remaining;
     connect(m_job.get(), &burn::Job::ActionChanged, m_job.get(), [&](const QString &a) {
@@ -897,9 +887,7 @@ void TestBurnJob::verificationOfEveryTree()
         return disc;
     };
     burn::DataDiscRoad road(in);
-    burn::JobSettings s;
-    s.device = 1;
-    s.driveLetter = 'D';
+    burn::JobSettings s = OnDriveD();
     s.verify = true;
     QList<std::pair<qint64, qint64>> shown;
     connect(m_job.get(), &burn::Job::VerifyChecked, this, [&](qint64 checked, qint64 total) {
