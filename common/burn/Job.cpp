@@ -668,6 +668,9 @@ void Job::EndJob(bool afterCopy)
     tmrProgress_.stop();
     tmrPrepare_.stop();
     SetCancelEnabled(false);
+    // The engine's run returns at once past its burn-done event; the job ends after it, so that a
+    // window closed at the end does not find the job busy (and cancel instead of closing).
+    worker_->WaitFor();
     prep_.reset();
     SetState(JobState::Ended);
     result_.completed = afterCopy && !anyFailure_;

@@ -69,6 +69,8 @@ private slots:
     void endOfTheJob_data();
     void endOfTheJob();
     void roadWithoutDriveOrCopies();
+    void endsAfterTheEnginesRun_data();
+    void endsAfterTheEnginesRun();
     void workBeforeTheCopyStarts_data();
     void workBeforeTheCopyStarts();
     void roadTextsAndCancelDisplay_data();
@@ -663,6 +665,40 @@ void TestBurnJob::roadWithoutDriveOrCopies()
     QVERIFY(!log.contains("Verify"));
     QVERIFY2(Tray().isEmpty(), qPrintable(Tray()));   // neither unlocked nor ejected
     QVERIFY(m_host->asked.isEmpty());
+}
+
+// The engine's run may go on for a moment past its burn-done event: the job ends after it, or a
+// window that closes at the end would find the job busy and cancel instead of closing.
+class LingeringRunRoad : public ImageLikeRoad {
+public:
+    using ImageLikeRoad::ImageLikeRoad;
+    void RunEngine(TFoxBurnerSDK &sdk) override
+    {
+        sdk.Burn();
+        QThread::msleep(300);
+    }
+};
+
+void TestBurnJob::endsAfterTheEnginesRun_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("windowed") << false;
+    QTest::newRow("unattended") << true;
+}
+
+void TestBurnJob::endsAfterTheEnginesRun()
+{
+    QFETCH(bool, unattended);
+    QVERIFY(Activate());
+    LingeringRunRoad road(Input());
+    burn::JobSettings s = OnDriveD();
+    s.exitSwitch = unattended;
+    s.saveLog = false;
+    QList<bool> busyAtEnd;
+    connect(m_job.get(), &burn::Job::Finished, this, [&] { busyAtEnd << m_job->Busy(); });
+    QVERIFY(RunJob(road, s));
+    QVERIFY2(m_job->Result().completed, qPrintable(m_job->Log().PlainText()));
+    QCOMPARE(busyAtEnd, QList<bool>{false});
 }
 
 // ---- work before the copy starts (a conversion): before "Disc #1", outside the totals' time ---------
