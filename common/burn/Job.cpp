@@ -544,6 +544,7 @@ void Job::SetCancelEnabled(bool on)
 
 void Job::StartVerify()
 {
+    AfterTheRun();
     if (traits_.drive)
         platform::ReleaseVolume(s_.driveLetter, false);   // read afresh
     tmr100_.start();
@@ -628,8 +629,15 @@ void Job::VerifyDone()
 
 // ---- the end of a copy and of the job -----------------------------------------------------------
 
+// The burn-done event reaches the job while the engine's run waits for it to be taken; the run
+// returns at once after that. What follows it clears the engine, reads the disc and ends the job:
+// after the run, never beside it (a window closing at the end would find the job busy and cancel
+// instead of closing).
+void Job::AfterTheRun() { worker_->WaitFor(); }
+
 void Job::FinishCopy()
 {
+    AfterTheRun();
     if (traits_.fullCaptionAtEnd && !tmr100_.isActive())
         tmr100_.start();
     if (traits_.clearEngine)
@@ -668,9 +676,6 @@ void Job::EndJob(bool afterCopy)
     tmrProgress_.stop();
     tmrPrepare_.stop();
     SetCancelEnabled(false);
-    // The engine's run returns at once past its burn-done event; the job ends after it, so that a
-    // window closed at the end does not find the job busy (and cancel instead of closing).
-    worker_->WaitFor();
     prep_.reset();
     SetState(JobState::Ended);
     result_.completed = afterCopy && !anyFailure_;

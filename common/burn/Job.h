@@ -326,6 +326,7 @@ private:
     struct VerifyState;
     void ShowVerifyProgress(VerifyState &state);
     void VerifyDone();
+    void AfterTheRun();
     void FinishCopy();
     void EndJob(bool afterCopy);
     void UpdateProgress();
