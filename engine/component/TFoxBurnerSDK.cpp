@@ -3,11 +3,13 @@
 #include "engine/api/EngineInterface.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QMutex>
 #include <QThread>
 #include <dlfcn.h>
+#include <utility>
 
 #include "engine/audio/AudioPreview.h"
 
@@ -18,7 +20,7 @@ namespace tessamond {
 // Receives the engine's events on the engine's thread and hands them to the component's thread.
 class ComponentEvents : public IEngineEvents {
 public:
-    explicit ComponentEvents(TFoxBurnerSDK *sdk) : sdk_(sdk) {}
+    explicit ComponentEvents(TFoxBurnerSDK *sdk) : sdk_(sdk) { clock_.start(); }
 
     void process(float percent, float deviceBuffer, float cache, double written, double total) override
     {
@@ -27,13 +29,23 @@ public:
             return;
         }
         // Queued without waiting, coalesced: at most one progress event is pending, carrying the
-        // newest figures when it is delivered. The one event queue keeps the order with the
-        // blocking events that follow.
+        // newest figures when it is delivered, and one follows the last after kProgressGapMs at
+        // the earliest (an engine reports every piece it writes; the owner's thread would wake
+        // thousands of times a second for figures a window shows ten times). Figures held back
+        // go before the next blocking event, so the last figures always arrive. The one event
+        // queue keeps the order with the blocking events that follow.
         QMutexLocker lock(&progressMutex_);
         latest_ = {percent, deviceBuffer, cache, written, total};
         if (progressPending_)
             return;
+        const qint64 now = clock_.elapsed();
+        if (now - lastPosted_ < kProgressGapMs) {
+            progressHeld_ = true;
+            return;
+        }
         progressPending_ = true;
+        progressHeld_ = false;
+        lastPosted_ = now;
         lock.unlock();
         QMetaObject::invokeMethod(
             sdk_,
@@ -75,19 +87,33 @@ private:
         double written = 0, total = 0;
     };
     bool onOwnerThread() const { return QThread::currentThread() == sdk_->thread(); }
+    // A blocking event, after the figures held back.
     template <typename F>
     void deliver(F f)
     {
-        if (onOwnerThread())
+        const auto withHeld = [this, f] {
+            QMutexLocker l(&progressMutex_);
+            const bool held = std::exchange(progressHeld_, false);
+            const Progress p = latest_;
+            l.unlock();
+            if (held)
+                emit sdk_->OnProcess(p.percent, p.buffer, p.cache, p.written, p.total);
             f();
+        };
+        if (onOwnerThread())
+            withHeld();
         else
-            QMetaObject::invokeMethod(sdk_, f, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(sdk_, withHeld, Qt::BlockingQueuedConnection);
     }
 
     TFoxBurnerSDK *sdk_;
+    static constexpr qint64 kProgressGapMs = 25;
     QMutex progressMutex_;
+    QElapsedTimer clock_;
     Progress latest_;
     bool progressPending_ = false;
+    bool progressHeld_ = false;   // figures newer than the last event, none pending
+    qint64 lastPosted_ = -kProgressGapMs;
 };
 
 }   // namespace tessamond

@@ -34,17 +34,22 @@ struct Events {
     QStringList burnDone;
     QStringList eraseDone;
     int process = 0;
+    double written = 0, total = -1;   // the newest figures
+    bool wholeAtFinalize = false;     // the last figures before OnFinalize had all written
     bool offMainThread = false;
     void attach(TFoxBurnerSDK &sdk)
     {
-        QObject::connect(&sdk, &TFoxBurnerSDK::OnProcess, &sdk, [this](float, float, float, double, double) {
+        QObject::connect(&sdk, &TFoxBurnerSDK::OnProcess, &sdk, [this](float, float, float, double w, double t) {
             ++process;
+            written = w;
+            total = t;
             if (order.isEmpty() || order.last() != "process")
                 order << "process";
             check();
         });
         QObject::connect(&sdk, &TFoxBurnerSDK::OnFinalize, &sdk, [this] {
             order << "finalize";
+            wholeAtFinalize = total > 0 && written == total;
             check();
         });
         QObject::connect(&sdk, &TFoxBurnerSDK::OnBurnDone, &sdk, [this](const QString &e) {
@@ -290,6 +295,8 @@ private slots:
         QCOMPARE(ev.burnDone, QStringList{QString()});
         QCOMPARE(ev.order, (QStringList{"process", "finalize", "done"}));
         QVERIFY(ev.process >= 1);
+        // Progress events are spaced out; the figures held back still arrive before the end.
+        QVERIFY2(ev.wholeAtFinalize, qPrintable(QStringLiteral("%1 of %2").arg(ev.written).arg(ev.total)));
         QVERIFY(!ev.offMainThread);
 
         const QString imagePath = tmp_.filePath("out.iso");
