@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace burn {
 
@@ -285,8 +286,9 @@ QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.conver
 void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
 {
     using compilation::Attr;
-    FolderNames names(s_.maxChars);
-    for (pugi::xml_node child : folder.children())
+    const auto children = folder.children();
+    FolderNames names(s_.maxChars, std::distance(children.begin(), children.end()));
+    for (pugi::xml_node child : children)
         if ((compilation::IsDir(child) || compilation::IsFile(child)) && *child.attribute("parameter").value())
             names.Reserve(Attr(child, "name"));
 

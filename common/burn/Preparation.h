@@ -101,8 +101,9 @@ QString TreeName(TDiscTree tree);
 // The unique names of one folder.
 class FolderNames {
 public:
-    // `maxChars` > 0 keeps renumbered file names within that length.
-    explicit FolderNames(int maxChars = 0) : maxChars_(maxChars) {}
+    // `maxChars` > 0 keeps renumbered file names within that length; `expected` names are made
+    // room for at once.
+    explicit FolderNames(int maxChars = 0, qsizetype expected = 0) : maxChars_(maxChars) { used_.reserve(expected); }
     void Reserve(const QString &name);
     bool Taken(const QString &name) const;
     // `name` itself when free, else the first free "stem" + n + ".ext" (n from 2), the stem cut so

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 namespace compilation {
@@ -290,9 +292,9 @@ bool ItemSeconds(pugi::xml_node item, qint64 &seconds)
     const char *v = item.attribute("date").value();
     if (!LooksLikeSeconds(v))
         return false;
-    bool ok = false;
-    seconds = QByteArray(v).toLongLong(&ok);
-    return ok;
+    const char *end = v + std::strlen(v);
+    const auto [stop, error] = std::from_chars(v, end, seconds);
+    return error == std::errc() && stop == end;   // false when out of range
 }
 
 QString ItemDateText(pugi::xml_node item, const ItemDateFormat &format)

@@ -148,7 +148,9 @@ QPushButton *TCompilationWindow::ToolButton(const char *name, int standardPixmap
 {
     auto *b = new QPushButton(pnl_Toolbar);
     b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardPixmap)));
+    // The window's toolbar images take the place of the style's icon (a look-up in the icon theme).
+    if (!services::HasToolbarImage(b->objectName().mid(4)))
+        b->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardPixmap)));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(36, 36);
     return b;
@@ -181,7 +183,8 @@ void TCompilationWindow::BuildControls()
     btn_Paste = ToolButton("btn_Paste", QStyle::SP_DialogOpenButton);
     btn_Burn = new QPushButton(pnl_Toolbar);
     btn_Burn->setObjectName(QStringLiteral("btn_Burn"));
-    btn_Burn->setIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
+    if (!services::HasToolbarImage(QStringLiteral("Burn")))
+        btn_Burn->setIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
     btn_options = ToolButton("btn_options", QStyle::SP_FileDialogDetailedView);
     btn_Properties = ToolButton("btn_Properties", QStyle::SP_FileDialogInfoView);
     for (QPushButton *b : {btn_NewFolder, btn_Remove, btn_Add, btn_Paste, btn_Burn, btn_options, btn_Properties})
