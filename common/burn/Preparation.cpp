@@ -8,8 +8,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace burn {
 
@@ -209,6 +213,8 @@ Preparation::Preparation(IProjectEngine &engine, PrepareSettings settings, LogSi
 {
     cannotFile_ = T("Strings", "CannotFile", "Cannot add file");
     cannotFolder_ = T("Strings", "CannotFolder", "Cannot add folder");
+    nameChanged_ = T("Strings", "NameChanged", "Name changed on the disc:");
+    jolietFolderCut_ = T("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:");
     shortNames_ = s_.shortNameConversion && (s_.maxChars == 12 || s_.maxChars == 31);
     if (!s_.startTime.isValid())
         s_.startTime = QDateTime::currentDateTime();
@@ -226,7 +232,7 @@ void Preparation::Run(pugi::xml_node root, bool addData)
 {
     if (addData) {
         log_(Stamped(T("v6.7", "CheckingFiles", "Checking files")), LogKind::Normal);
-        Walk(root, QStringLiteral("\\"));
+        HandOver(root);
         if (errors_ > 0 || cancelled_)
             return;
     }
@@ -259,31 +265,137 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     }
 }
 
-QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath)
+QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath,
+                               QStringList &lines) const
 {
     const QString plain = WithoutControlCharacters(name);
     const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
     // Built only for a line that is logged: most names stay as they are.
-    const auto changed = [&] {
-        return T("Strings", "NameChanged", "Name changed on the disc:") + QLatin1Char(' ') + Shown(Join(folderPath, name))
-               + QStringLiteral(" -> ");
-    };
+    const auto changed = [&] { return nameChanged_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> "); };
     if (final != name && (final != converted || plain != name))
-        log_(Stamped(changed() + final), LogKind::Normal);
+        lines << Stamped(changed() + final);
     if (const QString joliet = s_.joliet ? JolietCharacters(final) : final; joliet != final)
-        log_(Stamped(changed() + joliet + QStringLiteral(" (Joliet)")), LogKind::Normal);
+        lines << Stamped(changed() + joliet + QStringLiteral(" (Joliet)"));
     if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
-        log_(Stamped(T("Messages2", "JolietFolderCut", "Folder name cut to 64 characters in Joliet:") + QLatin1Char(' ')
-                     + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + final.left(PrepareSettings::kJolietNameLimit)),
-             LogKind::Normal);
+        lines << Stamped(jolietFolderCut_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> ")
+                         + final.left(PrepareSettings::kJolietNameLimit));
     return final;
 }
 
 QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.convertedItems.value(item.hash_value()); }
 
-void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
+// ---- the hand-over ------------------------------------------------------------------------------
+//
+// Two threads share the walk: a planner of its own goes through the document and works out each
+// item's name on the disc (the names of a folder, the renumbering, the lines that say so), and
+// this thread hands the planned items to the engine in the document's order, logging each item's
+// lines before its own call. The engine's checks of each source and the naming then take their
+// time side by side; the log and the engine's calls keep the order of a walk on one thread.
+
+struct Preparation::Step {
+    enum Kind : quint8 { Folder, File, Imported, LeftOut };
+    Kind kind = File;
+    pugi::xml_node item;
+    QStringList lines;    // logged before the step: names changed, the image left out
+    QString name;         // the item's own name
+    QString folderPath;   // the destination folder
+    QString final;        // the name on the disc
+    QString path;         // folderPath + final (an imported file: + name)
+    QString source;       // a file's source as the document holds it
+    QString addSource;    // what the engine gets: the source or its converted file
+};
+
+class Preparation::StepQueue {
+public:
+    static constexpr size_t kChunk = 256;   // steps handed over at once
+    static constexpr size_t kChunks = 8;    // chunks waiting at most
+
+    // Planner: hands `chunk` over, waiting while the queue is full; false once the walk stopped.
+    bool Put(std::vector<Step> &chunk)
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return stopped_ || chunks_.size() < kChunks; });
+        if (stopped_)
+            return false;
+        chunks_.push_back(std::move(chunk));
+        chunk.clear();
+        chunk.reserve(kChunk);
+        ready_.notify_one();
+        return true;
+    }
+    void Finish()
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        ready_.notify_one();
+    }
+    // The handing thread: the next chunk; false when the planner has finished and all are taken.
+    bool Take(std::vector<Step> &chunk)
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return finished_ || !chunks_.empty(); });
+        if (chunks_.empty())
+            return false;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    void Stop()
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::vector<Step>> chunks_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+void Preparation::HandOver(pugi::xml_node root)
+{
+    StepQueue queue;
+    std::exception_ptr failure;   // the planner's, thrown here once it has ended
+    std::thread planner([&] {
+        std::vector<Step> chunk;
+        chunk.reserve(StepQueue::kChunk);
+        try {
+            if (Plan(root, QStringLiteral("\\"),
+                     [&](Step &&step) {
+                         chunk.push_back(std::move(step));
+                         return chunk.size() < StepQueue::kChunk || queue.Put(chunk);
+                     })
+                && !chunk.empty())
+                queue.Put(chunk);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.Finish();
+    });
+    std::vector<Step> chunk;
+    bool stopped = false;
+    while (!stopped && queue.Take(chunk)) {
+        for (const Step &step : chunk) {
+            if (Stop()) {
+                stopped = true;
+                break;
+            }
+            HandOverStep(step);
+        }
+    }
+    queue.Stop();
+    planner.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const std::function<bool(Step &&)> &put)
 {
     using compilation::Attr;
     const auto children = folder.children();
@@ -292,49 +404,79 @@ void Preparation::Walk(pugi::xml_node folder, const QString &folderPath)
         if ((compilation::IsDir(child) || compilation::IsFile(child)) && *child.attribute("parameter").value())
             names.Reserve(Attr(child, "name"));
 
-    for (pugi::xml_node child : folder.children()) {
-        if (Stop())
-            return;
-        const QString name = Attr(child, "name");
+    for (pugi::xml_node child : children) {
+        if (cancelled_)
+            return false;
+        const bool isDir = compilation::IsDir(child);
+        if (!isDir && !compilation::IsFile(child))
+            continue;
+        Step step;
+        step.item = child;
+        step.name = Attr(child, "name");
+        step.folderPath = folderPath;
         const bool imported = *child.attribute("parameter").value() != 0;
-        if (compilation::IsDir(child)) {
-            const QString final = imported ? name : FinalName(name, false, names, folderPath);
-            const QString path = Join(folderPath, final);
-            if (engine_.CreateDir(final, folderPath))
-                ApplyItemProperties(child, path, true);
-            else
-                Error(QStringLiteral("(Error %1) ").arg(engine_.LastError()) + cannotFolder_ + QLatin1Char(' ') + name);
-            Walk(child, path);
-        } else if (compilation::IsFile(child)) {
-            ++filesChecked_;
-            if (imported) {
-                ApplyItemProperties(child, Join(folderPath, name), false);
-                continue;
-            }
-            const QString source = Attr(child, "source");
-            if (!s_.leaveOut.isEmpty() && s_.leaveOut.contains(source)) {
-                log_(Stamped(QStringLiteral("The image file is not added to itself: %1").arg(Shown(Join(folderPath, name)))),
-                     LogKind::Normal);
-                continue;
-            }
-            const QString converted = ConvertedFile(child);
-            const QString addSource = converted.isEmpty() ? source : converted;
-            const QString final = converted.isEmpty() ? FinalName(name, true, names, folderPath)
-                                                      : names.Unique(QFileInfo(converted).fileName(), true);
-            const QString path = Join(folderPath, final);
-            if (engine_.AddFile(addSource, folderPath, final)) {
-                if (s_.recordNames)
-                    manifest_.insert(path, addSource);
-                ApplyItemProperties(child, path, false);
+        if (isDir) {
+            step.kind = Step::Folder;
+            step.final = imported ? step.name : FinalName(step.name, false, names, folderPath, step.lines);
+            step.path = Join(folderPath, step.final);
+            const QString path = step.path;
+            if (!put(std::move(step)) || !Plan(child, path, put))
+                return false;
+            continue;
+        }
+        if (imported) {
+            step.kind = Step::Imported;
+            step.path = Join(folderPath, step.name);
+        } else {
+            step.source = Attr(child, "source");
+            if (!s_.leaveOut.isEmpty() && s_.leaveOut.contains(step.source)) {
+                step.kind = Step::LeftOut;
+                step.lines << Stamped(
+                    QStringLiteral("The image file is not added to itself: %1").arg(Shown(Join(folderPath, step.name))));
             } else {
-                const int code = engine_.LastError();
-                Error(QStringLiteral("(Error %1) ").arg(code) + cannotFile_ + QLatin1Char(' ')
-                      + (source.isEmpty() ? name : source));
-                if (code == 9)
-                    log_(Shown(folderPath), LogKind::Error);
+                const QString converted = ConvertedFile(child);
+                step.addSource = converted.isEmpty() ? step.source : converted;
+                step.final = converted.isEmpty() ? FinalName(step.name, true, names, folderPath, step.lines)
+                                                 : names.Unique(QFileInfo(converted).fileName(), true);
+                step.path = Join(folderPath, step.final);
             }
         }
+        if (!put(std::move(step)))
+            return false;
     }
+    return true;
+}
+
+void Preparation::HandOverStep(const Step &step)
+{
+    for (const QString &line : step.lines)
+        log_(line, LogKind::Normal);
+    switch (step.kind) {
+    case Step::Folder:
+        if (engine_.CreateDir(step.final, step.folderPath))
+            ApplyItemProperties(step.item, step.path, true);
+        else
+            Error(QStringLiteral("(Error %1) ").arg(engine_.LastError()) + cannotFolder_ + QLatin1Char(' ') + step.name);
+        return;
+    case Step::Imported:
+        ++filesChecked_;
+        ApplyItemProperties(step.item, step.path, false);
+        return;
+    case Step::LeftOut: ++filesChecked_; return;
+    case Step::File: break;
+    }
+    ++filesChecked_;
+    if (engine_.AddFile(step.addSource, step.folderPath, step.final)) {
+        if (s_.recordNames)
+            manifest_.insert(step.path, step.addSource);
+        ApplyItemProperties(step.item, step.path, false);
+        return;
+    }
+    const int code = engine_.LastError();
+    Error(QStringLiteral("(Error %1) ").arg(code) + cannotFile_ + QLatin1Char(' ')
+          + (step.source.isEmpty() ? step.name : step.source));
+    if (code == 9)
+        log_(Shown(step.folderPath), LogKind::Error);
 }
 
 void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir)

@@ -179,9 +179,17 @@ public:
     static constexpr int kErrorLimit = 100;   // the walk ends after the 101st error
 
 private:
-    void Walk(pugi::xml_node folder, const QString &folderPath);
+    struct Step;
+    class StepQueue;
+    // Walks the document below `root` on two threads (Plan beside HandOverStep).
+    void HandOver(pugi::xml_node root);
+    // The planner: every item below `folder` with its name on the disc, in the document's order,
+    // to `put`; false once `put` refused one or the preparation was cancelled.
+    bool Plan(pugi::xml_node folder, const QString &folderPath, const std::function<bool(Step &&)> &put);
+    void HandOverStep(const Step &step);
     QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
-    QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath);
+    // The name `name` gets in its folder; the lines that say it changed go to `lines`.
+    QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath, QStringList &lines) const;
     void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }
     void Error(const QString &line)
@@ -198,7 +206,7 @@ private:
     int errors_ = 0;
     QHash<QString, QString> manifest_;
     DiscManifest discManifest_;
-    QString cannotFile_, cannotFolder_;
+    QString cannotFile_, cannotFolder_, nameChanged_, jolietFolderCut_;
     bool shortNames_ = false;
     std::unique_ptr<compilation::ItemDateFormat> dateFormat_;
 };

@@ -174,6 +174,7 @@ private slots:
     void jolietCharacters();
     void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
+    void aLargeTreeKeepsTheWalksOrder();
     void propertiesAndTimes_data();
     void propertiesAndTimes();
     void importedItemsKeepTheirNames();
@@ -373,6 +374,80 @@ void TestPrepare::changedNamesAreLoggedOnce()
     }
     QTEST(added, "added");
     QTEST(changes, "changes");
+}
+
+// Thousands of items, folders among them: the engine gets them in the document's order, each
+// item's lines about its name just before it, each refusal just after it.
+void TestPrepare::aLargeTreeKeepsTheWalksOrder()
+{
+    compilation::CompilationDocument doc;
+    QStringList expected;
+    int source = 0;
+    // `count` files in `folder`; every seventh has its predecessor's name and is renumbered,
+    // every 97th source is refused.
+    FakeEngine engine;
+    const auto addFiles = [&](pugi::xml_node folder, int count) {
+        QString last;
+        for (int i = 0; i < count; ++i, ++source) {
+            const QString src = QString("/src/%1").arg(source);
+            const bool same = i % 7 == 6;
+            const QString name = same ? last : QString("n%1.txt").arg(source, 5, 10, QChar('0'));
+            doc.AppendFile(folder, File(name, src));
+            if (same)
+                expected << "renamed " + name;
+            expected << "file " + src;
+            if (source % 97 == 40) {
+                engine.failing.insert(src);
+                expected << "refused " + src;
+            }
+            last = name;
+        }
+    };
+    const auto addDir = [&](pugi::xml_node parent, const QString &name) {
+        expected << "dir " + name;
+        return doc.AppendDir(parent, Dir(name));
+    };
+    const auto root = doc.RootElement();
+    addFiles(root, 500);
+    const auto first = addDir(root, "first");
+    addFiles(first, 300);
+    addFiles(addDir(first, "inner"), 400);
+    addFiles(first, 100);
+    addFiles(root, 500);
+    addFiles(addDir(root, "second"), 700);
+    addFiles(root, 300);
+
+    QStringList trace;
+    const LogSink sink = [&](const QString &line, LogKind) {
+        static const QRegularExpression renamed("Name changed on the disc: .*/([^/]+) -> ");
+        static const QRegularExpression refused("Cannot add file (\\S+)$");
+        if (const auto m = renamed.match(line); m.hasMatch())
+            trace << "renamed " + m.captured(1);
+        else if (const auto r = refused.match(line); r.hasMatch())
+            trace << "refused " + r.captured(1);
+    };
+    // The engine's calls go into the same trace.
+    struct TracingEngine : FakeEngine {
+        QStringList *trace = nullptr;
+        bool CreateDir(const QString &dir, const QString &dest) override
+        {
+            *trace << "dir " + dir;
+            return FakeEngine::CreateDir(dir, dest);
+        }
+        bool AddFile(const QString &src, const QString &dest, const QString &name) override
+        {
+            *trace << "file " + src;
+            return FakeEngine::AddFile(src, dest, name);
+        }
+    } tracing;
+    tracing.trace = &trace;
+    tracing.failing = engine.failing;
+    Preparation p(tracing, PrepareSettings{}, sink);
+    p.Run(doc.RootElement(), true);
+    QCOMPARE(p.Errors(), int(engine.failing.size()));
+    QCOMPARE(p.FilesChecked(), qint64(source));
+    QCOMPARE(trace.size(), expected.size());
+    QCOMPARE(trace, expected);
 }
 
 void TestPrepare::propertiesAndTimes_data()
