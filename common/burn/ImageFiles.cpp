@@ -1,5 +1,7 @@
 #include "common/burn/ImageFiles.h"
 
+#include "common/core/InParts.h"
+#include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "platform/SystemServices.h"
 
@@ -69,7 +71,7 @@ LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)
 
 namespace {
 
-bool StatOf(const QString &path, struct stat &st) { return ::stat(QFile::encodeName(path).constData(), &st) == 0; }
+bool StatOf(const QByteArray &native, struct stat &st) { return ::stat(native.constData(), &st) == 0; }
 
 }   // namespace
 
@@ -86,9 +88,10 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
 {
     ImageAmongSources found;
     struct stat image {};
-    if (imagePath.isEmpty() || !StatOf(imagePath, image) || !S_ISREG(image.st_mode))
+    if (imagePath.isEmpty() || !StatOf(QFile::encodeName(imagePath), image) || !S_ISREG(image.st_mode))
         return found;
     // Every file item below root, without recursion (compilations can be deep).
+    std::vector<const char *> sources;
     std::vector<pugi::xml_node> folders{root};
     while (!folders.empty()) {
         const pugi::xml_node folder = folders.back();
@@ -100,12 +103,23 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
             }
             if (std::strcmp(c.name(), "file") != 0 || *c.attribute("parameter").value())
                 continue;
-            const QString source = QString::fromUtf8(c.attribute("source").value());
-            struct stat st {};
-            if (!source.isEmpty() && StatOf(source, st) && st.st_dev == image.st_dev && st.st_ino == image.st_ino)
-                found.sources << source;
+            if (const char *source = c.attribute("source").value(); *source)
+                sources.push_back(source);
         }
     }
+    // A look-up of every source: side by side in parts when there are many (a make into the folder
+    // of an earlier one looks at every file of the compilation).
+    std::vector<char> isImage(sources.size(), 0);
+    core::InParts(sources.size(), 2048, 4, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            struct stat st {};
+            isImage[i] = StatOf(LocalPaths::NativePath(QString::fromUtf8(sources[i])), st) && st.st_dev == image.st_dev
+                         && st.st_ino == image.st_ino;
+        }
+    });
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (isImage[i])
+            found.sources << QString::fromUtf8(sources[i]);
     if (!found.sources.isEmpty())
         found.earlierImage = IsDiscImageFile(imagePath);
     return found;

@@ -1,5 +1,6 @@
 #include "common/compilation/AddingScan.h"
 
+#include "common/core/InParts.h"
 #include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 
@@ -15,7 +16,6 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <thread>
 #include <unordered_set>
 #include <cstring>
 #include <dirent.h>
@@ -260,19 +260,7 @@ bool AddingScan::LookUp(int folder, std::vector<Entry> &entries)
     };
     // A large folder is looked up in parts on threads of their own: the kernel's look-ups of one
     // folder run side by side.
-    constexpr size_t kPart = 2048;
-    const size_t parts = std::min<size_t>(entries.size() / kPart, 4);
-    if (parts < 2) {
-        lookUp(0, entries.size());
-        return !denied;
-    }
-    const size_t step = (entries.size() + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    for (size_t p = 1; p < parts; ++p)
-        helpers.emplace_back(lookUp, p * step, std::min(entries.size(), (p + 1) * step));
-    lookUp(0, step);
-    for (std::thread &t : helpers)
-        t.join();
+    core::InParts(entries.size(), 2048, 4, lookUp);
     return !denied;
 }
 

@@ -5,6 +5,8 @@
 #include "common/burn/EngineOptions.h"
 #include "common/burn/ImageFiles.h"
 #include "common/burn/ImageMakeRoad.h"
+#include "common/core/LocalPaths.h"
+#include "common/compilation/CompilationDocument.h"
 #include "common/mainwindow/CompilationSettings.h"
 #include "imagemaker/CommandLine.h"
 #include "platform/Fakes.h"
@@ -14,11 +16,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace tamberin;
 
 class TestTamberinLogic : public QObject {
     Q_OBJECT
 private slots:
+    void imageAmongManySources();
     void commandLine_data();
     void commandLine();
     void typeWords_data();
@@ -32,6 +37,47 @@ private slots:
     void freeSpace_data();
     void freeSpace();
 };
+
+// The image file among thousands of sources, by its own name, another name of the same file and
+// a name that is not UTF-8 (its source a file:// URL); an imported item is not looked at.
+void TestTamberinLogic::imageAmongManySources()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("img.iso");
+    const QString other = dir.filePath("a.txt");
+    for (const QString &path : {image, other}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("data") == 4);
+    }
+    const QString hard = dir.filePath("hard.iso");
+    QVERIFY(::link(QFile::encodeName(image).constData(), QFile::encodeName(hard).constData()) == 0);
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xe9.iso";
+    QVERIFY(::link(QFile::encodeName(image).constData(), odd.constData()) == 0);
+    const QString oddText = LocalPaths::SourceText(odd);
+    QVERIFY(oddText.startsWith("file://"));
+
+    compilation::CompilationDocument doc;
+    const auto add = [&](pugi::xml_node folder, int i, const QString &source, const QString &parameter = {}) {
+        compilation::NewItem item;
+        item.Name = QString("f%1").arg(i);
+        item.Source = source;
+        item.Parameter = parameter;
+        doc.AppendFile(folder, item);
+    };
+    const auto root = doc.RootElement();
+    for (int i = 0; i < 5000; ++i)
+        add(root, i, i == 10 ? image : i == 4500 ? hard : other);
+    add(root, 20, image, "m");   // imported: no local file
+    compilation::NewItem sub;
+    sub.Name = "sub";
+    const auto folder = doc.AppendDir(root, sub);
+    for (int i = 0; i < 1000; ++i)
+        add(folder, i, i == 999 ? oddText : other);
+
+    const burn::ImageAmongSources found = burn::FindImageAmongSources(root, image);
+    QCOMPARE(found.sources, (QStringList{image, hard, oddText}));
+    QVERIFY(!found.earlierImage);   // "data" is no disc image
+}
 
 void TestTamberinLogic::commandLine_data()
 {
