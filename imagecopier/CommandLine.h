@@ -6,11 +6,14 @@
 
 namespace drevik {
 
+// Whether the exit parameter asks for an unattended run.
+inline bool IsExitSwitch(const QString &paramExit) { return paramExit == QLatin1String("-X"); }
+
 struct CommandLine {
     QString ParamDrive;   // as given
     QString ParamPath;    // only together with a drive letter
     QString ParamExit;    // upper-cased: "-X"
-    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
+    bool Unattended() const { return IsExitSwitch(ParamExit); }
     bool operator==(const CommandLine &) const = default;
 };
 

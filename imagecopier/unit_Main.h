@@ -43,7 +43,7 @@ public:
 
     // ---- command line ----
     QString ParamDrive, ParamPath, ParamExit;
-    bool Unattended() const { return ParamExit == QLatin1String("-X"); }
+    bool Unattended() const { return drevik::IsExitSwitch(ParamExit); }
 
     // Tests clear this before showing the window to keep the engine start-up from running.
     bool AutoStart = true;

@@ -378,19 +378,29 @@ void Preparation::HandOver(pugi::xml_node root)
         }
         queue.Finish();
     });
-    std::vector<Step> chunk;
-    bool stopped = false;
-    while (!stopped && queue.Take(chunk)) {
-        for (const Step &step : chunk) {
-            if (Stop()) {
-                stopped = true;
-                break;
+    // The planner is stopped and waited for on every way out, also when a step throws: a thread
+    // left joinable would end the process.
+    const auto endPlanner = [&] {
+        queue.Stop();
+        planner.join();
+    };
+    try {
+        std::vector<Step> chunk;
+        bool stopped = false;
+        while (!stopped && queue.Take(chunk)) {
+            for (const Step &step : chunk) {
+                if (Stop()) {
+                    stopped = true;
+                    break;
+                }
+                HandOverStep(step);
             }
-            HandOverStep(step);
         }
+    } catch (...) {
+        endPlanner();
+        throw;
     }
-    queue.Stop();
-    planner.join();
+    endPlanner();
     if (failure)
         std::rethrow_exception(failure);
 }

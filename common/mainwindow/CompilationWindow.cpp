@@ -149,7 +149,7 @@ QPushButton *TCompilationWindow::ToolButton(const char *name, int standardPixmap
     auto *b = new QPushButton(pnl_Toolbar);
     b->setObjectName(QString::fromLatin1(name));
     // The window's toolbar images take the place of the style's icon (a look-up in the icon theme).
-    if (!services::HasToolbarImage(b->objectName().mid(4)))
+    if (!services::HasToolbarImage(services::ToolbarImageName(b)))
         b->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardPixmap)));
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(36, 36);
@@ -183,7 +183,7 @@ void TCompilationWindow::BuildControls()
     btn_Paste = ToolButton("btn_Paste", QStyle::SP_DialogOpenButton);
     btn_Burn = new QPushButton(pnl_Toolbar);
     btn_Burn->setObjectName(QStringLiteral("btn_Burn"));
-    if (!services::HasToolbarImage(QStringLiteral("Burn")))
+    if (!services::HasToolbarImage(services::ToolbarImageName(btn_Burn)))
         btn_Burn->setIcon(style()->standardIcon(QStyle::SP_DriveCDIcon));
     btn_options = ToolButton("btn_options", QStyle::SP_FileDialogDetailedView);
     btn_Properties = ToolButton("btn_Properties", QStyle::SP_FileDialogInfoView);

@@ -73,6 +73,12 @@ bool HasToolbarImage(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && QFileInfo::exists(ToolbarImagePath(IconSetKind::Default, name));
 }
 
+QString ToolbarImageName(const QObject *button)
+{
+    const QString name = button->objectName();
+    return name.startsWith(QLatin1String("btn_")) ? name.mid(4) : QString();
+}
+
 QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devicePixelRatio)
 {
     if (!HasToolbarImage(name))
@@ -110,7 +116,7 @@ void ApplyToolbarImages(const QList<QPushButton *> &buttons, int Icons, const QW
     const IconSetKind set = IconSetForValue(Icons);
     const int size = ToolbarImageSize(set, IsDenseScreen(window));
     for (QPushButton *b : buttons) {
-        const QString image = b->objectName().startsWith(QLatin1String("btn_")) ? b->objectName().mid(4) : QString();
+        const QString image = ToolbarImageName(b);
         if (!HasToolbarImage(image))
             continue;
         b->setIcon(QIcon(ToolbarImage(set, image, size, window->devicePixelRatioF())));

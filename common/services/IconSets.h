@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -27,6 +28,8 @@ int ToolbarImageSize(IconSetKind set, bool dense);
 // Whether the sets draw a toolbar image `name` ("NewFolder", "Remove", "Add", "Paste", "Burn",
 // "Options", "Properties", "Info", "Erase", "Edit", "Up", "Down", "Copy"; letter case aside).
 bool HasToolbarImage(const QString &name);
+// The toolbar image a button is named for: "Burn" for "btn_Burn"; empty without the prefix.
+QString ToolbarImageName(const QObject *button);
 // The toolbar image `name` of `set`, `size` pixels square (logical); null when there is none.
 QPixmap ToolbarImage(IconSetKind set, const QString &name, int size, qreal devicePixelRatio = 1.0);
 

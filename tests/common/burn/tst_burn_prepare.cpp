@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace burn;
 using compilation::NewItem;
 
@@ -175,6 +177,7 @@ private slots:
     void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
     void aLargeTreeKeepsTheWalksOrder();
+    void anEngineThatThrowsEndsTheWalk();
     void propertiesAndTimes_data();
     void propertiesAndTimes();
     void importedItemsKeepTheirNames();
@@ -448,6 +451,28 @@ void TestPrepare::aLargeTreeKeepsTheWalksOrder()
     QCOMPARE(p.FilesChecked(), qint64(source));
     QCOMPARE(trace.size(), expected.size());
     QCOMPARE(trace, expected);
+}
+
+// An engine call that throws ends the walk with its exception, the planner stopped and joined on
+// the way (it waits on a full queue of planned items by then).
+void TestPrepare::anEngineThatThrowsEndsTheWalk()
+{
+    compilation::CompilationDocument doc;
+    for (int i = 0; i < 5000; ++i)
+        doc.AppendFile(doc.RootElement(), File(QString("f%1").arg(i), QString("/src/%1").arg(i)));
+    struct ThrowingEngine : FakeEngine {
+        bool AddFile(const QString &src, const QString &dest, const QString &name) override
+        {
+            if (src == "/src/10")
+                throw std::runtime_error("engine gone");
+            return FakeEngine::AddFile(src, dest, name);
+        }
+    } engine;
+    Log log;
+    Preparation p(engine, PrepareSettings{}, log.Sink());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, p.Run(doc.RootElement(), true));
+    QCOMPARE(engine.Calls("file").size(), 10);
+    QVERIFY(!engine.calls.contains("prepare"));
 }
 
 void TestPrepare::propertiesAndTimes_data()
