@@ -84,12 +84,13 @@ bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, Status
 class BackgroundWriter;
 // One piece of storing a source in the file fd. Where the source offers a large file's data at
 // its position, up to want bytes of it go straight into fd (copy_file_range; the writer's pending
-// buffer is written first, so the bytes stay in order); otherwise up to want bytes are read into
-// buf, stopping where such data begins. copied tells which happened, got how many bytes (0 only at
-// the end of the source). False with the source's Status, or Err::WriteFailed with the system's
-// reason alone when the writer or the target file failed.
-bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
-                Status &st);
+// buffer is written first, so the bytes stay in order); otherwise up to want bytes, and never more
+// than the bufBytes that buf holds, are read into buf, stopping where such data begins (also when
+// the file systems refuse the copy and the same data is read instead). copied tells which
+// happened, got how many bytes (0 only at the end of the source). False with the source's Status,
+// or Err::WriteFailed with the system's reason alone when the writer or the target file failed.
+bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 bufBytes, qint64 want, qint64 &got,
+                bool &copied, Status &st);
 
 struct WriteParams {
     bool finalize = false;   // close the disc: no later session

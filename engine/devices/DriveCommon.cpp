@@ -176,8 +176,8 @@ bool readUpTo(DataSource &source, char *buf, qint64 want, qint64 &filled, Status
     return st.set(0);
 }
 
-bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 want, qint64 &got, bool &copied,
-                Status &st)
+bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf, qint64 bufBytes, qint64 want, qint64 &got,
+                bool &copied, Status &st)
 {
     got = 0;
     copied = false;
@@ -190,7 +190,9 @@ bool storePiece(DataSource &source, int fd, BackgroundWriter &writer, char *buf,
         if (copied)
             return true;
     }
-    // Up to where such data begins; at least a sector, so that a source never stalls.
+    // Up to where such data begins; at least a sector, so that a source never stalls. A piece
+    // meant for a copy (much larger than buf) is read through buf when the copy was refused.
+    want = std::min(want, bufBytes);
     want = std::max(std::min(want, source.bytesBeforeDirect(want)), std::min<qint64>(want, kDataSectorSize));
     return readUpTo(source, buf, want, got, st);
 }

@@ -563,7 +563,8 @@ bool EmulatedDrive::storeStream(DataSource &source, const Medium &m, qint64 star
         qint64 filled = 0;
         bool copied = false;
         Status piece;
-        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), want, filled, copied, piece))
+        if (!storePiece(source, out.isOpen() ? out.handle() : -1, writer, buffer.data(), buffer.size(), want, filled, copied,
+                        piece))
             return piece.code == Err::WriteFailed ? fail(Err::WriteFailed, storeFailed(piece.text))
                                                   : fail(Err::ReadFailed, piece.text);
         if (filled == 0)

@@ -569,12 +569,10 @@ bool Engine::burnToImageFile(devices::DataSource &source, const JobOptions &opti
         qint64 filled = 0;
         bool copied = false;
         Status stored;
-        // A large file is copied by the kernel in long runs; other data goes through the buffer
-        // (where no such file begins, storePiece reads at most one sector, so `want` never
-        // exceeds the buffer then).
+        // A large file is copied by the kernel in long runs; other data goes through the buffer.
         const qint64 piece = source.directBytes() > 0 ? kDirectPiece : chunk;
-        if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), std::min(piece, total - written), filled, copied,
-                                 stored))
+        if (!devices::storePiece(source, out.Handle(), writer, buffer.data(), chunk, std::min(piece, total - written), filled,
+                                 copied, stored))
             return stored.code == Err::WriteFailed ? fail(Err::ImageFileFailed, writeFailed(stored.text))
                                                    : fail(Err::ReadFailed, stored.text);
         if (filled == 0)

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace emu = tessamond::devices::emu;
 using namespace qmtest;
 
@@ -92,17 +94,19 @@ class TestEngineComponent : public QObject {
         return sdk.GetDevices();
     }
 
-    // A small compilation: three files with distinct contents and priorities.
-    bool addProject(TFoxBurnerSDK &sdk, qint64 bigFileBytes = 0)
+    // A small compilation: three files with distinct contents and priorities (the first, low.txt,
+    // in lowFolder when given).
+    bool addProject(TFoxBurnerSDK &sdk, qint64 bigFileBytes = 0, const QString &lowFolder = {})
     {
         if (!sdk.SetProjectType(ptData) && sdk.LastError() == tessamond::Err::NotAvailable)
             return false;
         const QStringList names{"low.txt", "high.txt", "mid.txt"};
         const QList<int> prio{25, 100, 50};
         for (int i = 0; i < names.size(); ++i) {
-            const QString file = WriteFile(tmp_.filePath("src/" + names[i]), QByteArray("content of ") + names[i].toUtf8()
-                                                                                 + QByteArray(3000, char('a' + i))
-                                                                                 + QByteArray(i == 0 ? bigFileBytes : 0, 'b'));
+            const QString folder = i == 0 && !lowFolder.isEmpty() ? lowFolder : tmp_.filePath("src");
+            const QString file = WriteFile(folder + "/" + names[i], QByteArray("content of ") + names[i].toUtf8()
+                                                                        + QByteArray(3000, char('a' + i))
+                                                                        + QByteArray(i == 0 ? bigFileBytes : 0, 'b'));
             if (!sdk.AddFile(file, "\\docs", ""))
                 qFatal("AddFile: %s", qPrintable(sdk.LastErrorText()));
             sdk.SetFileUserParam("\\docs\\" + names[i], prio[i]);
@@ -784,6 +788,46 @@ private slots:
         RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
+    }
+
+    // A large file on another file system than the disc's track and the image file (a USB stick's
+    // files made into an image on the home folder): the kernel refuses to copy between them, so
+    // the data is read through the buffer instead, a buffer's size at a time, and both hold it.
+    void largeFileFromAnotherFileSystem()
+    {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/qm-source-XXXXXX"));
+        struct stat here {
+        }, there{};
+        if (!elsewhere.isValid() || ::stat(QFile::encodeName(tmp_.path()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("needs /dev/shm on another file system than the temporary folder");
+        const qint64 big = 5 * 1024 * 1024 + 3;   // past the copy's threshold and many buffers long
+        TFoxBurnerSDK sdk;
+        QVERIFY(activateWriterAndImage(sdk));
+        QVERIFY(addProject(sdk, big, elsewhere.path()));
+        const QByteArray low = QByteArray("content of low.txt") + QByteArray(3000, 'a') + QByteArray(big, 'b');
+        bool prepared = false, burned = false;
+        QVERIFY(sdk.SetBurnDevice(2));
+        RunOnWorker([&] {
+            prepared = sdk.Prepare();
+            burned = prepared && sdk.Burn();
+        });
+        QVERIFY2(prepared && burned, qPrintable(sdk.LastErrorText()));
+        const QString imagePath = tmp_.filePath("out.iso");
+        QVERIFY(sdk.SetBurnDevice(1));
+        QVERIFY(sdk.SetImageFilePath(imagePath));
+        RunOnWorker([&] { burned = sdk.Burn(); });
+        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
+        const QByteArray image = ReadFile(imagePath);
+        QCOMPARE(image.size(), sdk.ImageSize());
+        const qsizetype at = image.indexOf("content of low.txt");
+        QVERIFY(at > 0);
+        QVERIFY(image.mid(at, low.size()) == low);
+        emu::Medium m;
+        tessamond::Status error;
+        QVERIFY(emu::readMedium(desc_, 'D', m, error));
+        QCOMPARE(m.sessions.size(), 1);
+        QVERIFY(ReadFile(m.sessions[0].tracks[0].file).left(image.size()) == image);
     }
 
     // A source file removed or cut short between the preparation and the burn: the burn fails as
