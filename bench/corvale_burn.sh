@@ -13,7 +13,10 @@
 # Before anything is timed, the track Corvale wrote is read back (osirrox for ISO 9660, 7z for
 # UDF) and compared with the source, and the tool's output with it too. Then the two sides run in
 # RUNS pairs that take turns, each after the previous output is removed and dirty pages are
-# flushed; the figure is the median of the pairs' ratios.
+# flushed; the figure is the median of the pairs' ratios. The drive's media and the tool's image
+# are kept in memory (/dev/shm) where it has room: the sources stay on the disk, so the kernel
+# does not copy between the two file systems and both sides read the data through their buffers,
+# as a burn to a real drive does.
 #
 # Usage: bench/corvale_burn.sh [build-dir] [job ...]   (build-dir default: build)
 set -euo pipefail
@@ -38,10 +41,21 @@ for j in "${jobs[@]}"; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvale_burn.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# In memory, when /dev/shm has room for the largest job: on a disk, the kernel's writeback of one
+# run's gigabytes falls into whichever run comes next and decides single pairs (at 4 GB a spread
+# of 0.73-1.39).
+media=$work
+largest=1200
+for j in "${jobs[@]}"; do [[ $j =~ ^[0-9]+$ ]] && [ "$j" -gt "$largest" ] && largest=$j; done
+shm_mb=$(df -Pm /dev/shm 2> /dev/null | awk 'NR == 2 { print $4 }' || true)
+if [ -n "$shm_mb" ] && [ "$shm_mb" -gt $((largest + 512)) ]; then
+  media=$(mktemp -d /dev/shm/corvale_burn.XXXXXX)
+fi
+trap 'rm -rf "$work" "$media"' EXIT
+echo "media of the drive and the tool: $(df -P "$media" | awk 'NR == 2 { print $1 }')"
 
 # One writer with a blank BD-R (25 GB).
-desc=$work/drives.json
+desc=$media/drives.json
 cat > "$desc" <<JSON
 {"pace": 0, "drives": [{"letter": "D", "vendor": "BENCH", "product": "Writer", "writer": true,
   "medium": {"type": 18, "status": 0, "capacity": 12219392, "sessions": []}}]}
@@ -68,7 +82,7 @@ UDFPartition=0
 INI
 
 track() { ls "$desc.media/D/"track-*.img; }
-fresh() { rm -rf "$desc.media" "$work/out"; sync; }
+fresh() { rm -rf "$desc.media" "$media/out"; sync; }
 
 # corvale_once TYPE SOURCE: one burn, which must end with the log's success line.
 corvale_once() {
@@ -89,10 +103,10 @@ for job in "${jobs[@]}"; do
     fresh
     corvale_once UDF "$src/*"   # the folder's contents at the top, as the tool puts them
     check_udf "$(track)" "$src"
-    "$udf_tool" -udf 1.02 -V BENCH -o "$work/out" "$src"
-    check_udf "$work/out" "$src"
+    "$udf_tool" -udf 1.02 -V BENCH -o "$media/out" "$src"
+    check_udf "$media/out" "$src"
     ours() { "$corvale" UDF "$src/*" D -B BENCH -X; }
-    theirs() { "$udf_tool" -udf 1.02 -V BENCH -o "$work/out" "$src"; }
+    theirs() { "$udf_tool" -udf 1.02 -V BENCH -o "$media/out" "$src"; }
     label="UDF burn of 20,004 files (corvale) / the same image made by tsm_udfimage"
     goal=1.2
   else
@@ -104,8 +118,8 @@ for job in "${jobs[@]}"; do
       fresh
       if [ "$side" = corvale ]; then corvale_once ISO "$src"; else "$burn_tool" -J -level 3 "$src" > /dev/null; fi
       # The file's name as the track's tree gives it (DATA.BIN without Joliet, data.bin with it).
-      name=$(osirrox -indev "$(track)" -find / -type f 2> /dev/null | tr -d "'" | grep -i '^/data\.bin$' || true)
-      osirrox -indev "$(track)" -extract "${name:-/data.bin}" "$work/back.bin" > /dev/null 2>&1 \
+      name=$(osirrox -indev "stdio:$(track)" -find / -type f 2> /dev/null | tr -d "'" | grep -i '^/data\.bin$' || true)
+      osirrox -indev "stdio:$(track)" -extract "${name:-/data.bin}" "$work/back.bin" > /dev/null 2>&1 \
         || { echo "osirrox cannot read the track $side burned" >&2; exit 1; }
       cmp -s "$work/back.bin" "$src" || { echo "the track $side burned does not hold the file" >&2; exit 1; }
       rm -f "$work/back.bin"
