@@ -45,7 +45,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvale_burn.XXXXXX")
 # run's gigabytes falls into whichever run comes next and decides single pairs (at 4 GB a spread
 # of 0.73-1.39).
 media=$work
-largest=1200
+largest=1200   # MB: the udf job writes about 1.1 GB
 for j in "${jobs[@]}"; do [[ $j =~ ^[0-9]+$ ]] && [ "$j" -gt "$largest" ] && largest=$j; done
 shm_mb=$(df -Pm /dev/shm 2> /dev/null | awk 'NR == 2 { print $4 }' || true)
 if [ -n "$shm_mb" ] && [ "$shm_mb" -gt $((largest + 512)) ]; then

@@ -261,13 +261,30 @@ private slots:
         QCOMPARE(sdk.SpeedToText(sdk.BurnSpeed()), QStringLiteral("4x"));
     }
 
+    // low.txt is large: its data goes from the source into the disc and the image file without a
+    // copy through memory. On another file system than both (a USB stick's files made into an
+    // image on the home folder) the kernel refuses that copy, and the data is read through the
+    // buffer instead, a buffer's size at a time.
+    void burnToImageAndDriveReadsBackByteForByte_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("one file system") << false;
+        QTest::newRow("large file on another file system") << true;
+    }
     void burnToImageAndDriveReadsBackByteForByte()
     {
+        QFETCH(bool, elsewhere);
+        QTemporaryDir other(QStringLiteral("/dev/shm/qm-source-XXXXXX"));
+        if (elsewhere) {
+            struct stat here {
+            }, there{};
+            if (!other.isValid() || ::stat(QFile::encodeName(tmp_.path()).constData(), &here) != 0
+                || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+                QSKIP("needs /dev/shm on another file system than the temporary folder");
+        }
         TFoxBurnerSDK sdk;
         QVERIFY(activateWriterAndImage(sdk));
-        // low.txt is large: its data goes from the source into the disc and the image file
-        // without a copy through memory.
-        QVERIFY(addProject(sdk, 3000001));
+        QVERIFY(addProject(sdk, 3000001, elsewhere ? other.path() : QString()));
         Events ev;
         ev.attach(sdk);
         QThread *comparatorThread = nullptr;
@@ -788,46 +805,6 @@ private slots:
         RunOnWorker([&] { copied = sdk.CreateImage(tmp_.filePath("copy.iso"), "", ffISO, {1}, 8, false); });
         QVERIFY(copied);
         QVERIFY(sdk.ImageNotes().isEmpty());
-    }
-
-    // A large file on another file system than the disc's track and the image file (a USB stick's
-    // files made into an image on the home folder): the kernel refuses to copy between them, so
-    // the data is read through the buffer instead, a buffer's size at a time, and both hold it.
-    void largeFileFromAnotherFileSystem()
-    {
-        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/qm-source-XXXXXX"));
-        struct stat here {
-        }, there{};
-        if (!elsewhere.isValid() || ::stat(QFile::encodeName(tmp_.path()).constData(), &here) != 0
-            || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
-            QSKIP("needs /dev/shm on another file system than the temporary folder");
-        const qint64 big = 5 * 1024 * 1024 + 3;   // past the copy's threshold and many buffers long
-        TFoxBurnerSDK sdk;
-        QVERIFY(activateWriterAndImage(sdk));
-        QVERIFY(addProject(sdk, big, elsewhere.path()));
-        const QByteArray low = QByteArray("content of low.txt") + QByteArray(3000, 'a') + QByteArray(big, 'b');
-        bool prepared = false, burned = false;
-        QVERIFY(sdk.SetBurnDevice(2));
-        RunOnWorker([&] {
-            prepared = sdk.Prepare();
-            burned = prepared && sdk.Burn();
-        });
-        QVERIFY2(prepared && burned, qPrintable(sdk.LastErrorText()));
-        const QString imagePath = tmp_.filePath("out.iso");
-        QVERIFY(sdk.SetBurnDevice(1));
-        QVERIFY(sdk.SetImageFilePath(imagePath));
-        RunOnWorker([&] { burned = sdk.Burn(); });
-        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
-        const QByteArray image = ReadFile(imagePath);
-        QCOMPARE(image.size(), sdk.ImageSize());
-        const qsizetype at = image.indexOf("content of low.txt");
-        QVERIFY(at > 0);
-        QVERIFY(image.mid(at, low.size()) == low);
-        emu::Medium m;
-        tessamond::Status error;
-        QVERIFY(emu::readMedium(desc_, 'D', m, error));
-        QCOMPARE(m.sessions.size(), 1);
-        QVERIFY(ReadFile(m.sessions[0].tracks[0].file).left(image.size()) == image);
     }
 
     // A source file removed or cut short between the preparation and the burn: the burn fails as
