@@ -2,6 +2,7 @@
 
 #include "common/compilation/CompilationDocument.h"
 #include "common/compilation/ItemDate.h"
+#include "common/core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
@@ -12,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +28,18 @@ bool SdkProjectEngine::CreateDir(const QString &Dir, const QString &DestinationP
 bool SdkProjectEngine::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName)
 {
     return sdk_.AddFile(SourceFilePath, DestinationPath, FileName, false, spDontSavePath);
+}
+void SdkProjectEngine::CheckSource(const QString &source, TSourceCheck &check) const
+{
+    if (source.isEmpty())
+        return;   // AddFile refuses it by itself
+    check.Local = LocalPaths::NativePath(source);
+    check.Take();
+}
+bool SdkProjectEngine::AddCheckedFile(const QString &source, const TSourceCheck &check, const QString &destination,
+                                      const QString &name)
+{
+    return sdk_.AddFile(source, check, destination, name);
 }
 bool SdkProjectEngine::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
 {
@@ -288,15 +302,23 @@ QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.conver
 
 // ---- the hand-over ------------------------------------------------------------------------------
 //
-// Two threads share the walk: a planner of its own goes through the document and works out each
-// item's name on the disc (the names of a folder, the renumbering, the lines that say so), and
-// this thread hands the planned items to the engine in the document's order, logging each item's
-// lines before its own call. The engine's checks of each source and the naming then take their
-// time side by side; the log and the engine's calls keep the order of a walk on one thread.
+// The walk is shared out: a planner of its own goes through the document and works out each item's
+// name on the disc (the names of a folder, the renumbering, the lines that say so); checkers then
+// take the planned items a chunk at a time, each chunk on whichever is free, and look each file's
+// source up and read each item's properties; this thread hands the chunks to the engine in the
+// document's order, logging each item's lines before its own call. The engine's calls are all that
+// is left on this thread; the log and the calls keep the order of a walk on one thread.
+
+struct Preparation::Properties {
+    qint64 priority = 0;   // 0: none set
+    bool hidden = false;
+    QDateTime when;   // the item's own date (date mode 0)
+};
 
 struct Preparation::Step {
     enum Kind : quint8 { Folder, File, Imported, LeftOut };
     Kind kind = File;
+    bool sourceRead = false;   // the planner has read the source already
     pugi::xml_node item;
     QStringList lines;    // logged before the step: names changed, the image left out
     QString name;         // the item's own name
@@ -305,41 +327,74 @@ struct Preparation::Step {
     QString path;         // folderPath + final (an imported file: + name)
     QString source;       // a file's source as the document holds it
     QString addSource;    // what the engine gets: the source or its converted file
+    TSourceCheck check;   // the checker's look-up of addSource
+    Properties properties;
 };
 
 class Preparation::StepQueue {
 public:
-    static constexpr size_t kChunk = 256;   // steps handed over at once
-    static constexpr size_t kChunks = 8;    // chunks waiting at most
+    static constexpr size_t kChunk = 256;   // steps handed on at once
+    static constexpr size_t kChunks = 16;   // chunks planned and not yet handed over, at most
 
-    // Planner: hands `chunk` over, waiting while the queue is full; false once the walk stopped.
+    // Planner: queues `chunk` for a checker, waiting while kChunks are on their way; false once the
+    // walk stopped.
     bool Put(std::vector<Step> &chunk)
     {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stopped_ || chunks_.size() < kChunks; });
+        room_.wait(lock, [&] { return stopped_ || put_ - taken_ < kChunks; });
         if (stopped_)
             return false;
-        chunks_.push_back(std::move(chunk));
+        toCheck_.emplace_back(put_++, std::move(chunk));
         chunk.clear();
         chunk.reserve(kChunk);
-        ready_.notify_one();
+        planned_.notify_one();
         return true;
     }
+    // Planner: no more chunks come.
     void Finish()
     {
         const std::lock_guard lock(mutex_);
         finished_ = true;
-        ready_.notify_one();
+        planned_.notify_all();
+        checked_.notify_all();
     }
-    // The handing thread: the next chunk; false when the planner has finished and all are taken.
+    // Checker: the next planned chunk with its number; false when none will come.
+    bool TakeToCheck(std::vector<Step> &chunk, quint64 &number)
+    {
+        std::unique_lock lock(mutex_);
+        planned_.wait(lock, [&] { return stopped_ || finished_ || !toCheck_.empty(); });
+        if (stopped_ || toCheck_.empty())
+            return false;
+        number = toCheck_.front().first;
+        chunk = std::move(toCheck_.front().second);
+        toCheck_.pop_front();
+        std::deque<std::vector<Step>> spent;
+        spent.swap(spent_);
+        lock.unlock();   // the spent chunks are freed here, off the handing thread and the lock
+        return true;
+    }
+    void Checked(quint64 number, std::vector<Step> &&chunk)
+    {
+        const std::lock_guard lock(mutex_);
+        ready_.emplace(number, std::move(chunk));
+        if (number == taken_)
+            checked_.notify_one();
+    }
+    // The handing thread: the next chunk in the planner's order; false once all are taken or the
+    // walk stopped.
     bool Take(std::vector<Step> &chunk)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return finished_ || !chunks_.empty(); });
-        if (chunks_.empty())
+        const auto next = [&] { return ready_.find(taken_); };
+        checked_.wait(lock, [&] { return stopped_ || next() != ready_.end() || (finished_ && taken_ == put_); });
+        const auto it = next();
+        if (stopped_ || it == ready_.end())
             return false;
-        chunk = std::move(chunks_.front());
-        chunks_.pop_front();
+        if (!chunk.empty())
+            spent_.push_back(std::move(chunk));
+        chunk = std::move(it->second);
+        ready_.erase(it);
+        ++taken_;
         room_.notify_one();
         return true;
     }
@@ -347,13 +402,18 @@ public:
     {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
-        room_.notify_one();
+        room_.notify_all();
+        planned_.notify_all();
+        checked_.notify_all();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<std::vector<Step>> chunks_;
+    std::condition_variable planned_, checked_, room_;
+    std::deque<std::pair<quint64, std::vector<Step>>> toCheck_;
+    std::map<quint64, std::vector<Step>> ready_;
+    std::deque<std::vector<Step>> spent_;   // handed over, for a checker to free
+    quint64 put_ = 0, taken_ = 0;
     bool finished_ = false;
     bool stopped_ = false;
 };
@@ -361,30 +421,57 @@ private:
 void Preparation::HandOver(pugi::xml_node root)
 {
     StepQueue queue;
-    std::exception_ptr failure;   // the planner's, thrown here once it has ended
-    std::thread planner([&] {
-        std::vector<Step> chunk;
-        chunk.reserve(StepQueue::kChunk);
-        try {
-            if (Plan(root, QStringLiteral("\\"),
-                     [&](Step &&step) {
-                         chunk.push_back(std::move(step));
-                         return chunk.size() < StepQueue::kChunk || queue.Put(chunk);
-                     })
-                && !chunk.empty())
-                queue.Put(chunk);
-        } catch (...) {
-            failure = std::current_exception();
+    std::mutex failureMutex;
+    std::exception_ptr failure;   // the first of the helpers', thrown here once they have ended
+    const auto fail = [&](bool stop) {
+        {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
         }
-        queue.Finish();
-    });
-    // The planner is stopped and waited for on every way out, also when a step throws: a thread
-    // left joinable would end the process.
-    const auto endPlanner = [&] {
+        if (stop)   // a chunk a checker drops would be waited for forever
+            queue.Stop();
+    };
+    std::vector<std::thread> helpers;
+    // The planner and the checkers are stopped and waited for on every way out, also when a step
+    // throws: a thread left joinable would end the process.
+    const auto endHelpers = [&] {
         queue.Stop();
-        planner.join();
+        for (std::thread &t : helpers)
+            t.join();
     };
     try {
+        helpers.emplace_back([&] {
+            std::vector<Step> chunk;
+            chunk.reserve(StepQueue::kChunk);
+            try {
+                if (Plan(root, QStringLiteral("\\"),
+                         [&](Step &&step) {
+                             chunk.push_back(std::move(step));
+                             return chunk.size() < StepQueue::kChunk || queue.Put(chunk);
+                         })
+                    && !chunk.empty())
+                    queue.Put(chunk);
+            } catch (...) {
+                fail(false);   // what was planned is handed over first
+            }
+            queue.Finish();
+        });
+        const int checkers = std::clamp(int(std::thread::hardware_concurrency()) - 2, 1, 3);
+        for (int i = 0; i < checkers; ++i)
+            helpers.emplace_back([&] {
+                try {
+                    std::vector<Step> chunk;
+                    quint64 number = 0;
+                    while (queue.TakeToCheck(chunk, number)) {
+                        for (Step &step : chunk)
+                            Check(step);
+                        queue.Checked(number, std::move(chunk));
+                    }
+                } catch (...) {
+                    fail(true);
+                }
+            });
         std::vector<Step> chunk;
         bool stopped = false;
         while (!stopped && queue.Take(chunk)) {
@@ -397,10 +484,10 @@ void Preparation::HandOver(pugi::xml_node root)
             }
         }
     } catch (...) {
-        endPlanner();
+        endHelpers();
         throw;
     }
-    endPlanner();
+    endHelpers();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -436,25 +523,44 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
         }
         if (imported) {
             step.kind = Step::Imported;
-            step.path = Join(folderPath, step.name);
         } else {
-            step.source = Attr(child, "source");
-            if (!s_.leaveOut.isEmpty() && s_.leaveOut.contains(step.source)) {
+            if (!s_.leaveOut.isEmpty()) {
+                step.source = Attr(child, "source");
+                step.sourceRead = true;
+            }
+            if (step.sourceRead && s_.leaveOut.contains(step.source)) {
                 step.kind = Step::LeftOut;
                 step.lines << Stamped(
                     QStringLiteral("The image file is not added to itself: %1").arg(Shown(Join(folderPath, step.name))));
+            } else if (const QString converted = ConvertedFile(child); !converted.isEmpty()) {
+                step.addSource = converted;
+                step.final = names.Unique(QFileInfo(converted).fileName(), true);
             } else {
-                const QString converted = ConvertedFile(child);
-                step.addSource = converted.isEmpty() ? step.source : converted;
-                step.final = converted.isEmpty() ? FinalName(step.name, true, names, folderPath, step.lines)
-                                                 : names.Unique(QFileInfo(converted).fileName(), true);
-                step.path = Join(folderPath, step.final);
+                step.final = FinalName(step.name, true, names, folderPath, step.lines);
             }
         }
         if (!put(std::move(step)))
             return false;
     }
     return true;
+}
+
+void Preparation::Check(Step &step) const
+{
+    switch (step.kind) {
+    case Step::LeftOut: return;
+    case Step::Folder: break;
+    case Step::Imported: step.path = Join(step.folderPath, step.name); break;
+    case Step::File:
+        if (!step.sourceRead)
+            step.source = compilation::Attr(step.item, "source");
+        if (step.addSource.isEmpty())
+            step.addSource = step.source;
+        step.path = Join(step.folderPath, step.final);
+        engine_.CheckSource(step.addSource, step.check);
+        break;
+    }
+    step.properties = ReadProperties(step.item);
 }
 
 void Preparation::HandOverStep(const Step &step)
@@ -464,22 +570,22 @@ void Preparation::HandOverStep(const Step &step)
     switch (step.kind) {
     case Step::Folder:
         if (engine_.CreateDir(step.final, step.folderPath))
-            ApplyItemProperties(step.item, step.path, true);
+            ApplyProperties(step.properties, step.path, true);
         else
             Error(QStringLiteral("(Error %1) ").arg(engine_.LastError()) + cannotFolder_ + QLatin1Char(' ') + step.name);
         return;
     case Step::Imported:
         ++filesChecked_;
-        ApplyItemProperties(step.item, step.path, false);
+        ApplyProperties(step.properties, step.path, false);
         return;
     case Step::LeftOut: ++filesChecked_; return;
     case Step::File: break;
     }
     ++filesChecked_;
-    if (engine_.AddFile(step.addSource, step.folderPath, step.final)) {
+    if (engine_.AddCheckedFile(step.addSource, step.check, step.folderPath, step.final)) {
         if (s_.recordNames)
             manifest_.insert(step.path, step.addSource);
-        ApplyItemProperties(step.item, step.path, false);
+        ApplyProperties(step.properties, step.path, false);
         return;
     }
     const int code = engine_.LastError();
@@ -489,33 +595,39 @@ void Preparation::HandOverStep(const Step &step)
         log_(Shown(step.folderPath), LogKind::Error);
 }
 
-void Preparation::ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir)
+Preparation::Properties Preparation::ReadProperties(pugi::xml_node item) const
 {
-    using compilation::Attr;
+    Properties p;
     const char *priorityText = item.attribute("priority").value();
     if (qstrcmp(priorityText, "0") != 0) {   // most items keep the priority they were added with
         bool numeric = false;
         const qint64 priority = QByteArray(priorityText).trimmed().toLongLong(&numeric);
-        if (numeric && priority != 0)
-            engine_.SetFileUserParam(path, priority);
+        if (numeric)
+            p.priority = priority;
     }
-    if (qstrcmp(item.attribute("hidden").value(), "1") == 0)
-        engine_.SetFileAttr(path, isDir ? (ftHidden | ftDirectory) : ftHidden);
-
-    switch (s_.dateMode) {
-    case 1: engine_.SetFileTimes(path, s_.compilationDate, s_.compilationDate, s_.compilationDate); break;
-    case 2: engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed); break;
-    default: {
+    p.hidden = qstrcmp(item.attribute("hidden").value(), "1") == 0;
+    if (s_.dateMode == 0) {
         qint64 seconds = 0;
         bool known = compilation::ItemSeconds(item, seconds);
         if (!known) {   // a date text from a file list
             const QString text = compilation::ItemDateText(item, *dateFormat_);
             known = !text.isEmpty() && dateFormat_->ParseSeconds(text, seconds);
         }
-        const QDateTime when = known ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : s_.startTime;
-        engine_.SetFileTimes(path, when, when, when);
-        break;
+        p.when = known ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC) : s_.startTime;
     }
+    return p;
+}
+
+void Preparation::ApplyProperties(const Properties &p, const QString &path, bool isDir)
+{
+    if (p.priority != 0)
+        engine_.SetFileUserParam(path, p.priority);
+    if (p.hidden)
+        engine_.SetFileAttr(path, isDir ? (ftHidden | ftDirectory) : ftHidden);
+    switch (s_.dateMode) {
+    case 1: engine_.SetFileTimes(path, s_.compilationDate, s_.compilationDate, s_.compilationDate); break;
+    case 2: engine_.SetFileTimes(path, s_.customCreated, s_.customModified, s_.customAccessed); break;
+    default: engine_.SetFileTimes(path, p.when, p.when, p.when); break;
     }
 }
 

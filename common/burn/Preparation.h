@@ -54,6 +54,20 @@ public:
     virtual ~IProjectEngine() = default;
     virtual bool CreateDir(const QString &Dir, const QString &DestinationPath) = 0;
     virtual bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) = 0;
+    // Looks a file's source up ahead of AddCheckedFile; called on other threads than the rest. An
+    // engine that takes no look-up made ahead leaves `check` as it is.
+    virtual void CheckSource(const QString &source, TSourceCheck &check) const
+    {
+        Q_UNUSED(source)
+        Q_UNUSED(check)
+    }
+    // AddFile with the look-up CheckSource made.
+    virtual bool AddCheckedFile(const QString &SourceFilePath, const TSourceCheck &check, const QString &DestinationPath,
+                                const QString &FileName)
+    {
+        Q_UNUSED(check)
+        return AddFile(SourceFilePath, DestinationPath, FileName);
+    }
     virtual bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes) = 0;
     virtual bool SetFileTimes(const QString &FilePath, const QDateTime &Created, const QDateTime &Modified,
                               const QDateTime &Accessed) = 0;
@@ -74,6 +88,9 @@ public:
     explicit SdkProjectEngine(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
     bool CreateDir(const QString &Dir, const QString &DestinationPath) override;
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) override;
+    void CheckSource(const QString &source, TSourceCheck &check) const override;
+    bool AddCheckedFile(const QString &SourceFilePath, const TSourceCheck &check, const QString &DestinationPath,
+                        const QString &FileName) override;
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes) override;
     bool SetFileTimes(const QString &FilePath, const QDateTime &Created, const QDateTime &Modified,
                       const QDateTime &Accessed) override;
@@ -179,18 +196,24 @@ public:
     static constexpr int kErrorLimit = 100;   // the walk ends after the 101st error
 
 private:
+    struct Properties;
     struct Step;
     class StepQueue;
-    // Walks the document below `root` on two threads (Plan beside HandOverStep).
+    // Walks the document below `root`: Plan on a thread of its own, Check on helpers, HandOverStep
+    // on this one.
     void HandOver(pugi::xml_node root);
     // The planner: every item below `folder` with its name on the disc, in the document's order,
     // to `put`; false once `put` refused one or the preparation was cancelled.
     bool Plan(pugi::xml_node folder, const QString &folderPath, const std::function<bool(Step &&)> &put);
+    // A planned item made ready for the engine: a file's source looked up, the item's properties
+    // read (any thread).
+    void Check(Step &step) const;
     void HandOverStep(const Step &step);
     QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
     // The name `name` gets in its folder; the lines that say it changed go to `lines`.
     QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath, QStringList &lines) const;
-    void ApplyItemProperties(pugi::xml_node item, const QString &path, bool isDir);
+    Properties ReadProperties(pugi::xml_node item) const;   // any thread
+    void ApplyProperties(const Properties &properties, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }
     void Error(const QString &line)
     {

@@ -128,8 +128,9 @@ public:
     virtual int diskSession() = 0;
     virtual bool clearAll(Status &st) = 0;
     virtual bool createDir(const QString &dir, const QString &destination, Status &st) = 0;
+    // `checked`: the source's look-up made ahead, or null (TSourceCheck).
     virtual bool addFile(const QString &source, const QString &destination, const QString &name, bool videoFile,
-                         TSavePath savePath, Status &st) = 0;
+                         TSavePath savePath, const TSourceCheck *checked, Status &st) = 0;
     virtual bool setFileAttr(const QString &path, TFileAttributes attributes, Status &st) = 0;
     virtual bool setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification,
                               const QDateTime &access, Status &st) = 0;

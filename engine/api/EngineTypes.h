@@ -1,9 +1,14 @@
 // Types shared by the engine component (linked into every program) and the engine library.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 
 // ---- device access -------------------------------------------------------------------------
@@ -118,6 +123,19 @@ using TRecordedFiles = QVector<TRecordedFile>;
 struct TRecordedTree {
     TDiscTree Tree = dtAuto;
     TRecordedFiles Files;
+};
+
+// A source file looked up ahead of AddFile, on any thread, so that the thread that builds the
+// project does not wait for the file system: the source's bytes as the file system names it and
+// what lstat said. AddFile given a taken look-up trusts it instead of looking again (a source gone
+// since then fails the layout, as one gone after AddFile does).
+struct TSourceCheck {
+    QByteArray Local;       // the source path's own bytes
+    struct stat Lstat {};   // valid when Error is 0
+    int Error = -1;         // -1 not looked up; 0 found; otherwise lstat's errno
+
+    bool Taken() const { return Error >= 0; }
+    void Take() { Error = ::lstat(Local.constData(), &Lstat) == 0 ? 0 : (errno ? errno : ENOENT); }
 };
 
 // ---- options -------------------------------------------------------------------------------

@@ -414,7 +414,12 @@ bool TFoxBurnerSDK::CreateDir(const QString &Dir, const QString &DestinationPath
 bool TFoxBurnerSDK::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName,
                             bool VideoFile, TSavePath SavePath)
 {
-    QM_ENGINE_CALL(engine->addFile(SourceFilePath, DestinationPath, FileName, VideoFile, SavePath, st));
+    QM_ENGINE_CALL(engine->addFile(SourceFilePath, DestinationPath, FileName, VideoFile, SavePath, nullptr, st));
+}
+bool TFoxBurnerSDK::AddFile(const QString &SourceFilePath, const TSourceCheck &Checked, const QString &DestinationPath,
+                            const QString &FileName)
+{
+    QM_ENGINE_CALL(engine->addFile(SourceFilePath, DestinationPath, FileName, false, spDontSavePath, &Checked, st));
 }
 bool TFoxBurnerSDK::SetFileAttr(const QString &FilePath, TFileAttributes Attributes)
 {

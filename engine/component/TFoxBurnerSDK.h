@@ -107,6 +107,10 @@ public:
     bool CreateDir(const QString &Dir, const QString &DestinationPath);
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile = false,
                  TSavePath SavePath = spDontSavePath);
+    // The same with the source looked up ahead (TSourceCheck, taken on any thread): the thread that
+    // builds the project does not look it up again.
+    bool AddFile(const QString &SourceFilePath, const TSourceCheck &Checked, const QString &DestinationPath,
+                 const QString &FileName);
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes);
     bool SetFileTimes(const QString &FilePath, const QDateTime &CreationTime, const QDateTime &ModificationTime,
                       const QDateTime &AccessTime);

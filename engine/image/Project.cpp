@@ -150,14 +150,16 @@ bool Project::CreateDir(const QString &Dir, const QString &DestinationPath)
 }
 
 bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile,
-                      TSavePath SavePath)
+                      TSavePath SavePath, const TSourceCheck *checked)
 {
     changed();
+    const bool lookedUp = checked && checked->Taken();
     // The source's own bytes, also when its name is not valid UTF-8 (a "file://" URL then).
-    const QByteArray local = LocalPaths::NativePath(SourceFilePath);
+    const QByteArray local = lookedUp ? checked->Local : LocalPaths::NativePath(SourceFilePath);
     struct stat lst {
     }, st{};
-    if (SourceFilePath.isEmpty() || ::lstat(local.constData(), &lst) != 0)
+    const bool found = lookedUp ? (lst = checked->Lstat, checked->Error == 0) : ::lstat(local.constData(), &lst) == 0;
+    if (SourceFilePath.isEmpty() || !found)
         return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
     const bool isLink = S_ISLNK(lst.st_mode);
     const bool targetOk = isLink ? ::stat(local.constData(), &st) == 0 : (st = lst, true);

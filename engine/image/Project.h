@@ -60,8 +60,10 @@ public:
     // replaced. A symbolic link is stored as a link (Rock Ridge) and otherwise followed.
     // With spSavePath the source's own folders (below "/") are created under DestinationPath.
     // Error 9 for a missing or unreadable source, a folder as source, or a bad destination.
+    // `checked`, when taken, is the source's look-up made ahead (its Local the bytes of
+    // SourceFilePath): it stands for AddFile's own.
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName, bool VideoFile = false,
-                 TSavePath SavePath = spDontSavePath);
+                 TSavePath SavePath = spDontSavePath, const TSourceCheck *checked = nullptr);
     // Adds the content of the local folder SourceFolder into DestinationPath (created when
     // missing), folders and files in name order, as AddFile and CreateDir would one by one. The
     // files are not looked at now: their size, permissions and times are taken when the

@@ -376,7 +376,7 @@ bool Engine::createDir(const QString &dir, const QString &destination, Status &s
     return fromProject(project_, project_.CreateDir(dir, destination), st);
 }
 bool Engine::addFile(const QString &source, const QString &destination, const QString &name, bool videoFile, TSavePath savePath,
-                     Status &st)
+                     const TSourceCheck *checked, Status &st)
 {
     if (type_ == ptAudio) {
         audioPrepared_ = false;
@@ -386,7 +386,7 @@ bool Engine::addFile(const QString &source, const QString &destination, const QS
             return st.set(f.code ? f.code : Err::AddFileFailed, f.text);
         return st.set(0, {});
     }
-    return fromProject(project_, project_.AddFile(source, destination, name, videoFile, savePath), st);
+    return fromProject(project_, project_.AddFile(source, destination, name, videoFile, savePath, checked), st);
 }
 bool Engine::setFileAttr(const QString &path, TFileAttributes attributes, Status &st)
 {

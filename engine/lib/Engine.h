@@ -50,7 +50,7 @@ public:
     bool clearAll(Status &st) override;
     bool createDir(const QString &dir, const QString &destination, Status &st) override;
     bool addFile(const QString &source, const QString &destination, const QString &name, bool videoFile, TSavePath savePath,
-                 Status &st) override;
+                 const TSourceCheck *checked, Status &st) override;
     bool setFileAttr(const QString &path, TFileAttributes attributes, Status &st) override;
     bool setFileTimes(const QString &path, const QDateTime &creation, const QDateTime &modification, const QDateTime &access,
                       Status &st) override;

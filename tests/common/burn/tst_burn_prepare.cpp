@@ -3,6 +3,7 @@
 #include "tests/support/Tools.h"
 #include "common/burn/Preparation.h"
 #include "common/burn/Verify.h"
+#include "common/core/LocalPaths.h"
 #include "common/compilation/CompilationDocument.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"
@@ -13,11 +14,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace burn;
 using compilation::NewItem;
@@ -37,6 +43,22 @@ public:
     {
         return Call("file " + dest + " " + name + " <- " + src, failing.contains(src) ? 9 : 0);
     }
+    // The look-up made ahead names its source; AddCheckedFile notes each file whose look-up was
+    // missing or was another file's.
+    void CheckSource(const QString &src, TSourceCheck &check) const override
+    {
+        check.Local = src.toUtf8();
+        check.Error = 0;
+    }
+    bool AddCheckedFile(const QString &src, const TSourceCheck &check, const QString &dest, const QString &name) override
+    {
+        ++checkedAdds;
+        if (!check.Taken() || check.Local != src.toUtf8())
+            notLookedUp << src;
+        return AddFile(src, dest, name);
+    }
+    int checkedAdds = 0;
+    QStringList notLookedUp;
     bool SetFileAttr(const QString &path, TFileAttributes a) override { return Call(QString("attr %1 %2").arg(path).arg(a), 0); }
     bool SetFileTimes(const QString &path, const QDateTime &c, const QDateTime &m, const QDateTime &a) override
     {
@@ -185,6 +207,8 @@ private slots:
     void errorsAreCountedAndTheWalkStopsAfterTheLimit();
     void prepareFailureAndCancel();
     void runsOnAWorkerWithLinesOnTheMainThread();
+    void sourcesOnTheEngine_data();
+    void sourcesOnTheEngine();
     void preparedOnTheEngineAndVerifiedFromTheImage();
     void verificationReadsEveryTree_data();
     void verificationReadsEveryTree();
@@ -442,6 +466,13 @@ void TestPrepare::aLargeTreeKeepsTheWalksOrder()
             *trace << "file " + src;
             return FakeEngine::AddFile(src, dest, name);
         }
+        // The first files are slow to look up, so that later chunks are ready before the first.
+        void CheckSource(const QString &src, TSourceCheck &check) const override
+        {
+            if (src.mid(5).toInt() < 200)
+                QThread::usleep(100);
+            FakeEngine::CheckSource(src, check);
+        }
     } tracing;
     tracing.trace = &trace;
     tracing.failing = engine.failing;
@@ -451,6 +482,9 @@ void TestPrepare::aLargeTreeKeepsTheWalksOrder()
     QCOMPARE(p.FilesChecked(), qint64(source));
     QCOMPARE(trace.size(), expected.size());
     QCOMPARE(trace, expected);
+    // Each file was looked up ahead, and its own look-up reached the engine with it.
+    QCOMPARE(tracing.checkedAdds, source);
+    QCOMPARE(tracing.notLookedUp, QStringList());
 }
 
 // An engine call that throws ends the walk with its exception, the planner stopped and joined on
@@ -674,6 +708,96 @@ void TestPrepare::runsOnAWorkerWithLinesOnTheMainThread()
     QCOMPARE(status, QStringList{"Preparing compilation..."});
     const QStringList added = engine.Calls("file");
     QCOMPARE(QSet<QString>(added.begin(), added.end()).size(), 20);
+}
+
+// Each file's source as the engine's own project takes it, looked up ahead of the engine's call on
+// another thread: what is there is added with its size, what is not is refused with Error 9.
+void TestPrepare::sourcesOnTheEngine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");   // empty: added
+    QTest::newRow("a file") << "file"
+                            << "";
+    QTest::newRow("a name that is not UTF-8") << "latin1"
+                                              << "";
+    QTest::newRow("a link to a file") << "link"
+                                      << "";
+    QTest::newRow("a missing file") << "missing"
+                                    << "the file does not exist";
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
+    QTest::newRow("a device") << "device"
+                              << "not a regular file";
+}
+
+void TestPrepare::sourcesOnTheEngine()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir tmp;
+    const QByteArray dir = QFile::encodeName(tmp.path()) + '/';
+    const auto write = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const QByteArray bytes(3000, 'd');
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        return ::close(fd) == 0 && written;
+    };
+    QVERIFY(write(dir + "first.bin"));
+    QByteArray local;
+    if (kind == "file") {
+        local = dir + "source.bin";
+        QVERIFY(write(local));
+    } else if (kind == "latin1") {
+        local = dir + "caf\xe9.bin";
+        QVERIFY(write(local));
+    } else if (kind == "link") {
+        local = dir + "link.bin";
+        QVERIFY(::symlink((dir + "first.bin").constData(), local.constData()) == 0);
+    } else if (kind == "missing") {
+        local = dir + "gone.bin";
+    } else if (kind == "folder") {
+        local = dir.chopped(1);
+    } else {
+        local = "/dev/null";
+    }
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink((dir + "caf\xe9.bin").constData()); });
+    const QString source = LocalPaths::SourceText(local);
+    compilation::CompilationDocument doc;
+    const auto folder = doc.AppendDir(doc.RootElement(), Dir("in"));
+    doc.AppendFile(folder, File("first.bin", QFile::decodeName(dir + "first.bin")));
+    doc.AppendFile(folder, File("second.bin", source));
+
+    TFoxBurnerSDK sdk;
+    sdk.LibraryFolder = QM_BIN_DIR;
+    sdk.SetActive(true);
+    QVERIFY2(sdk.Active() && sdk.LastError() == 0, qPrintable(sdk.LastErrorText()));
+    QVERIFY(sdk.SetProjectType(ptData));
+    QVERIFY(sdk.ClearAll());
+    SdkProjectEngine engine(sdk);
+    Log log;
+    Preparation p(engine, PrepareSettings{}, log.Sink());
+    p.Run(doc.RootElement(), true);
+    const QString engineError = sdk.LastErrorText();
+    TFileEntries added;
+    QVERIFY(sdk.LoadDirectory("\\in", added));
+    QStringList names;
+    for (const TFileEntry &e : std::as_const(added)) {
+        names << e.FileName;
+        QCOMPARE(e.FileSize, 3000);   // the size of the look-up made ahead
+    }
+    names.sort();
+    if (error.isEmpty()) {
+        QVERIFY2(p.Errors() == 0, qPrintable(log.lines.isEmpty() ? QString() : log.lines.last().first));
+        QCOMPARE(names, (QStringList{"first.bin", "second.bin"}));
+    } else {
+        QCOMPARE(p.Errors(), 1);
+        QVERIFY(log.Has("(Error 9) Cannot add file " + source));
+        QVERIFY2(engineError.contains(error), qPrintable(engineError));
+        QVERIFY(log.Has("/in"));   // the folder on a line of its own
+        QCOMPARE(names, QStringList{"first.bin"});
+    }
+    sdk.SetActive(false);
 }
 
 void TestPrepare::preparedOnTheEngineAndVerifiedFromTheImage()

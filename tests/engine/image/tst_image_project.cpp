@@ -545,6 +545,47 @@ private slots:
         QVERIFY(p.lastError().text.contains("gone.bin"));
     }
 
+    // A look-up made ahead of AddFile stands for AddFile's own: the source as it was then.
+    void addFileTrustsALookUpMadeAhead_data()
+    {
+        QTest::addColumn<bool>("thereAhead");
+        QTest::addColumn<bool>("thereAtAddFile");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<int>("prepareError");
+        QTest::newRow("there ahead, removed since: the layout fails") << true << false << true << int(Err::SourceChanged);
+        QTest::newRow("missing ahead, there since: refused") << false << true << false << 0;
+        QTest::newRow("there ahead and at AddFile") << true << true << true << 0;
+    }
+    void addFileTrustsALookUpMadeAhead()
+    {
+        QFETCH(bool, thereAhead);
+        QFETCH(bool, thereAtAddFile);
+        QFETCH(bool, added);
+        QFETCH(int, prepareError);
+        const QString src = tmp_.filePath("ahead.bin");
+        QFile::remove(src);
+        if (thereAhead)
+            file("ahead.bin", QByteArray(5000, 'a'));
+        TSourceCheck check;
+        check.Local = QFile::encodeName(src);
+        check.Take();
+        QCOMPARE(check.Error == 0, thereAhead);
+        if (thereAtAddFile)
+            file("ahead.bin", QByteArray(7000, 'b'));
+        else
+            QFile::remove(src);
+        Project p;
+        p.setProjectType(ptData);
+        QCOMPARE(p.AddFile(src, "\\", "", false, spDontSavePath, &check), added);
+        if (!added) {
+            QCOMPARE(p.lastError().code, Err::AddFileFailed);
+            QVERIFY(p.lastError().text.contains("does not exist"));
+            return;
+        }
+        QCOMPARE(p.prepare({}), prepareError == 0);
+        QCOMPARE(p.lastError().code, prepareError);
+    }
+
     void danglingLink_data()
     {
         QTest::addColumn<bool>("rockRidge");
