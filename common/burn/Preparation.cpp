@@ -358,8 +358,12 @@ public:
         planned_.notify_all();
         checked_.notify_all();
     }
-    // Checker: the next planned chunk with its number; false when none will come.
-    bool TakeToCheck(std::vector<Step> &chunk, quint64 &number)
+    explicit StepQueue(int checkers) : spent_(size_t(checkers)) {}
+
+    // Checker `checker`: the next planned chunk with its number; false when none will come. The
+    // chunks it checked before and that have been handed over are freed on its own thread, which
+    // allocated most of what they hold (a free elsewhere waits for the allocator's lock).
+    bool TakeToCheck(int checker, std::vector<Step> &chunk, quint64 &number)
     {
         std::unique_lock lock(mutex_);
         planned_.wait(lock, [&] { return stopped_ || finished_ || !toCheck_.empty(); });
@@ -369,14 +373,14 @@ public:
         chunk = std::move(toCheck_.front().second);
         toCheck_.pop_front();
         std::deque<std::vector<Step>> spent;
-        spent.swap(spent_);
-        lock.unlock();   // the spent chunks are freed here, off the handing thread and the lock
+        spent.swap(spent_[size_t(checker)]);
+        lock.unlock();   // the spent chunks are freed here, off the lock
         return true;
     }
-    void Checked(quint64 number, std::vector<Step> &&chunk)
+    void Checked(int checker, quint64 number, std::vector<Step> &&chunk)
     {
         const std::lock_guard lock(mutex_);
-        ready_.emplace(number, std::move(chunk));
+        ready_.emplace(number, std::make_pair(checker, std::move(chunk)));
         if (number == taken_)
             checked_.notify_one();
     }
@@ -391,8 +395,9 @@ public:
         if (stopped_ || it == ready_.end())
             return false;
         if (!chunk.empty())
-            spent_.push_back(std::move(chunk));
-        chunk = std::move(it->second);
+            spent_[size_t(handedBy_)].push_back(std::move(chunk));
+        handedBy_ = it->second.first;
+        chunk = std::move(it->second.second);
         ready_.erase(it);
         ++taken_;
         room_.notify_one();
@@ -411,8 +416,9 @@ private:
     std::mutex mutex_;
     std::condition_variable planned_, checked_, room_;
     std::deque<std::pair<quint64, std::vector<Step>>> toCheck_;
-    std::map<quint64, std::vector<Step>> ready_;
-    std::deque<std::vector<Step>> spent_;   // handed over, for a checker to free
+    std::map<quint64, std::pair<int, std::vector<Step>>> ready_;   // by number: the checker, the chunk
+    std::vector<std::deque<std::vector<Step>>> spent_;             // handed over, by checker
+    int handedBy_ = 0;                                             // the checker of the chunk taken last
     quint64 put_ = 0, taken_ = 0;
     bool finished_ = false;
     bool stopped_ = false;
@@ -420,7 +426,8 @@ private:
 
 void Preparation::HandOver(pugi::xml_node root)
 {
-    StepQueue queue;
+    const int checkers = std::clamp(int(std::thread::hardware_concurrency()) - 2, 1, 4);
+    StepQueue queue(checkers);
     std::mutex failureMutex;
     std::exception_ptr failure;   // the first of the helpers', thrown here once they have ended
     const auto fail = [&](bool stop) {
@@ -457,16 +464,15 @@ void Preparation::HandOver(pugi::xml_node root)
             }
             queue.Finish();
         });
-        const int checkers = std::clamp(int(std::thread::hardware_concurrency()) - 2, 1, 3);
         for (int i = 0; i < checkers; ++i)
-            helpers.emplace_back([&] {
+            helpers.emplace_back([&, i] {
                 try {
                     std::vector<Step> chunk;
                     quint64 number = 0;
-                    while (queue.TakeToCheck(chunk, number)) {
+                    while (queue.TakeToCheck(i, chunk, number)) {
                         for (Step &step : chunk)
                             Check(step);
-                        queue.Checked(number, std::move(chunk));
+                        queue.Checked(i, number, std::move(chunk));
                     }
                 } catch (...) {
                     fail(true);

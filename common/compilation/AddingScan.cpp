@@ -465,7 +465,8 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
         }
 
         QString discName = name;
-        if (!utf8 || discName.contains(QLatin1Char('\\'))) {
+        const bool asItIs = utf8 && !discName.contains(QLatin1Char('\\'));
+        if (!asItIs) {
             discName = UniqueName(QString(discName).replace(QLatin1Char('\\'), QLatin1Char('_')), taken);
             renamed.insert(discName);
             Warn(T("Messages2", "AddRenamedIn", "Renamed \"%1\" to \"%2\" in \"%3\": %4")
@@ -475,6 +476,8 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
 
         NewItem item;
         item.Name = discName;
+        if (asItIs)   // the entry's own bytes
+            item.NameUtf8 = e.name;
         item.Time = DateOf(e.st.mtime);
         if (isDir) {
             ++totals_.Folders;
@@ -493,7 +496,10 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
             ++files_;
             host_.ItemStarted(discName, folder, files_);
             item.Size = e.st.size;
-            item.Source = utf8Path && utf8 ? QString::fromUtf8(full) : LocalPaths::SourceText(full);
+            if (utf8Path && utf8)
+                item.SourceUtf8 = full;
+            else
+                item.Source = LocalPaths::SourceText(full);
             doc_.AppendFile(parent, item);
             totals_.Size += item.Size;
         }

@@ -475,7 +475,10 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem 
     pugi::xml_node e = parent.append_copy(withSource ? fileTemplate_ : dirTemplate_);
     // The attributes in their order: name, date, parameter, priority, hidden, size, source.
     pugi::xml_attribute a = e.first_attribute();
-    a.set_value(Utf8(item.Name).constData());
+    if (item.NameUtf8.isNull())
+        a.set_value(Utf8(item.Name).constData());
+    else
+        a.set_value(item.NameUtf8.data(), size_t(item.NameUtf8.size()));
     a = a.next_attribute();
     a.set_value(DateValue(item).constData());
     a = a.next_attribute();
@@ -491,7 +494,10 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem 
     if (withSource) {
         if (item.Size != 0)
             a.set_value(static_cast<long long>(item.Size));
-        a.next_attribute().set_value(Utf8(item.Source).constData());
+        if (item.SourceUtf8.isNull())
+            a.next_attribute().set_value(Utf8(item.Source).constData());
+        else
+            a.next_attribute().set_value(item.SourceUtf8.data(), size_t(item.SourceUtf8.size()));
     }
     IndexAdd(parent, e);
     return e;

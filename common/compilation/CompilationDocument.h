@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +87,9 @@ struct NewItem {
     qint64 Size = 0;              // files only
     QString Source;               // files only
     std::optional<qint64> Time;   // the date: seconds since 1970 (UTC)
+    // The name and the source as UTF-8, where the caller holds them so (a folder's scan): stored
+    // instead of Name and Source, without a conversion each way.
+    QByteArrayView NameUtf8, SourceUtf8;
 };
 
 class CompilationDocument {
