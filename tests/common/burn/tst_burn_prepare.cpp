@@ -199,6 +199,7 @@ private slots:
     void changedNamesAreLoggedOnce_data();
     void changedNamesAreLoggedOnce();
     void aLargeTreeKeepsTheWalksOrder();
+    void anEngineThatThrowsEndsTheWalk_data();
     void anEngineThatThrowsEndsTheWalk();
     void propertiesAndTimes_data();
     void propertiesAndTimes();
@@ -489,23 +490,43 @@ void TestPrepare::aLargeTreeKeepsTheWalksOrder()
 
 // An engine call that throws ends the walk with its exception, the planner stopped and joined on
 // the way (it waits on a full queue of planned items by then).
+void TestPrepare::anEngineThatThrowsEndsTheWalk_data()
+{
+    QTest::addColumn<bool>("lookingUp");   // the look-up made ahead throws, else AddFile
+    QTest::newRow("AddFile throws") << false;
+    QTest::newRow("the look-up ahead throws") << true;
+}
+
 void TestPrepare::anEngineThatThrowsEndsTheWalk()
 {
+    QFETCH(bool, lookingUp);
     compilation::CompilationDocument doc;
     for (int i = 0; i < 5000; ++i)
         doc.AppendFile(doc.RootElement(), File(QString("f%1").arg(i), QString("/src/%1").arg(i)));
     struct ThrowingEngine : FakeEngine {
+        bool lookingUp = false;
         bool AddFile(const QString &src, const QString &dest, const QString &name) override
         {
-            if (src == "/src/10")
+            if (!lookingUp && src == "/src/10")
                 throw std::runtime_error("engine gone");
             return FakeEngine::AddFile(src, dest, name);
         }
+        void CheckSource(const QString &src, TSourceCheck &check) const override
+        {
+            if (lookingUp && src == "/src/3000")
+                throw std::runtime_error("engine gone");
+            FakeEngine::CheckSource(src, check);
+        }
     } engine;
+    engine.lookingUp = lookingUp;
     Log log;
     Preparation p(engine, PrepareSettings{}, log.Sink());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, p.Run(doc.RootElement(), true));
-    QCOMPARE(engine.Calls("file").size(), 10);
+    const qsizetype added = engine.Calls("file").size();
+    if (lookingUp)   // the items before it may reach the engine, none after it
+        QVERIFY2(added <= 3000, qPrintable(QString::number(added)));
+    else
+        QCOMPARE(added, 10);
     QVERIFY(!engine.calls.contains("prepare"));
 }
 
