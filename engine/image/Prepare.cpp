@@ -6,7 +6,12 @@
 #include "engine/image/SourceFiles.h"
 
 #include <QFile>
+
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace tessamond::image {
@@ -42,6 +47,51 @@ void mergeSort(std::vector<quint32> &v, Less less)
     }
 }
 
+// Looks up the source of each of `ids` (regular files, links followed) and takes its size and,
+// where still pending, its permissions and times. A large tree is shared out among a few threads in
+// runs of consecutive items (consecutive items mostly share their folder). Returns the position of
+// the first item in `ids` whose source is missing or not a regular file, or ids.size().
+size_t lookUpSources(Tree &t, const std::vector<NodeId> &ids)
+{
+    constexpr size_t kPerThread = 4096;   // fewer items are looked up on this thread alone
+    constexpr size_t kMaxThreads = 4;
+    const size_t threads = std::clamp<size_t>(ids.size() / kPerThread, 1,
+                                              std::min<size_t>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())));
+    std::atomic<size_t> firstFailed{ids.size()};
+    const auto lookUp = [&](size_t from, size_t to) {
+        SourceFiles sources(t);
+        for (size_t i = from; i < to; ++i) {
+            if (i > firstFailed.load(std::memory_order_relaxed))
+                return;   // an earlier item failed: the layout stops there
+            const NodeId id = ids[i];
+            struct stat st {};
+            if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
+                size_t seen = firstFailed.load();
+                while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+            Node &n = t.mutableNode(id);   // each item is one thread's alone
+            n.size = st.st_size;
+            if (n.flags & Node::StatPending)
+                takeStat(n, st);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const auto bound = [&](size_t k) { return ids.size() * k / threads; };
+    for (size_t k = 1; k < threads; ++k) {
+        try {
+            helpers.emplace_back(lookUp, bound(k), bound(k + 1));
+        } catch (const std::system_error &) {
+            lookUp(bound(k), bound(k + 1));   // no thread to be had: here, then
+        }
+    }
+    lookUp(0, bound(1));
+    for (std::thread &h : helpers)
+        h.join();
+    return firstFailed;
+}
+
 }   // namespace
 
 bool Project::prepare(const PrepareSettings &s)
@@ -62,16 +112,11 @@ bool Project::prepare(const PrepareSettings &s)
 
     // The sources as they are now: the data laid out is the data streamed later.
     Tree &t = *tree_;
-    std::vector<NodeId> files;
-    Status walkErr;
-    SourceFiles sources(t);
+    std::vector<NodeId> sourced;   // in the tree's order
     t.walk([&](NodeId id, int) {
         Node &n = t.mutableNode(id);
-        if (n.isDir() || !walkErr.ok())
+        if (n.isDir() || n.isImported())
             return;
-        if (n.isImported()) {
-            return;
-        }
         n.dataLba = 0;
         n.flags &= ~Node::Symlink;
         if (!n.linkTarget.isEmpty() && linksAsLinks) {
@@ -79,25 +124,23 @@ bool Project::prepare(const PrepareSettings &s)
             n.size = 0;
             return;
         }
-        struct stat st {};
-        if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
-            const QString src = QFile::decodeName(t.sourcePath(id));
-            walkErr = {Err::SourceChanged,
-                       n.linkTarget.isEmpty()
-                           ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), src)
-                           : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
-                                            "a link cannot be stored as a link.")
-                                 .arg(t.path(id), QFile::decodeName(n.linkTarget))};
-            return;
-        }
-        n.size = st.st_size;
-        if (n.flags & Node::StatPending)
-            takeStat(n, st);
-        if (n.hasData())
-            files.push_back(id);
+        sourced.push_back(id);
     });
-    if (!walkErr.ok())
-        return fail(walkErr.code, walkErr.text);
+    if (const size_t at = lookUpSources(t, sourced); at < sourced.size()) {
+        const NodeId id = sourced[at];
+        const Node &n = t.node(id);
+        const QString src = QFile::decodeName(t.sourcePath(id));
+        return fail(Err::SourceChanged,
+                    n.linkTarget.isEmpty()
+                        ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), src)
+                        : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
+                                         "a link cannot be stored as a link.")
+                              .arg(t.path(id), QFile::decodeName(n.linkTarget)));
+    }
+    std::vector<NodeId> files;
+    for (NodeId id : sourced)
+        if (t.node(id).hasData())
+            files.push_back(id);
 
     auto img = std::make_shared<PreparedImage>();
     img->tree = tree_;

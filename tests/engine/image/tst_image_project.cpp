@@ -533,6 +533,59 @@ private slots:
         QVERIFY(p.prepare(s));   // the next preparation starts afresh
     }
 
+    // A tree of thousands of files is looked up on several threads: every file gets its own size
+    // and time, and of several missing sources the first in the tree's order is the one named.
+    void aLargeTreeIsLookedUpWhole_data()
+    {
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<int>("named");   // -1: the layout succeeds
+        QTest::newRow("every source there") << QList<int>{} << -1;
+        QTest::newRow("one gone near the end") << QList<int>{9000} << 9000;
+        QTest::newRow("two gone: the first is named") << QList<int>{2500, 9000} << 2500;
+    }
+    void aLargeTreeIsLookedUpWhole()
+    {
+        QFETCH(QList<int>, missing);
+        QFETCH(int, named);
+        constexpr int kFiles = 10000;
+        constexpr time_t kBase = 1600000000;
+        QTemporaryDir big;
+        const auto name = [](int i) { return QStringLiteral("f%1.bin").arg(i, 5, 10, QLatin1Char('0')); };
+        const auto sizeOf = [](int i) { return 1 + i % 3000; };
+        for (int i = 0; i < kFiles; ++i) {
+            const QByteArray path = QFile::encodeName(big.filePath(name(i)));
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::ftruncate(fd, sizeOf(i)) == 0);
+            const struct timespec times[2] = {{kBase + i, 0}, {kBase + i, 0}};
+            QVERIFY(::futimens(fd, times) == 0);
+            ::close(fd);
+        }
+        Project p;
+        p.setProjectType(ptData);
+        QVERIFY(p.AddFolder(big.path(), "\\big"));
+        for (int i : missing)
+            QVERIFY(QFile::remove(big.filePath(name(i))));
+        if (named >= 0) {
+            QVERIFY(!p.prepare({}));
+            QCOMPARE(p.lastError().code, Err::SourceChanged);
+            QVERIFY2(p.lastError().text.contains(name(named)), qPrintable(p.lastError().text));
+            return;
+        }
+        QVERIFY(p.prepare({}));
+        // Emptied after the layout: a file the layout did not look up would be looked up now.
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(::truncate(QFile::encodeName(big.filePath(name(i))).constData(), 0) == 0);
+        TFileEntries entries;
+        QVERIFY(p.LoadDirectory("\\big", entries));
+        QCOMPARE(entries.size(), kFiles);
+        for (const TFileEntry &e : std::as_const(entries)) {
+            const int i = e.FileName.mid(1, 5).toInt();
+            QCOMPARE(e.FileSize, qint64(sizeOf(i)));
+            QCOMPARE(e.DateTime.toSecsSinceEpoch(), qint64(kBase + i));
+        }
+    }
+
     void missingSourceFailsPrepare()
     {
         Project p;
