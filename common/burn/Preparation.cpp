@@ -318,7 +318,6 @@ struct Preparation::Properties {
 struct Preparation::Step {
     enum Kind : quint8 { Folder, File, Imported, LeftOut };
     Kind kind = File;
-    bool sourceRead = false;   // the planner has read the source already
     pugi::xml_node item;
     QStringList lines;    // logged before the step: names changed, the image left out
     QString name;         // the item's own name
@@ -530,11 +529,9 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
         if (imported) {
             step.kind = Step::Imported;
         } else {
-            if (!s_.leaveOut.isEmpty()) {
+            if (!s_.leaveOut.isEmpty())   // else a checker reads the source
                 step.source = Attr(child, "source");
-                step.sourceRead = true;
-            }
-            if (step.sourceRead && s_.leaveOut.contains(step.source)) {
+            if (!s_.leaveOut.isEmpty() && s_.leaveOut.contains(step.source)) {
                 step.kind = Step::LeftOut;
                 step.lines << Stamped(
                     QStringLiteral("The image file is not added to itself: %1").arg(Shown(Join(folderPath, step.name))));
@@ -558,7 +555,7 @@ void Preparation::Check(Step &step) const
     case Step::Folder: break;
     case Step::Imported: step.path = Join(step.folderPath, step.name); break;
     case Step::File:
-        if (!step.sourceRead)
+        if (s_.leaveOut.isEmpty())   // the planner read it otherwise
             step.source = compilation::Attr(step.item, "source");
         if (step.addSource.isEmpty())
             step.addSource = step.source;
