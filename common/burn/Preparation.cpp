@@ -601,14 +601,14 @@ void Preparation::HandOverStep(const Step &step)
 Preparation::Properties Preparation::ReadProperties(pugi::xml_node item) const
 {
     Properties p;
-    const char *priorityText = item.attribute("priority").value();
+    const char *priorityText = compilation::ItemValue(item, "priority");
     if (qstrcmp(priorityText, "0") != 0) {   // most items keep the priority they were added with
         bool numeric = false;
         const qint64 priority = QByteArray(priorityText).trimmed().toLongLong(&numeric);
         if (numeric)
             p.priority = priority;
     }
-    p.hidden = qstrcmp(item.attribute("hidden").value(), "1") == 0;
+    p.hidden = qstrcmp(compilation::ItemValue(item, "hidden"), "1") == 0;
     if (s_.dateMode == 0) {
         qint64 seconds = 0;
         bool known = compilation::ItemSeconds(item, seconds);

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace compilation {
@@ -14,6 +15,22 @@ namespace compilation {
 namespace {
 
 const char *const kAttrOrder[] = {"name", "date", "parameter", "priority", "hidden", "size", "source"};
+constexpr int kAttrCount = int(std::size(kAttrOrder));
+
+// The place of an item's attribute in the order; kAttrCount for any other.
+int Rank(const char *name)
+{
+    for (int i = 0; i < kAttrCount; ++i)
+        if (qstrcmp(name, kAttrOrder[i]) == 0)
+            return i;
+    return kAttrCount;
+}
+
+// What an item's attribute that is left out stands for.
+const char *DefaultValue(int rank) { return rank == 3 || rank == 4 || rank == 5 ? "0" : ""; }
+
+// Whether `item` may leave the attribute out while it holds its default.
+bool MayLeaveOut(pugi::xml_node item, int rank) { return (rank >= 2 && rank <= 4) || (rank == 5 && IsDir(item)); }
 
 QByteArray Utf8(const QString &s) { return s.toUtf8(); }
 
@@ -54,16 +71,19 @@ public:
     {
         Put('<');
         Put(e.name());
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-            Put(' ');
-            Put(a.name());
-            Put("=\"");
-            if (item && qstrcmp(a.name(), "date") == 0)
-                Escaped(DateText(a.value()).constData());
-            else
-                Escaped(a.value());
-            Put('"');
+        pugi::xml_attribute a = e.first_attribute();
+        if (item) {   // every attribute in its order, those left out with their defaults
+            for (int i = 0, count = IsDir(e) ? kAttrCount - 1 : kAttrCount; i < count; ++i) {
+                if (a && qstrcmp(a.name(), kAttrOrder[i]) == 0) {
+                    Attribute(a.name(), i == 1 ? DateText(a.value()).constData() : a.value());
+                    a = a.next_attribute();
+                } else {
+                    Attribute(kAttrOrder[i], DefaultValue(i));
+                }
+            }
         }
+        for (; a; a = a.next_attribute())
+            Attribute(a.name(), a.value());
         pugi::xml_node c = e.first_child();
         if (!c) {
             Put("/>");
@@ -79,6 +99,14 @@ public:
     }
 
 private:
+    void Attribute(const char *name, const char *value)
+    {
+        Put(' ');
+        Put(name);
+        Put("=\"");
+        Escaped(value);
+        Put('"');
+    }
     QByteArray DateText(const char *v)
     {
         if (*v == '\'')
@@ -285,7 +313,29 @@ QString DisplayPath(const QString &path) { return QString(path).replace(QLatin1C
 
 QString PathFromDisplay(const QString &shown) { return QString(shown).replace(QLatin1Char('/'), QLatin1Char('\\')); }
 
-QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(node.attribute(name).value()); }
+const char *ItemValue(pugi::xml_node node, const char *name)
+{
+    if (const pugi::xml_attribute a = node.attribute(name))
+        return a.value();
+    return DefaultValue(Rank(name));
+}
+
+QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(ItemValue(node, name)); }
+
+void SetItemAttr(pugi::xml_node item, const char *name, const char *value)
+{
+    if (pugi::xml_attribute a = item.attribute(name)) {
+        a.set_value(value);
+        return;
+    }
+    const int rank = Rank(name);
+    if (MayLeaveOut(item, rank) && qstrcmp(value, DefaultValue(rank)) == 0)
+        return;
+    pugi::xml_attribute before;   // the last one that comes before it
+    for (pugi::xml_attribute a = item.first_attribute(); a && Rank(a.name()) < rank; a = a.next_attribute())
+        before = a;
+    (before ? item.insert_attribute_after(name, before) : item.prepend_attribute(name)).set_value(value);
+}
 
 bool ItemSeconds(pugi::xml_node item, qint64 &seconds)
 {
@@ -333,19 +383,19 @@ void CompilationDocument::New()
 
 void CompilationDocument::AddTemplates(pugi::xml_document &doc)
 {
-    // Items are copies of these: a copy within one document shares the names of the attributes and
-    // the values it keeps ("0") instead of holding a string of its own for each, a third of an
-    // item's memory. They stand after the root element, so no walk of the compilation and no file
-    // list sees them.
-    static const char kTemplates[] =
-        R"(<templates><dir name="" date="" parameter="" priority="0" hidden="0" size="0"/>)"
-        R"(<file name="" date="" parameter="" priority="0" hidden="0" size="0" source=""/></templates>)";
+    // Items are copies of these, and the attributes an item may leave out copies of the last: a copy
+    // within one document shares the names of the attributes and the values it keeps ("0") instead
+    // of holding a string of its own for each, a third of an item's memory. They stand after the
+    // root element, so no walk of the compilation and no file list sees them.
+    static const char kTemplates[] = R"(<templates><dir name="" date=""/><file name="" date="" size="0" source=""/>)"
+                                     R"(<optional parameter="" priority="0" hidden="0"/></templates>)";
     const pugi::xml_parse_result r = doc.append_buffer(kTemplates, sizeof kTemplates - 1);
     Q_ASSERT(r);
     (void)r;
     const pugi::xml_node templates = doc.last_child();
     dirTemplate_ = templates.child("dir");
     fileTemplate_ = templates.child("file");
+    optionalTemplate_ = templates.child("optional");
 }
 
 QString CompilationDocument::Name() const { return Attr(RootElement(), "name"); }
@@ -481,23 +531,23 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem 
         a.set_value(item.NameUtf8.data(), size_t(item.NameUtf8.size()));
     a = a.next_attribute();
     a.set_value(DateValue(item).constData());
-    a = a.next_attribute();
+    // Those an item may leave out, only where they are not the defaults.
+    const auto insert = [&](const char *name) { return a = e.insert_copy_after(optionalTemplate_.attribute(name), a); };
     if (!item.Parameter.isEmpty())
-        a.set_value(Utf8(item.Parameter).constData());
-    a = a.next_attribute();
+        insert("parameter").set_value(Utf8(item.Parameter).constData());
     if (item.Priority != 0)
-        a.set_value(item.Priority);
-    a = a.next_attribute();
+        insert("priority").set_value(item.Priority);
     if (item.Hidden)
-        a.set_value("1");
-    a = a.next_attribute();
+        insert("hidden").set_value("1");
     if (withSource) {
+        a = a.next_attribute();
         if (item.Size != 0)
             a.set_value(static_cast<long long>(item.Size));
+        a = a.next_attribute();
         if (item.SourceUtf8.isNull())
-            a.next_attribute().set_value(Utf8(item.Source).constData());
+            a.set_value(Utf8(item.Source).constData());
         else
-            a.next_attribute().set_value(item.SourceUtf8.data(), size_t(item.SourceUtf8.size()));
+            a.set_value(item.SourceUtf8.data(), size_t(item.SourceUtf8.size()));
     }
     IndexAdd(parent, e);
     return e;

@@ -3,8 +3,11 @@
 //
 // Elements: the root element (recognised by its position, named "compilation" when we create it)
 // with the attribute `name` (the disc name); below it nested `dir` and `file` elements whose
-// attributes are always, in this order: name, date, parameter, priority, hidden, size, and for a
-// file also source.
+// attributes are, in this order: name, date, parameter, priority, hidden, size, and for a file also
+// source. The file list always holds all of them. In memory an item may leave out `parameter`,
+// `priority` and `hidden` while they hold their defaults ("", "0", "0"), and a folder its `size`
+// ("0"): most items keep them so, and each attribute costs an item 40 bytes. Read them with Attr or
+// ItemValue and write them with SetItemAttr, which know the defaults and the order.
 //
 // In memory an item's `date` is a number, its seconds since 1970 (UTC); it is written as text in the
 // user's date format into the file list and shown as that text (ItemDateText). A file list's date
@@ -63,7 +66,12 @@ bool SameName(const QString &a, const QString &b);
 QString DisplayPath(const QString &path);
 QString PathFromDisplay(const QString &shown);
 
+// The attribute's text; for an item's attribute that is left out, its default.
+const char *ItemValue(pugi::xml_node node, const char *name);
 QString Attr(pugi::xml_node node, const char *name);
+// Sets an item's attribute, adding it in its place in the order when it is not there (an
+// attribute that may be left out is not added for its default).
+void SetItemAttr(pugi::xml_node item, const char *name, const char *value);
 
 class ItemDateFormat;
 // The item's date as seconds since 1970 (UTC); false when the item has a date text only.
@@ -148,7 +156,7 @@ private:
     void AddTemplates(pugi::xml_document &doc);
 
     pugi::xml_document doc_;
-    pugi::xml_node dirTemplate_, fileTemplate_;
+    pugi::xml_node dirTemplate_, fileTemplate_, optionalTemplate_;
     mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;
 };
 

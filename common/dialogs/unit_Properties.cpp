@@ -29,14 +29,6 @@ pugi::xml_node FindItem(pugi::xml_node folder, const QString &name)
     return {};
 }
 
-static void SetAttribute(pugi::xml_node node, const char *name, const QString &value)
-{
-    pugi::xml_attribute attr = node.attribute(name);
-    if (!attr)
-        attr = node.append_attribute(name);
-    attr.set_value(value.toUtf8().constData());
-}
-
 bool WriteItemProperties(pugi::xml_node folder, const QString &name, int priorityIndex, bool hidden)
 {
     pugi::xml_node item = FindItem(folder, name);
@@ -44,8 +36,8 @@ bool WriteItemProperties(pugi::xml_node folder, const QString &name, int priorit
         return false;
     const QString priority = ItemPriority::StoredValue(priorityIndex);
     if (!priority.isEmpty())
-        SetAttribute(item, "priority", priority);
-    SetAttribute(item, "hidden", hidden ? QStringLiteral("1") : QStringLiteral("0"));
+        compilation::SetItemAttr(item, "priority", priority.toUtf8().constData());
+    compilation::SetItemAttr(item, "hidden", hidden ? "1" : "0");
     return true;
 }
 

@@ -113,12 +113,8 @@ pugi::xml_node CopyItem(CompilationDocument &doc, pugi::xml_node item, pugi::xml
     n.Name = Attr(item, "name");
     const bool dir = IsDir(item);
     pugi::xml_node copy = dir ? doc.AppendDir(parent, n) : doc.AppendFile(parent, n);
-    for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute()) {
-        pugi::xml_attribute mine = copy.attribute(a.name());
-        if (!mine)
-            mine = copy.append_attribute(a.name());
-        mine.set_value(a.value());
-    }
+    for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute())
+        compilation::SetItemAttr(copy, a.name(), a.value());
     if (dir) {
         for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element)

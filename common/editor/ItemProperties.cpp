@@ -78,7 +78,7 @@ ItemPropertiesView ViewOfItem(pugi::xml_node item, qint64 size, const SizeWords 
     v.name = Attr(item, "name");
     v.folder = IsDir(item);
     v.priorityIndex = PriorityIndexOf(Attr(item, "priority"));
-    v.hidden = qstrcmp(item.attribute("hidden").value(), "1") == 0;
+    v.hidden = qstrcmp(compilation::ItemValue(item, "hidden"), "1") == 0;
     v.source = v.folder ? compilation::DisplayPath(compilation::CompilationDocument::NodePath(item)) : Attr(item, "source");
     v.sizeText = ItemSizeText(size, words);
     return v;
@@ -107,10 +107,10 @@ QString SelectionSizeText(qint64 bytes, const QString &mb) { return Grouped(doub
 
 void ApplyChoice(pugi::xml_node item, const PropertyChoice &choice)
 {
-    item.attribute("hidden").set_value(choice.hidden ? "1" : "0");
+    compilation::SetItemAttr(item, "hidden", choice.hidden ? "1" : "0");
     const QString priority = PriorityValueOf(choice.priorityIndex);
     if (!priority.isEmpty())
-        item.attribute("priority").set_value(priority.toLatin1().constData());
+        compilation::SetItemAttr(item, "priority", priority.toLatin1().constData());
 }
 
 bool EditProperties(const std::vector<pugi::xml_node> &items, qint64 singleSize, const SizeWords &words, const EditorRules &rules,

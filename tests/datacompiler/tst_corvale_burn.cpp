@@ -1316,7 +1316,7 @@ void TestCorvaleBurn::higherPriorityIsWrittenFirst()
     auto w = Window({"ISO", m_dir->filePath("prio") + "/*", "D"});
     // By name a.txt would come first; z.txt has the highest priority.
     for (pugi::xml_node c = w->xml_Compilation.RootElement().first_child(); c; c = c.next_sibling())
-        c.attribute("priority").set_value(compilation::Attr(c, "name") == "z.txt" ? "100" : "0");
+        compilation::SetItemAttr(c, "priority", compilation::Attr(c, "name") == "z.txt" ? "100" : "0");
     w->btn_Burn->click();
     QVERIFY(WaitForJobEnd(*w));
     const QStringList tracks = TrackFiles(DescriptionPath(), 'D');

@@ -575,7 +575,7 @@ void TestPrepare::propertiesAndTimes()
     QFETCH(QStringList, expected);
     compilation::CompilationDocument doc;
     auto f = doc.AppendFile(doc.RootElement(), File("f.txt", "/src/f", 0, hidden));
-    f.attribute("priority").set_value(priority.toUtf8().constData());
+    compilation::SetItemAttr(f, "priority", priority.toUtf8().constData());
     f.attribute("date").set_value(date.toUtf8().constData());
     FakeEngine engine;
     Log log;

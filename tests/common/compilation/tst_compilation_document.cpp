@@ -47,6 +47,8 @@ private slots:
     void localTimesInTheirZone();
     void datesAreNumbersUntilWritten();
     void listIsWrittenAsTheXmlLibraryWould();
+    void itemsHoldOnlyWhatDiffersFromTheDefaults_data();
+    void itemsHoldOnlyWhatDiffersFromTheDefaults();
     void tempListReadsLinesAndDeletes_data();
     void tempListReadsLinesAndDeletes();
 };
@@ -436,6 +438,75 @@ void TestCompilationDocument::listIsWrittenAsTheXmlLibraryWould()
     QVERIFY(read.LoadFromBytes(theirs.out, nullptr));
     QCOMPARE(read.Name(), odd);
     QCOMPARE(ItemDateText(read.GetNode(odd, read.RootElement()), ItemDateFormat()), odd);
+}
+
+void TestCompilationDocument::itemsHoldOnlyWhatDiffersFromTheDefaults_data()
+{
+    QTest::addColumn<bool>("dir");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QStringList>("set");      // name=value pairs written afterwards
+    QTest::addColumn<QByteArray>("held");      // the attributes in memory, in their order
+    QTest::addColumn<QByteArray>("written");   // the item in the file list, after its name and date
+
+    const QByteArray defaults = R"(parameter="" priority="0" hidden="0" size=)";
+    QTest::newRow("added file") << false << "" << 0 << false << QStringList() << QByteArray("name date size source")
+                                << QByteArray(defaults + R"("5" source="/s")");
+    QTest::newRow("added folder") << true << "" << 0 << false << QStringList() << QByteArray("name date")
+                                  << QByteArray(defaults + R"("0")");
+    QTest::newRow("imported, hidden, with a priority")
+        << false << "m" << 75 << true << QStringList() << QByteArray("name date parameter priority hidden size source")
+        << QByteArray(R"(parameter="m" priority="75" hidden="1" size="5" source="/s")");
+    QTest::newRow("hidden only") << false << "" << 0 << true << QStringList() << QByteArray("name date hidden size source")
+                                 << QByteArray(R"(parameter="" priority="0" hidden="1" size="5" source="/s")");
+    QTest::newRow("set later, in their order")
+        << false << "" << 0 << false << QStringList{"hidden=1", "parameter=m", "priority=100"}
+        << QByteArray("name date parameter priority hidden size source")
+        << QByteArray(R"(parameter="m" priority="100" hidden="1" size="5" source="/s")");
+    QTest::newRow("set to the defaults: nothing added")
+        << true << "" << 0 << false << QStringList{"hidden=0", "priority=0", "parameter=", "size=0"} << QByteArray("name date")
+        << QByteArray(defaults + R"("0")");
+    QTest::newRow("set back to a default: kept as set")
+        << true << "" << 50 << false << QStringList{"priority=0", "hidden=1"} << QByteArray("name date priority hidden")
+        << QByteArray(R"(parameter="" priority="0" hidden="1" size="0")");
+}
+
+// Most items keep the defaults of what they may leave out, and hold only their name, date, size and
+// source; the file list is the same whatever an item leaves out, and reads back as it was written.
+void TestCompilationDocument::itemsHoldOnlyWhatDiffersFromTheDefaults()
+{
+    QFETCH(bool, dir);
+    QFETCH(QString, parameter);
+    QFETCH(int, priority);
+    QFETCH(bool, hidden);
+    QFETCH(QStringList, set);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, written);
+
+    CompilationDocument doc;
+    NewItem n{QStringLiteral("x"), {}, parameter, priority, hidden, 5, QStringLiteral("/s")};
+    n.Time = 0;
+    const pugi::xml_node item = dir ? doc.AppendDir(doc.RootElement(), n) : doc.AppendFile(doc.RootElement(), n);
+    for (const QString &pair : set) {
+        const qsizetype at = pair.indexOf('=');
+        SetItemAttr(item, pair.left(at).toLatin1().constData(), pair.mid(at + 1).toUtf8().constData());
+    }
+    QByteArrayList names;
+    for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute())
+        names << a.name();
+    QCOMPARE(names.join(' '), held);
+    for (const char *attr : {"parameter", "priority", "hidden", "size"})   // read as the list has them
+        QVERIFY2(written.contains(QByteArray(attr) + "=\"" + ItemValue(item, attr) + '"'), attr);
+
+    const QByteArray bytes = doc.Serialize();
+    const QByteArray date = ItemDateFormat().FormatSeconds(0).toUtf8();
+    const QByteArray element = dir ? "dir" : "file";
+    QCOMPARE(bytes,
+             "<compilation name=\"MyISO\"><" + element + " name=\"x\" date=\"" + date + "\" " + written + "/></compilation>");
+    CompilationDocument read;
+    QVERIFY(read.LoadFromBytes(bytes, nullptr));
+    QCOMPARE(read.Serialize(), bytes);
 }
 
 void TestCompilationDocument::tempListReadsLinesAndDeletes_data()

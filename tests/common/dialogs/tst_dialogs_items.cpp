@@ -69,9 +69,13 @@ void tst_Items::propertiesWriteBack_data()
     QTest::newRow("priority and hidden written")
         << R"(<file name="a.txt" priority="50" hidden="0"/>)"
         << "a.txt" << 4 << true << CloseBy::OK << R"(<compilation><file name="a.txt" priority="100" hidden="1"/></compilation>)";
-    QTest::newRow("missing attributes added to a folder")
+    QTest::newRow("missing attributes added to a folder in their order")
+        << R"(<dir name="Docs" date="1"/>)"
+        << "Docs" << 4 << true << CloseBy::OK
+        << R"(<compilation><dir name="Docs" date="1" priority="100" hidden="1"/></compilation>)";
+    QTest::newRow("defaults not added to a folder that leaves them out")
         << R"(<dir name="Docs"/>)"
-        << "Docs" << 0 << false << CloseBy::OK << R"(<compilation><dir name="Docs" priority="0" hidden="0"/></compilation>)";
+        << "Docs" << 0 << false << CloseBy::OK << R"(<compilation><dir name="Docs"/></compilation>)";
     QTest::newRow("names differing in case: the first in document order")
         << R"(<file name="Read.me" priority="50"/><file name="READ.ME" priority="50"/>)"
         << "read.ME" << 1 << true << CloseBy::OK

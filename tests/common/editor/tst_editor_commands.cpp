@@ -295,7 +295,7 @@ private slots:
         Totals t;
         const pugi::xml_node zeta = f.Node("\\Zeta");
         f.doc.AppendFile(zeta, Item("readme.TXT", 7));
-        f.Node("\\Docs\\a.txt").attribute("priority").set_value("75");
+        compilation::SetItemAttr(f.Node("\\Docs\\a.txt"), "priority", "75");
         const MoveResult r = MoveItems(f.doc, f.Nodes({"\\README.txt", "\\Docs"}), {DropTarget::FolderRow, zeta},
                                        EditorRules::DataCompiler());
         QCOMPARE(r.moved, 1);
@@ -306,6 +306,11 @@ private slots:
         QCOMPARE(Attr(a, "priority"), QStringLiteral("75"));
         QCOMPARE(Attr(a, "source"), QStringLiteral("/src/a.txt"));
         QCOMPARE(Attr(f.Node("\\Zeta\\Docs\\Sub\\b.txt"), "size"), QStringLiteral("200"));
+        // The copy's attributes stand in their order, so the list holds each once.
+        const QByteArray list = f.doc.Serialize();
+        QVERIFY2(list.contains(R"(parameter="" priority="75" hidden="0" size=)"), list.constData());
+        compilation::CompilationDocument read;
+        QVERIFY(read.LoadFromBytes(list, nullptr));
         QCOMPARE(f.doc.FindFolder("\\Zeta\\Docs\\Sub"), f.Node("\\Zeta\\Docs\\Sub"));
         Q_UNUSED(t);
     }
@@ -397,7 +402,7 @@ private slots:
     {
         Fixture f;
         pugi::xml_node n = f.Node("\\README.txt");
-        n.attribute("priority").set_value("high");
+        compilation::SetItemAttr(n, "priority", "high");
         QCOMPARE(ViewOfItem(n, 50, {}).priorityIndex, -1);
         // A choice without a level keeps the stored text.
         ApplyChoice(n, {-1, true});

@@ -391,8 +391,8 @@ private slots:
         QFETCH(QString, hidden);
         Host host;
         for (const QString &name : selection) {
-            host.Node(name).attribute("hidden").set_value("1");
-            host.Node(name).attribute("priority").set_value("50");
+            compilation::SetItemAttr(host.Node(name), "hidden", "1");
+            compilation::SetItemAttr(host.Node(name), "priority", "50");
         }
         mainwindow::EditorController editor(host);
         host.Select(selection);
