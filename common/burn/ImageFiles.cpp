@@ -1,4 +1,5 @@
 #include "common/burn/ImageFiles.h"
+#include "common/compilation/CompilationDocument.h"
 
 #include "common/core/InParts.h"
 #include "common/core/LocalPaths.h"
@@ -91,7 +92,7 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
     if (imagePath.isEmpty() || !StatOf(QFile::encodeName(imagePath), image) || !S_ISREG(image.st_mode))
         return found;
     // Every file item below root, without recursion (compilations can be deep).
-    std::vector<const char *> sources;
+    std::vector<pugi::xml_node> files;
     std::vector<pugi::xml_node> folders{root};
     while (!folders.empty()) {
         const pugi::xml_node folder = folders.back();
@@ -103,23 +104,23 @@ ImageAmongSources FindImageAmongSources(pugi::xml_node root, const QString &imag
             }
             if (std::strcmp(c.name(), "file") != 0 || *c.attribute("parameter").value())
                 continue;
-            if (const char *source = c.attribute("source").value(); *source)
-                sources.push_back(source);
+            files.push_back(c);
         }
     }
     // A look-up of every source: side by side in parts when there are many (a make into the folder
     // of an earlier one looks at every file of the compilation).
-    std::vector<char> isImage(sources.size(), 0);
-    core::InParts(sources.size(), 2048, 4, [&](size_t from, size_t to) {
+    std::vector<char> isImage(files.size(), 0);
+    core::InParts(files.size(), 2048, 4, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
+            const QByteArray source = compilation::SourceBytes(files[i]);
             struct stat st {};
-            isImage[i] = StatOf(LocalPaths::NativePath(QString::fromUtf8(sources[i])), st) && st.st_dev == image.st_dev
-                         && st.st_ino == image.st_ino;
+            isImage[i] = !source.isEmpty() && StatOf(LocalPaths::NativePath(QString::fromUtf8(source)), st)
+                         && st.st_dev == image.st_dev && st.st_ino == image.st_ino;
         }
     });
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t i = 0; i < files.size(); ++i)
         if (isImage[i])
-            found.sources << QString::fromUtf8(sources[i]);
+            found.sources << compilation::Attr(files[i], "source");
     if (!found.sources.isEmpty())
         found.earlierImage = IsDiscImageFile(imagePath);
     return found;

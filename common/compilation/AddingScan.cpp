@@ -378,6 +378,8 @@ bool AddingScan::AddOne(const QString &dropped)
         ++totals_.Folders;
         ++folders_;
         host_.ItemStarted(name, shown, files_);
+        if (!byBytes)   // its files' sources follow from its path
+            item.SourceUtf8 = native;
         added = doc_.AppendDir(target_, item);
         std::vector<DirId> ancestors{{st.st_dev, st.st_ino}};
         ScanFolder(native, !byBytes, entries, added, ancestors);
@@ -483,6 +485,8 @@ void AddingScan::ScanFolder(const QByteArray &path, bool utf8Path, std::vector<E
             ++totals_.Folders;
             ++folders_;
             host_.ItemStarted(discName, Display(full), files_);
+            if (utf8Path && utf8)
+                item.SourceUtf8 = full;
             pugi::xml_node sub = doc_.AppendDir(parent, item);
             ancestors.push_back({e.st.dev, e.st.ino});
             std::vector<Entry> children = std::move(inner);

@@ -29,6 +29,9 @@ int Rank(const char *name)
 // What an item's attribute that is left out stands for.
 const char *DefaultValue(int rank) { return rank == 3 || rank == 4 || rank == 5 ? "0" : ""; }
 
+// A folder's attribute: the path it was read from, with its "/".
+const char *const kFrom = "from";
+
 // Whether `item` may leave the attribute out while it holds its default.
 bool MayLeaveOut(pugi::xml_node item, int rank) { return (rank >= 2 && rank <= 4) || (rank == 5 && IsDir(item)); }
 
@@ -77,13 +80,16 @@ public:
                 if (a && qstrcmp(a.name(), kAttrOrder[i]) == 0) {
                     Attribute(a.name(), i == 1 ? DateText(a.value()).constData() : a.value());
                     a = a.next_attribute();
+                } else if (i == kAttrCount - 1) {
+                    Attribute(kAttrOrder[i], SourceBytes(e).constData());
                 } else {
                     Attribute(kAttrOrder[i], DefaultValue(i));
                 }
             }
         }
         for (; a; a = a.next_attribute())
-            Attribute(a.name(), a.value());
+            if (!item || qstrcmp(a.name(), kFrom) != 0)
+                Attribute(a.name(), a.value());
         pugi::xml_node c = e.first_child();
         if (!c) {
             Put("/>");
@@ -320,7 +326,22 @@ const char *ItemValue(pugi::xml_node node, const char *name)
     return DefaultValue(Rank(name));
 }
 
-QString Attr(pugi::xml_node node, const char *name) { return QString::fromUtf8(ItemValue(node, name)); }
+QByteArray SourceBytes(pugi::xml_node file)
+{
+    if (const pugi::xml_attribute a = file.attribute("source"))
+        return QByteArray(a.value());
+    const pugi::xml_attribute from = file.parent().attribute(kFrom);
+    if (!IsFile(file) || !from)
+        return {};
+    return QByteArray(from.value()) + file.attribute("name").value();
+}
+
+QString Attr(pugi::xml_node node, const char *name)
+{
+    if (Rank(name) == kAttrCount - 1)
+        return QString::fromUtf8(SourceBytes(node));
+    return QString::fromUtf8(ItemValue(node, name));
+}
 
 void SetItemAttr(pugi::xml_node item, const char *name, const char *value)
 {
@@ -388,13 +409,15 @@ void CompilationDocument::AddTemplates(pugi::xml_document &doc)
     // of holding a string of its own for each, a third of an item's memory. They stand after the
     // root element, so no walk of the compilation and no file list sees them.
     static const char kTemplates[] = R"(<templates><dir name="" date=""/><file name="" date="" size="0" source=""/>)"
-                                     R"(<optional parameter="" priority="0" hidden="0"/></templates>)";
+                                     R"(<file name="" date="" size="0"/>)"
+                                     R"(<optional parameter="" priority="0" hidden="0" from=""/></templates>)";
     const pugi::xml_parse_result r = doc.append_buffer(kTemplates, sizeof kTemplates - 1);
     Q_ASSERT(r);
     (void)r;
     const pugi::xml_node templates = doc.last_child();
     dirTemplate_ = templates.child("dir");
     fileTemplate_ = templates.child("file");
+    foundFileTemplate_ = fileTemplate_.next_sibling("file");
     optionalTemplate_ = templates.child("optional");
 }
 
@@ -522,7 +545,16 @@ pugi::xml_node CompilationDocument::FindFolderBelow(pugi::xml_node node, const Q
 
 pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem &item, bool withSource)
 {
-    pugi::xml_node e = parent.append_copy(withSource ? fileTemplate_ : dirTemplate_);
+    // A file found under its own name in the folder its parent was read from leaves its source out.
+    bool found = false;
+    if (withSource && !item.NameUtf8.isNull() && !item.SourceUtf8.isNull()) {
+        if (const pugi::xml_attribute from = parent.attribute(kFrom)) {
+            const QByteArrayView path(from.value());
+            found = item.SourceUtf8.size() == path.size() + item.NameUtf8.size() && item.SourceUtf8.startsWith(path)
+                    && item.SourceUtf8.endsWith(item.NameUtf8);
+        }
+    }
+    pugi::xml_node e = parent.append_copy(!withSource ? dirTemplate_ : found ? foundFileTemplate_ : fileTemplate_);
     // The attributes in their order: name, date, parameter, priority, hidden, size, source.
     pugi::xml_attribute a = e.first_attribute();
     if (item.NameUtf8.isNull())
@@ -543,11 +575,18 @@ pugi::xml_node CompilationDocument::Append(pugi::xml_node parent, const NewItem 
         a = a.next_attribute();
         if (item.Size != 0)
             a.set_value(static_cast<long long>(item.Size));
-        a = a.next_attribute();
-        if (item.SourceUtf8.isNull())
-            a.set_value(Utf8(item.Source).constData());
-        else
-            a.set_value(item.SourceUtf8.data(), size_t(item.SourceUtf8.size()));
+        if (!found) {
+            a = a.next_attribute();
+            if (item.SourceUtf8.isNull())
+                a.set_value(Utf8(item.Source).constData());
+            else
+                a.set_value(item.SourceUtf8.data(), size_t(item.SourceUtf8.size()));
+        }
+    } else if (!item.SourceUtf8.isNull()) {
+        QByteArray path = item.SourceUtf8.toByteArray();
+        if (!path.endsWith('/'))
+            path += '/';
+        insert(kFrom).set_value(path.constData(), size_t(path.size()));
     }
     IndexAdd(parent, e);
     return e;
@@ -570,6 +609,8 @@ Totals CompilationDocument::RemoveItem(pugi::xml_node node)
 
 void CompilationDocument::Rename(pugi::xml_node node, const QString &name)
 {
+    if (IsFile(node) && !node.attribute("source"))   // the source no longer follows from the name
+        SetItemAttr(node, "source", SourceBytes(node).constData());
     pugi::xml_node parent = node.parent();
     IndexRemove(parent, node);
     node.attribute("name").set_value(Utf8(name).constData());

@@ -8,6 +8,10 @@
 // `priority` and `hidden` while they hold their defaults ("", "0", "0"), and a folder its `size`
 // ("0"): most items keep them so, and each attribute costs an item 40 bytes. Read them with Attr or
 // ItemValue and write them with SetItemAttr, which know the defaults and the order.
+// A folder added from the file system also keeps where it was read (its path and "/", attribute
+// `from`, never in the file list), and a file found in it under its own name leaves out its
+// `source`, which is that path and the name; Attr gives the whole source, and a file renamed or
+// moved takes its source along first.
 //
 // In memory an item's `date` is a number, its seconds since 1970 (UTC); it is written as text in the
 // user's date format into the file list and shown as that text (ItemDateText). A file list's date
@@ -66,9 +70,12 @@ bool SameName(const QString &a, const QString &b);
 QString DisplayPath(const QString &path);
 QString PathFromDisplay(const QString &shown);
 
-// The attribute's text; for an item's attribute that is left out, its default.
+// The attribute's text; for an item's attribute that is left out, its default (not for `source`,
+// which Attr and SourceBytes give).
 const char *ItemValue(pugi::xml_node node, const char *name);
 QString Attr(pugi::xml_node node, const char *name);
+// A file's source as the document holds it (UTF-8).
+QByteArray SourceBytes(pugi::xml_node file);
 // Sets an item's attribute, adding it in its place in the order when it is not there (an
 // attribute that may be left out is not added for its default).
 void SetItemAttr(pugi::xml_node item, const char *name, const char *value);
@@ -96,7 +103,8 @@ struct NewItem {
     QString Source;               // files only
     std::optional<qint64> Time;   // the date: seconds since 1970 (UTC)
     // The name and the source as UTF-8, where the caller holds them so (a folder's scan): stored
-    // instead of Name and Source, without a conversion each way.
+    // instead of Name and Source, without a conversion each way. A folder's SourceUtf8 is the path
+    // it was read from, which its files' sources then share.
     QByteArrayView NameUtf8, SourceUtf8;
 };
 
@@ -156,7 +164,7 @@ private:
     void AddTemplates(pugi::xml_document &doc);
 
     pugi::xml_document doc_;
-    pugi::xml_node dirTemplate_, fileTemplate_, optionalTemplate_;
+    pugi::xml_node dirTemplate_, fileTemplate_, foundFileTemplate_, optionalTemplate_;
     mutable std::unordered_map<const pugi::xml_node_struct *, FolderIndex> index_;
 };
 

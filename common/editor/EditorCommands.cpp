@@ -115,6 +115,8 @@ pugi::xml_node CopyItem(CompilationDocument &doc, pugi::xml_node item, pugi::xml
     pugi::xml_node copy = dir ? doc.AppendDir(parent, n) : doc.AppendFile(parent, n);
     for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute())
         compilation::SetItemAttr(copy, a.name(), a.value());
+    if (!dir)   // also one that followed from its folder's path
+        compilation::SetItemAttr(copy, "source", compilation::SourceBytes(item).constData());
     if (dir) {
         for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element)

@@ -73,10 +73,21 @@ void TestTamberinLogic::imageAmongManySources()
     const auto folder = doc.AppendDir(root, sub);
     for (int i = 0; i < 1000; ++i)
         add(folder, i, i == 999 ? oddText : other);
+    // A folder added from the disk, whose files' sources follow from its path.
+    const QByteArray path = QFile::encodeName(dir.path());
+    compilation::NewItem read;
+    read.Name = "read";
+    read.SourceUtf8 = path;
+    const auto readFolder = doc.AppendDir(root, read);
+    compilation::NewItem found{QStringLiteral("hard.iso")};
+    found.NameUtf8 = "hard.iso";
+    const QByteArray foundSource = path + "/hard.iso";
+    found.SourceUtf8 = foundSource;
+    QVERIFY(!doc.AppendFile(readFolder, found).attribute("source"));
 
-    const burn::ImageAmongSources found = burn::FindImageAmongSources(root, image);
-    QCOMPARE(found.sources, (QStringList{image, hard, oddText}));
-    QVERIFY(!found.earlierImage);   // "data" is no disc image
+    const burn::ImageAmongSources among = burn::FindImageAmongSources(root, image);
+    QCOMPARE(among.sources, (QStringList{image, hard, hard, oddText}));
+    QVERIFY(!among.earlierImage);   // "data" is no disc image
 }
 
 void TestTamberinLogic::commandLine_data()

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <cstdio>
 #include <ctime>
 
 using namespace compilation;
@@ -49,6 +50,8 @@ private slots:
     void listIsWrittenAsTheXmlLibraryWould();
     void itemsHoldOnlyWhatDiffersFromTheDefaults_data();
     void itemsHoldOnlyWhatDiffersFromTheDefaults();
+    void sourcesFollowTheFolderTheyWereFoundIn_data();
+    void sourcesFollowTheFolderTheyWereFoundIn();
     void tempListReadsLinesAndDeletes_data();
     void tempListReadsLinesAndDeletes();
 };
@@ -507,6 +510,79 @@ void TestCompilationDocument::itemsHoldOnlyWhatDiffersFromTheDefaults()
     CompilationDocument read;
     QVERIFY(read.LoadFromBytes(bytes, nullptr));
     QCOMPARE(read.Serialize(), bytes);
+}
+
+void TestCompilationDocument::sourcesFollowTheFolderTheyWereFoundIn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as added") << "";
+    QTest::newRow("a file renamed") << "\\src\\sub\\b.txt";
+    QTest::newRow("a folder renamed") << "\\src\\sub";
+    QTest::newRow("the folder added renamed") << "\\src";
+    QTest::newRow("saved and opened") << "reopen";
+}
+
+// A file added from a folder under its own name holds no source of its own: its folder's path and
+// its name make it. Whatever is renamed, and in the file list, every source stays the file's.
+void TestCompilationDocument::sourcesFollowTheFolderTheyWereFoundIn()
+{
+    QFETCH(QString, change);
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    const QStringList files{"a.txt",          ".dot", QString::fromUtf8("Ünï & <x>.dat"), "sub/b.txt", "sub/deeper/c.txt",
+                            "back\\slash.txt"};
+    for (const QString &f : files)
+        WriteFile(src + '/' + f, f.toUtf8());
+    FILE *raw = std::fopen((QFile::encodeName(src) + "/sub/\xff.bin").constData(), "w");   // a name that is not UTF-8
+    QVERIFY(raw);
+    std::fclose(raw);
+
+    CompilationDocument doc;
+    Totals totals;
+    NoQuestions host;
+    const ItemDateFormat dates;
+    AddingScan(doc, doc.RootElement(), totals, host, dates).AddPaths({src});
+    QCOMPARE(totals.Files, files.size() + 1);
+
+    // Every file's source, by its node, as added.
+    std::vector<std::pair<pugi::xml_node, QString>> sources;
+    int heldOwn = 0;
+    std::vector<pugi::xml_node> folders{doc.RootElement()};
+    while (!folders.empty()) {
+        const pugi::xml_node folder = folders.back();
+        folders.pop_back();
+        for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling()) {
+            if (IsDir(c))
+                folders.push_back(c);
+            else
+                sources.emplace_back(c, Attr(c, "source")), heldOwn += c.attribute("source") ? 1 : 0;
+        }
+    }
+    QCOMPARE(int(sources.size()), files.size() + 1);
+    // The item at a path of the compilation ("\src\sub\b.txt").
+    const auto at = [](const CompilationDocument &d, const QString &path) {
+        const QString folder = path.section('\\', 0, -2);
+        return d.GetNode(path.section('\\', -1), d.FindFolder(folder.isEmpty() ? QStringLiteral("\\") : folder));
+    };
+    for (const QString &f : files.mid(0, 5))   // found under their own names: their paths, not held
+        QCOMPARE(Attr(at(doc, "\\src\\" + QString(f).replace('/', '\\')), "source"), src + '/' + f);
+    QCOMPARE(heldOwn, 2);   // the renamed ones: "back_slash.txt" and the one whose name is not UTF-8
+
+    CompilationDocument reopened;
+    if (change == "reopen") {
+        QVERIFY(reopened.LoadFromBytes(doc.Serialize(), nullptr));
+        for (const auto &[node, source] : sources)
+            QCOMPARE(Attr(at(reopened, CompilationDocument::NodePath(node)), "source"), source);
+        return;
+    }
+    if (!change.isEmpty()) {
+        const pugi::xml_node item = at(doc, change);
+        QVERIFY(item);
+        doc.Rename(item, QStringLiteral("renamed"));
+    }
+    for (const auto &[node, source] : sources)
+        QCOMPARE(Attr(node, "source"), source);
+    QVERIFY(reopened.LoadFromBytes(doc.Serialize(), nullptr));   // the list is well formed
 }
 
 void TestCompilationDocument::tempListReadsLinesAndDeletes_data()

@@ -306,6 +306,17 @@ private slots:
         QCOMPARE(Attr(a, "priority"), QStringLiteral("75"));
         QCOMPARE(Attr(a, "source"), QStringLiteral("/src/a.txt"));
         QCOMPARE(Attr(f.Node("\\Zeta\\Docs\\Sub\\b.txt"), "size"), QStringLiteral("200"));
+        // A file whose source followed from its folder's path keeps that source where it goes.
+        compilation::NewItem found{QStringLiteral("Found")};
+        found.SourceUtf8 = "/src/found";
+        const pugi::xml_node foundDir = f.doc.AppendDir(f.root, found);
+        compilation::NewItem inIt{QStringLiteral("f.txt")};
+        inIt.NameUtf8 = "f.txt";
+        inIt.SourceUtf8 = "/src/found/f.txt";
+        QVERIFY(!f.doc.AppendFile(foundDir, inIt).attribute("source"));
+        QCOMPARE(MoveItems(f.doc, f.Nodes({"\\Found\\f.txt"}), {DropTarget::FolderRow, zeta}, EditorRules::DataCompiler()).moved,
+                 1);
+        QCOMPARE(Attr(f.Node("\\Zeta\\f.txt"), "source"), QStringLiteral("/src/found/f.txt"));
         // The copy's attributes stand in their order, so the list holds each once.
         const QByteArray list = f.doc.Serialize();
         QVERIFY2(list.contains(R"(parameter="" priority="75" hidden="0" size=)"), list.constData());
