@@ -158,7 +158,9 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
     const QByteArray local = lookedUp ? checked->Local : LocalPaths::NativePath(SourceFilePath);
     struct stat lst {
     }, st{};
-    const bool found = lookedUp ? (lst = checked->Lstat, checked->Error == 0) : ::lstat(local.constData(), &lst) == 0;
+    if (lookedUp)
+        lst = checked->Lstat;
+    const bool found = lookedUp ? checked->Error == 0 : ::lstat(local.constData(), &lst) == 0;
     if (SourceFilePath.isEmpty() || !found)
         return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the file does not exist.").arg(q(SourceFilePath)));
     const bool isLink = S_ISLNK(lst.st_mode);

@@ -552,10 +552,13 @@ void TestCompilationDocument::sourcesFollowTheFolderTheyWereFoundIn()
         const pugi::xml_node folder = folders.back();
         folders.pop_back();
         for (pugi::xml_node c = folder.first_child(); c; c = c.next_sibling()) {
-            if (IsDir(c))
+            if (IsDir(c)) {
                 folders.push_back(c);
-            else
-                sources.emplace_back(c, Attr(c, "source")), heldOwn += c.attribute("source") ? 1 : 0;
+                continue;
+            }
+            sources.emplace_back(c, Attr(c, "source"));
+            if (c.attribute("source"))
+                ++heldOwn;
         }
     }
     QCOMPARE(int(sources.size()), files.size() + 1);
