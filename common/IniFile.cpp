@@ -1,7 +1,7 @@
 #include "common/IniFile.h"
 
 #include "common/TextCodec.h"
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "common/ValueForms.h"
 
 #include <QFile>

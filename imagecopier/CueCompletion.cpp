@@ -1,7 +1,7 @@
 #include "imagecopier/CueCompletion.h"
 
 #include "common/TextCodec.h"
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "common/SettingsPaths.h"
 #include "common/compilation/TempList.h"
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "launcher/TaskTable.h"
 #include "platform/Services.h"

@@ -1,6 +1,6 @@
 #include "launcher/ShellIntegration.h"
 
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "common/burn/ImageFiles.h"
 #include "common/compilation/CompilationDocument.h"
 
-#include "common/core/InParts.h"
-#include "common/core/LocalPaths.h"
+#include "core/InParts.h"
+#include "core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "platform/SystemServices.h"
 

@@ -1,7 +1,7 @@
 #include "common/burn/JobLog.h"
 
 #include "common/SettingsPaths.h"
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QFileInfo>

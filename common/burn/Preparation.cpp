@@ -2,7 +2,7 @@
 
 #include "common/compilation/CompilationDocument.h"
 #include "common/compilation/ItemDate.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 

@@ -1,7 +1,7 @@
 #include "common/burn/Verify.h"
 
 #include "common/IniFile.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "common/unit_Translate.h"
 #include "engine/api/EngineTypes.h"
 

@@ -1,7 +1,7 @@
 #include "common/compilation/AddingScan.h"
 
-#include "common/core/InParts.h"
-#include "common/core/LocalPaths.h"
+#include "core/InParts.h"
+#include "core/LocalPaths.h"
 #include "common/unit_Translate.h"
 
 #include <QDir>

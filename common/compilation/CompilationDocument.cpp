@@ -1,7 +1,7 @@
 #include "common/compilation/CompilationDocument.h"
 
 #include "common/compilation/ItemDate.h"
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "common/mainwindow/CommandLinePath.h"
 
 #include "common/compilation/TempList.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "common/unit_Translate.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "common/playlists/PlaylistWriter.h"
 
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <QFileInfo>
 

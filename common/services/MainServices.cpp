@@ -7,8 +7,8 @@
 #include "common/dialogs/unit_About.h"
 #include "common/services/ProgressWheel.h"
 #include "common/dialogs/LogColors.h"
-#include "common/core/RegularFile.h"
-#include "common/core/SafeSave.h"
+#include "core/RegularFile.h"
+#include "core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 

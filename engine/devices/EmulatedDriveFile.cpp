@@ -1,6 +1,6 @@
 #include "engine/devices/EmulatedDriveFile.h"
 
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "engine/image/Project.h"
 
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "engine/image/PreparedImage.h"
 #include "engine/image/SourceFiles.h"
 

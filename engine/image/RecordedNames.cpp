@@ -1,6 +1,6 @@
 #include "engine/image/RecordedNames.h"
 
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "engine/image/IsoNames.h"
 
 namespace tessamond::image {

@@ -1,6 +1,6 @@
 #include "engine/lib/Engine.h"
 
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "engine/io/BackgroundWriter.h"
 #include "engine/devices/Backends.h"
 #include "engine/image/Ecma119.h"

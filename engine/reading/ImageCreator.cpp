@@ -1,6 +1,6 @@
 #include "engine/reading/ImageCreator.h"
 
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "engine/audio/CueSheet.h"
 #include "engine/image/Ecma119.h"
 #include "engine/io/BackgroundWriter.h"

@@ -1,6 +1,6 @@
 // No include of the product points up or sideways: every source's #include "..." lines name only
-// the folders its layer may use (ARCHITECTURE.md, "Targets and layers"). The engine uses itself and
-// common/core only, common/ never a program, a program never another program, platform/ nothing of
+// the folders its layer may use (ARCHITECTURE.md, "Targets and layers"). core/ uses nothing of ours,
+// the engine itself and core/ only, common/ never a program, a program never another program, platform/ nothing of
 // ours above it, and inside common/ each part only the parts below it. Where a folder holds a
 // window-free library beside one with windows (platform/, the programs' *_core libraries), the
 // build's list of their files (QM_LAYER_FILES) adds: a window-free source includes no header of a
@@ -29,12 +29,12 @@ const QStringList kPrograms{"datacompiler/", "imagemaker/", "imagecopier/", "aud
 QList<Layer> Layers()
 {
     const QStringList component{"engine/api/", "engine/component/"};
-    const QStringList foundation{"common/*", "common/core/"};
+    const QStringList foundation{"common/*", "core/"};
     const QStringList road = foundation + QStringList{"common/compilation/", "common/burn/", "platform/"} + component;
     QList<Layer> layers{
         {"platform/", {"platform/"}},
-        {"engine/", {"engine/", "common/core/"}},
-        {"common/core/", {"common/core/"}},
+        {"core/", {"core/"}},
+        {"engine/", {"engine/", "core/"}},
         {"common/*", foundation},
         {"common/compilation/", foundation + QStringList{"common/compilation/"}},
         {"common/playlists/", foundation + QStringList{"common/playlists/"}},
@@ -46,7 +46,7 @@ QList<Layer> Layers()
         {"common/mainwindow/", road + QStringList{"common/editor/", "common/dialogs/", "common/services/", "common/mainwindow/"}},
     };
     for (const QString &program : kPrograms)
-        layers.append({program, QStringList{program, "common/", "platform/"} + component});
+        layers.append({program, QStringList{program, "core/", "common/", "platform/"} + component});
     return layers;
 }
 
@@ -130,12 +130,13 @@ void TestLayers::rules_data()
         QTest::newRow(name) << QString::fromLatin1(file) << includes << refused;
     };
     row("engine uses itself and the safe save", "engine/image/Writer.cpp",
-        "#include \"engine/image/Writer.h\"\n#include \"engine/io/Background.h\"\n#include \"common/core/SafeSave.h\"\n", {});
+        "#include \"engine/image/Writer.h\"\n#include \"engine/io/Background.h\"\n#include \"core/SafeSave.h\"\n", {});
     row("engine uses the job road", "engine/reading/Reader.cpp", "#include \"common/burn/Job.h\"\n", {"common/burn/Job.h"});
     row("engine uses the platform", "engine/devices/Drive.cpp", "#include \"platform/SystemServices.h\"\n",
         {"platform/SystemServices.h"});
     row("engine uses the foundation", "engine/lib/Engine.cpp", "  #  include \"common/IniFile.h\"\n", {"common/IniFile.h"});
-    row("platform uses common", "platform/Linux.cpp", "#include \"common/core/SafeSave.h\"\n", {"common/core/SafeSave.h"});
+    row("platform uses the core", "platform/Linux.cpp", "#include \"core/SafeSave.h\"\n", {"core/SafeSave.h"});
+    row("the core uses the foundation", "core/SafeSave.cpp", "#include \"common/IniFile.h\"\n", {"common/IniFile.h"});
     row("common uses a program", "common/burn/Job.cpp", "#include \"mediacompiler/MediaModes.h\"\n",
         {"mediacompiler/MediaModes.h"});
     row("the foundation uses the compilation", "common/IniFile.cpp", "#include \"common/compilation/FileList.h\"\n",

@@ -5,7 +5,7 @@
 #include "common/burn/EngineOptions.h"
 #include "common/burn/ImageFiles.h"
 #include "common/burn/ImageMakeRoad.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "common/compilation/CompilationDocument.h"
 #include "common/mainwindow/CompilationSettings.h"
 #include "imagemaker/CommandLine.h"

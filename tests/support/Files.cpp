@@ -90,8 +90,8 @@ QMap<QString, QByteArray> TreeContents(const QString &root, TreeOptions options)
     return out;
 }
 
-const QStringList kProductFolders{"platform",    "engine",        "common",        "datacompiler", "imagemaker",
-                                  "imagecopier", "audiocompiler", "mediacompiler", "launcher"};
+const QStringList kProductFolders{"platform",   "core",        "engine",        "common",        "datacompiler",
+                                  "imagemaker", "imagecopier", "audiocompiler", "mediacompiler", "launcher"};
 
 QStringList ProductSources(const QString &root)
 {

@@ -3,7 +3,7 @@
 #include "tests/support/Tools.h"
 #include "common/burn/Preparation.h"
 #include "common/burn/Verify.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "common/compilation/CompilationDocument.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "engine/devices/EmulatedDriveFile.h"

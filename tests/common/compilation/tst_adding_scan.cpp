@@ -1,5 +1,5 @@
 #include "common/compilation/AddingScan.h"
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "tests/support/Files.h"
 #include "tests/support/Unreadable.h"
 

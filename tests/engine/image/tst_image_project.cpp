@@ -1,5 +1,5 @@
 // The project tree as the programs edit it: paths, name lookup, errors, listings, arrangement.
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 #include "engine/image/Project.h"
 #include "tests/support/Files.h"
 #include "tests/support/WriteFailures.h"

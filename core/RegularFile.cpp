@@ -1,4 +1,4 @@
-#include "common/core/RegularFile.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // The safe save: a write that fails (a file-size limit, a full file system) leaves the earlier file
 // as it was, leaves no temporary file behind and gives the system's reason.
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 #include "tests/support/WriteFailures.h"
 
 #include <QCoreApplication>

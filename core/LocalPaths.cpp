@@ -1,4 +1,4 @@
-#include "common/core/LocalPaths.h"
+#include "core/LocalPaths.h"
 
 #include <QFile>
 

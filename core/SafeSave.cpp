@@ -1,4 +1,4 @@
-#include "common/core/SafeSave.h"
+#include "core/SafeSave.h"
 
 #include <cerrno>
 #include <cstring>

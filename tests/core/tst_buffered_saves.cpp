@@ -65,7 +65,7 @@ private slots:
         const QStringList found = Constructing(objects, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         // The safe save itself is found: the search sees a constructor where there is one.
-        QCOMPARE(found, QStringList{"common/core/CMakeFiles/qm_core.dir/SafeSave.cpp.o"});
+        QCOMPARE(found, QStringList{"core/CMakeFiles/qm_core.dir/SafeSave.cpp.o"});
     }
 };
 
