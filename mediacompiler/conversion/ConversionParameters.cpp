@@ -61,6 +61,42 @@ FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const
 
 namespace {
 
+// The filters that show a picture stored under `src`'s turn upright.
+QString UprightFilters(const SourcePicture &src)
+{
+    static const char *const turned[4] = {"", "transpose=clock,", "hflip,vflip,", "transpose=cclock,"};
+    // Mirrored top to bottom, then turned.
+    static const char *const mirrored[4] = {"vflip,", "transpose=cclock_flip,", "hflip,", "transpose=clock_flip,"};
+    const int turns = ((src.QuarterTurns % 4) + 4) % 4;
+    return QString::fromLatin1(src.Mirrored ? mirrored[turns] : turned[turns]);
+}
+
+}   // namespace
+
+VideoFilters FiltersFor(const SourcePicture &src, const ConversionParameters &p)
+{
+    VideoFilters v;
+    // Turned a quarter, the stored width is the shown height, and a sample's shape turns with it.
+    const bool across = src.QuarterTurns % 2 != 0;
+    const FramePlacement at = PlaceInFrame(across ? src.Height : src.Width, across ? src.Width : src.Height,
+                                           across ? src.SarDen : src.SarNum, across ? src.SarNum : src.SarDen, p);
+    // Frame rate first, so that dropped pictures are never turned or scaled.
+    v.Chain += QStringLiteral("fps=%1/%2,").arg(p.FrameRateNum).arg(p.FrameRateDen);
+    v.Chain += UprightFilters(src);
+    v.Chain += QStringLiteral("scale=%1:%2:flags=bicubic,pad=%3:%4:%5:%6:black,setsar=%7/%8,format=yuv420p")
+                   .arg(at.Width)
+                   .arg(at.Height)
+                   .arg(p.Width)
+                   .arg(p.Height)
+                   .arg(at.X)
+                   .arg(at.Y)
+                   .arg(at.SarNum)
+                   .arg(at.SarDen);
+    return v;
+}
+
+namespace {
+
 QString Kilo(qint64 bitRate) { return QString::number(bitRate / 1000) + QLatin1Char('k'); }
 
 // 25 as "25", 30000/1001 as "29.97".

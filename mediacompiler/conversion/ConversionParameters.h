@@ -59,6 +59,23 @@ struct FramePlacement {
 // wide (1:1 when unknown) in the frame of `p`.
 FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p);
 
+// How a source stores its pictures, as far as the way into the DVD frame depends on it.
+struct SourcePicture {
+    int Width = 0, Height = 0;    // samples as stored
+    int SarNum = 1, SarDen = 1;   // shape of a stored sample, 1:1 when unknown
+    // Shown upright by mirroring it top to bottom first when Mirrored, then turning it clockwise
+    // by QuarterTurns quarters (0 to 3), as its container's display matrix says.
+    int QuarterTurns = 0;
+    bool Mirrored = false;
+};
+
+// The filters from a decoded picture to the encoder's: the pictures are set to the frame rate,
+// turned upright, scaled into their place (PlaceInFrame) and padded.
+struct VideoFilters {
+    QString Chain;   // FFmpeg's filter syntax, from the buffer source to the sink
+};
+VideoFilters FiltersFor(const SourcePicture &src, const ConversionParameters &p);
+
 // The output options in FFmpeg's syntax, for example
 //   -b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video
 // followed, when the picture is scaled to the DVD frame, by  -vf "scale=720:576" -sn.

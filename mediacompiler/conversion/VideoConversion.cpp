@@ -11,11 +11,13 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -92,6 +94,27 @@ bool OpenSource(const QString &path, Source &src, const std::atomic_bool *stop, 
 }
 
 QString Named(const QString &path, const QString &why) { return QFileInfo(path).fileName() + QStringLiteral(": ") + why; }
+
+// The turn of a picture stored under the display matrix of `st` (a phone's clip stored across,
+// a mirrored camera), as players apply it. Quarter turns only: any other angle, or a matrix that
+// shows no picture, leaves the picture as stored.
+void ReadTurn(const AVStream *st, SourcePicture &pic)
+{
+    size_t size = 0;
+    const auto *matrix = reinterpret_cast<const int32_t *>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return;
+    const double counterclockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterclockwise))
+        return;
+    const double quarters = -counterclockwise / 90;
+    const double nearest = std::round(quarters);
+    if (std::abs(quarters - nearest) * 90 > 1)
+        return;
+    // A matrix that mirrors is a mirror top to bottom followed by the turn it reports.
+    pic.Mirrored = qint64(matrix[0]) * matrix[4] - qint64(matrix[1]) * matrix[3] < 0;
+    pic.QuarterTurns = (int(nearest) % 4 + 4) % 4;
+}
 
 // One converted stream: decoder, filter graph, encoder and output stream.
 struct Lane {
@@ -356,23 +379,14 @@ bool Transcoder::ConfigureVideoGraph()
     const AVRational rate = av_guess_frame_rate(src_.fmt, video_.in, nullptr);
     if (rate.num > 0 && rate.den > 0)
         args += QStringLiteral(":frame_rate=%1/%2").arg(rate.num).arg(rate.den).toLatin1();
-    // Frame rate first, so that dropped pictures are never scaled. The picture keeps its shape
-    // inside a frame of one of DVD-Video's two display aspects.
-    const FramePlacement at = PlaceInFrame(par->width, par->height, inSar_.num, inSar_.den, p_);
-    const QByteArray chain = QStringLiteral("fps=%1/%2,scale=%3:%4:flags=bicubic,pad=%5:%6:%7:%8:black,setsar=%9/%10,"
-                                            "format=yuv420p")
-                                 .arg(p_.FrameRateNum)
-                                 .arg(p_.FrameRateDen)
-                                 .arg(at.Width)
-                                 .arg(at.Height)
-                                 .arg(p_.Width)
-                                 .arg(p_.Height)
-                                 .arg(at.X)
-                                 .arg(at.Y)
-                                 .arg(at.SarNum)
-                                 .arg(at.SarDen)
-                                 .toLatin1();
-    return BuildGraph(video_, args, "buffer", "buffersink", chain);
+    // The picture keeps its shape, upright, inside a frame of one of DVD-Video's two display aspects.
+    SourcePicture pic;
+    pic.Width = par->width;
+    pic.Height = par->height;
+    pic.SarNum = inSar_.num;
+    pic.SarDen = inSar_.den;
+    ReadTurn(video_.in, pic);
+    return BuildGraph(video_, args, "buffer", "buffersink", FiltersFor(pic, p_).Chain.toLatin1());
 }
 
 bool Transcoder::ConfigureAudioGraph(const AVFrame *frame)

@@ -1,8 +1,8 @@
 // The conversion of generated clips into DVD program streams, read back with libavformat and set
 // against FFmpeg's own command line given the option text of the same parameters; every picture
 // shape (2.35:1, square pixels at 720x576, ...) shown at one of DVD-Video's display aspects with its
-// own shape kept, as FFmpeg's crop detection measures it; the encoder component's reports, its
-// worker's priority and its stop.
+// own shape kept, as FFmpeg's crop detection measures it; pictures stored turned or mirrored shown
+// upright; the encoder component's reports, its worker's priority and its stop.
 #include "mediacompiler/conversion/ConversionParameters.h"
 #include "mediacompiler/conversion/FFEncoder.h"
 #include "mediacompiler/conversion/VideoConversion.h"
@@ -19,6 +19,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include <QtEndian>
 
 using namespace conversion;
 
@@ -114,6 +116,19 @@ Readback Read(const QString &path)
     return r;
 }
 
+// `source` converted with `params` into `target` and read back; the error names what failed.
+Readback ConvertAndRead(const QString &source, const QString &target, const ConversionParameters &params)
+{
+    std::atomic_bool stop{false};
+    QString error;
+    if (!ConvertVideo(source, target, params, {}, stop, &error)) {
+        Readback r;
+        r.error = error;
+        return r;
+    }
+    return Read(target);
+}
+
 // The display shape of the source's picture: width x sample aspect : height.
 double SourceShape(const QString &path)
 {
@@ -159,6 +174,43 @@ double SourceDuration(const QString &path)
     return seconds;
 }
 
+// Picture `index` of a converted file as 8-bit grey levels, one byte per sample, row after row;
+// empty when ffmpeg cannot give it.
+QByteArray GreyPicture(const QString &path, int index, QSize size)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-nostdin", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index), "-frames:v", "1", "-f",
+             "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    const QByteArray picture = p.readAllStandardOutput();
+    return picture.size() == qsizetype(size.width()) * size.height() ? picture : QByteArray();
+}
+
+// Writes the display matrix whose turning part is (a b / c d), 1.0 stored as 0x10000, into the
+// track header of the MP4 or MOV file `path`, as a camera that stores its pictures turned or
+// mirrored does.
+bool SetDisplayMatrix(const QString &path, double a, double b, double c, double d)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    const qsizetype moov = data.indexOf("moov");
+    const qsizetype tkhd = moov < 0 ? -1 : data.indexOf("tkhd", moov);
+    if (tkhd < 0)
+        return false;
+    // Version and flags, two times, track, reserved, duration (times 8 bytes long in version 1),
+    // 8 reserved, layer, group, volume, 2 reserved: then the nine 32-bit values of the matrix.
+    const int time = data.at(tkhd + 4) == 1 ? 8 : 4;
+    const qsizetype at = tkhd + 4 + 4 + 3 * time + 4 + 4 + 8 + 8;
+    const qint32 values[9] = {qint32(a * 65536), qint32(b * 65536), 0, qint32(c * 65536), qint32(d * 65536), 0, 0, 0, 1 << 30};
+    for (int i = 0; i < 9; ++i)
+        qToBigEndian(values[i], data.data() + at + 4 * i);
+    return f.seek(0) && f.write(data) == data.size();
+}
+
 // Threads of this process running with the given nice value.
 int ThreadsAtNice(int nice)
 {
@@ -201,6 +253,31 @@ private slots:
                  QString());
         QCOMPARE(clipkit::MakeClip(clip("long.mp4"), "320x240", 25, 20, 2, 48000, h264), QString());
         QVERIFY(clipkit::MakeGarbage(clip("bad.avi"), 200000));
+
+        // A landscape picture with its top left corner marked, stored as players are told to
+        // turn or mirror it: FFmpeg's rotate tag, and display matrices written into the header.
+        QCOMPARE(clipkit::Ffmpeg({"-f", "lavfi", "-i",
+                                  "color=c=gray:s=320x180:r=25:d=0.4,drawbox=x=0:y=0:w=80:h=60:color=white:t=fill", "-c:v",
+                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip("marked.mp4")}),
+                 QString());
+        for (const char *turn : {"90", "180", "270"})
+            QCOMPARE(clipkit::Ffmpeg({"-i", clip("marked.mp4"), "-c", "copy", "-metadata:s:v",
+                                      QStringLiteral("rotate=") + QLatin1String(turn),
+                                      clip(QStringLiteral("rotate%1.mov").arg(QLatin1String(turn)))}),
+                     QString());
+        const struct {
+            const char *name;
+            double a, b, c, d;
+        } matrices[] = {{"mirror-tb", 1, 0, 0, -1},
+                        {"mirror-lr", -1, 0, 0, 1},
+                        {"mirror-diagonal", 0, 1, 1, 0},
+                        {"mirror-anti", 0, -1, -1, 0},
+                        {"tilted", 0.7071, 0.7071, -0.7071, 0.7071}};
+        for (const auto &m : matrices) {
+            const QString path = clip(QStringLiteral("%1.mp4").arg(QLatin1String(m.name)));
+            QVERIFY(QFile::copy(clip("marked.mp4"), path));
+            QVERIFY(SetDisplayMatrix(path, m.a, m.b, m.c, m.d));
+        }
     }
 
     // Each clip with each norm and picture choice: what the converted file holds, and that it
@@ -316,6 +393,61 @@ private slots:
         const double theirRate = theirs.videoBytes * 8 / (theirs.frames * frame);
         if (double(active.width()) * active.height() > 0.9 * ours.width * ours.height)
             QVERIFY2(qAbs(videoRate / theirRate - 1) < 0.05, qPrintable(QStringLiteral("%1 / %2").arg(videoRate).arg(theirRate)));
+    }
+
+    // A picture stored turned or mirrored comes out as players show it: upright, in its own shape
+    // inside the frame, its marked corner where they show it. A turn that is no quarter turn is
+    // left as stored.
+    void upright_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<QString>("corner");   // of the marked corner: top or bottom, left or right
+
+        QTest::newRow("as stored") << "marked.mp4" << false << "top left";
+        QTest::newRow("rotate=90") << "rotate90.mov" << true << "bottom left";
+        QTest::newRow("rotate=180") << "rotate180.mov" << false << "bottom right";
+        QTest::newRow("rotate=270") << "rotate270.mov" << true << "top right";
+        QTest::newRow("mirrored top to bottom") << "mirror-tb.mp4" << false << "bottom left";
+        QTest::newRow("mirrored left to right") << "mirror-lr.mp4" << false << "top right";
+        QTest::newRow("mirrored across the diagonal") << "mirror-diagonal.mp4" << true << "top left";
+        QTest::newRow("mirrored across the other diagonal") << "mirror-anti.mp4" << true << "bottom right";
+        QTest::newRow("tilted by 45 degrees") << "tilted.mp4" << false << "top left";
+    }
+    void upright()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, portrait);
+        QFETCH(QString, corner);
+        const QString target = dir.filePath(QStringLiteral("upright-%1.mpg").arg(QTest::currentDataTag()));
+        const Readback out = ConvertAndRead(clip(source), target, DvdParameters(true, true));
+        QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+        const QSize size(out.width, out.height);
+        const QByteArray picture = GreyPicture(target, 5, size);
+        QVERIFY(!picture.isEmpty());
+
+        // The grey picture inside the black bars.
+        QRect active;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (uchar(picture.at(qsizetype(y) * size.width() + x)) > 60)
+                    active |= QRect(x, y, 1, 1);
+        const double shown = active.width() * av_q2d(out.displayAspect) * size.height()
+                             / (double(size.width()) * active.height());
+        const double wanted = portrait ? 9.0 / 16 : 16.0 / 9;
+        QVERIFY2(qAbs(shown / wanted - 1) < 0.03,
+                 qPrintable(QStringLiteral("%1x%2 shows %3:1").arg(active.width()).arg(active.height()).arg(shown)));
+
+        // The marked corner: white a little inside it, grey inside the three others.
+        QStringList white;
+        for (const bool bottom : {false, true})
+            for (const bool right : {false, true}) {
+                const int x = right ? active.right() - active.width() / 10 : active.left() + active.width() / 10;
+                const int y = bottom ? active.bottom() - active.height() / 10 : active.top() + active.height() / 10;
+                if (uchar(picture.at(qsizetype(y) * size.width() + x)) > 200)
+                    white << QStringLiteral("%1 %2").arg(bottom ? "bottom" : "top", right ? "right" : "left");
+            }
+        QCOMPARE(white, QStringList{corner});
     }
 
     // Garbage named like a video: refused by the test open and by the conversion, no file left.

@@ -80,6 +80,48 @@ private slots:
         QCOMPARE(qint64(p.Width) * f.SarNum * aspect.height(), qint64(p.Height) * f.SarDen * aspect.width());
     }
 
+    // The filters from each kind of source picture into the frame. Pictures stored upright go
+    // through exactly the chain they always did; turned ones are turned before the scale and
+    // placed by their upright shape.
+    void videoFilters_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("sar");
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<bool>("pal");
+        QTest::addColumn<QString>("chain");
+
+        QTest::newRow("progressive 640x480 into NTSC")
+            << QSize(640, 480) << QSize(1, 1) << 0 << false << false
+            << "fps=30000/1001,scale=720:480:flags=bicubic,pad=720:480:0:0:black,setsar=8/9,format=yuv420p";
+        QTest::newRow("progressive 2.35:1 into PAL")
+            << QSize(1920, 816) << QSize(1, 1) << 0 << false << true
+            << "fps=25/1,scale=720:436:flags=bicubic,pad=720:576:0:70:black,setsar=64/45,format=yuv420p";
+        // Turned, the samples' shape turns too: 1440 of 4:3 by 1080 is shown 9:16.
+        QTest::newRow("1440x1080 of 4:3 samples turned a quarter into NTSC")
+            << QSize(1440, 1080) << QSize(4, 3) << 1 << false << false
+            << "fps=30000/1001,transpose=clock,scale=304:480:flags=bicubic,pad=720:480:208:0:black,setsar=8/9,format=yuv420p";
+    }
+    void videoFilters()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, sar);
+        QFETCH(int, quarterTurns);
+        QFETCH(bool, mirrored);
+        QFETCH(bool, pal);
+        QFETCH(QString, chain);
+        conversion::SourcePicture src;
+        src.Width = size.width();
+        src.Height = size.height();
+        src.SarNum = sar.width();
+        src.SarDen = sar.height();
+        src.QuarterTurns = quarterTurns;
+        src.Mirrored = mirrored;
+        const conversion::VideoFilters v = conversion::FiltersFor(src, conversion::DvdParameters(pal, true));
+        QCOMPARE(v.Chain, chain);
+    }
+
     // Exactly the seven extensions, in any case of A-Z.
     void videoNames_data()
     {
