@@ -191,7 +191,7 @@ QByteArray GreyPicture(const QString &path, int index, QSize size)
     return picture.size() == qsizetype(size.width()) * size.height() ? picture : QByteArray();
 }
 
-// `seconds` of a white bar, 1/12 of the picture wide and half of it high, moving right by 1/30 of
+// 0.4 seconds of a white bar, 1/12 of the picture wide and half of it high, moving right by 1/30 of
 // the width for each field over black, `fieldRate` fields a second woven into pictures of two
 // fields, the one of `scan` ("tff" or "bff") shown first, written with `codecArgs`.
 QString MakeMovingBar(const QString &path, QSize size, const QString &fieldRate, const QString &scan,
