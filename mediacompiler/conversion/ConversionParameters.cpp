@@ -22,12 +22,12 @@ ConversionParameters DvdParameters(bool pal, bool dvdVideo)
 
 namespace {
 
-// The nearest even whole number to num / den (both positive).
-int NearestEven(qint64 num, qint64 den) { return int((num + den) / (2 * den) * 2); }
+// The nearest multiple of `step` to num / den (all positive).
+int NearestMultiple(qint64 num, qint64 den, int step) { return int((2 * num + step * den) / (2 * step * den) * step); }
 
 }   // namespace
 
-FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p)
+FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p, int rowStep)
 {
     FramePlacement f;
     if (width <= 0 || height <= 0)
@@ -48,15 +48,73 @@ FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const
     // Wider than the frame: full width, bars above and below; else full height, bars at the sides.
     if (shapeNum * f.AspectDen > shapeDen * f.AspectNum) {
         f.Width = p.Width;
-        f.Height = std::clamp(NearestEven(qint64(p.Height) * f.AspectNum * shapeDen, qint64(f.AspectDen) * shapeNum), 2,
-                              p.Height);
+        f.Height = std::clamp(NearestMultiple(qint64(p.Height) * f.AspectNum * shapeDen, qint64(f.AspectDen) * shapeNum, rowStep),
+                              rowStep, p.Height);
     } else {
         f.Height = p.Height;
-        f.Width = std::clamp(NearestEven(qint64(p.Width) * f.AspectDen * shapeNum, qint64(f.AspectNum) * shapeDen), 2, p.Width);
+        f.Width = std::clamp(NearestMultiple(qint64(p.Width) * f.AspectDen * shapeNum, qint64(f.AspectNum) * shapeDen, 2), 2,
+                             p.Width);
     }
     f.X = (p.Width - f.Width) / 4 * 2;
-    f.Y = (p.Height - f.Height) / 4 * 2;
+    f.Y = (p.Height - f.Height) / (2 * rowStep) * rowStep;
     return f;
+}
+
+namespace {
+
+// Whether `src` comes at the frame rate of `p`, to one picture in two thousand (29.97 written
+// as 2997/100 is NTSC's 30000/1001).
+bool SameRate(const SourcePicture &src, const ConversionParameters &p)
+{
+    if (src.RateNum <= 0 || src.RateDen <= 0)
+        return false;
+    const double ratio = double(src.RateNum) * p.FrameRateDen / (double(src.RateDen) * p.FrameRateNum);
+    return std::abs(ratio - 1) < 1.0 / 2000;
+}
+
+// The filters that show a picture stored under `src`'s turn upright.
+QString UprightFilters(const SourcePicture &src)
+{
+    static const char *const turned[4] = {"", "transpose=clock,", "hflip,vflip,", "transpose=cclock,"};
+    // Mirrored top to bottom, then turned.
+    static const char *const mirrored[4] = {"vflip,", "transpose=cclock_flip,", "hflip,", "transpose=clock_flip,"};
+    const int turns = ((src.QuarterTurns % 4) + 4) % 4;
+    return QString::fromLatin1(src.Mirrored ? mirrored[turns] : turned[turns]);
+}
+
+}   // namespace
+
+VideoFilters FiltersFor(const SourcePicture &src, const ConversionParameters &p)
+{
+    const bool upright = src.QuarterTurns % 4 == 0 && !src.Mirrored;
+    const bool interlaced = src.Fields != SourcePicture::Scan::Progressive;
+    const bool topFirst = src.Fields == SourcePicture::Scan::TopFieldFirst;
+    VideoFilters v;
+    v.Interlaced = interlaced && upright && src.Height == p.Height && SameRate(src, p);
+    v.TopFieldFirst = v.Interlaced && topFirst;
+
+    // Turned a quarter, the stored width is the shown height, and a sample's shape turns with it.
+    const bool across = src.QuarterTurns % 2 != 0;
+    const FramePlacement at = PlaceInFrame(across ? src.Height : src.Width, across ? src.Width : src.Height,
+                                           across ? src.SarDen : src.SarNum, across ? src.SarNum : src.SarDen, p,
+                                           v.Interlaced ? 4 : 2);
+    if (interlaced && !v.Interlaced)
+        v.Chain = QStringLiteral("bwdif=mode=send_frame:parity=%1:deint=all,").arg(QLatin1String(topFirst ? "tff" : "bff"));
+    // The deinterlacer sees the pictures as they come, each with its true neighbours; then the
+    // frame rate, so that dropped pictures are never turned or scaled.
+    v.Chain += QStringLiteral("fps=%1/%2,").arg(p.FrameRateNum).arg(p.FrameRateDen);
+    v.Chain += UprightFilters(src);
+    v.Chain += QStringLiteral("scale=%1:%2:flags=bicubic%3,pad=%4:%5:%6:%7:black,setsar=%8/%9,format=yuv420p")
+                   .arg(at.Width)
+                   .arg(at.Height)
+                   .arg(v.Interlaced ? QStringLiteral(":interl=1") : QString())
+                   .arg(p.Width)
+                   .arg(p.Height)
+                   .arg(at.X)
+                   .arg(at.Y)
+                   .arg(at.SarNum)
+                   .arg(at.SarDen);
+    return v;
 }
 
 namespace {

@@ -56,8 +56,39 @@ struct FramePlacement {
     int X = 0, Y = 0;                   // its top left corner, even
 };
 // The placement of a picture of `width` x `height` samples whose samples are `sarNum`:`sarDen`
-// wide (1:1 when unknown) in the frame of `p`.
-FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p);
+// wide (1:1 when unknown) in the frame of `p`. The picture's height and its top are multiples of
+// `rowStep` (2, or 4 for a picture kept as two fields, so that each field keeps whole lines of
+// 4:2:0 colour).
+FramePlacement PlaceInFrame(int width, int height, int sarNum, int sarDen, const ConversionParameters &p, int rowStep = 2);
+
+// How a source stores its pictures, as far as the way into the DVD frame depends on it.
+struct SourcePicture {
+    int Width = 0, Height = 0;      // samples as stored
+    int SarNum = 1, SarDen = 1;     // shape of a stored sample, 1:1 when unknown
+    int RateNum = 0, RateDen = 1;   // pictures per second, 0 when unknown
+    // Shown upright by mirroring it top to bottom first when Mirrored, then turning it clockwise
+    // by QuarterTurns quarters (0 to 3), as its container's display matrix says.
+    int QuarterTurns = 0;
+    bool Mirrored = false;
+    enum class Scan { Progressive, TopFieldFirst, BottomFieldFirst };
+    Scan Fields = Scan::Progressive;   // two fields of different times, the one shown first
+};
+
+// The filters from a decoded picture to the encoder's, and how the encoder codes their output.
+//
+// Progressive pictures are set to the frame rate, turned upright, scaled into their place
+// (PlaceInFrame) and padded. Interlaced pictures are kept as two fields when the target has their
+// norm and their lines (576 at 25 pictures a second for PAL, 480 at 29.97 for NTSC) and need no
+// turn: each field is scaled on its own and the encoder codes interlaced pictures in the source's
+// field order, so the motion keeps its 50 or 59.94 steps a second as on any DVD made from video.
+// Other interlaced pictures (1080i, a norm of the other rate, a turned picture) are deinterlaced
+// into one picture per picture before anything else, so that no scale blends their two fields.
+struct VideoFilters {
+    QString Chain;                // FFmpeg's filter syntax, from the buffer source to the sink
+    bool Interlaced = false;      // the encoder codes pictures of two fields
+    bool TopFieldFirst = false;   // and shows the top one first
+};
+VideoFilters FiltersFor(const SourcePicture &src, const ConversionParameters &p);
 
 // The output options in FFmpeg's syntax, for example
 //   -b:a 192k -b:v 5000k -ac 2 -ar 44100 -r 25 -c:a mp2 -target pal-dvd -c:v mpeg2video

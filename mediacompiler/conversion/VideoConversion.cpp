@@ -11,11 +11,13 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -93,6 +95,43 @@ bool OpenSource(const QString &path, Source &src, const std::atomic_bool *stop, 
 
 QString Named(const QString &path, const QString &why) { return QFileInfo(path).fileName() + QStringLiteral(": ") + why; }
 
+// The turn of a picture stored under the display matrix of `st` (a phone's clip stored across,
+// a mirrored camera), as players apply it. Quarter turns only: any other angle, or a matrix that
+// shows no picture, leaves the picture as stored.
+void ReadTurn(const AVStream *st, SourcePicture &pic)
+{
+    size_t size = 0;
+    const auto *matrix = reinterpret_cast<const int32_t *>(av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return;
+    const double counterclockwise = av_display_rotation_get(matrix);
+    if (std::isnan(counterclockwise))
+        return;
+    const double quarters = -counterclockwise / 90;
+    const double nearest = std::round(quarters);
+    if (std::abs(quarters - nearest) * 90 > 1)
+        return;
+    // A matrix that mirrors is a mirror top to bottom followed by the turn it reports.
+    pic.Mirrored = qint64(matrix[0]) * matrix[4] - qint64(matrix[1]) * matrix[3] < 0;
+    pic.QuarterTurns = (int(nearest) % 4 + 4) % 4;
+}
+
+// What the source's pictures are made of: a decoded picture's own flags where one was decoded,
+// else the stream's field order. FFmpeg's tools write "tb" and "bt" for the field coded first,
+// and that field is the one shown first.
+SourcePicture::Scan ScanOf(AVFieldOrder order, const AVFrame *first)
+{
+    if (first && first->interlaced_frame)
+        return first->top_field_first ? SourcePicture::Scan::TopFieldFirst : SourcePicture::Scan::BottomFieldFirst;
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_TB: return SourcePicture::Scan::TopFieldFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT: return SourcePicture::Scan::BottomFieldFirst;
+    default: return SourcePicture::Scan::Progressive;
+    }
+}
+
 // One converted stream: decoder, filter graph, encoder and output stream.
 struct Lane {
     AVStream *in = nullptr;
@@ -129,10 +168,12 @@ public:
         AVFrame *frame = nullptr;
     };
     FrameQueue(const std::atomic_bool &stop, std::size_t capacity) : stop_(stop), capacity_(capacity) {}
-    ~FrameQueue()
+    ~FrameQueue() { FreeFrames(items_); }
+    static void FreeFrames(std::deque<Item> &items)
     {
-        for (Item &item : items_)
+        for (Item &item : items)
             av_frame_free(&item.frame);
+        items.clear();
     }
     // Takes the frame's data; false when the queue was aborted or a stop was asked for.
     bool Push(Lane *lane, AVFrame *frame)
@@ -202,6 +243,7 @@ public:
         av_packet_free(&encodePacket_);
         av_frame_free(&frame_);
         av_frame_free(&filtered_);
+        FrameQueue::FreeFrames(primed_);
     }
 
     bool Run(const QString &source, const QString &target);
@@ -235,6 +277,8 @@ private:
     bool ConfigureAudioGraph(const AVFrame *frame);
     bool BuildGraph(Lane &lane, const QByteArray &srcArgs, const char *srcName, const char *sinkName, const QByteArray &chain);
     bool Decode(Lane &lane, const AVPacket *pkt);
+    bool Prime();
+    bool ReadSource(bool priming);
     bool FeedVideo(AVFrame *frame);
     bool FeedAudio(AVFrame *frame);
     bool CloseGraph(Lane &lane);
@@ -254,6 +298,12 @@ private:
 
     Source src_;
     Lane video_, audio_;
+    VideoFilters filters_;
+    // Decoded before the filters stood, in decoding order; the first picture among them.
+    bool priming_ = false;
+    std::deque<FrameQueue::Item> primed_;
+    const AVFrame *firstPicture_ = nullptr;
+    bool inputEnded_ = false;
     bool hasAudio_ = false;
     AVRational inSar_{1, 1};
     int64_t startTime_ = 0;   // microseconds, subtracted from every timestamp
@@ -356,23 +406,18 @@ bool Transcoder::ConfigureVideoGraph()
     const AVRational rate = av_guess_frame_rate(src_.fmt, video_.in, nullptr);
     if (rate.num > 0 && rate.den > 0)
         args += QStringLiteral(":frame_rate=%1/%2").arg(rate.num).arg(rate.den).toLatin1();
-    // Frame rate first, so that dropped pictures are never scaled. The picture keeps its shape
-    // inside a frame of one of DVD-Video's two display aspects.
-    const FramePlacement at = PlaceInFrame(par->width, par->height, inSar_.num, inSar_.den, p_);
-    const QByteArray chain = QStringLiteral("fps=%1/%2,scale=%3:%4:flags=bicubic,pad=%5:%6:%7:%8:black,setsar=%9/%10,"
-                                            "format=yuv420p")
-                                 .arg(p_.FrameRateNum)
-                                 .arg(p_.FrameRateDen)
-                                 .arg(at.Width)
-                                 .arg(at.Height)
-                                 .arg(p_.Width)
-                                 .arg(p_.Height)
-                                 .arg(at.X)
-                                 .arg(at.Y)
-                                 .arg(at.SarNum)
-                                 .arg(at.SarDen)
-                                 .toLatin1();
-    return BuildGraph(video_, args, "buffer", "buffersink", chain);
+    // The picture keeps its shape, upright, inside a frame of one of DVD-Video's two display aspects.
+    SourcePicture pic;
+    pic.Width = par->width;
+    pic.Height = par->height;
+    pic.SarNum = inSar_.num;
+    pic.SarDen = inSar_.den;
+    pic.RateNum = rate.num;
+    pic.RateDen = rate.den;
+    ReadTurn(video_.in, pic);
+    pic.Fields = ScanOf(par->field_order, firstPicture_);
+    filters_ = FiltersFor(pic, p_);
+    return BuildGraph(video_, args, "buffer", "buffersink", filters_.Chain.toLatin1());
 }
 
 bool Transcoder::ConfigureAudioGraph(const AVFrame *frame)
@@ -445,6 +490,10 @@ bool Transcoder::OpenVideoEncoder()
         enc->rc_min_rate = p_.VideoMinRate;
         enc->rc_buffer_size = p_.VideoBufferSize;
         enc->gop_size = p_.GopSize;
+        if (filters_.Interlaced) {
+            enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+            enc->field_order = filters_.TopFieldFirst ? AV_FIELD_TT : AV_FIELD_BB;
+        }
     });
 }
 
@@ -506,6 +555,10 @@ bool Transcoder::Drain(Lane &lane)
             if (lane.encNextPts != AV_NOPTS_VALUE && (filtered_->pts == AV_NOPTS_VALUE || filtered_->pts < lane.encNextPts))
                 filtered_->pts = lane.encNextPts;
             lane.encNextPts = filtered_->pts + filtered_->nb_samples;
+        } else if (filters_.Interlaced) {
+            // Every picture in the one field order the encoder was opened for.
+            filtered_->interlaced_frame = 1;
+            filtered_->top_field_first = filters_.TopFieldFirst;
         }
         filtered_->pict_type = AV_PICTURE_TYPE_NONE;
         if (!queue_.Push(&lane, filtered_))
@@ -573,6 +626,16 @@ bool Transcoder::Decode(Lane &lane, const AVPacket *pkt)
             continue;
         if (ret < 0)
             return Fail(QStringLiteral("decoding failed"), ret);
+        if (priming_) {
+            AVFrame *kept = av_frame_alloc();
+            if (!kept)
+                return Fail(QStringLiteral("out of memory"), AVERROR(ENOMEM));
+            av_frame_move_ref(kept, frame_);
+            primed_.push_back({&lane, kept});
+            if (&lane == &video_ && !firstPicture_)
+                firstPicture_ = kept;
+            continue;
+        }
         const bool ok = &lane == &video_ ? FeedVideo(frame_) : FeedAudio(frame_);
         av_frame_unref(frame_);
         if (!ok)
@@ -619,6 +682,8 @@ bool Transcoder::Run(const QString &source, const QString &target)
     hasAudio_ = src_.audio >= 0;
     if (hasAudio_ && !OpenDecoder(audio_, src_.fmt->streams[src_.audio], src_.audioDecoder))
         return false;
+    if (!Prime())
+        return false;
 
     int ret = avformat_alloc_output_context2(&out_, nullptr, p_.Muxer, nullptr);
     if (ret < 0)
@@ -649,13 +714,34 @@ bool Transcoder::Run(const QString &source, const QString &target)
     return decoded && encodeOk_ && !Stopped();
 }
 
-// Reads the source to its end and hands every filtered frame on, then the end mark.
-bool Transcoder::DecodeStage()
+// Decodes up to the source's first picture, which alone tells for some sources (DV, MPEG-4)
+// whether it is made of two fields, before the filters and the encoder are set up; what was
+// decoded on the way waits for them. A source whose first picture is not found among its first
+// packets is taken by its stream's field order.
+bool Transcoder::Prime()
 {
-    while (!Stopped()) {
+    priming_ = true;
+    bool ok = ReadSource(true);
+    // A short clip can end before a decoder that works on several pictures at once gives one.
+    if (ok && inputEnded_ && !firstPicture_)
+        ok = Decode(video_, nullptr);
+    priming_ = false;
+    return ok;
+}
+
+// Reads and decodes packets up to the end of the source, or while priming up to its first
+// picture (at most a few hundred packets).
+bool Transcoder::ReadSource(bool priming)
+{
+    constexpr int kPrimingPackets = 500;
+    for (int packets = 0; !inputEnded_ && !(priming && (firstPicture_ || packets == kPrimingPackets)); ++packets) {
+        if (Stopped())
+            return false;
         const int ret = av_read_frame(src_.fmt, readPacket_);
-        if (ret == AVERROR_EOF)
+        if (ret == AVERROR_EOF) {
+            inputEnded_ = true;
             break;
+        }
         if (ret == AVERROR(EAGAIN))
             continue;
         if (ret < 0)
@@ -669,7 +755,23 @@ bool Transcoder::DecodeStage()
         if (!ok)
             return false;
     }
-    if (Stopped())
+    return !Stopped();
+}
+
+// Feeds what was decoded while priming, reads the source to its end and hands every filtered
+// frame on, then the end mark.
+bool Transcoder::DecodeStage()
+{
+    firstPicture_ = nullptr;
+    while (!primed_.empty()) {
+        FrameQueue::Item item = primed_.front();
+        primed_.pop_front();
+        const bool ok = item.lane == &video_ ? FeedVideo(item.frame) : FeedAudio(item.frame);
+        av_frame_free(&item.frame);
+        if (!ok)
+            return false;
+    }
+    if (!ReadSource(false))
         return false;
     if (!Decode(video_, nullptr) || !CloseGraph(video_))
         return false;

@@ -1,5 +1,6 @@
 // One video file converted into a DVD MPEG-2 program stream, in-process on FFmpeg's libraries:
-// demux, decode, filter (frame rate, scale with the display aspect kept, audio resample),
+// demux, decode, filter (deinterlace where the fields cannot be kept, frame rate, turn upright as
+// the container's display matrix says, scale with the display aspect kept, audio resample),
 // encode, mux. Blocking; the encoder component runs it on its worker thread.
 //
 // The best video stream and the best audio stream of the source are converted; a source without

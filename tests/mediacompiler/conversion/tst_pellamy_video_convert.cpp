@@ -1,8 +1,9 @@
 // The conversion of generated clips into DVD program streams, read back with libavformat and set
 // against FFmpeg's own command line given the option text of the same parameters; every picture
 // shape (2.35:1, square pixels at 720x576, ...) shown at one of DVD-Video's display aspects with its
-// own shape kept, as FFmpeg's crop detection measures it; the encoder component's reports, its
-// worker's priority and its stop.
+// own shape kept, as FFmpeg's crop detection measures it; pictures stored turned or mirrored shown
+// upright, interlaced ones without blended fields; the encoder component's reports, its worker's
+// priority and its stop.
 #include "mediacompiler/conversion/ConversionParameters.h"
 #include "mediacompiler/conversion/FFEncoder.h"
 #include "mediacompiler/conversion/VideoConversion.h"
@@ -20,6 +21,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QtEndian>
+
 using namespace conversion;
 
 namespace {
@@ -32,6 +35,7 @@ struct Readback {
     double duration = 0;   // seconds
     QString videoCodec;
     int width = 0, height = 0;
+    AVFieldOrder fieldOrder = AV_FIELD_UNKNOWN;
     AVRational frameRate{0, 1};
     AVRational displayAspect{0, 1};
     qint64 maxRate = -1;
@@ -80,6 +84,7 @@ Readback Read(const QString &path)
             r.videoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
             r.width = par->width;
             r.height = par->height;
+            r.fieldOrder = par->field_order;
             r.frameRate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
             av_reduce(&r.displayAspect.num, &r.displayAspect.den, qint64(par->sample_aspect_ratio.num) * par->width,
                       qint64(par->sample_aspect_ratio.den) * par->height, 1 << 30);
@@ -112,6 +117,19 @@ Readback Read(const QString &path)
     av_packet_free(&pkt);
     avformat_close_input(&fmt);
     return r;
+}
+
+// `source` converted with `params` into `target` and read back; the error names what failed.
+Readback ConvertAndRead(const QString &source, const QString &target, const ConversionParameters &params)
+{
+    std::atomic_bool stop{false};
+    QString error;
+    if (!ConvertVideo(source, target, params, {}, stop, &error)) {
+        Readback r;
+        r.error = error;
+        return r;
+    }
+    return Read(target);
 }
 
 // The display shape of the source's picture: width x sample aspect : height.
@@ -159,6 +177,100 @@ double SourceDuration(const QString &path)
     return seconds;
 }
 
+// Picture `index` of a converted file as 8-bit grey levels, one byte per sample, row after row;
+// empty when ffmpeg cannot give it.
+QByteArray GreyPicture(const QString &path, int index, QSize size)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-nostdin", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index), "-frames:v", "1", "-f",
+             "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    const QByteArray picture = p.readAllStandardOutput();
+    return picture.size() == qsizetype(size.width()) * size.height() ? picture : QByteArray();
+}
+
+// 0.4 seconds of a white bar, 1/12 of the picture wide and half of it high, moving right by 1/30 of
+// the width for each field over black, `fieldRate` fields a second woven into pictures of two
+// fields, the one of `scan` ("tff" or "bff") shown first, written with `codecArgs`.
+QString MakeMovingBar(const QString &path, QSize size, const QString &fieldRate, const QString &scan,
+                      const QStringList &codecArgs)
+{
+    const QString graph = QStringLiteral("color=c=black:s=%1x%2:r=%3:d=0.4[bg];color=c=white:s=%4x%5:r=%3[bar];"
+                                         "[bg][bar]overlay=x='%6+n*%7':y=%8:shortest=1")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(fieldRate)
+                              .arg(size.width() / 12)
+                              .arg(size.height() / 2)
+                              .arg(size.width() / 18)
+                              .arg(size.width() / 30)
+                              .arg(size.height() / 5);
+    return clipkit::Ffmpeg(QStringList{"-f", "lavfi", "-i", graph, "-vf", "interlace=scan=" + scan + ":lowpass=0"} + codecArgs
+                           + QStringList{path});
+}
+
+// Writes the display matrix whose turning part is (a b / c d), 1.0 stored as 0x10000, into the
+// track header of the MP4 or MOV file `path`, as a camera that stores its pictures turned or
+// mirrored does.
+bool SetDisplayMatrix(const QString &path, double a, double b, double c, double d)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    const qsizetype moov = data.indexOf("moov");
+    const qsizetype tkhd = moov < 0 ? -1 : data.indexOf("tkhd", moov);
+    if (tkhd < 0)
+        return false;
+    // Version and flags, two times, track, reserved, duration (times 8 bytes long in version 1),
+    // 8 reserved, layer, group, volume, 2 reserved: then the nine 32-bit values of the matrix.
+    const int time = data.at(tkhd + 4) == 1 ? 8 : 4;
+    const qsizetype at = tkhd + 4 + 4 + 3 * time + 4 + 4 + 8 + 8;
+    const qint32 values[9] = {qint32(a * 65536), qint32(b * 65536), 0, qint32(c * 65536), qint32(d * 65536), 0, 0, 0, 1 << 30};
+    for (int i = 0; i < 9; ++i)
+        qToBigEndian(values[i], data.data() + at + 4 * i);
+    return f.seek(0) && f.write(data) == data.size();
+}
+
+// Where a white bar is on the rows of one field of a grey picture: its centre and width, and the
+// samples per row that are neither black nor white (a blend of two places of the bar).
+struct BarInField {
+    double centre = -1, width = 0, blended = 0;
+};
+BarInField MeasureBar(const QByteArray &picture, QSize size, int field, int firstRow, int lastRow)
+{
+    BarInField bar;
+    double centres = 0;
+    int rows = 0, rowsWithBar = 0;
+    for (int y = firstRow + ((firstRow + field) % 2); y < lastRow; y += 2, ++rows) {
+        const auto *row = reinterpret_cast<const uchar *>(picture.constData()) + qsizetype(y) * size.width();
+        int bright = 0;
+        qint64 sum = 0;
+        for (int x = 0; x < size.width(); ++x) {
+            if (row[x] > 128) {
+                ++bright;
+                sum += x;
+            }
+            if (row[x] > 50 && row[x] < 200)
+                ++bar.blended;
+        }
+        if (bright) {
+            ++rowsWithBar;
+            centres += double(sum) / bright;
+            bar.width += bright;
+        }
+    }
+    if (rowsWithBar) {
+        bar.centre = centres / rowsWithBar;
+        bar.width /= rowsWithBar;
+    }
+    if (rows)
+        bar.blended /= rows;
+    return bar;
+}
+
 // Threads of this process running with the given nice value.
 int ThreadsAtNice(int nice)
 {
@@ -201,6 +313,53 @@ private slots:
                  QString());
         QCOMPARE(clipkit::MakeClip(clip("long.mp4"), "320x240", 25, 20, 2, 48000, h264), QString());
         QVERIFY(clipkit::MakeGarbage(clip("bad.avi"), 200000));
+
+        // A landscape picture with its top left corner marked, stored as players are told to
+        // turn or mirror it: FFmpeg's rotate tag, and display matrices written into the header.
+        QCOMPARE(clipkit::Ffmpeg({"-f", "lavfi", "-i",
+                                  "color=c=gray:s=320x180:r=25:d=0.4,drawbox=x=0:y=0:w=80:h=60:color=white:t=fill", "-c:v",
+                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip("marked.mp4")}),
+                 QString());
+        for (const char *turn : {"90", "180", "270"})
+            QCOMPARE(clipkit::Ffmpeg({"-i", clip("marked.mp4"), "-c", "copy", "-metadata:s:v",
+                                      QStringLiteral("rotate=") + QLatin1String(turn),
+                                      clip(QStringLiteral("rotate%1.mov").arg(QLatin1String(turn)))}),
+                     QString());
+        const struct {
+            const char *name;
+            double a, b, c, d;
+        } matrices[] = {{"mirror-tb", 1, 0, 0, -1},
+                        {"mirror-lr", -1, 0, 0, 1},
+                        {"mirror-diagonal", 0, 1, 1, 0},
+                        {"mirror-anti", 0, -1, -1, 0},
+                        {"tilted", 0.7071, 0.7071, -0.7071, 0.7071}};
+        for (const auto &m : matrices) {
+            const QString path = clip(QStringLiteral("%1.mp4").arg(QLatin1String(m.name)));
+            QVERIFY(QFile::copy(clip("marked.mp4"), path));
+            QVERIFY(SetDisplayMatrix(path, m.a, m.b, m.c, m.d));
+        }
+
+        // Interlaced pictures: 1080i from a camcorder, 576i broadcast MPEG-2, DV and MPEG-4
+        // whose fields only their decoded pictures tell; a progressive MPEG-4 of unknown field
+        // order with a bar of one-line stripes that a deinterlacer would wipe out.
+        const QStringList fourByThree{"-aspect", "4:3"};
+        QCOMPARE(MakeMovingBar(clip("1080i.mp4"), QSize(1920, 1080), "50", "tff",
+                               {"-c:v", "libx264", "-preset", "ultrafast", "-flags", "+ildct+ilme", "-pix_fmt", "yuv420p"}),
+                 QString());
+        QCOMPARE(MakeMovingBar(clip("576i.mpg"), QSize(720, 576), "50", "tff",
+                               QStringList{"-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-b:v", "8M"} + fourByThree),
+                 QString());
+        QCOMPARE(MakeMovingBar(clip("dv.avi"), QSize(720, 576), "50", "bff",
+                               QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv420p"} + fourByThree),
+                 QString());
+        QCOMPARE(MakeMovingBar(clip("480i.avi"), QSize(720, 480), "60000/1001", "bff",
+                               QStringList{"-c:v", "mpeg4", "-flags", "+ildct+ilme", "-q:v", "2"} + fourByThree),
+                 QString());
+        QCOMPARE(clipkit::Ffmpeg({"-f", "lavfi", "-i",
+                                  "color=c=black:s=720x576:r=25:d=0.4[bg];color=c=white:s=60x288:r=25,"
+                                  "drawgrid=w=iw:h=2:t=1:c=black[bar];[bg][bar]overlay=x='40+n*24':y=115:shortest=1",
+                                  "-c:v", "mpeg4", "-q:v", "2", "-aspect", "4:3", clip("stripes.avi")}),
+                 QString());
     }
 
     // Each clip with each norm and picture choice: what the converted file holds, and that it
@@ -316,6 +475,144 @@ private slots:
         const double theirRate = theirs.videoBytes * 8 / (theirs.frames * frame);
         if (double(active.width()) * active.height() > 0.9 * ours.width * ours.height)
             QVERIFY2(qAbs(videoRate / theirRate - 1) < 0.05, qPrintable(QStringLiteral("%1 / %2").arg(videoRate).arg(theirRate)));
+    }
+
+    // A picture stored turned or mirrored comes out as players show it: upright, in its own shape
+    // inside the frame, its marked corner where they show it. A turn that is no quarter turn is
+    // left as stored.
+    void upright_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<QString>("corner");   // of the marked corner: top or bottom, left or right
+
+        QTest::newRow("as stored") << "marked.mp4" << false << "top left";
+        QTest::newRow("rotate=90") << "rotate90.mov" << true << "bottom left";
+        QTest::newRow("rotate=180") << "rotate180.mov" << false << "bottom right";
+        QTest::newRow("rotate=270") << "rotate270.mov" << true << "top right";
+        QTest::newRow("mirrored top to bottom") << "mirror-tb.mp4" << false << "bottom left";
+        QTest::newRow("mirrored left to right") << "mirror-lr.mp4" << false << "top right";
+        QTest::newRow("mirrored across the diagonal") << "mirror-diagonal.mp4" << true << "top left";
+        QTest::newRow("mirrored across the other diagonal") << "mirror-anti.mp4" << true << "bottom right";
+        QTest::newRow("tilted by 45 degrees") << "tilted.mp4" << false << "top left";
+    }
+    void upright()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, portrait);
+        QFETCH(QString, corner);
+        const QString target = dir.filePath(QStringLiteral("upright-%1.mpg").arg(QTest::currentDataTag()));
+        const Readback out = ConvertAndRead(clip(source), target, DvdParameters(true, true));
+        QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+        const QSize size(out.width, out.height);
+        const QByteArray picture = GreyPicture(target, 5, size);
+        QVERIFY(!picture.isEmpty());
+
+        // The grey picture inside the black bars.
+        QRect active;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (uchar(picture.at(qsizetype(y) * size.width() + x)) > 60)
+                    active |= QRect(x, y, 1, 1);
+        const double shown = active.width() * av_q2d(out.displayAspect) * size.height()
+                             / (double(size.width()) * active.height());
+        const double wanted = portrait ? 9.0 / 16 : 16.0 / 9;
+        QVERIFY2(qAbs(shown / wanted - 1) < 0.03,
+                 qPrintable(QStringLiteral("%1x%2 shows %3:1").arg(active.width()).arg(active.height()).arg(shown)));
+
+        // The marked corner: white a little inside it, grey inside the three others.
+        QStringList white;
+        for (const bool bottom : {false, true})
+            for (const bool right : {false, true}) {
+                const int x = right ? active.right() - active.width() / 10 : active.left() + active.width() / 10;
+                const int y = bottom ? active.bottom() - active.height() / 10 : active.top() + active.height() / 10;
+                if (uchar(picture.at(qsizetype(y) * size.width() + x)) > 200)
+                    white << QStringLiteral("%1 %2").arg(bottom ? "bottom" : "top", right ? "right" : "left");
+            }
+        QCOMPARE(white, QStringList{corner});
+    }
+
+    // Interlaced pictures come out without two fields blended into one picture: kept as two
+    // fields in their order where the target has their norm and lines, deinterlaced elsewhere.
+    // The bar moves between fields, so blended fields show it twice, half bright.
+    void fields_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("pal");
+        QTest::addColumn<int>("fieldOrder");   // of the converted stream
+
+        QTest::newRow("1080i H.264, top first, into PAL") << "1080i.mp4" << true << int(AV_FIELD_PROGRESSIVE);
+        QTest::newRow("576i MPEG-2, top first, into PAL") << "576i.mpg" << true << int(AV_FIELD_TT);
+        QTest::newRow("576i MPEG-2, top first, into NTSC") << "576i.mpg" << false << int(AV_FIELD_PROGRESSIVE);
+        QTest::newRow("DV, bottom first, into PAL") << "dv.avi" << true << int(AV_FIELD_BB);
+        QTest::newRow("DV, bottom first, into NTSC") << "dv.avi" << false << int(AV_FIELD_PROGRESSIVE);
+        QTest::newRow("480i MPEG-4 at 29.97, bottom first, into NTSC") << "480i.avi" << false << int(AV_FIELD_BB);
+    }
+    void fields()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, pal);
+        QFETCH(int, fieldOrder);
+        const QString target = dir.filePath(QStringLiteral("fields-%1.mpg").arg(QTest::currentDataTag()));
+        const Readback out = ConvertAndRead(clip(source), target, DvdParameters(pal, true));
+        QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+        QCOMPARE(int(out.fieldOrder), fieldOrder);
+        // As many pictures as the source has, at the target's rate.
+        const Readback in = Read(clip(source));
+        const double frame = pal ? 1 / 25.0 : 1001 / 30000.0;
+        QVERIFY2(qAbs(out.frames * frame - in.frames / av_q2d(in.frameRate)) <= frame,
+                 qPrintable(QStringLiteral("%1 pictures from %2").arg(out.frames).arg(in.frames)));
+
+        const QSize size(out.width, out.height);
+        const QByteArray picture = GreyPicture(target, 0, size);
+        QVERIFY(!picture.isEmpty());
+        // Rows well inside the bar's, which fills the frame's height from 1/5 to 7/10.
+        const int firstRow = size.height() * 3 / 10, lastRow = size.height() * 6 / 10;
+        const BarInField top = MeasureBar(picture, size, 0, firstRow, lastRow);
+        const BarInField bottom = MeasureBar(picture, size, 1, firstRow, lastRow);
+        const QString seen = QStringLiteral("top field: bar at %1, %2 wide, %3 blended; bottom field: at %4, %5 wide, %6 blended")
+                                 .arg(top.centre)
+                                 .arg(top.width)
+                                 .arg(top.blended)
+                                 .arg(bottom.centre)
+                                 .arg(bottom.width)
+                                 .arg(bottom.blended);
+        // The bar, 1/12 of the frame's width, once in each field.
+        for (const BarInField &bar : {top, bottom})
+            QVERIFY2(qAbs(bar.width - 60) <= 6 && bar.blended <= 6, qPrintable(seen));
+        // In the source's first picture the bar's centre is at 93.5 of 720 in the field shown
+        // first, at 117.5 in the other. Kept fields show it there; a deinterlaced picture shows the
+        // first field's time alone.
+        const BarInField &shownFirst = fieldOrder == AV_FIELD_BB ? bottom : top;
+        const BarInField &shownSecond = fieldOrder == AV_FIELD_BB ? top : bottom;
+        QVERIFY2(qAbs(shownFirst.centre - 93.5) <= 3, qPrintable(seen));
+        QVERIFY2(qAbs(shownSecond.centre - (fieldOrder == AV_FIELD_PROGRESSIVE ? 93.5 : 117.5)) <= 3, qPrintable(seen));
+    }
+
+    // A progressive source of unknown field order is not deinterlaced: the one-line stripes of its
+    // moving bar are still there.
+    void progressiveKeepsItsLines()
+    {
+        const QString target = dir.filePath(QStringLiteral("stripes.mpg"));
+        const Readback out = ConvertAndRead(clip("stripes.avi"), target, DvdParameters(true, true));
+        QVERIFY2(out.error.isEmpty(), qPrintable(out.error));
+        QCOMPARE(out.fieldOrder, AV_FIELD_PROGRESSIVE);
+        const QSize size(out.width, out.height);
+        const QByteArray picture = GreyPicture(target, 5, size);
+        QVERIFY(!picture.isEmpty());
+        // Neighbouring rows inside the bar: one white, one black.
+        qint64 difference = 0, samples = 0;
+        for (int y = 150; y < 380; ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int here = uchar(picture.at(qsizetype(y) * size.width() + x));
+                const int below = uchar(picture.at(qsizetype(y + 1) * size.width() + x));
+                if (std::max(here, below) > 128) {
+                    difference += qAbs(here - below);
+                    ++samples;
+                }
+            }
+        QVERIFY(samples > 0);
+        QVERIFY2(difference / samples > 120, qPrintable(QString::number(difference / samples)));
     }
 
     // Garbage named like a video: refused by the test open and by the conversion, no file left.

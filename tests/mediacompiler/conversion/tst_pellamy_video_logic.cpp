@@ -80,6 +80,96 @@ private slots:
         QCOMPARE(qint64(p.Width) * f.SarNum * aspect.height(), qint64(p.Height) * f.SarDen * aspect.width());
     }
 
+    // The filters from each kind of source picture into the frame. Progressive pictures stored
+    // upright go through exactly the chain they always did; turned ones are turned before the
+    // scale and placed by their upright shape; interlaced ones keep their fields where the target
+    // has their norm and lines, and are deinterlaced first everywhere else.
+    void videoFilters_data()
+    {
+        using Scan = conversion::SourcePicture::Scan;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("sar");
+        QTest::addColumn<QSize>("rate");   // num/den
+        QTest::addColumn<int>("quarterTurns");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<Scan>("fields");
+        QTest::addColumn<bool>("pal");
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<bool>("topFirst");
+
+        QTest::newRow("progressive 640x480 into NTSC")
+            << QSize(640, 480) << QSize(1, 1) << QSize(25, 1) << 0 << false << Scan::Progressive << false
+            << "fps=30000/1001,scale=720:480:flags=bicubic,pad=720:480:0:0:black,setsar=8/9,format=yuv420p" << false << false;
+        QTest::newRow("progressive 2.35:1 into PAL")
+            << QSize(1920, 816) << QSize(1, 1) << QSize(24, 1) << 0 << false << Scan::Progressive << true
+            << "fps=25/1,scale=720:436:flags=bicubic,pad=720:576:0:70:black,setsar=64/45,format=yuv420p" << false << false;
+        // Turned, the samples' shape turns too: 1440 of 4:3 by 1080 is shown 9:16.
+        QTest::newRow("1440x1080 of 4:3 samples turned a quarter into NTSC")
+            << QSize(1440, 1080) << QSize(4, 3) << QSize(30, 1) << 1 << false << Scan::Progressive << false
+            << "fps=30000/1001,transpose=clock,scale=304:480:flags=bicubic,pad=720:480:208:0:black,setsar=8/9,format=yuv420p"
+            << false << false;
+        QTest::newRow("576i of 16:9 into PAL")
+            << QSize(720, 576) << QSize(64, 45) << QSize(25, 1) << 0 << false << Scan::TopFieldFirst << true
+            << "fps=25/1,scale=720:576:flags=bicubic:interl=1,pad=720:576:0:0:black,setsar=64/45,format=yuv420p" << true << true;
+        // Bars above and below in whole lines of each field's 4:2:0 colour: multiples of 4.
+        QTest::newRow("480i DV, 10:11, bottom first, into NTSC")
+            << QSize(720, 480) << QSize(10, 11) << QSize(30000, 1001) << 0 << false << Scan::BottomFieldFirst << false
+            << "fps=30000/1001,scale=720:468:flags=bicubic:interl=1,pad=720:480:0:4:black,setsar=8/9,format=yuv420p" << true
+            << false;
+        QTest::newRow("480i at 29.97 written 2997/100 into NTSC")
+            << QSize(720, 480) << QSize(8, 9) << QSize(2997, 100) << 0 << false << Scan::BottomFieldFirst << false
+            << "fps=30000/1001,scale=720:480:flags=bicubic:interl=1,pad=720:480:0:0:black,setsar=8/9,format=yuv420p" << true
+            << false;
+        QTest::newRow("1080i into PAL")
+            << QSize(1920, 1080) << QSize(1, 1) << QSize(25, 1) << 0 << false << Scan::TopFieldFirst << true
+            << "bwdif=mode=send_frame:parity=tff:deint=all,fps=25/1,scale=720:576:flags=bicubic,pad=720:576:0:0:black,"
+               "setsar=64/45,format=yuv420p"
+            << false << false;
+        QTest::newRow("576i into NTSC")
+            << QSize(720, 576) << QSize(16, 15) << QSize(25, 1) << 0 << false << Scan::TopFieldFirst << false
+            << "bwdif=mode=send_frame:parity=tff:deint=all,fps=30000/1001,scale=720:480:flags=bicubic,pad=720:480:0:0:black,"
+               "setsar=8/9,format=yuv420p"
+            << false << false;
+        QTest::newRow("576i upside down into PAL")
+            << QSize(720, 576) << QSize(16, 15) << QSize(25, 1) << 2 << false << Scan::BottomFieldFirst << true
+            << "bwdif=mode=send_frame:parity=bff:deint=all,fps=25/1,hflip,vflip,scale=720:576:flags=bicubic,"
+               "pad=720:576:0:0:black,setsar=16/15,format=yuv420p"
+            << false << false;
+        QTest::newRow("576i of unknown rate into PAL")
+            << QSize(720, 576) << QSize(16, 15) << QSize(0, 1) << 0 << false << Scan::TopFieldFirst << true
+            << "bwdif=mode=send_frame:parity=tff:deint=all,fps=25/1,scale=720:576:flags=bicubic,pad=720:576:0:0:black,"
+               "setsar=16/15,format=yuv420p"
+            << false << false;
+    }
+    void videoFilters()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, sar);
+        QFETCH(QSize, rate);
+        QFETCH(int, quarterTurns);
+        QFETCH(bool, mirrored);
+        QFETCH(conversion::SourcePicture::Scan, fields);
+        QFETCH(bool, pal);
+        QFETCH(QString, chain);
+        QFETCH(bool, interlaced);
+        QFETCH(bool, topFirst);
+        conversion::SourcePicture src;
+        src.Width = size.width();
+        src.Height = size.height();
+        src.SarNum = sar.width();
+        src.SarDen = sar.height();
+        src.RateNum = rate.width();
+        src.RateDen = rate.height();
+        src.QuarterTurns = quarterTurns;
+        src.Mirrored = mirrored;
+        src.Fields = fields;
+        const conversion::VideoFilters v = conversion::FiltersFor(src, conversion::DvdParameters(pal, true));
+        QCOMPARE(v.Chain, chain);
+        QCOMPARE(v.Interlaced, interlaced);
+        QCOMPARE(v.TopFieldFirst, topFirst);
+    }
+
     // Exactly the seven extensions, in any case of A-Z.
     void videoNames_data()
     {
