@@ -8,6 +8,9 @@
 #                                     (ours / theirs of each pair)
 #   bench_report LABEL GOAL           prints the medians, the median ratio with its spread and
 #                                     PASS when that ratio is at most GOAL, MISS otherwise
+#   bench_report_beside LABEL WHY     the same figure without a goal of its own, for a peer run
+#                                     as its users run it beside the pairing of equal work that
+#                                     carries the goal (WHY says what the peer leaves out)
 #   bench_sonvell_drive WORK          an emulated blank CD-R "D" (its description WORK/drives.json
 #                                     in $desc) and Sonvell's settings for unattended burns, in the
 #                                     environment of the programs started afterwards
@@ -73,6 +76,14 @@ bench_report() {
     "$(bench_median "${BENCH_OURS[@]}")" "$(bench_median "${BENCH_THEIRS[@]}")" "${#BENCH_RATIOS[@]}"
   printf '%s: ratio %.3f (median of pairs, spread %s), goal <= %s: %s\n' "$label" "$ratio" \
     "$(bench_spread "${BENCH_RATIOS[@]}")" "$goal" "$verdict"
+}
+
+bench_report_beside() {
+  local label=$1 why=$2
+  printf '%s: median seconds %.3f against %.3f over %d pairs\n' "$label" \
+    "$(bench_median "${BENCH_OURS[@]}")" "$(bench_median "${BENCH_THEIRS[@]}")" "${#BENCH_RATIOS[@]}"
+  printf '%s: ratio %.3f (median of pairs, spread %s), no goal: %s\n' "$label" \
+    "$(bench_median "${BENCH_RATIOS[@]}")" "$(bench_spread "${BENCH_RATIOS[@]}")" "$why"
 }
 
 # bench_value LABEL VALUE GOAL UNIT: a figure that is not a time ratio (memory, size), its goal and

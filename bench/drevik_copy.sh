@@ -13,8 +13,10 @@
 #   idle:   no load of the benchmark's own (the machine's load is printed beside it);
 #   loaded: LOAD busy processes of its own (default: one per core) run all the time, so the copy
 #           competes for the processors as it does beside a build; LOAD=0 leaves this figure out.
-# The goal of both: drevik takes at most 1.2 times as long as dd. Before any figure is printed, the
-# image of a first copy and the last image of each figure's runs are compared with the track.
+# The goal of both: drevik takes at most 1.2 times as long as dd. Beside each, without a goal: dd
+# as its users run it, `dd bs=1M` without conv=fsync, which ends while the copy is still in the
+# page cache. Before any figure is printed, the image of a first copy and the last image of each
+# figure's runs are compared with the track.
 # Also printed: drevik copying a 1 MB disc (its start-up and end alone), to show where the rest of
 # the time goes.
 #
@@ -74,6 +76,7 @@ cat "$track" "$work/small.img" > /dev/null   # both sides read from the page cac
 drevik_copy() { "$drevik" D "$work/out.iso" -X; }
 drevik_small() { QUELLMORE_EMULATED_DRIVES=$work/small.json "$drevik" D "$work/small.iso" -X; }
 dd_copy() { dd if="$track" of="$work/out.dd" bs=1M conv=fsync status=none; }
+dd_plain() { dd if="$track" of="$work/out.dd" bs=1M status=none; }
 # Before each run: no output left (each side's last one is kept aside for the check), no dirty pages.
 fresh() {
   local f
@@ -105,6 +108,9 @@ figure() {
   bench_load   # over the last minute: the pairs' own time
   check "$mode"
   bench_report "$mode: drevik D out.iso -X / dd bs=1M conv=fsync" "$goal"
+  bench_pairs "$runs" drevik_copy dd_plain
+  check "$mode, dd without fsync"
+  bench_report_beside "$mode: drevik D out.iso -X / dd bs=1M" "dd leaves its copy in the page cache"
   for ((i = 0; i < runs; i++)); do small+=("$(bench_seconds drevik_small)"); done
   cmp -s "$work/small.iso" "$work/small.img" || { echo "the 1 MB disc's image differs from it" >&2; exit 1; }
   printf '%s: drevik copying a 1 MB disc (start-up and end): median seconds %.3f\n' "$mode" "$(bench_median "${small[@]}")"

@@ -16,6 +16,7 @@
 # conv=fsync):
 #   - tamberin / tsm_mkimage at most 1.2;
 #   - tamberin / genisoimage at most 0.85;
+#   - without a goal: tamberin / genisoimage as its users run it, without the sync;
 # and the peak memory (resident, whole process, median of three runs each):
 #   - tamberin / tsm_mkimage at most 2;
 #   - when both 100000 and 300000 ran: tamberin's growth per file between them at most 300 bytes.
@@ -112,7 +113,8 @@ peak_median() {
 
 ours() { "$tamberin" ISO "$tree/*" "$out" -X; }   # the folder's contents at the top, as the peers put them
 engine() { "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree" && sync "$out"; }
-geniso() { genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree" && sync "$out"; }
+geniso_plain() { genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree"; }
+geniso() { geniso_plain && sync "$out"; }
 fresh() { rm -f "$out"; sync; }
 
 bench_load
@@ -141,6 +143,9 @@ for name in "${trees[@]}"; do
   bench_report "$name: tamberin / tsm_mkimage" 1.2
   bench_pairs "$RUNS" ours geniso
   bench_report "$name: tamberin / genisoimage" 0.85
+  bench_pairs "$RUNS" ours geniso_plain
+  check_count_label genisoimage "$files"
+  bench_report_beside "$name: tamberin / genisoimage without sync" "genisoimage leaves its image in the page cache"
   BENCH_BEFORE=
   ours_kb=$(peak_median "$tamberin" ISO "$tree/*" "$out" -X)
   tool_kb=$(peak_median "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree")

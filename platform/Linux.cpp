@@ -23,7 +23,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcPlatform, "qm.platform")
+// What the platform layer notes about the system (no system bus in a container, no medium to
+// release) is no news on a terminal: its information lines show only when asked for
+// (QT_LOGGING_RULES="qm.platform.info=true"); warnings always do.
+Q_LOGGING_CATEGORY(lcPlatform, "qm.platform", QtWarningMsg)
 
 namespace platform::linux_impl {
 

@@ -17,11 +17,16 @@ fi
 data=${XDG_DATA_HOME:-}
 [[ "$data" == /* ]] || data="$HOME/.local/share"
 folder="$data/Quellmore/drives"
-if [ ! -f "$folder/drives.json" ] || [ ! -f "$folder/discs/tone-3.raw" ]; then
+# A disc the user deleted is made again; a description the user changed is kept.
+complete=true
+for disc in data-disc.iso tone-1.raw tone-2.raw tone-3.raw; do
+  [ -f "$folder/discs/$disc" ] || complete=false
+done
+if ! $complete; then
   mkdir -p "$folder"
   bash "$root/examples/drives/make-discs.sh" "$folder"
-  [ -f "$folder/drives.json" ] || cp "$root/examples/drives/drives.json" "$folder/drives.json"
 fi
+[ -f "$folder/drives.json" ] || cp "$root/examples/drives/drives.json" "$folder/drives.json"
 cat >&2 <<NOTE
 No optical drive found: the suite runs on the example drives in $folder
   D: a blank DVD+R, E: a blank BD-RE, F: a blank CD-R (for Sonvell),

@@ -60,6 +60,8 @@ private slots:
     void commandLine();
     void commandLineRefusal_data();
     void commandLineRefusal();
+    void switchesOutOfPlace_data();
+    void switchesOutOfPlace();
     void settingsDefaults();
     void settingsWrittenAndReadBack();
     void damagedSettings();
@@ -140,6 +142,26 @@ void TestSonvellLogic::commandLineRefusal()
     QFETCH(bool, exists);
     const QStringList entries{"D: QMEMU Writer", "E: QMEMU Other Writer"};
     QTEST(CommandLineRefusal(ParseCommandLine(args), entries, exists), "refusal");
+}
+
+// "-X" anywhere but right after "-B", or with blanks around it (a script's quoting), still makes
+// the run unattended, so that it never waits; it cannot burn as asked and is refused.
+void TestSonvellLogic::switchesOutOfPlace_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("a parameter between -B and -X") << QStringList{"a.m3u", "D", "-B", "NAME", "-X"};
+    QTest::newRow("an empty parameter between -B and -X") << QStringList{"a.m3u", "D", "-B", "", "-X"};
+    QTest::newRow("-X after a blank") << QStringList{"a.m3u", "D", "-B", " -X"};
+    QTest::newRow("-x before a blank") << QStringList{"a.m3u", "D", "-B", "-x "};
+}
+
+void TestSonvellLogic::switchesOutOfPlace()
+{
+    QFETCH(QStringList, args);
+    const CommandLine c = ParseCommandLine(args);
+    QVERIFY(c.ExitSwitch);
+    QCOMPARE(CommandLineRefusal(c, {"D: QMEMU Writer"}, true),
+             QString("The switches follow the drive as -B -X: sonvell playlist drive -B -X."));
 }
 
 void TestSonvellLogic::settingsDefaults()

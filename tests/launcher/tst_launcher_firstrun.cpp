@@ -28,6 +28,8 @@ private slots:
     void drivesChosen_data();
     void drivesChosen();
     void secondRunKeepsTheBurnedDiscs();
+    void deletedDiscsAreMadeAgain_data();
+    void deletedDiscsAreMadeAgain();
     void everyProgramWorksOnTheExampleDrives();
 
 private:
@@ -109,6 +111,42 @@ void TestLauncherFirstRun::secondRunKeepsTheBurnedDiscs()
     QVERIFY2(again.ok, qPrintable(again.errors));
     QCOMPARE(again.output.trimmed(), Copy() + "/drives.json");
     QCOMPARE(qmtest::ReadFile(Copy() + "/drives.json"), changed);
+    QCOMPARE(qmtest::ReadFile(Copy() + "/drives.json.media/D/medium.json"), QByteArray("{ \"type\": 11, \"status\": 1 }"));
+}
+
+void TestLauncherFirstRun::deletedDiscsAreMadeAgain_data()
+{
+    QTest::addColumn<QString>("deleted");   // relative to the copy of the example drives
+    QTest::newRow("the data DVD") << "discs/data-disc.iso";
+    QTest::newRow("the first track of the audio CD") << "discs/tone-1.raw";
+    QTest::newRow("the last track of the audio CD") << "discs/tone-3.raw";
+    QTest::newRow("every disc") << "discs";
+    QTest::newRow("the description") << "drives.json";
+}
+
+void TestLauncherFirstRun::deletedDiscsAreMadeAgain()
+{
+    QM_REQUIRE_TOOLS("xorriso", "ffmpeg");
+    QFETCH(QString, deleted);
+    QVERIFY(Choose().ok);
+    const QByteArray tone1 = qmtest::ReadFile(Copy() + "/discs/tone-1.raw");
+    // The user's own changes: a description with another pace, a disc burned on D.
+    QByteArray changed = qmtest::ReadFile(Copy() + "/drives.json");
+    changed.replace("\"pace\": 1", "\"pace\": 0");
+    qmtest::WriteFile(Copy() + "/drives.json", changed);
+    qmtest::WriteFile(Copy() + "/drives.json.media/D/medium.json", "{ \"type\": 11, \"status\": 1 }");
+    const QString gone = Copy() + "/" + deleted;
+    QVERIFY(QFileInfo(gone).isDir() ? QDir(gone).removeRecursively() : QFile::remove(gone));
+
+    const qmtest::ProcessRun again = Choose();
+    QVERIFY2(again.ok, qPrintable(again.errors));
+    QCOMPARE(again.output.trimmed(), Copy() + "/drives.json");
+    for (const char *disc : {"data-disc.iso", "tone-1.raw", "tone-2.raw", "tone-3.raw"})
+        QVERIFY2(QFileInfo(Copy() + "/discs/" + disc).size() > 0, disc);
+    QCOMPARE(qmtest::ReadFile(Copy() + "/discs/tone-1.raw"), tone1);
+    // What the user changed stays; only a deleted description comes back as it was shipped.
+    QCOMPARE(qmtest::ReadFile(Copy() + "/drives.json"),
+             deleted == "drives.json" ? qmtest::ReadFile(QM_SOURCE_DIR "/examples/drives/drives.json") : changed);
     QCOMPARE(qmtest::ReadFile(Copy() + "/drives.json.media/D/medium.json"), QByteArray("{ \"type\": 11, \"status\": 1 }"));
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace jobtest {
 
@@ -23,6 +24,7 @@ public:
     bool ReadMedium() override
     {
         sdk_.GetMediumInformation(0);
+        readings << sdk_.MediumInformation.MediumStatus;   // what a window would show of the disc
         return sdk_.LastError() == 0 && sdk_.MediumInformation.MediumTypeCode != mtcNone;
     }
     // Declined, unless blank discs are at hand: then one of type `blankType` goes into drive D.
@@ -40,6 +42,8 @@ public:
     bool Confirm(burn::Question question, const QString &text) override
     {
         asked << QString(question == burn::Question::CancelRun ? "cancel: " : "erase: ") + text.section('\n', 0, 0);
+        if (whileAsking)
+            std::exchange(whileAsking, {})();   // what happens while the question is open, once
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void Notify(burn::Notice, const QString &text) override { asked << "notice: " + text; }
@@ -61,6 +65,8 @@ public:
 
     QStringList asked;
     QList<bool> answers;
+    std::function<void()> whileAsking;
+    QList<int> readings;   // the status of the medium at each reading
     int blankDiscs = 0;
     int blankType = mtcCD_R;
 

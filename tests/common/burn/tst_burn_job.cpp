@@ -62,6 +62,7 @@ private slots:
     void failedBurnEndsTheJob();
     void declinedEraseOfAFurtherCopy_data();
     void declinedEraseOfAFurtherCopy();
+    void erasedDiscIsReadAgain();
     void preparationEndsTheJobEarly_data();
     void preparationEndsTheJobEarly();
     void preparationWithoutItsWindow_data();
@@ -87,6 +88,8 @@ private:
     // Starts the job and waits for its end; false when it did not end in time.
     bool RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning = {});
     Medium DiscNow();
+    // Drive D holds a rewritable CD with a session (old.img): used, whatever the session holds.
+    void UsedRewritableCd();
     QString Tray() const { return ReadText(mediumFolder(m_desc, 'D') + "/tray.log"); }
 
     std::unique_ptr<platform::FakePlatform> m_fake;
@@ -164,6 +167,15 @@ burn::DataDiscJob TestBurnJob::Input()
 bool TestBurnJob::RunJob(burn::JobRoad &road, const burn::JobSettings &settings, const std::function<void()> &whileRunning)
 {
     return m_bench.Run(road, settings, whileRunning);
+}
+
+void TestBurnJob::UsedRewritableCd()
+{
+    m_drives.drives[0].medium.type = mtcCD_RW;
+    WriteFile(m_dir->filePath("old.img"), QByteArray(64 * 2048, 'o'));
+    Session earlier;
+    earlier.tracks << dataTrack(m_dir->filePath("old.img"));
+    m_drives.drives[0].medium.sessions << earlier;
 }
 
 Medium TestBurnJob::DiscNow()
@@ -363,14 +375,20 @@ void TestBurnJob::unattendedAsksNothing()
 
 void TestBurnJob::cancelTheRun_data()
 {
-    QTest::addColumn<bool>("answer");
-    QTest::newRow("Yes aborts") << true;
-    QTest::newRow("No burns on") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Yes aborts") << "yes";
+    QTest::newRow("No burns on") << "no";
+    // Nobody answers an unattended run: a Cancel request stands.
+    QTest::newRow("unattended: the request stands") << "unattended";
+    // A second Cancel (a close request) answered while the first question is open: the run is
+    // cancelled once, whatever the first question is answered then.
+    QTest::newRow("a second Cancel while the first is asked") << "twice";
 }
 
 void TestBurnJob::cancelTheRun()
 {
-    QFETCH(bool, answer);
+    QFETCH(QString, how);
+    const bool cancelled = how != "no";
     m_drives.pace = 1;   // real time at 1x CD speed: long enough to cancel
     m_drives.drives[0].medium.type = mtcCD_R;
     m_drives.drives[0].writeSpeeds = {600};
@@ -382,20 +400,27 @@ void TestBurnJob::cancelTheRun()
     QVERIFY(Activate());
     burn::DataDiscRoad road(Input());
     burn::JobSettings s = OnDriveD();
-    m_host->answers = {answer};
+    s.exitSwitch = how == "unattended";
+    if (how == "yes" || how == "no")
+        m_host->answers = {how == "yes"};
+    if (how == "twice") {
+        m_host->answers = {true, true};
+        m_host->whileAsking = [this] { m_job->Cancel(); };
+    }
     QVERIFY(RunJob(road, s, [this] {
         QTRY_VERIFY_WITH_TIMEOUT(m_job->Log().PlainText().contains("Burn process started"), kRunLimitMs);
         QVERIFY(m_job->Busy());
         m_job->Cancel();
         QCOMPARE(m_job->CanCancel(), !m_host->answers.isEmpty() || !m_job->Result().cancelled);
     }));
-    QCOMPARE(m_host->asked.size(), 1);
-    QVERIFY(m_host->asked.first().startsWith("cancel: If you stop this disc burn now"));
+    QCOMPARE(m_host->asked.size(), how == "unattended" ? 0 : how == "twice" ? 2 : 1);
+    for (const QString &question : m_host->asked)
+        QVERIFY(question.startsWith("cancel: If you stop this disc burn now"));
     const QString log = m_job->Log().PlainText();
-    QCOMPARE(log.contains("] Cancelling"), answer);
-    QCOMPARE(log.contains("] Burn process failed ("), answer);
-    QCOMPARE(m_job->Result().cancelled, answer);
-    QCOMPARE(m_job->Result().completed, !answer);
+    QCOMPARE(log.count("] Cancelling"), cancelled ? 1 : 0);
+    QCOMPARE(log.count("] Burn process failed ("), cancelled ? 1 : 0);
+    QCOMPARE(m_job->Result().cancelled, cancelled);
+    QCOMPARE(m_job->Result().completed, !cancelled);
     QVERIFY(Tray().contains("unlock"));
 }
 
@@ -430,15 +455,21 @@ void TestBurnJob::failedBurnEndsTheJob()
 void TestBurnJob::declinedEraseOfAFurtherCopy_data()
 {
     QTest::addColumn<bool>("unattended");
-    QTest::newRow("watched: the copy counts as done, the job goes on") << false;
-    QTest::newRow("unattended: nobody declined, the job ends") << true;
+    QTest::addColumn<bool>("usedAtStart");   // the first copy already finds a used disc
+    QTest::newRow("watched: the copy counts as done, the job goes on") << false << false;
+    QTest::newRow("unattended: nobody declined, the job ends") << true << false;
+    // Declined for the first disc, nothing was burned: the job has not done what it was asked.
+    QTest::newRow("watched, the first disc: the job ends") << false << true;
 }
 
 void TestBurnJob::declinedEraseOfAFurtherCopy()
 {
     QFETCH(bool, unattended);
+    QFETCH(bool, usedAtStart);
     // The first copy fills the blank rewritable disc; the further ones find it used.
     m_drives.drives[0].medium.type = mtcDVD_PLUS_RW;
+    if (usedAtStart)
+        UsedRewritableCd();
     QVERIFY(Activate());
     burn::DataDiscJob in = Input();
     in.blankOnly = true;
@@ -449,14 +480,38 @@ void TestBurnJob::declinedEraseOfAFurtherCopy()
     QVERIFY(RunJob(road, s));
     const QString log = m_job->Log().PlainText();
     const QString question = "The rewritable disc you inserted is not empty.";
-    const QStringList asked = unattended ? QStringList() : QStringList{"erase: " + question, "erase: " + question};
+    const QStringList asked = unattended    ? QStringList()
+                              : usedAtStart ? QStringList{"erase: " + question}
+                                            : QStringList{"erase: " + question, "erase: " + question};
     QCOMPARE(m_host->asked, asked);
     QCOMPARE(log.count("] " + question + " The disc was not erased, so the files already on it are kept."), unattended ? 1 : 0);
-    QCOMPARE(log.count("] Burn process started"), 1);
+    QCOMPARE(log.count("] Burn process started"), usedAtStart ? 0 : 1);
     QVERIFY(!log.contains("Disc #2 of 3"));
-    QCOMPARE(m_job->Result().completed, !unattended);
+    QCOMPARE(m_job->Result().completed, !unattended && !usedAtStart);
     QCOMPARE(m_job->Result().close, unattended);
     QCOMPARE(DiscNow().sessions.size(), 1);   // nothing erased, nothing written over
+    if (usedAtStart)
+        QCOMPARE(DiscNow().sessions.first().tracks.first().file, m_dir->filePath("old.img"));
+}
+
+// ---- an erase the job ran itself is followed by a fresh reading of the disc ------------------------
+
+void TestBurnJob::erasedDiscIsReadAgain()
+{
+    UsedRewritableCd();
+    QVERIFY(Activate());
+    burn::DataDiscJob in = Input();
+    in.blankOnly = true;
+    burn::DataDiscRoad road(in);
+    m_host->answers = {true};
+    QVERIFY(RunJob(road, OnDriveD()));
+    QVERIFY2(m_job->Result().completed, qPrintable(m_job->Log().PlainText()));
+    QCOMPARE(m_host->asked, (QStringList{"erase: The rewritable disc you inserted is not empty.", "erased"}));
+    // The disc as the check found it, then as the erase left it: what the window shows is the disc
+    // that is burned.
+    QCOMPARE(m_host->readings, (QList<int>{mtIncompleteDisk, mtEmptyDisk}));
+    QCOMPARE(DiscNow().sessions.size(), 1);
+    QVERIFY(DiscNow().sessions.first().tracks.first().file != m_dir->filePath("old.img"));
 }
 
 // ---- the steps before the engine runs can end the job ------------------------------------------------

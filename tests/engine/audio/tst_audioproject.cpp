@@ -584,6 +584,46 @@ private slots:
         const QStringList left = QDir(dir.path()).entryList({"aborted.*", "broken.*"}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
+
+    // A file that grew after it was measured: a track that runs to its end is refused (the disc
+    // would lose its new end without a word), a part that ends before the end takes its part.
+    void fileGrownSinceItWasAdded_data()
+    {
+        QTest::addColumn<qint64>("frames");   // the track's range from the start; 0: none set
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the whole file") << qint64(0) << true;
+        QTest::newRow("the whole file as its range") << qint64(-1) << true;
+        QTest::newRow("the file's measured length as its range") << qint64(6 * 44100) << true;
+        QTest::newRow("a part that ends before the end") << qint64(5 * 44100) << false;
+    }
+    void fileGrownSinceItWasAdded()
+    {
+        QFETCH(qint64, frames);
+        QFETCH(bool, refused);
+        const QString file = tone("grows.wav", 6);
+        QVERIFY(!file.isEmpty());
+        AudioProject pr;
+        Status f;
+        QString name;
+        QVERIFY2(pr.addTrack(file, &name, &f), qPrintable(f.text));
+        if (frames != 0)
+            QVERIFY2(pr.setRange(name, 0, frames, &f), qPrintable(f.text));
+        QVERIFY(!tone("grows.wav", 8).isEmpty());   // two seconds more since it was measured
+        AudioDiscLayout l;
+        QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
+        const QString bin = dir.filePath("grown.bin");
+        Status error;
+        const bool written = writeAudioDiscImage(l, bin, {}, nullptr, error, nullptr);
+        QCOMPARE(written, !refused);
+        if (refused) {
+            QCOMPARE(error.code, Err::SourceChanged);
+            QVERIFY2(error.text.contains("grows.wav") && error.text.contains("add the file again"), qPrintable(error.text));
+        } else {
+            QVERIFY2(error.ok(), qPrintable(error.text));
+            QCOMPARE(l.tracks[0].lengthSectors, qint64(5 * 75));
+            QCOMPARE(QFileInfo(bin).size(), l.leadOut * kCdSectorBytes);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAudioProject)

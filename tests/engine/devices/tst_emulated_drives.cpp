@@ -614,6 +614,42 @@ private slots:
         QVERIFY(back == pcm);
     }
 
+    // A simulated burn (a test write) runs the whole stream and writes nothing: the blank disc
+    // stays blank for the burn that follows.
+    void simulatedBurnLeavesTheDiscBlank_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("data session") << false;
+        QTest::newRow("audio session") << true;
+    }
+    void simulatedBurnLeavesTheDiscBlank()
+    {
+        QFETCH(bool, audio);
+        emu::Description d;
+        d.drives << writer('D', mtcCD_R);
+        auto drive = scan(d).first();
+        WriteParams p;
+        p.simulate = true;
+        Recorder r;
+        Status st;
+        if (audio) {
+            AudioSessionPlan plan;
+            plan.tracks << AudioTrackPlan{0, 400, 150, {}, "USABC9900001"};
+            MemorySource s(QByteArray(400 * 2352, '\1'));
+            QVERIFY2(drive->writeAudioSession(s, plan, p, r, st), qPrintable(st.text));
+        } else {
+            MemorySource s(makeImage(Iso));
+            QVERIFY2(drive->writeDataSession(s, p, r, st), qPrintable(st.text));
+        }
+        QVERIFY(r.calls > 0);   // the stream was run
+        TMediumInfo m;
+        QVERIFY2(scan(d).first()->mediumInfo(m, st), qPrintable(st.text));
+        QCOMPARE(m.MediumStatus, int(mtEmptyDisk));
+        QCOMPARE(m.LastSession, 0);
+        const QStringList files = QDir(emu::mediumFolder(desc_, 'D')).entryList({"track-*"}, QDir::Files);
+        QVERIFY2(files.isEmpty(), qPrintable(files.join(' ')));
+    }
+
     void erasableAndOverwritableMedia_data()
     {
         QTest::addColumn<int>("type");
