@@ -20,6 +20,12 @@ constexpr int kMaxLinks = 40;   // as many as the kernel follows in one look-up
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+bool HaveProcFs()
+{
+    static const bool have = ::access("/proc/self/fd", X_OK) == 0;
+    return have;
+}
+
 QByteArray FolderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -147,20 +153,26 @@ bool Writer::Open()
     // A new file gets the permissions the umask leaves; a replaced one keeps its own (set below,
     // nobody else can open the new file meanwhile).
     const mode_t createMode = t.exists ? 0600 : 0666;
-    m_fd = ::open(FolderOf(m_final).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a name nobody knows, made new (never a link's target).
+    // An unnamed file needs /proc to get its name at the end.
+    int e = EOPNOTSUPP;
+    if (HaveProcFs()) {
+        m_fd = ::open(FolderOf(m_final).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        e = m_fd < 0 ? errno : 0;
+    }
+    if (m_fd < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) {
+        // No unnamed files here: a name nobody knows, made new (never a link's target).
         for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
             m_named = RandomNameBeside(m_final);
             m_fd = ::open(m_named.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-            if (m_fd < 0 && errno != EEXIST)
+            e = m_fd < 0 ? errno : 0;
+            if (e != 0 && e != EEXIST)
                 break;
         }
         if (m_fd < 0)
             m_named.clear();
     }
     if (m_fd < 0)
-        return Fail(SystemReason(errno));
+        return Fail(SystemReason(e));
     if (t.exists)
         ::fchmod(m_fd, t.mode & 0777);
     return true;
@@ -203,8 +215,6 @@ bool Writer::Commit()
         for (int attempt = 0; e == EEXIST && attempt < 100; ++attempt) {
             const QByteArray name = RandomNameBeside(m_final);
             e = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-            if (e == ENOENT)   // no /proc: the same by the descriptor (needs CAP_DAC_READ_SEARCH)
-                e = ::linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
             if (e == 0)
                 m_named = name;
         }
