@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include "common/TextCodec.h"
+#include "core/RegularFile.h"
 #include "core/SafeSave.h"
 #include "common/ValueForms.h"
 
@@ -44,17 +45,16 @@ QString OneLine(QString value)
 // Advisory lock on "<file>.lock", held for the lifetime of the object. The lock file exists only
 // while somebody holds it: the holder removes it before letting go. A process that opened the
 // file and waited on it finds it gone (or another file under its name) once it gets the lock, and
-// tries again on the file of the name, so two holders never lock two different files.
+// tries again on the file of the name, so two holders never lock two different files. A link
+// planted under the lock's name is not followed: the save is refused with the reason.
 class FileLock {
 public:
     explicit FileLock(const QString &file) : m_path(QFile::encodeName(file + QStringLiteral(".lock")))
     {
         for (;;) {
-            m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (m_fd < 0) {
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_fd = RegularFile::OpenLockFile(QFile::decodeName(m_path), 0600, &m_error);
+            if (m_fd < 0)
                 return;
-            }
             int locked;
             while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
             }
@@ -66,7 +66,7 @@ public:
             }
             struct stat held {};
             struct stat named {};
-            if (::fstat(m_fd, &held) == 0 && ::stat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            if (::fstat(m_fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev
                 && held.st_ino == named.st_ino)
                 return;
             ::close(m_fd);   // the holder before removed it meanwhile

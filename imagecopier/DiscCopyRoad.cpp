@@ -4,6 +4,7 @@
 #include "common/burn/ImageFiles.h"
 #include "common/burn/WriteSpeed.h"
 #include "common/unit_Translate.h"
+#include "core/SafeSave.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagecopier/CueCompletion.h"
 
@@ -104,13 +105,15 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
     path_ = in_.imagePath;
     isSonvell_ = medium.ExtendedMediumType == emtAudioCD;
     const bool bin = isSonvell_ || ExtensionOf(path_) == QLatin1String("bin");
-    const QString noSpace = burn::NotEnoughSpaceText(path_, ImageBytesNeeded(medium, bin && IsCdMedium(medium.MediumTypeCode),
-                                                                             in_.options.FullCapacity));
-    if (!noSpace.isEmpty()) {
+    const auto refuse = [&c](const QString &message) {
         c.kind = burn::CopyCheck::Refuse;
-        c.message = noSpace;
+        c.message = message;
         return c;
-    }
+    };
+    if (const QString refusal = burn::ImageFileRefusal(path_, ImageBytesNeeded(medium, bin && IsCdMedium(medium.MediumTypeCode),
+                                                                               in_.options.FullCapacity));
+        !refusal.isEmpty())
+        return refuse(refusal);
     if (isSonvell_) {
         if (ExtensionOf(path_) == QLatin1String("iso")
             && !job.Host().Confirm(burn::Question::GoOn,
@@ -135,6 +138,14 @@ burn::CopyCheck DiscCopyRoad::CheckBeforeCopy(burn::Job &job)
         }
     }
     format_ = isSonvell_ || ExtensionOf(path_) == QLatin1String("bin") ? ffBin : ffISO;
+    // The files the copy writes as they are named now: the image (maybe renamed to ".bin") and a
+    // CD's CUE sheet beside its BIN image.
+    QStringList targets{path_};
+    if (format_ == ffBin && IsCdMedium(medium.MediumTypeCode))
+        targets << WithExtension(path_, QStringLiteral(".cue"));
+    for (const QString &target : targets)
+        if (const QString refusal = SafeSave::TargetRefusal(target); !refusal.isEmpty())
+            return refuse(refusal);
     return c;
 }
 

@@ -239,8 +239,9 @@ void Tfrm_Main::btn_BurnClick()
 
 bool Tfrm_Main::MakeImage(const QString &path)
 {
-    if (const QString shortage = burn::NotEnoughSpaceText(path, int_TotalSize); !shortage.isEmpty()) {
-        ShowMessage(QMessageBox::Warning, shortage);
+    // A FIFO, a device or a planted link at the path is refused here, before the make begins.
+    if (const QString refusal = burn::ImageFileRefusal(path, int_TotalSize); !refusal.isEmpty()) {
+        ShowMessage(QMessageBox::Warning, refusal);
         return false;
     }
     ImagePath = path;

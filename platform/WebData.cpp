@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -271,17 +272,33 @@ bool TWebData::DownloadUrlToFile(QNetworkAccessManager &manager, const QString &
     QEventLoop loop;
     connect(reply.get(), &QIODevice::readyRead, &loop, take);
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The deadline of the whole transfer; the transfer timeout only sees a server fall silent.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
+        if (reply->isFinished())
+            return;
+        late = true;
+        reply->abort();
+    });
+    if (Deadline > 0)
+        deadline.start(Deadline);
     if (!reply->isFinished())
         loop.exec();
+    deadline.stop();
     {
         QMutexLocker lock(&m_gate);
         m_reply = nullptr;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge && !TransportFailed(reply->error()) && status.isValid() && AcceptedStatus(status.toInt()))
+    if (!tooLarge && !late && !TransportFailed(reply->error()) && status.isValid() && AcceptedStatus(status.toInt()))
         take();   // what arrived with the end
-    if (tooLarge) {
-        qCDebug(lcWebData) << url << "answered more than" << MaxSize << "bytes: stopped and discarded";
+    if (tooLarge || late) {
+        if (tooLarge)
+            qCDebug(lcWebData) << url << "answered more than" << MaxSize << "bytes: stopped and discarded";
+        else
+            qCDebug(lcWebData) << url << "did not answer in full within" << Deadline << "ms: stopped and discarded";
         if (opened)
             out.resize(0);
         return error(-1);

@@ -10,8 +10,8 @@
 //     QObject::connect(&web, &TWebData::OnCollectDone, ...);     // on the owner's thread
 //     web.ThreadCollectData();
 //
-// Requests use the system's proxy settings (or `Proxy`), never a cache, a transfer timeout, and
-// follow redirects except from HTTPS to HTTP. Proxy credentials go to the proxy when it asks for
+// Requests use the system's proxy settings (or `Proxy`), never a cache, a transfer timeout and an
+// overall deadline, and follow redirects except from HTTPS to HTTP. Proxy credentials go to the proxy when it asks for
 // them, never into the address sent to the server.
 
 #include "platform/WorkerThread.h"
@@ -74,6 +74,10 @@ public:
     TImageType ImageType = TImageType::itAll;
     QString HyperLinkType;   // collect only links containing it (any case)
     int Timeout = 30000;     // ms without data before a transfer fails
+    // The most ms one transfer may take in all, from the request to its last byte: a server that
+    // trickles its answer (a byte now and then, never silent for Timeout) fails there like a
+    // silent one (the item fails with -1, its data discarded). 0: no deadline.
+    int Deadline = 60000;
     // The most bytes one answer may have; a longer one is stopped as soon as it is known to be
     // longer, and its data is discarded (the item fails with -1). 0: no limit.
     qint64 MaxSize = 16 * 1024 * 1024;

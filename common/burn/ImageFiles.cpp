@@ -3,6 +3,7 @@
 
 #include "core/InParts.h"
 #include "core/LocalPaths.h"
+#include "core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/SystemServices.h"
 
@@ -58,6 +59,13 @@ QString NotEnoughSpaceText(const QString &path, qint64 needed)
         where = ExistingFolder(path);
     return T("Messages", "NotEnough", "There is not enough space on the disc.") + QLatin1Char('\n')
            + T("Captions3", "Letter", "Drive letter:") + QLatin1Char(' ') + where;
+}
+
+QString ImageFileRefusal(const QString &path, qint64 needed)
+{
+    if (QString refusal = SafeSave::TargetRefusal(path); !refusal.isEmpty())
+        return refusal;
+    return NotEnoughSpaceText(path, needed);
 }
 
 LogLines ImageTotals(const QString &imagePath, const QString &elapsedText)

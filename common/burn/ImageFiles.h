@@ -22,6 +22,11 @@ qint64 GetFileSize64(const QString &path);
 // system. Empty when the image fits, and when the free space is unknown (0 free bytes is no
 // unknown: an image of anything does not fit).
 QString NotEnoughSpaceText(const QString &path, qint64 needed);
+// Why no image can be made at `path`, checked before anything is written: what stands there is
+// no regular file (a folder, a FIFO, a device, a socket) or a link that is not followed, as the
+// safe save would find it (SafeSave::TargetRefusal); else the shortage of NotEnoughSpaceText, which
+// is never asked of anything but a file. Empty when the image may be made.
+QString ImageFileRefusal(const QString &path, qint64 needed);
 // An empty line, "Image file size: 700 MB" and "Total time: 00:01:02" (totals).
 LogLines ImageTotals(const QString &imagePath, const QString &elapsedText);
 

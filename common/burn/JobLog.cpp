@@ -42,7 +42,9 @@ bool SaveLogText(const QString &text, const QString &path, QString *error)
     const QString target = path.isEmpty() ? SettingsPaths::LogFile() : path;
     QDir().mkpath(QFileInfo(target).path());
     QString reason;
-    if (SafeSave::WriteFile(target, text.toUtf8(), &reason))
+    // A link standing at log.txt is replaced by the log, never written through: the log goes
+    // where the suite puts it, not into a file the link leads to.
+    if (SafeSave::WriteFile(target, text.toUtf8(), &reason, SafeSave::Links::Replace))
         return true;
     if (error)
         *error = QStringLiteral("The log could not be saved to \"%1\": %2").arg(target, reason);

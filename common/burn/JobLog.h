@@ -46,8 +46,8 @@ private:
 };
 
 // Writes `text` to `path` (log.txt in the settings folder when empty), replacing the file only
-// when the whole text was written. False otherwise, with `error` naming the file and the system's
-// reason.
+// when the whole text was written; a symbolic link at `path` is replaced, not followed. False
+// otherwise, with `error` naming the file and the system's reason.
 bool SaveLogText(const QString &text, const QString &path = QString(), QString *error = nullptr);
 
 }   // namespace burn

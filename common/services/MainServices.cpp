@@ -1,6 +1,7 @@
 #include "common/services/MainServices.h"
 
 #include "common/IniFile.h"
+#include "common/burn/JobLog.h"
 #include "common/SettingsPaths.h"
 #include "common/ValueForms.h"
 #include "common/dialogs/DialogChrome.h"
@@ -8,7 +9,6 @@
 #include "common/services/ProgressWheel.h"
 #include "common/dialogs/LogColors.h"
 #include "core/RegularFile.h"
-#include "core/SafeSave.h"
 #include "common/unit_Translate.h"
 #include "platform/Services.h"
 
@@ -62,17 +62,10 @@ QString GetAppDataDir() { return SettingsPaths::AppDataDir(); }
 
 bool SaveLogFile(const QTextEdit *log, const QString &path, QString *error)
 {
-    const QString target = path.isEmpty() ? SettingsPaths::LogFile() : path;
-    QDir().mkpath(QFileInfo(target).path());
     QString text = log->toPlainText();
     if (!text.isEmpty())
         text += QLatin1Char('\n');
-    QString reason;
-    if (SafeSave::WriteFile(target, text.toUtf8(), &reason))
-        return true;
-    if (error)
-        *error = QStringLiteral("The log could not be saved to \"%1\": %2").arg(target, reason);
-    return false;
+    return burn::SaveLogText(text, path, error);
 }
 
 namespace {

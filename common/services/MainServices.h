@@ -33,9 +33,10 @@ namespace services {
 QString GetAppDataDir();
 
 // Writes the log's plain text (no colours, no bold) to `path`, by default log.txt in the settings
-// folder, as UTF-8. Creates the folder when needed. Saves in full or not at all: on failure the
-// earlier log file stays as it was and *error names the file and the system's reason, for the
-// caller to show in the log (and on standard error in an unattended run).
+// folder, as UTF-8, as burn::SaveLogText does: the folder made when needed, a link at the path
+// replaced, in full or not at all. On failure the earlier log file stays as it was and *error
+// names the file and the system's reason, for the caller to show in the log (and on standard
+// error in an unattended run).
 bool SaveLogFile(const QTextEdit *log, const QString &path = QString(), QString *error = nullptr);
 
 // Writes the changes of `ini` to its file (IniFile::UpdateFile). The first failure of a run is

@@ -1,11 +1,11 @@
 #include "engine/audio/DiscStream.h"
 
+#include "core/SafeSave.h"
 #include "engine/audio/CueSheet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -266,14 +266,6 @@ QString withSuffix(const QString &binPath, const QString &suffix)
     return fi.dir().filePath(fi.completeBaseName() + suffix);
 }
 
-bool writeSmallFile(const QString &path, const QByteArray &data, Status &st)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush())
-        return st.set(0);
-    return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(path, f.errorString()));
-}
-
 }   // namespace
 
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
@@ -283,18 +275,24 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
     const QString cuePath = withSuffix(binPath, QStringLiteral(".cue"));
     const QString cdtPath = withSuffix(binPath, QStringLiteral(".cdt"));
     const bool withText = !layout.cdTextPacks.isEmpty();
-    const QStringList finals = withText ? QStringList{binPath, cuePath, cdtPath} : QStringList{binPath, cuePath};
-    auto cleanUp = [&] {
-        for (const QString &p : finals)
-            QFile::remove(p + QStringLiteral(".part"));
+    // Every file is written in full beside its name first; only then are they put in place, the
+    // sheet last, so that a sheet never names a BIN or text file it does not describe. A failure
+    // before that leaves the earlier files as they were.
+    SafeSave::Writer bin(binPath);
+    SafeSave::Writer cue(cuePath);
+    SafeSave::Writer cdt(cdtPath);
+    const auto failed = [&](const char *what, const SafeSave::Writer &file) {
+        return st.set(Err::ImageFileFailed,
+                      QStringLiteral("Cannot %1 \"%2\": %3").arg(QLatin1String(what), file.FileName(), file.ErrorString()));
     };
-    auto failWith = [&](int code, const QString &text) {
-        cleanUp();
-        return st.set(code, text);
-    };
-    QFile bin(binPath + QStringLiteral(".part"));
-    if (!bin.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failWith(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(binPath, bin.errorString()));
+    // All are opened first: a name that cannot be written (a folder, a FIFO) is found before the
+    // disc is decoded.
+    if (!bin.Open())
+        return failed("create", bin);
+    if (!cue.Open())
+        return failed("create", cue);
+    if (withText && !cdt.Open())
+        return failed("create", cdt);
     DiscFileControl control;
     control.progress = [&](qint64 done) {
         if (progress)
@@ -303,25 +301,25 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
     control.cancelled = [&] { return abort && abort->load(); };
     Status why;
     QStringList streamNotes;
-    const DiscFileResult written = writeAudioDiscFile(layout, bin.handle(), 0, control, why, &streamNotes);
-    bin.close();
-    if (written == DiscFileResult::Cancelled)
-        return failWith(Err::Aborted, QStringLiteral("The burn was cancelled"));
-    if (written == DiscFileResult::SourceFailed)
-        return failWith(why.code, why.text);
-    if (written == DiscFileResult::WriteFailed)
-        return failWith(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(binPath, why.text));
-    const QString cue = audioCueSheet(layout, QFileInfo(binPath).fileName(),
-                                      withText ? QFileInfo(cdtPath).fileName() : QString());
-    if (!writeSmallFile(cuePath + QStringLiteral(".part"), cue.toUtf8(), why))
-        return failWith(why.code, why.text);
-    if (withText && !writeSmallFile(cdtPath + QStringLiteral(".part"), layout.cdTextPacks, why))
-        return failWith(why.code, why.text);
-    for (const QString &p : finals) {
-        QFile::remove(p);
-        if (!QFile::rename(p + QStringLiteral(".part"), p))
-            return failWith(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\"").arg(p));
+    switch (writeAudioDiscFile(layout, bin.Handle(), 0, control, why, &streamNotes)) {
+    case DiscFileResult::Cancelled: return st.set(Err::Aborted, QStringLiteral("The burn was cancelled"));
+    case DiscFileResult::SourceFailed: return st.set(why.code, why.text);
+    case DiscFileResult::WriteFailed:
+        return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(binPath, why.text));
+    case DiscFileResult::Written: break;
     }
+    const QString sheet = audioCueSheet(layout, QFileInfo(binPath).fileName(),
+                                        withText ? QFileInfo(cdtPath).fileName() : QString());
+    if (!cue.Write(sheet.toUtf8()))
+        return failed("write", cue);
+    if (withText && !cdt.Write(layout.cdTextPacks))
+        return failed("write", cdt);
+    if (!bin.Commit())
+        return failed("write", bin);
+    if (withText && !cdt.Commit())
+        return failed("write", cdt);
+    if (!cue.Commit())
+        return failed("write", cue);
     if (!withText)
         QFile::remove(cdtPath);   // a stale text file of an earlier disc must not be read back
     if (notes)

@@ -64,9 +64,10 @@ DiscFileResult writeAudioDiscFile(const AudioDiscLayout &layout, int fd, qint64 
 
 // Writes the disc for an emulated drive: binPath (all sectors), a CUE sheet beside it (same name,
 // ".cue") with CATALOG, ISRC and INDEX 00/01 lines, and when the disc has CD-Text the raw packs
-// (".cdt", named in the sheet by CDTEXTFILE). Files are written under "<name>.part" and renamed at
-// the end; a failure (ImageFileFailed, or the decoder's code) or an abort (Aborted) removes them.
-// progress(sectorsDone, sectorsTotal) after each batch.
+// (".cdt", named in the sheet by CDTEXTFILE). Each goes through the safe save (core/SafeSave.h):
+// all are written in full beside their names before any is put in place, the BIN first and the
+// sheet last; a failure (ImageFileFailed, or the decoder's code) or an abort (Aborted) leaves the
+// earlier files as they were. progress(sectorsDone, sectorsTotal) after each batch.
 bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
                          const std::function<void(qint64, qint64)> &progress, const std::atomic_bool *abort, Status &st,
                          QStringList *notes);

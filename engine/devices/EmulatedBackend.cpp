@@ -1,5 +1,6 @@
 #include "engine/devices/EmulatedBackend.h"
 
+#include "core/RegularFile.h"
 #include "engine/io/BackgroundWriter.h"
 
 #include <QDateTime>
@@ -121,9 +122,11 @@ public:
     bool take(const QString &folder, Status &st)
     {
         QDir().mkpath(folder);
-        fd_ = ::open(QFile::encodeName(folder + QStringLiteral("/drive.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Not through a link planted under the lock's name: it would create or change its target.
+        QString reason;
+        fd_ = RegularFile::OpenLockFile(folder + QStringLiteral("/drive.lock"), 0644, &reason);
         if (fd_ < 0)
-            return st.set(Err::WriteFailed, QString::fromLocal8Bit(strerror(errno)));
+            return st.set(Err::WriteFailed, reason);
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
             return st.set(0);
         const int e = errno;

@@ -278,6 +278,36 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quellmore.ini"});
     }
 
+    // A link planted under the lock's name is not followed: the update is refused with the
+    // reason, the settings stay as they were, and the file the link leads to is neither created
+    // nor changed.
+    void linkAtTheLockIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("a link to a file") << true;
+        QTest::newRow("a link that leads nowhere") << false;
+    }
+    void linkAtTheLockIsNotFollowed()
+    {
+        QFETCH(bool, leadsToAFile);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("quellmore.ini");
+        qmtest::WriteFile(path, "[Quellmore]\nKeep=1\n");
+        const QString victim = dir.filePath("victim.txt");
+        if (leadsToAFile)
+            qmtest::WriteFile(victim, "keep");
+        QVERIFY(QFile::link(victim, path + ".lock"));
+        IniFile ini(path);
+        ini.WriteString("Quellmore", "New", "1");
+        QVERIFY(!ini.UpdateFile());
+        QCOMPARE(ini.LastError(),
+                 QStringLiteral("\"%1.lock\" is a symbolic link; a lock file is not opened through one").arg(path));
+        QCOMPARE(qmtest::ReadFile(path), QByteArray("[Quellmore]\nKeep=1\n"));
+        QCOMPARE(QFile::exists(victim), leadsToAFile);
+        if (leadsToAFile)
+            QCOMPARE(qmtest::ReadFile(victim), QByteArray("keep"));
+    }
+
     void deleteFileRemovesEverything()
     {
         QTemporaryDir dir;

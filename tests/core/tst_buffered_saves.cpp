@@ -1,11 +1,13 @@
 // Every file the suite saves goes through SafeSave. A buffered QSaveFile commits a file cut short by
-// a full disk and reports success, so the build's product objects may create one only inside the
-// safe save itself: the objects of every program and of the engine library are searched for a
-// reference to QSaveFile's constructor.
+// a full disk and reports success (and writes through a link at its target), so the build's
+// product objects create none: the objects of every program and of the engine library are searched
+// for a reference to QSaveFile's constructor. The search must find the one this test makes itself,
+// or it proves nothing.
 #include "tests/support/Tools.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QtTest>
 
 using namespace qmtest;
@@ -52,6 +54,13 @@ QStringList Constructing(const QStringList &objects, QString &error)
 
 }   // namespace
 
+// A save file of the test's own: its object is where the search must see a constructor.
+bool MakesASaveFile(const QString &path)
+{
+    QSaveFile probe(path);
+    return probe.open(QIODevice::WriteOnly);
+}
+
 class TestBufferedSaves : public QObject {
     Q_OBJECT
 private slots:
@@ -64,8 +73,11 @@ private slots:
         QString error;
         const QStringList found = Constructing(objects, error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        // The safe save itself is found: the search sees a constructor where there is one.
-        QCOMPARE(found, QStringList{"core/CMakeFiles/qm_core.dir/SafeSave.cpp.o"});
+        QCOMPARE(found, QStringList());
+        // The search sees a constructor where there is one: in this test's own object.
+        const QString own = QStringLiteral("tests/core/CMakeFiles/tst_buffered_saves.dir/tst_buffered_saves.cpp.o");
+        QCOMPARE(Constructing({kBuild + QLatin1Char('/') + own}, error), QStringList{own});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 

@@ -1,8 +1,9 @@
 // Drevik's copy road without a window, on emulated drives: data discs into ISO images compared with
 // the tracks they hold, an audio CD into BIN/CUE read back by cd-info, unreadable sectors with each
-// read-error option, Cancel, the checks before a copy, the options as the engine receives them, and
-// the image path changed for an audio CD.
+// read-error option, Cancel, the checks before a copy (also of an image path that is no file to
+// replace), the options as the engine receives them, and the image path changed for an audio CD.
 #include "DrevikTestKit.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/Tools.h"
 #include "tests/support/WriteFailures.h"
 
@@ -76,6 +77,8 @@ private slots:
     void cancelMidCopy();
     void refusedBeforeTheCopy_data();
     void refusedBeforeTheCopy();
+    void imagePathThatIsNoFile_data();
+    void imagePathThatIsNoFile();
     void optionsReachTheEngine_data();
     void optionsReachTheEngine();
     void audioCdWithIsoPath_data();
@@ -430,6 +433,54 @@ void TestDrevikCopy::refusedBeforeTheCopy()
     } else {
         QCOMPARE(m_host->asked, QStringList{"notice: " + refusal});
     }
+}
+
+void TestDrevikCopy::imagePathThatIsNoFile_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("special");   // the name that is no file
+    QTest::addColumn<QString>("what");      // "fifo", "reader", "device"
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("a FIFO") << false << "copy.iso"
+                            << "fifo" << false;
+    QTest::newRow("a FIFO with a reader waiting, unattended") << false << "copy.iso"
+                                                              << "reader" << true;
+    QTest::newRow("a device through a link") << false << "copy.iso"
+                                             << "device" << false;
+    QTest::newRow("audio CD: the CUE sheet's name is a FIFO") << true << "copy.cue"
+                                                              << "fifo" << true;
+}
+
+// Refused before the copy starts (and for the image itself before the free space is asked: the
+// volume has too little room, yet the refusal is the one given), with the reason; nothing written.
+void TestDrevikCopy::imagePathThatIsNoFile()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, special);
+    QFETCH(QString, what);
+    QFETCH(bool, unattended);
+    m_fake->system->freeSpace = audio ? qint64(1) << 30 : 1;
+    m_drives.drives << (audio ? Reader('D', mtcCD_ROM, {Session{{AudioTrack(Path("a.raw"), 300, 2, "", "")}}})
+                              : Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 600, 2)}}}));
+    const qmtest::SpecialTarget target(what == "fifo"     ? qmtest::Special::Fifo
+                                       : what == "reader" ? qmtest::Special::FifoWithReader
+                                                          : qmtest::Special::Device,
+                                       Path(special));
+    QVERIFY(Activate());
+    const QString image = Path(audio ? "copy.bin" : "copy.iso");
+    QVERIFY(Copy(image, {}, unattended));
+    const burn::JobResult r = m_job->Result();
+    QVERIFY(!r.started && !r.completed);
+    if (unattended) {
+        QVERIFY(m_host->asked.isEmpty());
+        QVERIFY2(Log().contains("] " + target.Refusal() + "\n"), qPrintable(Log()));
+    } else {
+        QCOMPARE(m_host->asked, QStringList{"notice: " + target.Refusal()});
+    }
+    QVERIFY(target.Unchanged());
+    QCOMPARE(target.Received(), QByteArray());
+    if (audio)
+        QVERIFY(!QFile::exists(image));
 }
 
 // ---- the options as the engine receives them --------------------------------------------------------

@@ -1,8 +1,10 @@
 // The program itself, unattended: `tamberin TYPE PATH DEST -X` as a child process makes an image
 // of a tree with non-ASCII, long and deep names, empty files and (UDF and ISO+UDF) a sparse file
 // over 4 GiB; independent readers read every image back. Unattended runs that cannot make their
-// image end red with a non-zero exit status.
+// image end red with a non-zero exit status, among them those whose image path is no file to
+// replace (a FIFO, a device, a link another user planted in a shared folder).
 #include "common/IniFile.h"
+#include "tests/support/SpecialTargets.h"
 #include "tests/support/Tools.h"
 #include "tests/support/Unreadable.h"
 
@@ -114,6 +116,8 @@ private slots:
     void madeAgainIntoItsOwnFolder();
     void imagePathNamingASourceIsRefused_data();
     void imagePathNamingASourceIsRefused();
+    void imagePathThatIsNoFile_data();
+    void imagePathThatIsNoFile();
 
 private:
     struct Child {
@@ -517,6 +521,52 @@ void TestTamberinCli::imagePathNamingASourceIsRefused()
     QCOMPARE(ReadText(dl + "/notes.txt"), QString("my notes\n"));
     QVERIFY(QFileInfo(m_dir->filePath("out/link.iso")).isSymLink());
     QCOMPARE(QDir(dl).entryList(QDir::Files | QDir::Hidden), (QStringList{"notes.txt", "photo.jpg"}));
+}
+
+void TestTamberinCli::imagePathThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a FIFO with a reader waiting") << "reader";
+    QTest::newRow("a device through a link") << "device";
+    QTest::newRow("another user's link in a shared folder") << "planted";
+}
+
+// Refused before the make begins, with the reason; nothing is written and nothing replaced.
+void TestTamberinCli::imagePathThatIsNoFile()
+{
+    QFETCH(QString, what);
+    std::unique_ptr<qmtest::SpecialTarget> special;
+    const QString victim = m_dir->filePath("home/.bashrc");
+    Write(victim, "my settings\n");
+    QString image = m_dir->filePath("out.iso");
+    QString refusal;
+    if (what == "planted") {
+        // `tamberin ISO tree /tmp/out.iso -X` where another user left /tmp/out.iso -> ~/.bashrc.
+        qmtest::MakeSharedFolder(m_dir->filePath("tmp"), 0);
+        image = m_dir->filePath("tmp/out.iso");
+        if (!qmtest::PlantLink(image, victim, qmtest::kOtherUser))
+            QSKIP("only root can give a link another user's id");
+        refusal = "\"" + image + "\" is a link of another user in a folder that everyone may write to; it is not followed";
+    } else {
+        special = std::make_unique<qmtest::SpecialTarget>(what == "fifo"     ? qmtest::Special::Fifo
+                                                          : what == "reader" ? qmtest::Special::FifoWithReader
+                                                                             : qmtest::Special::Device,
+                                                          image);
+        refusal = special->Refusal();
+    }
+    const Child child = RunTamberin({"ISO", TreeRoot(), image, "-X"}, {});
+    QVERIFY2(child.run.code > 0, qPrintable(child.run.output + child.log));
+    QVERIFY2(child.log.contains("] " + refusal + "\n"), qPrintable(child.log));
+    QVERIFY2(child.run.output.contains(refusal), qPrintable(child.run.output));
+    QVERIFY(!child.log.contains("Build process"));
+    QCOMPARE(ReadText(victim), QString("my settings\n"));
+    if (special) {
+        QVERIFY(special->Unchanged());
+        QCOMPARE(special->Received(), QByteArray());
+    } else {
+        QVERIFY(QFileInfo(image).isSymLink());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTamberinCli)

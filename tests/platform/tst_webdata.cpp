@@ -1,7 +1,8 @@
 // The web fetch component against a loopback server: statuses, cutting by markers, one download
 // for repeated addresses, local files (temporary ones never left behind), image and link
-// collection with URL rules, redirects, proxy credentials, the transfer timeout and the abort of
-// a running fetch, the size limit of an answer, and the silence of a failed fetch.
+// collection with URL rules, redirects, proxy credentials, the transfer timeout, the deadline of a
+// trickled answer and the abort of a running fetch, the size limit of an answer, and the silence
+// of a failed fetch.
 #include "platform/WebData.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -37,6 +38,20 @@ DataList DataOf(const QString &data) { return data == QLatin1String("-") ? DataL
 
 QStringList TempFiles() { return QDir(QDir::tempPath()).entryList({QStringLiteral("WD*")}, QDir::Files); }
 
+// Fetches `url` with `web` into a file that is kept, recording the events; the size the file has
+// afterwards.
+qint64 FetchIntoKeptFile(TWebData &web, const QString &url, Events &events)
+{
+    events.Attach(web);
+    QTemporaryDir dir;
+    TWebDataItem &kept = web.Data.Add();
+    kept.URL = url;
+    kept.FileName = dir.filePath(QStringLiteral("answer"));
+    kept.AutoDelete = false;
+    web.CollectData();
+    return QFileInfo(kept.FileName).size();
+}
+
 }   // namespace
 
 class TestWebData : public QObject {
@@ -57,6 +72,8 @@ private slots:
     void proxyCredentialsGoToTheProxy();
     void systemProxySettings();
     void timeoutEndsASilentServer();
+    void deadlineEndsATrickle_data();
+    void deadlineEndsATrickle();
     void abortStopsTheWorker();
     void sizeLimit_data();
     void sizeLimit();
@@ -425,6 +442,40 @@ void TestWebData::timeoutEndsASilentServer()
     QVERIFY(TempFiles().isEmpty());
 }
 
+void TestWebData::deadlineEndsATrickle_data()
+{
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("delivered");
+    // A byte every 100 ms never lets the transfer timeout see silence: 100 bytes would take 10 s.
+    QTest::newRow("a trickle past the deadline") << 500 << QByteArray(100, '1') << false;
+    QTest::newRow("a trickle done in time") << 30000 << QByteArray("19.2") << true;
+    QTest::newRow("no deadline") << 0 << QByteArray("19.2") << true;
+}
+
+void TestWebData::deadlineEndsATrickle()
+{
+    QFETCH(int, deadline);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, delivered);
+    LoopbackServer server;
+    QVERIFY(server.Listen());
+    LoopbackServer::Response trickle{200, body};
+    trickle.trickleMs = 100;
+    server.Set("/update.ver", trickle);
+    TWebData web;
+    web.Timeout = 5000;
+    web.Deadline = deadline;
+    Events events;
+    const qint64 kept = FetchIntoKeptFile(web, server.Url(QStringLiteral("/update.ver")), events);
+    QCOMPARE(events.data, delivered ? DataOf(QString::fromLatin1(body)) : DataList());
+    QCOMPARE(events.errors, delivered ? ErrorList() : ErrorOf(-1));
+    // What came before the deadline is not kept as if it were the answer.
+    QCOMPARE(kept, delivered ? body.size() : 0);
+    if (!delivered)
+        QVERIFY2(server.trickled < body.size(), qPrintable(QString::number(server.trickled)));
+}
+
 void TestWebData::abortStopsTheWorker()
 {
     LoopbackServer server;
@@ -483,17 +534,11 @@ void TestWebData::sizeLimit()
     if (limit >= 0)
         web.MaxSize = limit;
     Events events;
-    events.Attach(web);
-    QTemporaryDir dir;
-    TWebDataItem &kept = web.Data.Add();
-    kept.URL = server.Url(QStringLiteral("/answer"));
-    kept.FileName = dir.filePath(QStringLiteral("answer"));
-    kept.AutoDelete = false;
-    web.CollectData();
+    const qint64 kept = FetchIntoKeptFile(web, server.Url(QStringLiteral("/answer")), events);
     QCOMPARE(events.data, delivered ? DataOf(QString::fromLatin1(body)) : DataList());
     QCOMPARE(events.errors, delivered ? ErrorList() : ErrorOf(-1));
     // Nothing of a refused answer stays in the file.
-    QCOMPARE(QFileInfo(kept.FileName).size(), delivered ? body.size() : 0);
+    QCOMPARE(kept, delivered ? body.size() : 0);
     if (stream > 0) {
         // Stopped at the limit, not after the server's bytes: what went out is the limit and a
         // few socket buffers, far below what the server had to send.

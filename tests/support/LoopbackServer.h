@@ -1,7 +1,8 @@
 // A small HTTP and HTTPS server on 127.0.0.1 for tests of web fetches: it answers each request
-// from a table of paths (status, body, extra headers, or no answer at all), records every request
-// and counts the connections the client closed. HTTPS uses a key and a self-signed certificate
-// made with openssl in a temporary folder, trusted by this process's default TLS configuration.
+// from a table of paths (status, body, extra headers, or no answer at all; a body streamed
+// without end or trickled a byte at a time), records every request and counts the connections
+// the client closed. HTTPS uses a key and a self-signed certificate made with openssl in a
+// temporary folder, trusted by this process's default TLS configuration.
 #pragma once
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,9 @@ public:
         // More than 0: a body of this many bytes ("1" repeated) without a length, sent as fast as
         // the client takes it, as a server that keeps sending does.
         qint64 stream = 0;
+        // More than 0: the body (with its length announced) one byte at a time, this many ms apart,
+        // as a server does that keeps a client waiting without ever falling silent.
+        int trickleMs = 0;
     };
     struct Request {
         QByteArray method, target;
@@ -76,6 +81,7 @@ public:
     QList<Request> requests;
     int closedByClient = 0;
     qint64 streamed = 0;   // the bytes of streamed bodies handed to the connections
+    qint64 trickled = 0;   // the bytes of trickled bodies handed to the connections
 
 private:
     bool MakeCertificate()
@@ -140,9 +146,32 @@ private:
                 return;
             }
             reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+            if (response.trickleMs > 0) {
+                socket->write(reply);
+                Trickle(socket, response.body, response.trickleMs);
+                return;
+            }
             socket->write(reply + response.body);
             socket->disconnectFromHost();
         });
+    }
+
+    // Sends `body` a byte every `ms` until it has all gone out or the client has gone.
+    void Trickle(QTcpSocket *socket, const QByteArray &body, int ms)
+    {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, sent] {
+            if (socket->state() != QAbstractSocket::ConnectedState || *sent == body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(*sent, 1));
+            ++*sent;
+            ++trickled;
+        });
+        timer->start(ms);
     }
 
     // Keeps up to 256 KiB queued until `total` bytes have gone out or the client has gone.

@@ -3,8 +3,9 @@
 #include "common/compilation/CompilationDocument.h"
 #include "common/compilation/ItemDate.h"
 #include "common/compilation/TempList.h"
-#include "tests/support/WriteFailures.h"
 #include "tests/support/Files.h"
+#include "tests/support/SpecialTargets.h"
+#include "tests/support/WriteFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,8 @@ private slots:
     void savedNewCompilationIsOneLine();
     void addedTreeSurvivesSaveAndOpen();
     void failedSaveKeepsTheEarlierList();
+    void listNamedLikeNoFileIsRefused_data();
+    void listNamedLikeNoFileIsRefused();
     void damagedFileListKeepsCompilation_data();
     void damagedFileListKeepsCompilation();
     void foreignOrderIsNormalised();
@@ -217,6 +220,30 @@ void TestCompilationDocument::failedSaveKeepsTheEarlierList()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(R"(<compilation name="EARLIER"/>)"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.vrel"});
+}
+
+void TestCompilationDocument::listNamedLikeNoFileIsRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a FIFO") << int(qmtest::Special::Fifo);
+    QTest::newRow("a FIFO with a reader waiting") << int(qmtest::Special::FifoWithReader);
+    QTest::newRow("a device through a link") << int(qmtest::Special::Device);
+}
+
+// A save onto a FIFO or a device: refused with its kind named; the reader gets nothing and the
+// FIFO stays a FIFO.
+void TestCompilationDocument::listNamedLikeNoFileIsRefused()
+{
+    QFETCH(int, kind);
+    QTemporaryDir tmp;
+    const QString list = tmp.filePath(QStringLiteral("list.vrel"));
+    const qmtest::SpecialTarget target(qmtest::Special(kind), list);
+    CompilationDocument doc;
+    QString error;
+    QVERIFY(!doc.SaveFileList(list, &error));
+    QCOMPARE(error, QStringLiteral("The file list could not be saved to \"%1\": %2").arg(list, target.Refusal()));
+    QCOMPARE(target.Received(), QByteArray());
+    QVERIFY(target.Unchanged());
 }
 
 void TestCompilationDocument::damagedFileListKeepsCompilation_data()

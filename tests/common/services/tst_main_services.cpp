@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using qmtest::ReadFile;
 using qmtest::WriteFile;
 
 class TestMainServices : public QObject {
@@ -62,6 +63,8 @@ private slots:
     void helpOpensOrWarns();
     void releaseVolumeByLetter();
     void logFileOfUnwritableFolderFails();
+    void logReplacesALinkPlantedInItsPlace_data();
+    void logReplacesALinkPlantedInItsPlace();
     void logSaveThatCannotCompleteKeepsTheOldLog();
     void settingsWriteFailureIsReportedOnce_data();
     void settingsWriteFailureIsReportedOnce();
@@ -335,6 +338,35 @@ void TestMainServices::logFileOfUnwritableFolderFails()
     log.setPlainText("line");
     QVERIFY(!services::SaveLogFile(&log, folder.filePath("blocker/log.txt")));
     QVERIFY(services::SaveLogFile(&log, folder.filePath("ok/log.txt")));
+}
+
+void TestMainServices::logReplacesALinkPlantedInItsPlace_data()
+{
+    QTest::addColumn<bool>("leadsToAFile");
+    QTest::newRow("a link to a file") << true;
+    QTest::newRow("a link that leads nowhere") << false;
+}
+
+// log.txt saved where a link stood: the log takes the link's place; the file it led to is neither
+// written nor created.
+void TestMainServices::logReplacesALinkPlantedInItsPlace()
+{
+    QFETCH(bool, leadsToAFile);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.txt");
+    const QString victim = folder.filePath("victim.txt");
+    if (leadsToAFile)
+        WriteFile(victim, "keep");
+    QVERIFY(QFile::link(victim, path));
+    QTextEdit log;
+    log.setPlainText("line");
+    QString error;
+    QVERIFY2(services::SaveLogFile(&log, path, &error), qPrintable(error));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(ReadFile(path), QByteArray("line\n"));
+    QCOMPARE(QFile::exists(victim), leadsToAFile);
+    if (leadsToAFile)
+        QCOMPARE(ReadFile(victim), QByteArray("keep"));
 }
 
 void TestMainServices::logSaveThatCannotCompleteKeepsTheOldLog()

@@ -7,12 +7,14 @@
 #include "tests/support/Tools.h"
 #include "tests/support/WriteFailures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <optional>
 
 using namespace tessamond::audio;
@@ -562,6 +564,88 @@ private slots:
         QCOMPARE(error.name(), tessamond::errorName(code));
         QCOMPARE(error.text, text);
         QVERIFY(notes.isEmpty());
+    }
+
+    // A disc image written over an earlier one: all three files replaced when it succeeds; a full
+    // disk or a cancel leaves the earlier files as they were. Links planted under the names a
+    // writer might use beside them are never written through.
+    void imageOverAnEarlierOne_data()
+    {
+        QTest::addColumn<QString>("fault");   // "", "full", "cancel", "folder"
+        QTest::newRow("replaced") << "";
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("a folder under the sheet's name") << "folder";
+    }
+    void imageOverAnEarlierOne()
+    {
+        QFETCH(QString, fault);
+        AudioDiscLayout l;
+        Status f;
+        QVERIFY(project({0, 2}, true).prepare(0, wmDAO, &l, &f));
+        QTemporaryDir out;
+        const QString bin = out.filePath("over.bin");
+        const QMap<QString, QByteArray> earlier{{"over.bin", "the earlier disc"},
+                                                {"over.cue", "FILE \"over.bin\" BINARY\n"},
+                                                {"over.cdt", "earlier packs"}};
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            if (fault == "folder" && it.key() == "over.cue") {
+                QVERIFY(QDir().mkpath(out.filePath(it.key())));
+                continue;
+            }
+            QFile file(out.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+        }
+        const QString victim = dir.filePath("victim.txt");
+        QFile::remove(victim);
+        QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+        const QStringList planted{"over.bin.part", "over.cue.part", "over.cdt.part", "over.bin.tmp", "over.bin~"};
+        for (const QString &name : planted)
+            QVERIFY(QFile::link(victim, out.filePath(name)));
+        std::atomic_bool abort{fault == "cancel"};
+        Status error;
+        bool written = false;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fault == "full")
+                limit.emplace(100 * kCdSectorBytes);
+            written = writeAudioDiscImage(l, bin, {}, &abort, error, nullptr);
+        }
+        QCOMPARE(written, fault.isEmpty());
+        if (fault == "full") {
+            QCOMPARE(error.code, Err::ImageFileFailed);
+            QCOMPARE(error.text, QStringLiteral("Cannot write \"%1\": File too large").arg(bin));
+        } else if (fault == "cancel") {
+            QCOMPARE(error.code, Err::Aborted);
+        } else if (fault == "folder") {
+            const QString cue = out.filePath("over.cue");
+            QCOMPARE(error.code, Err::ImageFileFailed);
+            QCOMPARE(error.text, QStringLiteral("Cannot create \"%1\": \"%1\" is a folder, not a regular file").arg(cue));
+        }
+        QCOMPARE(QFileInfo(victim).size(), 0);
+        for (const QString &name : planted)
+            QVERIFY2(QFileInfo(out.filePath(name)).isSymLink(), qPrintable(name));
+        QStringList names = planted + earlier.keys();
+        names.sort();
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System), names);
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            QFile file(out.filePath(it.key()));
+            if (fault == "folder" && it.key() == "over.cue") {
+                QVERIFY(QFileInfo(file).isDir());
+                continue;
+            }
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll() == it.value(), !fault.isEmpty());
+        }
+        if (fault.isEmpty()) {
+            QCOMPARE(QFileInfo(bin).size(), l.leadOut * kCdSectorBytes);
+            QFile cue(out.filePath("over.cue"));
+            QVERIFY(cue.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(cue.readAll()), audioCueSheet(l, "over.bin", "over.cdt"));
+            QFile cdt(out.filePath("over.cdt"));
+            QVERIFY(cdt.open(QIODevice::ReadOnly));
+            QCOMPARE(cdt.readAll(), l.cdTextPacks);
+        }
     }
 
     void abortedOrFailedWriteLeavesNoFiles()

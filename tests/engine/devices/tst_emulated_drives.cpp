@@ -953,6 +953,40 @@ private slots:
         QVERIFY(!QFile::exists(part));
     }
 
+    // A link planted under the drive's lock file is not followed: the job is refused with the
+    // reason, and the file the link leads to is neither created nor changed.
+    void linkAtTheDriveLockIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("leadsToAFile");
+        QTest::newRow("a link to a file") << true;
+        QTest::newRow("a link that leads nowhere") << false;
+    }
+    void linkAtTheDriveLockIsNotFollowed()
+    {
+        QFETCH(bool, leadsToAFile);
+        emu::Description d;
+        d.drives << writer('D', mtcDVD_PLUS_R);
+        auto drive = scan(d).first();
+        const QString folder = emu::mediumFolder(desc_, 'D');
+        QDir().mkpath(folder);
+        const QString victim = tmp_.filePath("victim.txt");
+        if (leadsToAFile)
+            WriteFile(victim, "keep");
+        QVERIFY(QFile::link(victim, folder + "/drive.lock"));
+        MemorySource s(makeImage(Iso, 64));
+        Recorder r;
+        Status st;
+        QVERIFY(!drive->writeDataSession(s, WriteParams{}, r, st));
+        QCOMPARE(st.code, int(Err::WriteFailed));
+        QCOMPARE(st.text, QStringLiteral("Drive D: cannot be reserved for the job: \"%1/drive.lock\" is a symbolic link; a "
+                                         "lock file is not opened through one")
+                              .arg(folder));
+        QCOMPARE(QFile::exists(victim), leadsToAFile);
+        if (leadsToAFile)
+            QCOMPARE(ReadFile(victim), QByteArray("keep"));
+        QVERIFY(QFileInfo(folder + "/drive.lock").isSymLink());
+    }
+
     void unreadableSectorsRetryOrFail()
     {
         emu::Description d;
