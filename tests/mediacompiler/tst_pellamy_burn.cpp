@@ -4,9 +4,9 @@
 // converted for the norm of the settings (probed with ffprobe) in their sources' places, a video
 // DVD from a VIDEO_TS folder authored by dvdauthor with menus and titles past 1 MiB (every file at
 // the sector its IFO gives, read with libdvdread), a BDMV folder on UDF 2.50 by the mode's own
-// settings; a failed conversion, a VIDEO_TS compilation without its IFO, items of a file list that
-// lie on another disc (counted with their sizes) and a write error mid-burn end red with nothing or
-// a failed disc written.
+// settings; a failed conversion, a VIDEO_TS compilation without its IFO or with a VOB cut short,
+// items of a file list that lie on another disc (counted with their sizes) and a write error
+// mid-burn end red with nothing or a failed disc written.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -302,6 +302,29 @@ void TestPellamyBurn::videoTsFolder()
     const QByteArray read = qmtest::ReadFile(blocks);
     QVERIFY(read.size() >= 2048);
     QCOMPARE(read, qmtest::ReadFile(authored + "/VIDEO_TS/VTS_01_1.VOB").left(read.size()));
+
+    // A copy of the folder that was cut short (its title VOB lacks its last sector, which the disc
+    // would hold as zeros) is refused before anything is written, naming the file.
+    w->pnl_Process->btn_Advance->click();
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, stored), qPrintable(stored.text));
+    w->cb_DriveChange();
+    const QString cut = m_dir->filePath("cut/VIDEO_TS");
+    QVERIFY(QDir().mkpath(cut));
+    for (const QString &f : QDir(authored + "/VIDEO_TS").entryList(QDir::Files))
+        QVERIFY(QFile::copy(authored + "/VIDEO_TS/" + f, cut + '/' + f));
+    QVERIFY(QFile::resize(cut + "/VTS_01_1.VOB", QFileInfo(cut + "/VTS_01_1.VOB").size() - 2048));
+    w->ChooseDvdMode = [cut] { return pellamy::Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, cut}; };
+    w->NewCompilation();
+    QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("nothing more")));
+    QVERIFY(!w->Job().Result().completed);
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains(QRegularExpression("\\] Prepare process failed \\(.*VIDEO_TS/VTS_01_1\\.VOB has \\d+ sectors, but "
+                                             "VTS_01_0\\.IFO addresses \\d+ of it")),
+             qPrintable(log));
+    Medium disc;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, stored));
+    QVERIFY(disc.sessions.isEmpty());
     QVERIFY(w->close());
 }
 
