@@ -188,8 +188,8 @@ private slots:
 
     void filesLieWhereTheIfoSays_data()
     {
-        QTest::addColumn<bool>("big");   // the folder `large`, else the short clips
-        QTest::addColumn<int>("room");   // sectors added before each backup by the IFO fields
+        QTest::addColumn<bool>("big");     // the folder `large`, else the short clips
+        QTest::addColumn<int>("room");     // sectors added before each backup by the IFO fields
         QTest::addColumn<bool>("split");   // the first title VOB in two parts
         QTest::newRow("as dvdauthor wrote it") << false << 0 << false;
         // Other authoring leaves room before a backup: the sectors between are zeros.
