@@ -1,21 +1,9 @@
 #include "engine/image/RecordedNames.h"
 
 #include "core/LocalPaths.h"
-#include "engine/image/IsoNames.h"
+#include "core/DiscNames.h"
 
 namespace tessamond::image {
-
-namespace {
-
-QString upperAscii(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
-}   // namespace
 
 bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree)
 {
@@ -37,10 +25,10 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
         return out;
     const bool forceUpper = projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
     const bool converted = which == dtISO9660 || which == dtJoliet;
-    const IsoNameRules rules = which == dtJoliet
-                                   ? IsoNameRules::joliet()
-                                   : IsoNameRules::iso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
-                                                       s.isoInfo.AllowLongISO9660Names);
+    const DiscNames::Rules rules = which == dtJoliet
+                                       ? DiscNames::Rules::ForJoliet()
+                                       : DiscNames::Rules::ForIso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
+                                                                  s.isoInfo.AllowLongISO9660Names);
     // Depth first; the recorded path of each folder on the way down.
     struct Frame {
         NodeId dir;
@@ -51,15 +39,15 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
         const Frame f = stack.back();
         stack.pop_back();
         const auto kids = tree.children(f.dir);
-        UniqueNames unique(kids.size());
+        DiscNames::Unique unique(kids.size());
         std::vector<Frame> subfolders;
         for (NodeId id : kids) {
             const Node &n = tree.node(id);
             QString name = n.name;
             if (converted)
-                name = unique.make(convertName(n.name, n.isDir(), rules), n.isDir(), rules);
+                name = unique.Make(DiscNames::Convert(n.name, n.isDir(), rules), n.isDir(), rules);
             else if (which == dtUDF && forceUpper)
-                name = upperAscii(name);
+                name = DiscNames::UpperAscii(name);
             const QString projectPath = f.projectPath + QLatin1Char('\\') + n.name;
             const QString recordedPath = f.recordedPath + QLatin1Char('\\') + name;
             if (n.isDir()) {
