@@ -419,8 +419,12 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool,
                          rr ? suspFor(n, e.node, &sub, false, pool, roomFor(e.id)) : QByteArray());
             continue;
         }
-        const quint64 size = n.isSymlink() ? 0 : quint64(n.size);
-        quint32 lba = n.hasData() ? n.dataLba : 0;
+        // A link stored as a link shows, where there are no links (plain ISO 9660 without Rock
+        // Ridge, Joliet), the data of the file it leads to.
+        const NodeId linked = n.isSymlink() ? tree_.linkedData(e.node) : NoNode;
+        const Node &data = linked != NoNode ? tree_.node(linked) : n;
+        const quint64 size = data.hasData() ? quint64(data.size) : 0;
+        quint32 lba = data.hasData() ? data.dataLba : 0;
         quint64 rest = size;
         // Files over one extent (ISO level 3) get several records of the same name.
         while (multiExtent_ && rest > quint64(MaxExtent)) {

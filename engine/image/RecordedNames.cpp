@@ -52,12 +52,14 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
             const QString recordedPath = f.recordedPath + QLatin1Char('\\') + name;
             if (n.isDir()) {
                 subfolders.push_back({id, projectPath, recordedPath});
-            } else if (!n.isSymlink()) {
+            } else if (const NodeId linked = tree.linkedData(id); !n.isSymlink() || linked != NoNode) {
+                // A link that leads to a file of the disc shows that file's data: trees of links
+                // through the link, the others in its own records. Its source leads to the same.
                 TRecordedFile r;
                 r.Path = projectPath;
                 r.RecordedPath = recordedPath;
                 r.SourcePath = n.isImported() ? QString() : LocalPaths::SourceText(tree.sourcePath(id));
-                r.Size = n.size;
+                r.Size = linked != NoNode ? tree.node(linked).size : n.size;
                 out.append(r);
             }
         }

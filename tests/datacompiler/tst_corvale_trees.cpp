@@ -1,10 +1,13 @@
 // What each tree of a disc burned by the corvale program shows, read back with independent readers:
 // the names the ISO 9660 and Joliet trees give the items, each change of a name in the tree readers
-// take their names from logged as that tree shows it; the job verifies the disc by those names.
+// take their names from logged as that tree shows it; the links of the compilation, with the data
+// they showed in every tree. The job verifies the disc by the names and data of every tree.
 #include "CorvaleChild.h"
 #include "tests/support/EmulatedDrives.h"
 #include "tests/support/Files.h"
+#include "tests/support/Images.h"
 #include "tests/support/Tools.h"
+#include "tests/support/UdfReaders.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,6 +37,31 @@ QStringList IsoinfoPaths(const QString &image, const QString &view)
     return paths;
 }
 
+// What the compilation of `root` shows: every file below it by its path, links to files and
+// folders followed, with its contents (`prefix`: the path of `root` within).
+QMap<QString, QByteArray> Shown(const QString &root, const QString &prefix = {})
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo &fi : QDir(root).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (fi.isDir())
+            out.insert(Shown(fi.filePath(), prefix + fi.fileName() + "/"));
+        else
+            out.insert(prefix + fi.fileName(), qmtest::ReadFile(fi.filePath()));
+    }
+    return out;
+}
+
+// The files below `root` as Shown() gives them, and the links among them with their text.
+QMap<QString, QByteArray> LinksBelow(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    const QMap<QString, QByteArray> items = qmtest::TreeContents(root);
+    for (auto it = items.begin(); it != items.end(); ++it)
+        if (it.value().startsWith("-> "))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
 // The log's lines about names, without their time.
 QStringList NameLines(const QString &log)
 {
@@ -53,6 +81,8 @@ private slots:
     void init();
     void namesAsTheTreesShowThem_data();
     void namesAsTheTreesShowThem();
+    void linksShowWhatTheCompilationShowed_data();
+    void linksShowWhatTheCompilationShowed();
 
 private:
     // Burns the items of the folder `source` with verification, ISO options `fileSystem` (0 none,
@@ -153,6 +183,74 @@ void TestCorvaleTrees::namesAsTheTreesShowThem()
              qPrintable(run.log));
     QTEST(IsoinfoPaths(image, view), "onDisc");
     QTEST(NameLines(run.log), "lines");
+}
+
+// Links inside and outside the compilation (links to folders among them), burned with
+// verification: each tree shows every name with the data the compilation
+// showed, the verification reads the links' data too, and the links that stay links (Rock Ridge)
+// are those that lead to their data on the disc.
+void TestCorvaleTrees::linksShowWhatTheCompilationShowed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("fileSystem");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QStringList>("kept");   // the links of the Rock Ridge tree
+    const QStringList inside{"chain.txt", "dirlink/up-link.txt", "docs/up-link.txt", "in-link.txt", "via-dir.txt"};
+    QTest::newRow("Rock Ridge") << "ISO" << 2 << 2 << inside;
+    QTest::newRow("Rock Ridge beside UDF") << "DATA" << 2 << 2 << inside;
+    // Short names upper-case the items: no link finds its target by its text, all become files.
+    QTest::newRow("Rock Ridge with short names") << "ISO" << 2 << 1 << QStringList{};
+    QTest::newRow("UDF") << "UDF" << 0 << 2 << QStringList{};
+}
+
+void TestCorvaleTrees::linksShowWhatTheCompilationShowed()
+{
+    QFETCH(QString, type);
+    QFETCH(int, fileSystem);
+    QFETCH(int, level);
+    QFETCH(QStringList, kept);
+    QM_REQUIRE_TOOLS("xorriso", "7z");
+    const QString src = m_dir->filePath("comp");
+    WriteFile(m_dir->filePath("outside/data.bin"), qmtest::PatternBytes(4000, 1));
+    WriteFile(src + "/readme.txt", "inside\n");
+    WriteFile(src + "/docs/report.txt", qmtest::PatternBytes(3000, 2));
+    const QList<std::pair<QString, QString>> links{
+        {"abs-link.bin", m_dir->filePath("outside/data.bin")},
+        {"rel-out.bin", "../outside/data.bin"},
+        {"reenter.txt", "../comp/readme.txt"},
+        {"in-link.txt", "readme.txt"},
+        {"chain.txt", "in-link.txt"},
+        {"docs/up-link.txt", "../readme.txt"},
+        {"dirlink", "docs"},                     // a folder: the compilation holds what is in it
+        {"via-dir.txt", "dirlink/report.txt"},   // through the link to a folder
+        {"outfolder", "../outside"},             // a folder outside
+    };
+    for (const auto &[name, target] : links)
+        QVERIFY(QFile::link(target, src + "/" + name));
+    const QMap<QString, QByteArray> shown = Shown(src);
+    const QString expected = m_dir->filePath("shown");
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        WriteFile(expected + "/" + it.key(), it.value());
+
+    corvaletest::ChildRun run;
+    const QString image = Burn(type, src, fileSystem, level, run);
+    QVERIFY2(!image.isEmpty(), qPrintable(run.output + run.log));
+    QVERIFY2(run.log.contains(QStringLiteral("] Verify process completed successfully (%1 files checked)").arg(shown.size())),
+             qPrintable(run.log));
+    QVERIFY2(!qmtest::ReadFile(image).contains(QFile::encodeName(QFileInfo(m_dir->path()).fileName())),
+             "a path of this machine is on the disc");
+    QString error;
+    if (fileSystem == 2) {
+        const QString rr = m_dir->filePath("rr");
+        QVERIFY2(qmtest::ExtractImage(image, rr, qmtest::ImageReader::Xorriso, error), qPrintable(error));
+        QCOMPARE(LinksBelow(rr).keys(), kept);
+        if (level == 2)
+            QCOMPARE(Shown(rr), shown);
+    }
+    if (type != "ISO") {
+        QCOMPARE(qmtest::ReadWith7z(image, error), qmtest::ListFolder(expected));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCorvaleTrees)
