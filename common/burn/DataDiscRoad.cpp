@@ -140,6 +140,11 @@ std::unique_ptr<PreparationTask> DataDiscRoad::MakePreparation(Job &job)
     }
     const TFoxBurnerSDK &sdk = job.Sdk();
     settings.joliet = settings.joliet || (sdk.Options.Switches.contains(osJolietFileSystem) && sdk.ProjectType() != ptUDFDVD);
+    // Without Joliet, Rock Ridge and UDF every reader takes its names from the ISO 9660 tree.
+    if (sdk.ProjectType() == ptData && !settings.joliet && !in_.rockRidgeNames
+        && !sdk.Options.Switches.contains(osRockRidgeFileSystem))
+        settings.isoOnly = DiscNames::Rules::ForIso(sdk.ISOInfo.Level, sdk.ISOInfo.AllowLowercaseNames,
+                                                    sdk.ISOInfo.AllowLongISO9660Names);
     // Only a disc that may be verified needs the lists: one of a window, whose tick decides as the
     // run ends, or of an unattended job that verifies.
     settings.recordNames = GetTraits().verify && (job.Settings().verify || !job.Unattended());

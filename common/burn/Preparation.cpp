@@ -163,36 +163,7 @@ QString WithoutControlCharacters(const QString &name)
     return out;
 }
 
-QString JolietCharacters(const QString &name)
-{
-    const auto held = [](QChar c) {
-        switch (c.unicode()) {
-        case u'*':
-        case u'/':
-        case u':':
-        case u';':
-        case u'?':
-        case u'\\': return false;
-        default: return c.unicode() >= 0x20 && !c.isSurrogate();
-        }
-    };
-    if (std::all_of(name.begin(), name.end(), held))
-        return name;   // the usual case, without a copy
-    QString out;
-    out.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            ++i;   // one character beyond the 16-bit range
-            out += QLatin1Char('_');
-        } else if (!held(c)) {
-            out += QLatin1Char('_');
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+QString JolietCharacters(const QString &name) { return DiscNames::Characters(name, DiscNames::Rules::ForJoliet()); }
 
 QString CutFileName(const QString &name, int maxChars)
 {
@@ -279,23 +250,59 @@ void Preparation::Run(pugi::xml_node root, bool addData)
     }
 }
 
-QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath,
+QString Preparation::FinalName(const QString &name, bool isFile, FolderNames &names, TreeNames &trees, const QString &folderPath,
                                QStringList &lines) const
 {
     const QString plain = WithoutControlCharacters(name);
     const QString converted = shortNames_ ? ShortIsoName(plain, isFile) : plain;
     const QString cut = isFile ? CutFileName(converted, s_.maxChars) : converted;
     const QString final = names.Unique(cut, isFile);
-    // Built only for a line that is logged: most names stay as they are.
-    const auto changed = [&] { return nameChanged_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> "); };
-    if (final != name && (final != converted || plain != name))
-        lines << Stamped(changed() + final);
-    if (const QString joliet = s_.joliet ? JolietCharacters(final) : final; joliet != final)
-        lines << Stamped(changed() + joliet + QStringLiteral(" (Joliet)"));
-    if (!isFile && s_.joliet && final.size() > PrepareSettings::kJolietNameLimit)
-        lines << Stamped(jolietFolderCut_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> ")
-                         + final.left(PrepareSettings::kJolietNameLimit));
+    // Where the ISO 9660 tree is the disc's only one, its line says what the disc shows.
+    if (!s_.isoOnly && final != name && (final != converted || plain != name))
+        lines << Stamped(NameChangedLine(name, folderPath) + final);
+    const QString isoExpected = !shortNames_ ? name : plain == name ? converted : ShortIsoName(name, isFile);
+    TreeName(name, final, isoExpected, isFile, trees, folderPath, lines);
     return final;
+}
+
+QString Preparation::NameChangedLine(const QString &name, const QString &folderPath) const
+{
+    return nameChanged_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> ");
+}
+
+void Preparation::TreeName(const QString &name, const QString &final, const QString &isoExpected, bool isFile, TreeNames &trees,
+                           const QString &folderPath, QStringList &lines) const
+{
+    if (s_.isoOnly) {
+        const DiscNames::Rules &rules = *s_.isoOnly;
+        const QString recorded = trees.iso.Make(DiscNames::Convert(final, !isFile, rules), !isFile, rules);
+        if (recorded != (rules.lowercase ? isoExpected : DiscNames::UpperAscii(isoExpected)))
+            lines << Stamped(NameChangedLine(name, folderPath) + recorded);
+    }
+    if (!s_.joliet)
+        return;
+    const DiscNames::Rules rules = DiscNames::Rules::ForJoliet();
+    const QString recorded = trees.joliet.Make(DiscNames::Convert(final, !isFile, rules), !isFile, rules);
+    const QString joliet = QStringLiteral(" (Joliet)");
+    if (isFile || final.size() <= PrepareSettings::kJolietNameLimit) {
+        if (recorded != final)
+            lines << Stamped(NameChangedLine(name, folderPath) + recorded + joliet);
+        return;
+    }
+    // A long folder name: its characters, then its cut.
+    if (const QString held = DiscNames::Characters(final, rules); held != final)
+        lines << Stamped(NameChangedLine(name, folderPath) + held + joliet);
+    lines << Stamped(jolietFolderCut_ + QLatin1Char(' ') + Shown(Join(folderPath, name)) + QStringLiteral(" -> ") + recorded);
+}
+
+void Preparation::TakeTreeName(const QString &name, bool isDir, TreeNames &trees) const
+{
+    if (s_.isoOnly)
+        trees.iso.Make(DiscNames::Convert(name, isDir, *s_.isoOnly), isDir, *s_.isoOnly);
+    if (s_.joliet) {
+        const DiscNames::Rules rules = DiscNames::Rules::ForJoliet();
+        trees.joliet.Make(DiscNames::Convert(name, isDir, rules), isDir, rules);
+    }
 }
 
 QString Preparation::ConvertedFile(pugi::xml_node item) const { return s_.convertedItems.value(item.hash_value()); }
@@ -501,10 +508,15 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
 {
     using compilation::Attr;
     const auto children = folder.children();
-    FolderNames names(s_.maxChars, std::distance(children.begin(), children.end()));
+    const qsizetype count = std::distance(children.begin(), children.end());
+    FolderNames names(s_.maxChars, count);
+    // The engine holds an imported session's items before the others.
+    TreeNames trees{DiscNames::Unique(size_t(count)), DiscNames::Unique(size_t(count))};
     for (pugi::xml_node child : children)
-        if ((compilation::IsDir(child) || compilation::IsFile(child)) && *child.attribute("parameter").value())
+        if ((compilation::IsDir(child) || compilation::IsFile(child)) && *child.attribute("parameter").value()) {
             names.Reserve(Attr(child, "name"));
+            TakeTreeName(Attr(child, "name"), compilation::IsDir(child), trees);
+        }
 
     for (pugi::xml_node child : children) {
         if (cancelled_)
@@ -519,7 +531,7 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
         const bool imported = *child.attribute("parameter").value() != 0;
         if (isDir) {
             step.kind = Step::Folder;
-            step.final = imported ? step.name : FinalName(step.name, false, names, folderPath, step.lines);
+            step.final = imported ? step.name : FinalName(step.name, false, names, trees, folderPath, step.lines);
             step.path = Join(folderPath, step.final);
             const QString path = step.path;
             if (!put(std::move(step)) || !Plan(child, path, put))
@@ -538,8 +550,9 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
             } else if (const QString converted = ConvertedFile(child); !converted.isEmpty()) {
                 step.addSource = converted;
                 step.final = names.Unique(QFileInfo(converted).fileName(), true);
+                TreeName(step.name, step.final, step.final, true, trees, folderPath, step.lines);
             } else {
-                step.final = FinalName(step.name, true, names, folderPath, step.lines);
+                step.final = FinalName(step.name, true, names, trees, folderPath, step.lines);
             }
         }
         if (!put(std::move(step)))

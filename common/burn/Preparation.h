@@ -12,6 +12,12 @@
 // that had to be changed is logged once. Items of an imported session keep their names and reserve
 // them.
 //
+// The trees whose names readers see are logged as they will be, by the engine's own naming rule
+// (core/DiscNames.h) applied to the names handed over in the engine's order: the Joliet tree
+// ("... -> name (Joliet)": characters it cannot hold, names cut to 64 characters, case twins
+// numbered, a trailing point dropped) and, on a disc without Joliet, Rock Ridge and UDF, the plain
+// ISO 9660 tree (every change beyond the upper-casing and the short-name conversion above).
+//
 // File times are handed over as the items' local times; the engine records the zone offset.
 //
 // The preparation window runs it on its worker and hands every line to the main thread:
@@ -27,6 +33,7 @@
 #pragma once
 
 #include "common/burn/BurnLog.h"
+#include "core/DiscNames.h"
 #include "engine/api/EngineTypes.h"
 
 #include <QDateTime>
@@ -40,6 +47,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TFoxBurnerSDK;
 namespace compilation {
@@ -153,6 +161,11 @@ struct PrepareSettings {
     // tree, and the log says so.
     bool joliet = false;
     static constexpr int kJolietNameLimit = 64;
+    // The rules of the disc's plain ISO 9660 tree when it is the only tree, whose names every
+    // reader sees (no Joliet, Rock Ridge or UDF tree): a name it records otherwise than the
+    // upper-casing and the short-name conversion give is logged as that tree shows it. Unset when
+    // the disc has another tree.
+    std::optional<DiscNames::Rules> isoOnly;
     int dateMode = 0;   // 0 the items' dates, 1 the compilation date, 2 custom dates
     QDateTime compilationDate;
     QDateTime customCreated, customModified, customAccessed;
@@ -199,6 +212,10 @@ private:
     struct Properties;
     struct Step;
     class StepQueue;
+    // The names the Joliet tree and the only ISO 9660 tree give the items of one folder so far.
+    struct TreeNames {
+        DiscNames::Unique joliet, iso;
+    };
     // Walks the document below `root`: Plan on a thread of its own, Check on helpers, HandOverStep
     // on this one.
     void HandOver(pugi::xml_node root);
@@ -210,8 +227,19 @@ private:
     void Check(Step &step) const;
     void HandOverStep(const Step &step);
     QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
-    // The name `name` gets in its folder; the lines that say it changed go to `lines`.
-    QString FinalName(const QString &name, bool isFile, FolderNames &names, const QString &folderPath, QStringList &lines) const;
+    // The name `name` gets in its folder; the lines that say it changed go to `lines`, also those
+    // of the trees (TreeName).
+    QString FinalName(const QString &name, bool isFile, FolderNames &names, TreeNames &trees, const QString &folderPath,
+                      QStringList &lines) const;
+    // The item `name`, handed over as `final`, in the Joliet tree and the only ISO 9660 tree; a line
+    // for each that shows it otherwise than expected (`isoExpected`: the name the ISO tree would
+    // show unchanged, upper-casing apart).
+    void TreeName(const QString &name, const QString &final, const QString &isoExpected, bool isFile, TreeNames &trees,
+                  const QString &folderPath, QStringList &lines) const;
+    // An item the engine holds already (of an imported session), which the later names make way for.
+    void TakeTreeName(const QString &name, bool isDir, TreeNames &trees) const;
+    // "Name changed on the disc: /folder/name -> ".
+    QString NameChangedLine(const QString &name, const QString &folderPath) const;
     Properties ReadProperties(pugi::xml_node item) const;   // any thread
     void ApplyProperties(const Properties &properties, const QString &path, bool isDir);
     bool Stop() const { return cancelled_ || errors_ > kErrorLimit; }

@@ -52,7 +52,8 @@ public:
     // A disc path as messages show it: the local path below the mount folder, or "E:\DIR\FILE".
     virtual QString Display(const QString &path) const = 0;
     // The entries of a folder, in the order the file system gives them. Links to folders are left
-    // out (they would lead out of the disc or round in circles).
+    // out (they would lead out of the disc or round in circles); a link to a file of the disc
+    // opens as that file, as the system's reader follows it.
     virtual bool List(const QString &dir, QVector<DiscEntry> &out, QString &error) = 0;
     virtual std::unique_ptr<DiscFile> Open(const QString &path, QString &error) = 0;
 };

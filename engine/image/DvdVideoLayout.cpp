@@ -17,6 +17,10 @@ constexpr int kMenuVobSector = 0x0C0;
 constexpr int kTitleVobSector = 0x0C4;     // VTSI_MAT
 constexpr int kTitleTableSector = 0x0C4;   // VMGI_MAT: TT_SRPT
 constexpr int kTitleEntrySize = 12;
+// The cell address tables: where each cell of video lies, counted from the start of its VOBs.
+constexpr int kMenuCellTable = 0x0D8;    // VMGI_MAT (VIDEO_TS.VOB) and VTSI_MAT (VTS_nn_0.VOB)
+constexpr int kTitleCellTable = 0x0E0;   // VTSI_MAT: the title VOBs
+constexpr int kCellEntrySize = 12;       // from byte 8: VOB id, cell id, reserved, first and last sector
 constexpr qint64 kLargestIfo = 16 << 20;
 
 quint32 be32(const QByteArray &b, qint64 at)
@@ -27,7 +31,7 @@ quint16 be16(const QByteArray &b, qint64 at) { return quint16(uchar(b[at]) << 8 
 
 Status unreadable(const QString &name, const QString &why)
 {
-    return {Err::DvdVideoIfoUnreadable, QStringLiteral("The DVD-Video file VIDEO_TS\\%1 cannot be used: %2.").arg(name, why)};
+    return {Err::DvdVideoIfoUnreadable, QStringLiteral("The DVD-Video file VIDEO_TS/%1 cannot be used: %2.").arg(name, why)};
 }
 
 // The header fields of one IFO (the video manager or a title set).
@@ -35,6 +39,21 @@ struct Ifo {
     QByteArray data;
     quint32 lastOfSet = 0, lastOfIfo = 0, menu = 0, titles = 0;
     quint32 backup() const { return lastOfSet - lastOfIfo; }
+
+    // The sectors of video the cell address table whose sector the field at `field` gives lays out
+    // in its VOBs: one past the last sector of its last cell. 0 when the IFO has no such table or
+    // it does not lie within the file (the other checks of the layout still hold).
+    quint32 addressedSectors(int field) const
+    {
+        const qint64 table = qint64(be32(data, field)) * SectorSize;
+        if (table <= 0 || table + 8 > data.size())
+            return 0;
+        const qint64 end = std::min<qint64>(data.size(), table + qint64(be32(data, table + 4)) + 1);
+        quint64 sectors = 0;
+        for (qint64 at = table + 8; at + kCellEntrySize <= end; at += kCellEntrySize)
+            sectors = std::max<quint64>(sectors, quint64(be32(data, at + 8)) + 1);
+        return quint32(std::min<quint64>(sectors, 0xFFFFFFFFu));
+    }
 };
 
 bool readIfo(const Tree &t, NodeId id, const QString &name, const char *identifier, Ifo &ifo, Status &err)
@@ -78,24 +97,24 @@ class Planner {
 public:
     Planner(const Tree &t, NodeId dir, Plan &plan) : t_(t), dir_(dir), plan_(plan) {}
 
-    // Places `name` at offset with room sectors, as `by` says; a missing file fails when required.
-    bool place(const QString &name, quint64 offset, quint64 room, const QString &by, bool required, Status &err)
+    // Places `name` at offset with room sectors, as `by` says, holding at least `needed` of them;
+    // a missing file fails when required.
+    bool place(const QString &name, quint64 offset, quint64 room, quint32 needed, const QString &by, bool required, Status &err)
     {
         const NodeId id = t_.findIgnoringCase(dir_, name);
         if (id == NoNode || t_.node(id).isDir()) {
             if (!required)
                 return true;
-            err = {Err::DvdVideoLayout,
-                   QStringLiteral("%1 places VIDEO_TS\\%2 at sector %3, but the VIDEO_TS folder holds no %2.")
-                       .arg(by, name)
-                       .arg(offset)};
+            err = {Err::DvdVideoLayout, QStringLiteral("%1 places VIDEO_TS/%2 at sector %3, but the VIDEO_TS folder holds no %2.")
+                                            .arg(by, name)
+                                            .arg(offset)};
             return false;
         }
         if (offset + room > 0xFFFFFFFFull) {
-            err = {Err::DvdVideoLayout, QStringLiteral("%1 places VIDEO_TS\\%2 beyond the largest disc address.").arg(by, name)};
+            err = {Err::DvdVideoLayout, QStringLiteral("%1 places VIDEO_TS/%2 beyond the largest disc address.").arg(by, name)};
             return false;
         }
-        plan_.files.push_back({id, name, quint32(offset), quint32(room)});
+        plan_.files.push_back({id, name, quint32(offset), quint32(room), needed});
         by_.insert(id, by);
         return true;
     }
@@ -165,11 +184,15 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
     Ifo vmg;
     if (!readIfo(t, vmgId, vmgName, "DVDVIDEO-VMG", vmg, err))
         return false;
-    if (!p.place(vmgName, 0, quint64(vmg.lastOfIfo) + 1, vmgName, true, err))
+    // An IFO and its backup fill their room; a VOB holds at least the cells its IFO addresses in it.
+    if (!p.place(vmgName, 0, quint64(vmg.lastOfIfo) + 1, vmg.lastOfIfo + 1, vmgName, true, err))
         return false;
-    if (vmg.menu && !p.place(QStringLiteral("VIDEO_TS.VOB"), vmg.menu, vmg.backup() - vmg.menu, vmgName, true, err))
+    if (vmg.menu
+        && !p.place(QStringLiteral("VIDEO_TS.VOB"), vmg.menu, vmg.backup() - vmg.menu, vmg.addressedSectors(kMenuCellTable),
+                    vmgName, true, err))
         return false;
-    if (!p.place(QStringLiteral("VIDEO_TS.BUP"), vmg.backup(), quint64(vmg.lastOfSet) + 1 - vmg.backup(), vmgName, true, err))
+    if (!p.place(QStringLiteral("VIDEO_TS.BUP"), vmg.backup(), quint64(vmg.lastOfSet) + 1 - vmg.backup(), vmg.lastOfIfo + 1,
+                 vmgName, true, err))
         return false;
 
     // The title sets, each at the first sector the title table gives it.
@@ -208,56 +231,70 @@ bool planVideoTs(const Tree &t, Plan &plan, Status &err)
         const QString prefix = QStringLiteral("VTS_%1_").arg(it.key(), 2, 10, QLatin1Char('0'));
         const QString ifoName = prefix + QStringLiteral("0.IFO");
         const quint64 base = it.value();
-        if (!p.place(ifoName, base, 0, vmgName, true, err))
+        if (!p.place(ifoName, base, 0, 0, vmgName, true, err))
             return false;
         Ifo vts;
         if (!readIfo(t, plan.files.back().node, ifoName, "DVDVIDEO-VTS", vts, err))
             return false;
-        plan.files.back().room = vts.lastOfIfo + 1;
+        plan.files.back().room = plan.files.back().needed = vts.lastOfIfo + 1;
         const quint32 afterMenu = vts.titles ? vts.titles : vts.backup();
-        if (vts.menu && !p.place(prefix + QStringLiteral("0.VOB"), base + vts.menu, afterMenu - vts.menu, ifoName, true, err))
+        if (vts.menu
+            && !p.place(prefix + QStringLiteral("0.VOB"), base + vts.menu, afterMenu - vts.menu,
+                        vts.addressedSectors(kMenuCellTable), ifoName, true, err))
             return false;
         if (vts.titles) {
-            // The title VOBs follow each other; together they have the room up to the backup.
+            // The title VOBs follow each other; together they have the room up to the backup, and
+            // the last of them reaches the end of the last cell the IFO addresses.
             quint64 at = base + vts.titles;
             const quint64 end = base + vts.backup();
+            const quint64 addressedEnd = at + vts.addressedSectors(kTitleCellTable);
             for (int part = 1; part <= 9; ++part) {
                 const QString vob = prefix + QStringLiteral("%1.VOB").arg(part);
                 const NodeId id = t.findIgnoringCase(dir, vob);
                 if (part > 1 && (id == NoNode || t.node(id).isDir()))
                     break;
-                if (!p.place(vob, at, at < end ? end - at : 0, ifoName, true, err))
+                if (part > 1)
+                    plan.files.back().needed = 0;   // the part after it holds the rest
+                if (!p.place(vob, at, at < end ? end - at : 0, 0, ifoName, true, err))
                     return false;
+                plan.files.back().needed = quint32(addressedEnd > at ? addressedEnd - at : 0);
                 at += t.node(plan.files.back().node).dataSectors();
             }
         }
-        if (!p.place(prefix + QStringLiteral("0.BUP"), base + vts.backup(), quint64(vts.lastOfSet) + 1 - vts.backup(), ifoName,
-                     true, err))
+        if (!p.place(prefix + QStringLiteral("0.BUP"), base + vts.backup(), quint64(vts.lastOfSet) + 1 - vts.backup(),
+                     vts.lastOfIfo + 1, ifoName, true, err))
             return false;
     }
 
-    // Every file within the room its IFO gives it, none over the next one.
+    // Every file within the room its IFO gives it and holding what its IFO addresses, none over the
+    // next one.
     std::stable_sort(plan.files.begin(), plan.files.end(),
                      [](const Placement &a, const Placement &b) { return a.offset < b.offset; });
+    // "VIDEO_TS/x has n sectors, but IFO leaves it m ...": the file's size against the `count`
+    // sectors from its offset that its IFO gives (`gives` holds a %1 for the count).
+    const auto sizeRefused = [&](const Placement &f, quint64 sectors, const QString &gives, quint32 count, const QString &why) {
+        err = {Err::DvdVideoLayout,
+               QStringLiteral("VIDEO_TS/%1 has %2 sectors, but %3 %4 (sectors %5 to %6 from the start of VIDEO_TS.IFO)%7.")
+                   .arg(f.name)
+                   .arg(sectors)
+                   .arg(p.by(f.node), gives.arg(count))
+                   .arg(f.offset)
+                   .arg(quint64(f.offset) + count - 1)
+                   .arg(why)};
+        return false;
+    };
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const Placement &f = plan.files[i];
         const quint64 sectors = t.node(f.node).dataSectors();
-        if (sectors > f.room) {
-            err = {Err::DvdVideoLayout,
-                   QStringLiteral(
-                       "VIDEO_TS\\%1 has %2 sectors, but %3 leaves it %4 (sectors %5 to %6 from the start of VIDEO_TS.IFO).")
-                       .arg(f.name)
-                       .arg(sectors)
-                       .arg(p.by(f.node))
-                       .arg(f.room)
-                       .arg(f.offset)
-                       .arg(quint64(f.offset) + f.room - 1)};
-            return false;
-        }
+        if (sectors > f.room)
+            return sizeRefused(f, sectors, QStringLiteral("leaves it %1"), f.room, QString());
+        if (sectors < f.needed)
+            return sizeRefused(f, sectors, QStringLiteral("addresses %1 of it"), f.needed,
+                               QStringLiteral(": the file is shorter than its IFO says, as an interrupted copy leaves it"));
         if (i + 1 < plan.files.size() && f.offset + sectors > plan.files[i + 1].offset) {
             const Placement &g = plan.files[i + 1];
             err = {Err::DvdVideoLayout,
-                   QStringLiteral("VIDEO_TS\\%1 (%2 sectors from sector %3) overlaps VIDEO_TS\\%4, which %5 places at sector %6.")
+                   QStringLiteral("VIDEO_TS/%1 (%2 sectors from sector %3) overlaps VIDEO_TS/%4, which %5 places at sector %6.")
                        .arg(f.name)
                        .arg(sectors)
                        .arg(f.offset)
@@ -307,7 +344,7 @@ bool placeVideoDvdData(Tree &t, const std::vector<NodeId> &files, SectorMap &map
             if (map.overflowed())
                 return true;   // the caller reports the image as too large
             if (n.dataLba != first + data[i]->offset) {
-                err = {Err::LayoutConflict, QStringLiteral("VIDEO_TS\\%1 cannot be placed at sector %2 of the image.")
+                err = {Err::LayoutConflict, QStringLiteral("VIDEO_TS/%1 cannot be placed at sector %2 of the image.")
                                                 .arg(data[i]->name)
                                                 .arg(quint64(first) + data[i]->offset)};
                 return false;

@@ -18,8 +18,13 @@
 // planVideoTs() reads those fields and gives every file its sector; placeVideoDvdData() reserves the
 // data in that order with zeros where the IFO leaves room, so that the addresses hold on the disc in
 // both the UDF and the ISO 9660 trees. A folder whose addresses cannot all be met (overlapping
-// files, a file larger than the room its IFO gives, a file the IFO names but the folder lacks, an
-// IFO that cannot be read) is refused with a message that names the file and the sectors.
+// files, a file larger than the room its IFO gives, a file shorter than its IFO says, a file the
+// IFO names but the folder lacks, an IFO that cannot be read) is refused with a message that names
+// the file and the sectors. How long a VOB must be comes from the cell address tables of its IFO
+// (VIDEO_TS.IFO 0x0D8 for VIDEO_TS.VOB; VTS_nn_0.IFO 0x0D8 for its menu VOB and 0x0E0 for the title
+// VOBs: 12-byte entries from byte 8 whose bytes 8-11 give the last sector of a cell, counted from
+// the first sector of those VOBs), so a set whose IFO leaves room before its backup still has zeros
+// there, while a VOB that ends inside its video is refused.
 #pragma once
 
 #include "engine/image/Layout.h"
@@ -40,6 +45,8 @@ struct Placement {
     QString name;         // upper case, for messages
     quint32 offset = 0;   // sectors from the first sector of VIDEO_TS.IFO
     quint32 room = 0;     // sectors the IFO leaves it from offset on
+    quint32 needed = 0;   // sectors it must hold: an IFO's or backup's own length, the cells of video
+                          // the IFO addresses in a menu VOB or (the last title VOB) in the title VOBs
 };
 
 struct Plan {

@@ -143,7 +143,7 @@ IsoWriter::IsoWriter(const LayoutContext &ctx) : ctx_(ctx), tree_(*ctx.tree)
     const PrepareSettings &s = *ctx.settings;
     info_ = s.isoInfo;
     const bool forceUpper = ctx.projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
-    isoRules_ = IsoNameRules::iso(info_.Level, info_.AllowLowercaseNames && !forceUpper, info_.AllowLongISO9660Names);
+    isoRules_ = DiscNames::Rules::ForIso(info_.Level, info_.AllowLowercaseNames && !forceUpper, info_.AllowLongISO9660Names);
     joliet_ = s.options.Switches.contains(osJolietFileSystem);
     rockRidge_ = s.options.Switches.contains(osRockRidgeFileSystem);
     bootable_ = s.options.Switches.contains(osBootable);
@@ -183,14 +183,14 @@ bool IsoWriter::checkFile(const Node &n, NodeId id, Status &err) const
 
 std::vector<IsoWriter::Entry> IsoWriter::entriesOf(const View &v, NodeId dir) const
 {
-    const IsoNameRules rules = v.joliet ? IsoNameRules::joliet() : isoRules_;
+    const DiscNames::Rules rules = v.joliet ? DiscNames::Rules::ForJoliet() : isoRules_;
     const auto kids = tree_.children(dir);
-    UniqueNames unique(kids.size());
+    DiscNames::Unique unique(kids.size());
     std::vector<Entry> ents;
     ents.reserve(kids.size());
     for (NodeId child : kids) {
         const Node &c = tree_.node(child);
-        const QString name = unique.make(convertName(c.name, c.isDir(), rules), c.isDir(), rules);
+        const QString name = unique.Make(DiscNames::Convert(c.name, c.isDir(), rules), c.isDir(), rules);
         QByteArray id;
         if (v.joliet) {
             id = ucs2(name);
@@ -419,8 +419,12 @@ QByteArray IsoWriter::directoryBytes(const View &v, quint32 index, CePool &pool,
                          rr ? suspFor(n, e.node, &sub, false, pool, roomFor(e.id)) : QByteArray());
             continue;
         }
-        const quint64 size = n.isSymlink() ? 0 : quint64(n.size);
-        quint32 lba = n.hasData() ? n.dataLba : 0;
+        // A link stored as a link shows, where there are no links (plain ISO 9660 without Rock
+        // Ridge, Joliet), the data of the file it leads to.
+        const NodeId linked = n.isSymlink() ? tree_.linkedData(e.node) : NoNode;
+        const Node &data = linked != NoNode ? tree_.node(linked) : n;
+        const quint64 size = data.hasData() ? quint64(data.size) : 0;
+        quint32 lba = data.hasData() ? data.dataLba : 0;
         quint64 rest = size;
         // Files over one extent (ISO level 3) get several records of the same name.
         while (multiExtent_ && rest > quint64(MaxExtent)) {
@@ -467,20 +471,20 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
     auto *b = reinterpret_cast<quint8 *>(s.data());
     namespace PD = PrimaryDescriptor;
     putDescriptorHead(b, joliet ? VolumeDescriptor::Supplementary : VolumeDescriptor::Primary);
-    auto field = [&](int off, int len, const QString &text, FieldChars chars) {
+    auto field = [&](int off, int len, const QString &text, DiscNames::FieldChars chars) {
         if (joliet) {
             QByteArray t = ucs2(text.left(len / 2));
             while (t.size() + 2 <= len)
                 t += QByteArray("\0 ", 2);
             memcpy(b + off, t.constData(), size_t(t.size()));
         } else {
-            QByteArray t = isoFieldText(text, chars, len);
+            QByteArray t = DiscNames::FieldText(text, chars, len);
             t += QByteArray(len - int(t.size()), ' ');
             memcpy(b + off, t.constData(), size_t(len));
         }
     };
-    field(PD::SystemId, PD::SystemIdLength, info_.SystemIdentifier, FieldChars::A);
-    field(PD::VolumeId, PD::VolumeIdLength, label_, FieldChars::D);
+    field(PD::SystemId, PD::SystemIdLength, info_.SystemIdentifier, DiscNames::FieldChars::A);
+    field(PD::VolumeId, PD::VolumeIdLength, label_, DiscNames::FieldChars::D);
     put733(b + PD::VolumeSpaceSize, volumeEnd_);
     if (joliet) {
         b[PD::EscapeSequences] = Joliet::Escape0;
@@ -502,13 +506,13 @@ QByteArray IsoWriter::primaryDescriptor(const View &v, bool joliet) const
     r[DirectoryRecord::Flags] = DirectoryRecord::Directory;
     put723(r + DirectoryRecord::VolumeSequenceNumber, 1);
     r[DirectoryRecord::FileIdLength] = 1;   // the identifier is the single byte SelfId
-    field(PD::VolumeSetId, PD::IdentifierLength, info_.SetIdentifier, FieldChars::D);
-    field(PD::PublisherId, PD::IdentifierLength, info_.PublisherIdentifier, FieldChars::A);
-    field(PD::DataPreparerId, PD::IdentifierLength, info_.DataPreparerIdentifier, FieldChars::A);
-    field(PD::ApplicationId, PD::IdentifierLength, info_.ApplicationIdentifier, FieldChars::A);
-    field(PD::CopyrightFileId, PD::FileIdLength, info_.CopyrightFileIdentifier, FieldChars::FileId);
-    field(PD::AbstractFileId, PD::FileIdLength, info_.AbstractFileIdentifier, FieldChars::FileId);
-    field(PD::BibliographicFileId, PD::FileIdLength, info_.BiblioIdentifier, FieldChars::FileId);
+    field(PD::VolumeSetId, PD::IdentifierLength, info_.SetIdentifier, DiscNames::FieldChars::D);
+    field(PD::PublisherId, PD::IdentifierLength, info_.PublisherIdentifier, DiscNames::FieldChars::A);
+    field(PD::DataPreparerId, PD::IdentifierLength, info_.DataPreparerIdentifier, DiscNames::FieldChars::A);
+    field(PD::ApplicationId, PD::IdentifierLength, info_.ApplicationIdentifier, DiscNames::FieldChars::A);
+    field(PD::CopyrightFileId, PD::FileIdLength, info_.CopyrightFileIdentifier, DiscNames::FieldChars::FileId);
+    field(PD::AbstractFileId, PD::FileIdLength, info_.AbstractFileIdentifier, DiscNames::FieldChars::FileId);
+    field(PD::BibliographicFileId, PD::FileIdLength, info_.BiblioIdentifier, DiscNames::FieldChars::FileId);
     putVolumeTime(b + PD::CreationTime, ctx_.recordingTime);
     putVolumeTime(b + PD::ModificationTime, ctx_.recordingTime);
     putNoTime(b + PD::ExpirationTime);

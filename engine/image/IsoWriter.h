@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/image/ElTorito.h"
-#include "engine/image/IsoNames.h"
+#include "core/DiscNames.h"
 #include "engine/image/Layout.h"
 
 #include <mutex>
@@ -67,7 +67,7 @@ private:
 
     const LayoutContext &ctx_;
     const Tree &tree_;
-    IsoNameRules isoRules_;
+    DiscNames::Rules isoRules_;
     bool joliet_, rockRidge_, bootable_, suffix_, allowDeep_, multiExtent_;
     QString label_;
     TISOInfo info_;

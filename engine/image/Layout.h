@@ -81,7 +81,8 @@ struct Node {
     QString name;            // the item's own name (any Unicode); empty for the root
     QByteArray sourceName;   // internal: last part of the source path when it is not the name
     QByteArray linkTarget;   // for items added from a symbolic link: the target as read from
-                             // the link (stored as a link only when isSymlink())
+                             // the link (stored as a link only when isSymlink(): an imported
+                             // link, or one whose target the disc holds, see Project::prepare)
     qint64 size = 0;         // bytes of data (0 for folders and for links stored as links)
     qint64 created = 0;      // ms since epoch, UTC
     qint64 modified = 0;
@@ -158,6 +159,12 @@ public:
     // writes these bytes again. nullptr for every other item.
     const QByteArray *importedData(NodeId id) const;
     void setImportedData(NodeId id, QByteArray data);
+    // A link stored as a link (Node::isSymlink()) that leads to a file of the tree: that file, whose
+    // data the records of trees without links (plain ISO 9660, Joliet) show under the link's name.
+    // NoNode for every other item. Set by the preparation.
+    NodeId linkedData(NodeId link) const;
+    void setLinkedData(NodeId link, NodeId data);
+    void clearLinkedData() { linkedData_.clear(); }
 
     // ---- editing (used by Project) ----
     // The item of exactly this name: names that differ in letter case are different items.
@@ -187,6 +194,7 @@ private:
     static void keepSource(Node &n);
     std::deque<Node> nodes_;                                // a deque: no doubling reserve with 100,000s of items
     std::unordered_map<NodeId, QByteArray> importedData_;   // rare: see importedData()
+    std::unordered_map<NodeId, NodeId> linkedData_;         // rare: see linkedData()
     std::vector<Dir> dirs_;
     std::vector<QByteArray> sourceDirs_;   // source folders, each once
     QHash<QByteArray, quint32> sourceDirIndex_;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -92,6 +93,85 @@ size_t lookUpSources(Tree &t, const std::vector<NodeId> &ids)
     return firstFailed;
 }
 
+// The links of the compilation on a disc that can store links (Rock Ridge, and UDF beside it). A
+// link stays a link only where a reader of the disc finds through it what the compilation showed:
+// a relative link whose target, followed through the tree as it will be on the disc, is an item
+// whose source is the very file the link leads to here. Every other link to a file is written as
+// that file: an absolute link would put this machine's paths on the disc, and one that leads out of
+// the compilation, or to an item renamed or replaced there, would show nothing or something else.
+// A link that leads nowhere stays a link, as it always did.
+class LinkPlan {
+public:
+    explicit LinkPlan(Tree &t) : t_(t) {}
+
+    // Decides the link `id` of the compilation; a link that stays one is marked so (no data of its
+    // own; the file it leads to as Tree::linkedData()).
+    void decide(NodeId id)
+    {
+        Fate &fate = fate_[id];
+        if (fate != Fate::Open)
+            return;
+        fate = Fate::Deciding;
+        struct stat own {};
+        if (::stat(t_.sourcePath(id).constData(), &own) != 0) {
+            keep(id, NoNode);
+            return;
+        }
+        const NodeId target = onDisc(id);
+        NodeId data = target;
+        if (target != NoNode && isLink(t_.node(target))) {
+            decide(target);
+            data = fate_[target] == Fate::Kept ? t_.linkedData(target) : fate_[target] == Fate::AsFile ? target : NoNode;
+        }
+        struct stat reached {};
+        const bool same = data != NoNode && !t_.node(data).isDir() && !t_.node(data).isImported()
+                          && ::stat(t_.sourcePath(data).constData(), &reached) == 0 && reached.st_dev == own.st_dev
+                          && reached.st_ino == own.st_ino;
+        if (same)
+            keep(id, data);
+        else
+            fate_[id] = Fate::AsFile;
+    }
+
+    static bool isLink(const Node &n) { return !n.isDir() && !n.isImported() && !n.linkTarget.isEmpty(); }
+
+private:
+    enum class Fate : quint8 { Open, Deciding, Kept, AsFile };
+
+    void keep(NodeId id, NodeId data)
+    {
+        fate_[id] = Fate::Kept;
+        Node &n = t_.mutableNode(id);
+        n.flags |= Node::Symlink;
+        n.size = 0;
+        if (data != NoNode)
+            t_.setLinkedData(id, data);
+    }
+
+    // The item the link's target names in the tree, followed from the link's folder as a reader of
+    // the disc follows it; NoNode when it is absolute or leaves the tree.
+    NodeId onDisc(NodeId id) const
+    {
+        const QByteArray &text = t_.node(id).linkTarget;
+        if (text.startsWith('/'))
+            return NoNode;
+        NodeId at = t_.node(id).parent;
+        for (const QByteArray &part : text.split('/')) {
+            if (part.isEmpty() || part == ".")
+                continue;
+            if (!t_.node(at).isDir())
+                return NoNode;
+            at = part == ".." ? t_.node(at).parent : t_.find(at, QString::fromUtf8(part));
+            if (at == NoNode)
+                return NoNode;
+        }
+        return at == id ? NoNode : at;
+    }
+
+    Tree &t_;
+    std::unordered_map<NodeId, Fate> fate_;
+};
+
 }   // namespace
 
 bool Project::prepare(const PrepareSettings &s)
@@ -112,20 +192,25 @@ bool Project::prepare(const PrepareSettings &s)
 
     // The sources as they are now: the data laid out is the data streamed later.
     Tree &t = *tree_;
+    t.clearLinkedData();
     std::vector<NodeId> sourced;   // in the tree's order
+    std::vector<NodeId> links;
     t.walk([&](NodeId id, int) {
         Node &n = t.mutableNode(id);
         if (n.isDir() || n.isImported())
             return;
         n.dataLba = 0;
         n.flags &= ~Node::Symlink;
-        if (!n.linkTarget.isEmpty() && linksAsLinks) {
-            n.flags |= Node::Symlink;
-            n.size = 0;
-            return;
-        }
+        if (linksAsLinks && LinkPlan::isLink(n))
+            links.push_back(id);
         sourced.push_back(id);
     });
+    if (!links.empty()) {
+        LinkPlan plan(t);
+        for (NodeId id : links)
+            plan.decide(id);
+        std::erase_if(sourced, [&](NodeId id) { return t.node(id).isSymlink(); });
+    }
     if (const size_t at = lookUpSources(t, sourced); at < sourced.size()) {
         const NodeId id = sourced[at];
         const Node &n = t.node(id);

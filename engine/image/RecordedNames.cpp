@@ -1,21 +1,9 @@
 #include "engine/image/RecordedNames.h"
 
 #include "core/LocalPaths.h"
-#include "engine/image/IsoNames.h"
+#include "core/DiscNames.h"
 
 namespace tessamond::image {
-
-namespace {
-
-QString upperAscii(QString s)
-{
-    for (QChar &c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return s;
-}
-
-}   // namespace
 
 bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree)
 {
@@ -37,10 +25,10 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
         return out;
     const bool forceUpper = projectType == ptVideoDVD && s.dvdVideoOptions.ForceUppercase;
     const bool converted = which == dtISO9660 || which == dtJoliet;
-    const IsoNameRules rules = which == dtJoliet
-                                   ? IsoNameRules::joliet()
-                                   : IsoNameRules::iso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
-                                                       s.isoInfo.AllowLongISO9660Names);
+    const DiscNames::Rules rules = which == dtJoliet
+                                       ? DiscNames::Rules::ForJoliet()
+                                       : DiscNames::Rules::ForIso(s.isoInfo.Level, s.isoInfo.AllowLowercaseNames && !forceUpper,
+                                                                  s.isoInfo.AllowLongISO9660Names);
     // Depth first; the recorded path of each folder on the way down.
     struct Frame {
         NodeId dir;
@@ -51,25 +39,27 @@ TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSet
         const Frame f = stack.back();
         stack.pop_back();
         const auto kids = tree.children(f.dir);
-        UniqueNames unique(kids.size());
+        DiscNames::Unique unique(kids.size());
         std::vector<Frame> subfolders;
         for (NodeId id : kids) {
             const Node &n = tree.node(id);
             QString name = n.name;
             if (converted)
-                name = unique.make(convertName(n.name, n.isDir(), rules), n.isDir(), rules);
+                name = unique.Make(DiscNames::Convert(n.name, n.isDir(), rules), n.isDir(), rules);
             else if (which == dtUDF && forceUpper)
-                name = upperAscii(name);
+                name = DiscNames::UpperAscii(name);
             const QString projectPath = f.projectPath + QLatin1Char('\\') + n.name;
             const QString recordedPath = f.recordedPath + QLatin1Char('\\') + name;
             if (n.isDir()) {
                 subfolders.push_back({id, projectPath, recordedPath});
-            } else if (!n.isSymlink()) {
+            } else if (const NodeId linked = tree.linkedData(id); !n.isSymlink() || linked != NoNode) {
+                // A link that leads to a file of the disc shows that file's data: trees of links
+                // through the link, the others in its own records. Its source leads to the same.
                 TRecordedFile r;
                 r.Path = projectPath;
                 r.RecordedPath = recordedPath;
                 r.SourcePath = n.isImported() ? QString() : LocalPaths::SourceText(tree.sourcePath(id));
-                r.Size = n.size;
+                r.Size = linked != NoNode ? tree.node(linked).size : n.size;
                 out.append(r);
             }
         }

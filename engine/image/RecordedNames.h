@@ -11,8 +11,9 @@ namespace tessamond::image {
 // Whether the image of `projectType` laid out with `s` carries that tree.
 bool writesTree(int projectType, const PrepareSettings &s, TDiscTree tree);
 
-// Every file of `tree` (not folders, not links stored as links) with its path as `which` records
-// it, in tree order. Empty when the image does not carry that tree.
+// Every file of `tree` (not folders, nor links stored as links unless they lead to a file of the
+// tree, whose data they show) with its path as `which` records it, in tree order. Empty when the
+// image does not carry that tree.
 TRecordedFiles recordedFiles(const Tree &tree, int projectType, const PrepareSettings &s, TDiscTree which);
 
 }   // namespace tessamond::image

@@ -127,6 +127,7 @@ void Tree::clear()
     lastSourceDir_ = NoSourceFolder;
     sourceDirIndex_.clear();
     importedData_.clear();
+    linkedData_.clear();
     Node root;
     root.flags = Node::Directory;
     root.mode = 040555;
@@ -314,6 +315,16 @@ const QByteArray *Tree::importedData(NodeId id) const
 }
 
 void Tree::setImportedData(NodeId id, QByteArray data) { importedData_[id] = std::move(data); }
+
+NodeId Tree::linkedData(NodeId link) const
+{
+    if (linkedData_.empty() || !nodes_[link].isSymlink())
+        return NoNode;
+    const auto it = linkedData_.find(link);
+    return it == linkedData_.end() ? NoNode : it->second;
+}
+
+void Tree::setLinkedData(NodeId link, NodeId data) { linkedData_[link] = data; }
 
 NodeId Tree::add(NodeId dir, Node n)
 {

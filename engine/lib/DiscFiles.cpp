@@ -308,6 +308,38 @@ private:
         return &listing->nodes[index];
     }
 
+    // A link leads to what it names in the session, as the system's reader of a mounted disc
+    // follows it: the file reached stands for the link. A link that leads out of the session,
+    // nowhere, to a folder or round in circles stays itself (a file without data).
+    void follow(QString path, sessions::Node &node)
+    {
+        constexpr int kMaxHops = 40;   // as many as the system follows
+        for (int hop = 0; hop < kMaxHops && node.symlink; ++hop) {
+            QString target;
+            Status ignored;
+            if (!volume_.view().linkTarget(node, target, ignored) || target.isEmpty() || target.startsWith(QLatin1Char('/')))
+                return;
+            QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+            parts.removeLast();
+            for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                if (part == QLatin1String("..")) {
+                    if (parts.isEmpty())
+                        return;
+                    parts.removeLast();
+                } else if (part != QLatin1String(".")) {
+                    parts << part;
+                }
+            }
+            QString error;
+            const QString next = QLatin1Char('\\') + parts.join(QLatin1Char('\\'));
+            const sessions::Node *reached = parts.isEmpty() ? nullptr : lookUp(next, error);
+            if (!reached || reached->directory)
+                return;
+            node = *reached;
+            path = next;
+        }
+    }
+
     // The node of `path`, kept for the reads of one file.
     const sessions::Node *find(const QString &path, Status &st)
     {
@@ -325,6 +357,7 @@ private:
                     return nullptr;
                 }
                 cached_ = *node;
+                follow(normal, cached_);
             }
             cachedPath_ = path;
         }

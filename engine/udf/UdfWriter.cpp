@@ -282,7 +282,7 @@ bool UdfWriter::Impl::plan(Status &err)
             ++dirs;
         } else {
             ++files;
-            if (n.isSymlink()) {
+            if (n.isSymlink() && t.linkedData(id) == image::NoNode) {
                 if (linkComponents(n.linkTarget).size() > room) {
                     err = {Err::LinkTooLong, QStringLiteral("The link target of %1 is too long for UDF").arg(t.path(id))};
                     return false;
@@ -537,24 +537,28 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
         f.permissions = kPermDir;
         f.adType = AdShort;
         f.allocation = shortAd(dirBytes[id], base + dirIndex[id]);
-    } else if (n.isSymlink()) {
+    } else if (const NodeId linked = t.linkedData(id); n.isSymlink() && linked == image::NoNode) {
         f.fileType = FtSymlink;
         f.allocation = linkComponents(n.linkTarget);
         f.size = quint64(f.allocation.size());
         f.adType = AdEmbedded;
         f.permissions = kPermFile;
     } else {
+        // A link to a file of the disc is that file's data here, as in Joliet: UDF readers that
+        // follow no links (or refuse the whole tree for one) still show what the link showed.
+        const NodeId dataId = linked != image::NoNode ? linked : id;
+        const image::Node &data = t.node(dataId);
         f.fileType = FtRegular;
-        f.size = quint64(n.size);
+        f.size = quint64(data.size);
         f.permissions = kPermFile;
         f.adType = ref == 0 ? AdShort : AdLong;
-        if (embeds(n)) {
+        if (embeds(data)) {
             f.adType = AdEmbedded;
-            if (!readSmallFile(id, sources, f.allocation, error))
+            if (!readSmallFile(dataId, sources, f.allocation, error))
                 return {};
-        } else if (n.hasData()) {
+        } else if (data.hasData()) {
             f.blocksRecorded = blocksFor(f.size);
-            for (const Extent &e : splitExtent(f.size, n.dataLba - partStart, 0))
+            for (const Extent &e : splitExtent(f.size, data.dataLba - partStart, 0))
                 f.allocation += ref == 0 ? shortAd(e.bytes, e.block) : longAd(e.bytes, {e.block, 0});
         }
     }

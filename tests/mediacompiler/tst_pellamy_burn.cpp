@@ -1,12 +1,13 @@
 // Pellamy's burns end to end on emulated drives, driven through the window's commands, each disc
 // read back with independent readers: an MP3 disc (ISO 9660 level 1 with Joliet, a folder name cut
-// there logged), a DVD of files as they are (ISO 9660 level 3 with UDF 1.02), a DVD of videos
-// converted for the norm of the settings (probed with ffprobe) in their sources' places, a video
-// DVD from a VIDEO_TS folder authored by dvdauthor with menus and titles past 1 MiB (every file at
-// the sector its IFO gives, read with libdvdread), a BDMV folder on UDF 2.50 by the mode's own
-// settings; a failed conversion, a VIDEO_TS compilation without its IFO, items of a file list that
-// lie on another disc (counted with their sizes) and a write error mid-burn end red with nothing or
-// a failed disc written.
+// there logged, 8.3 names keeping three characters of a longer extension), a DVD of files as they
+// are (ISO 9660 level 3 with UDF 1.02), a DVD of videos converted for the norm of the settings
+// (probed with ffprobe) in their sources' places, a video DVD from a VIDEO_TS folder authored by
+// dvdauthor with menus and titles past 1 MiB (every file at the sector its IFO gives, read with
+// libdvdread), a BDMV folder on UDF 2.50 by the mode's own settings; a failed conversion, a
+// VIDEO_TS compilation without its IFO or with a VOB cut short, items of a file list that lie on
+// another disc (counted with their sizes) and a write error mid-burn end red with nothing or a
+// failed disc written.
 #include "common/IniFile.h"
 #include "common/SettingsPaths.h"
 #include "common/unit_Translate.h"
@@ -159,6 +160,7 @@ void TestPellamyBurn::mp3Disc()
     QM_REQUIRE_TOOLS("xorriso", "isoinfo", "7z");
     WriteFile(Source("Road Trip/01 A Rather Long Song Title.mp3"), PatternBytes(90000, 1));
     WriteFile(Source("Road Trip/02 second.mp3"), PatternBytes(3000, 2));
+    WriteFile(Source("Road Trip/03 Tone E.flac"), PatternBytes(2500, 6));
     WriteFile(Source("Road Trip/cover art.jpg"), PatternBytes(5000, 3));
     WriteFile(Source("single.mp3"), PatternBytes(2048, 4));
     // A folder name past Joliet's 64 characters is cut there, and the log says so.
@@ -194,6 +196,8 @@ void TestPellamyBurn::mp3Disc()
     for (const QString &path : paths)
         for (const QString &part : path.trimmed().split('/', Qt::SkipEmptyParts))
             QVERIFY2(level1.match(part).hasMatch(), qPrintable(path));
+    // A longer extension keeps its first three characters, so a plain reader still tells the type.
+    QVERIFY2(plain.output.contains("/ROAD_TRI/03_TONE_.FLA"), qPrintable(plain.output));
     const qmtest::ProcessRun joliet = Run(qmtest::ToolPath("isoinfo"), {"-f", "-J", "-i", image});
     QVERIFY2(joliet.output.contains("/Road Trip/01 A Rather Long Song Title.mp3"), qPrintable(joliet.output));
     QVERIFY2(joliet.output.contains("/" + cutFolder + "/03.mp3"), qPrintable(joliet.output));
@@ -302,6 +306,29 @@ void TestPellamyBurn::videoTsFolder()
     const QByteArray read = qmtest::ReadFile(blocks);
     QVERIFY(read.size() >= 2048);
     QCOMPARE(read, qmtest::ReadFile(authored + "/VIDEO_TS/VTS_01_1.VOB").left(read.size()));
+
+    // A copy of the folder that was cut short (its title VOB lacks its last sector, which the disc
+    // would hold as zeros) is refused before anything is written, naming the file.
+    w->pnl_Process->btn_Advance->click();
+    QVERIFY2(saveMediumState(m_dir->filePath("drives.json"), 'D', blank, stored), qPrintable(stored.text));
+    w->cb_DriveChange();
+    const QString cut = m_dir->filePath("cut/VIDEO_TS");
+    QVERIFY(QDir().mkpath(cut));
+    for (const QString &f : QDir(authored + "/VIDEO_TS").entryList(QDir::Files))
+        QVERIFY(QFile::copy(authored + "/VIDEO_TS/" + f, cut + '/' + f));
+    QVERIFY(QFile::resize(cut + "/VTS_01_1.VOB", QFileInfo(cut + "/VTS_01_1.VOB").size() - 2048));
+    w->ChooseDvdMode = [cut] { return pellamy::Tfrm_Main::DvdAnswer{DvdChoice::VideoTs, cut}; };
+    w->NewCompilation();
+    QTRY_VERIFY(w->xml_Compilation.RootElement().first_child());
+    QVERIFY(BurnItemsOf(*w, m_dir->filePath("nothing more")));
+    QVERIFY(!w->Job().Result().completed);
+    const QString log = w->pnl_Process->mem_MainLog->toPlainText();
+    QVERIFY2(log.contains(QRegularExpression("\\] Prepare process failed \\(.*VIDEO_TS/VTS_01_1\\.VOB has \\d+ sectors, but "
+                                             "VTS_01_0\\.IFO addresses \\d+ of it")),
+             qPrintable(log));
+    Medium disc;
+    QVERIFY(readMedium(m_dir->filePath("drives.json"), 'D', disc, stored));
+    QVERIFY(disc.sessions.isEmpty());
     QVERIFY(w->close());
 }
 

@@ -613,6 +613,19 @@ void TestPrepare::importedItemsKeepTheirNames()
     QCOMPARE(engine.Calls("file"), (QStringList{"\\Old Photos NEW_PIC.JPG <- /src/new", "\\ README2 <- /src/readme"}));
     QVERIFY(engine.Calls("attr").contains(QString("\\Old Photos\\img 1.jpg 1")));
     QCOMPARE(p.FilesChecked(), 4);
+
+    // The engine holds an imported item before the added ones, so in the Joliet tree an added
+    // case twin is the one numbered, wherever the list holds it.
+    compilation::CompilationDocument twins;
+    twins.AppendFile(twins.RootElement(), File("same.TXT", "/src/same"));
+    twins.AppendFile(twins.RootElement(), File("Same.txt", "", 0, false, "m"));
+    FakeEngine twinEngine;
+    Log twinLog;
+    PrepareSettings j;
+    j.joliet = true;
+    Preparation withJoliet(twinEngine, j, twinLog.Sink());
+    withJoliet.Run(twins.RootElement(), true);
+    QVERIFY(twinLog.Has("Name changed on the disc: /same.TXT -> same~1.TXT (Joliet)"));
 }
 
 void TestPrepare::convertedVideosAreAddedUnderTheirOwnName()

@@ -1,8 +1,9 @@
 // DVD-Video layout: the VIDEO_TS files of folders authored by dvdauthor (menus and title sets, short
 // clips and menus and titles past 1 MiB) lie where their IFO files say, in the UDF and the ISO 9660
 // tree, as libdvdread reads them, at the sectors genisoimage -dvd-video gives them counted from
-// VIDEO_TS.IFO, each holding its file's bytes; a folder whose IFO addresses cannot be met is
-// refused with its own code.
+// VIDEO_TS.IFO, each holding its file's bytes; a folder whose IFO addresses cannot be met (a file
+// too long for its room, or cut short before the end of what its IFO addresses) is refused with
+// its own code.
 #include "engine/image/DvdVideoLayout.h"
 #include "engine/image/Project.h"
 #include "engine/udf/UdfWriter.h"
@@ -142,6 +143,16 @@ class TestDvdVideoLayout : public QObject {
         return to;
     }
 
+    // Splits the title VOB of title set 1 of `folder` into two parts at a sector, as title VOBs of
+    // more than 1 GB come.
+    static bool splitTitleVob(const QString &folder)
+    {
+        const QByteArray vob = readFile(folder + "/VTS_01_1.VOB");
+        const qint64 first = vob.size() / 2 / 2048 * 2048;
+        return first > 0 && writeFile(folder + "/VTS_01_1.VOB", vob.left(first))
+               && writeFile(folder + "/VTS_01_2.VOB", vob.mid(first));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -177,19 +188,27 @@ private slots:
 
     void filesLieWhereTheIfoSays_data()
     {
-        QTest::addColumn<bool>("big");   // the folder `large`, else the short clips
-        QTest::addColumn<int>("room");   // sectors added before each backup by the IFO fields
-        QTest::newRow("as dvdauthor wrote it") << false << 0;
+        QTest::addColumn<bool>("big");     // the folder `large`, else the short clips
+        QTest::addColumn<int>("room");     // sectors added before each backup by the IFO fields
+        QTest::addColumn<bool>("split");   // the first title VOB in two parts
+        QTest::newRow("as dvdauthor wrote it") << false << 0 << false;
         // Other authoring leaves room before a backup: the sectors between are zeros.
-        QTest::newRow("IFO leaving room before the backups") << false << 5;
+        QTest::newRow("IFO leaving room before the backups") << false << 5 << false;
         // VOBs of 1 MiB and more at odd sectors: no alignment of large files applies.
-        QTest::newRow("menus and titles past 1 MiB") << true << 0;
+        QTest::newRow("menus and titles past 1 MiB") << true << 0 << false;
+        // A title's video over two VOB files, each part short of what the IFO addresses in all.
+        QTest::newRow("title VOBs in two parts") << false << 0 << true;
     }
     void filesLieWhereTheIfoSays()
     {
         QFETCH(bool, big);
         QFETCH(int, room);
+        QFETCH(bool, split);
         QString folder = big ? large : authored;
+        if (split) {
+            folder = copyFolder("split");
+            QVERIFY(splitTitleVob(folder));
+        }
         if (room) {
             folder = copyFolder("roomy");
             // The video manager and each title set grow by `room`, which moves their backups and
@@ -287,6 +306,15 @@ private slots:
         QTest::newRow("backup missing") << "remove VTS_01_0.BUP" << Err::DvdVideoLayout << "VTS_01_0.BUP";
         QTest::newRow("menu VOB missing") << "remove VIDEO_TS.VOB" << Err::DvdVideoLayout << "VIDEO_TS.VOB";
         QTest::newRow("title VOB larger than its room") << "grow VTS_01_1.VOB" << Err::DvdVideoLayout << "VTS_01_1.VOB";
+        // An interrupted copy: the file's last sector is missing (its room would stream as zeros).
+        QTest::newRow("title VOB cut short") << "cut VTS_01_1.VOB" << Err::DvdVideoLayout << "VTS_01_1.VOB";
+        QTest::newRow("title VOB of the last set cut short") << "cut VTS_02_1.VOB" << Err::DvdVideoLayout << "VTS_02_1.VOB";
+        QTest::newRow("second part of a title cut short") << "split-cut VTS_01_2.VOB" << Err::DvdVideoLayout << "VTS_01_2.VOB";
+        QTest::newRow("second part of a title missing") << "split-remove VTS_01_2.VOB" << Err::DvdVideoLayout << "VTS_01_1.VOB";
+        QTest::newRow("menu VOB cut short") << "cut VIDEO_TS.VOB" << Err::DvdVideoLayout << "VIDEO_TS.VOB";
+        QTest::newRow("title set menu cut short") << "cut VTS_02_0.VOB" << Err::DvdVideoLayout << "VTS_02_0.VOB";
+        QTest::newRow("IFO cut short") << "cut VTS_01_0.IFO" << Err::DvdVideoLayout << "VTS_01_0.IFO";
+        QTest::newRow("backup cut short") << "cut VIDEO_TS.BUP" << Err::DvdVideoLayout << "VIDEO_TS.BUP";
         QTest::newRow("title sets overlap") << "overlap" << Err::DvdVideoLayout << "VTS_02_0.IFO";
         QTest::newRow("not an IFO") << "damage VTS_02_0.IFO" << Err::DvdVideoIfoUnreadable << "VTS_02_0.IFO";
     }
@@ -297,10 +325,16 @@ private slots:
         QFETCH(QString, named);
         const QString folder = copyFolder(QString(QTest::currentDataTag()).replace(' ', '-'));
         const QString file = folder + '/' + change.section(' ', 1);
+        if (change.startsWith("split-")) {
+            QVERIFY(splitTitleVob(folder));
+            change.remove(0, 6);
+        }
         if (change.startsWith("remove")) {
             QVERIFY(QFile::remove(file));
         } else if (change.startsWith("grow")) {
             QVERIFY(writeFile(file, readFile(file) + QByteArray(10 * 2048, '\0')));
+        } else if (change.startsWith("cut")) {
+            QVERIFY(writeFile(file, readFile(file).chopped(2048)));
         } else if (change.startsWith("damage")) {
             QVERIFY(writeFile(file, QByteArray("not an IFO") + readFile(file).mid(10)));
         } else {

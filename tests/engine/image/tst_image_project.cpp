@@ -732,7 +732,7 @@ private slots:
         file("adding/z.txt", "zz");
         file("adding/a.bin", "abc");
         file("adding/sub/c.txt", "c");
-        QVERIFY(QFile::link(root + "/a.bin", root + "/link"));
+        QVERIFY(QFile::link("a.bin", root + "/link"));   // relative: it stays a link on the disc
         {
             QFile a(root + "/a.bin");
             QVERIFY(a.open(QIODevice::ReadWrite));

@@ -1,7 +1,10 @@
 // Images of small trees under the option combinations the programs use, read back with xorriso,
-// isoinfo and 7z and compared file by file.
+// isoinfo and 7z and compared file by file; links inside and outside the compilation in every tree.
 #include "ImageTestKit.h"
+#include "engine/image/RecordedNames.h"
+#include "engine/udf/UdfWriter.h"
 #include "tests/support/Tools.h"
+#include "tests/support/UdfReaders.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -318,6 +321,116 @@ private slots:
         QCOMPARE(out, QString("first session\n"));
         QCOMPARE(run("isoinfo", {"-T", QString::number(s.firstSector), "-R", "-i", img, "-x", "/d/c.txt"}, &out), 0);
         QCOMPARE(out, QString("second session\n"));
+    }
+
+    // A compilation with links inside and outside it. Every reader of every tree shows each name
+    // with the data the compilation showed; a link stays a link (Rock Ridge) only where it leads to
+    // that data on the disc, and no path of this machine is on the disc.
+    void linksShowWhatTheCompilationShowed_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("joliet");
+        QTest::addColumn<bool>("rockRidge");
+        QTest::newRow("Rock Ridge and Joliet") << int(ptData) << true << true;
+        QTest::newRow("Rock Ridge beside UDF") << int(ptISOUDF) << false << true;
+        QTest::newRow("UDF alone") << int(ptUDFDVD) << false << false;
+    }
+    void linksShowWhatTheCompilationShowed()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, joliet);
+        QFETCH(bool, rockRidge);
+        const QString dir = tmp_.filePath(QString::number(++n_));
+        const QString src = dir + "/src";
+        qmtest::WriteFile(dir + "/outside/data.bin", qmtest::PatternBytes(3000, 4));
+        qmtest::WriteFile(src + "/readme.txt", "inside\n");
+        qmtest::WriteFile(src + "/docs/report.txt", qmtest::PatternBytes(2500, 5));
+        qmtest::WriteFile(src + "/original.txt", "renamed in the compilation\n");
+        const QMap<QString, QString> links{
+            {"abs-link.bin", dir + "/outside/data.bin"},   // this machine's path
+            {"rel-out.bin", "../outside/data.bin"},        // out of the compilation
+            {"abs-in.txt", src + "/readme.txt"},           // into it, by this machine's path
+            {"reenter.txt", "../src/readme.txt"},          // out and back in
+            {"in-link.txt", "readme.txt"},
+            {"docs/up-link.txt", "../readme.txt"},
+            {"chain.txt", "in-link.txt"},          // to a link that stays one
+            {"chain-out.bin", "rel-out.bin"},      // to a link written as a file
+            {"to-original.txt", "original.txt"},   // its target renamed, the name taken by another
+        };
+        for (auto it = links.begin(); it != links.end(); ++it)
+            QVERIFY(QFile::link(it.value(), src + "/" + it.key()));
+        // What the compilation shows: the links' data, the item renamed and another in its place.
+        QMap<QString, QByteArray> want = snapshot(src, true);
+        want.insert("renamed.txt", want.take("original.txt"));
+        want.insert("original.txt", qmtest::PatternBytes(3000, 4));
+        const QString shown = dir + "/shown";
+        for (auto it = want.begin(); it != want.end(); ++it)
+            if (!it.key().endsWith('/'))
+                qmtest::WriteFile(shown + "/" + it.key(), it.value());
+
+        Project p;
+        p.setProjectType(TProjectType(type));
+        QVERIFY(addFolder(p, src, "\\"));
+        QVERIFY(p.RenameFile("\\original.txt", "\\renamed.txt"));
+        QVERIFY(p.AddFile(dir + "/outside/data.bin", "\\", "original.txt"));
+        PrepareSettings s;
+        s.options.Switches = {};
+        s.options.Switches.set(osJolietFileSystem, joliet);
+        s.options.Switches.set(osRockRidgeFileSystem, rockRidge);
+        s.isoInfo.Level = ilLevel3;
+        s.udfWriter = udf::writerFactory();
+        QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
+        const QString img = dir + "/links.iso";
+        QString err, out;
+        QVERIFY2(qmtest::WriteProjectImage(p, img, err), qPrintable(err));
+        // A path is recorded by its components: the test folder's own name is one of every path here.
+        QVERIFY2(!qmtest::ReadFile(img).contains(QFile::encodeName(QFileInfo(tmp_.path()).fileName())),
+                 "a path of this machine is on the disc");
+
+        // What a verification reads of each tree: every name, links too, with the data's size.
+        QMap<QString, qint64> files;
+        for (auto it = want.begin(); it != want.end(); ++it)
+            if (!it.key().endsWith('/'))
+                files.insert(it.key(), it.value().size());
+        for (const TDiscTree tree : {dtUDF, dtRockRidge, dtJoliet}) {
+            if (!writesTree(type, s, tree))
+                continue;
+            QMap<QString, qint64> recorded;
+            for (const TRecordedFile &f : recordedFiles(p.tree(), type, s, tree))
+                recorded.insert(f.RecordedPath.mid(1).replace('\\', '/'), f.Size);
+            QCOMPARE(recorded, files);
+        }
+
+        if (rockRidge) {
+            // Rock Ridge: the links that lead to their data inside the disc, the rest as files.
+            const QString xo = dir + "/xorriso";
+            QCOMPARE(run("xorriso",
+                         {"-abort_on", "NEVER", "-return_with", "WARNING", "32", "-osirrox", "on", "-indev", img, "-extract", "/",
+                          xo},
+                         &out),
+                     0);
+            QMap<QString, QByteArray> kept;
+            const auto linksBack = snapshot(xo);
+            for (auto it = linksBack.begin(); it != linksBack.end(); ++it)
+                if (it.value().startsWith("-> "))
+                    kept.insert(it.key(), it.value());
+            QCOMPARE(kept, (QMap<QString, QByteArray>{{"chain-out.bin", "-> rel-out.bin"},
+                                                      {"chain.txt", "-> in-link.txt"},
+                                                      {"docs/up-link.txt", "-> ../readme.txt"},
+                                                      {"in-link.txt", "-> readme.txt"}}));
+            const QStringList d = diff(want, snapshot(xo, true));
+            QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
+        }
+        if (joliet) {
+            const QString sz = dir + "/7z";
+            QCOMPARE(run("7z", {"x", "-y", "-tiso", "-o" + sz, img}, &out), 0);
+            const QStringList d = diff(want, snapshot(sz));
+            QVERIFY2(d.isEmpty(), qPrintable(d.join('\n')));
+        }
+        if (type != ptData) {
+            QCOMPARE(qmtest::ReadWith7z(img, err), qmtest::ListFolder(shown));
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        }
     }
 
     void prepareRefuses_data()

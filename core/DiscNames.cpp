@@ -1,8 +1,8 @@
-#include "engine/image/IsoNames.h"
+#include "core/DiscNames.h"
 
 #include <cstring>
 
-namespace tessamond::image {
+namespace DiscNames {
 
 namespace {
 
@@ -17,7 +17,7 @@ char16_t asciiBase(QChar c)
     return 0;
 }
 
-QChar isoChar(QChar qc, const IsoNameRules &r)
+QChar isoChar(QChar qc, const Rules &r)
 {
     char16_t c = asciiBase(qc);
     if (c >= u'a' && c <= u'z')
@@ -29,7 +29,7 @@ QChar isoChar(QChar qc, const IsoNameRules &r)
     return QLatin1Char('_');
 }
 
-QString mapChars(const QString &s, const IsoNameRules &r)
+QString mapChars(const QString &s, const Rules &r)
 {
     QString out(s.size(), Qt::Uninitialized);
     QChar *o = out.data();
@@ -37,7 +37,7 @@ QString mapChars(const QString &s, const IsoNameRules &r)
     qsizetype n = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = in[i];
-        if (r.kind == IsoNameRules::Joliet) {
+        if (r.kind == Rules::Joliet) {
             if (c.isHighSurrogate() && i + 1 < s.size() && in[i + 1].isLowSurrogate()) {
                 ++i;   // a character outside UCS-2
                 o[n++] = QLatin1Char('_');
@@ -67,7 +67,7 @@ void splitExt(const QString &name, QString &base, QString &ext)
 }
 
 // Cuts base and extension so that they fit the limits; reserve characters are kept free in the base.
-QString fit(QString base, QString ext, bool dir, const IsoNameRules &r, int reserve = 0)
+QString fit(QString base, QString ext, bool dir, const Rules &r, int reserve = 0)
 {
     if (dir)
         return base.left(std::max(1, r.dirMax - reserve));
@@ -79,9 +79,9 @@ QString fit(QString base, QString ext, bool dir, const IsoNameRules &r, int rese
 
 }   // namespace
 
-IsoNameRules IsoNameRules::iso(int level, bool allowLowercase, bool allowLong)
+Rules Rules::ForIso(int level, bool allowLowercase, bool allowLong)
 {
-    IsoNameRules r;
+    Rules r;
     r.kind = Iso;
     r.lowercase = allowLowercase;
     if (allowLong || level >= 2 /* ilLevel3, ilLevelRomeo */) {
@@ -93,34 +93,48 @@ IsoNameRules IsoNameRules::iso(int level, bool allowLowercase, bool allowLong)
         r.extMax = 29;
         r.totalMax = 31;
         r.dirMax = 31;
+    } else {
+        r.cutExtension = true;   // 8.3
     }
     return r;
 }
 
-IsoNameRules IsoNameRules::joliet()
+Rules Rules::ForJoliet()
 {
-    IsoNameRules r;
+    Rules r;
     r.kind = Joliet;
     r.baseMax = r.totalMax = r.dirMax = 64;
     r.extMax = 16;
     return r;
 }
 
-QString convertName(const QString &name, bool dir, const IsoNameRules &rules)
+QString UpperAscii(QString name)
+{
+    for (QChar &c : name)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return name;
+}
+
+QString Characters(const QString &name, const Rules &rules) { return mapChars(name, rules); }
+
+QString Convert(const QString &name, bool dir, const Rules &rules)
 {
     QString base, ext;
     if (dir) {
         base = name;
     } else {
         splitExt(name, base, ext);
-        if (ext.size() > rules.extMax) {   // an over-long "extension" is part of the name
+        // An over-long "extension" is part of the name, unless the rules cut it (a dot-file's name
+        // is all "extension": it stays one name).
+        if (ext.size() > rules.extMax && (!rules.cutExtension || base.isEmpty())) {
             base = name;
             ext.clear();
         }
     }
     base = mapChars(base, rules);
     ext = mapChars(ext, rules);
-    if (rules.kind == IsoNameRules::Iso)
+    if (rules.kind == Rules::Iso)
         base.replace(QLatin1Char('.'), QLatin1Char('_'));
     QString out = fit(base, ext, dir, rules);
     if (out.isEmpty() || out == QLatin1String("."))
@@ -141,7 +155,7 @@ quint64 upperHash(const QString &s)
 }
 }   // namespace
 
-QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules &rules)
+QString Unique::Make(const QString &converted, bool dir, const Rules &rules)
 {
     const quint64 first = upperHash(converted);
     if (used_.insert(first).second)
@@ -154,7 +168,7 @@ QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules
     int &counter = next_[first];
     for (int n = counter + 1;; ++n) {
         // Strict ISO names have no "~" among their d-characters.
-        const QChar sep = rules.kind == IsoNameRules::Iso && !rules.relaxed ? QLatin1Char('_') : QLatin1Char('~');
+        const QChar sep = rules.kind == Rules::Iso && !rules.relaxed ? QLatin1Char('_') : QLatin1Char('~');
         const QString tag = sep + QString::number(n);
         QString cand = fit(base, ext, dir, rules, int(tag.size()));
         if (dir) {
@@ -170,7 +184,7 @@ QString UniqueNames::make(const QString &converted, bool dir, const IsoNameRules
     }
 }
 
-QByteArray isoFieldText(const QString &text, FieldChars chars, int max)
+QByteArray FieldText(const QString &text, FieldChars chars, int max)
 {
     QByteArray out;
     for (QChar qc : text) {
@@ -187,4 +201,4 @@ QByteArray isoFieldText(const QString &text, FieldChars chars, int max)
     return out;
 }
 
-}   // namespace tessamond::image
+}   // namespace DiscNames
