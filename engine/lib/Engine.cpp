@@ -884,6 +884,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         ro.fullCapacity = fullCapacity;
         ro.errors = options.ReadErrorCorrectionParams;
         ro.readSpeed = options.ReadSpeed;
+        ro.completeCueSheet = options.CueSheetCompletion;
         if (abort_)
             creator.abort();
         // The programs see a failed copy as ReadFailed (Aborted after Abort), whatever step failed.

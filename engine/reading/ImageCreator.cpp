@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
-#include <memory>
 
 namespace tessamond::reading {
 
@@ -311,7 +310,6 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
     }
 
     // The CUE sheet of a CD's BIN image: file positions follow the tracks as they were stored.
-    std::unique_ptr<SafeSave::Writer> cue;
     if (isCdBin(toc, options)) {
         audio::CueSheet sheet;
         sheet.binFile = QFileInfo(imagePath).fileName();
@@ -325,6 +323,8 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             c.audio = t.audio;
             c.session = t.session;
             c.isrc = t.isrc;
+            c.copyPermitted = t.copyPermitted;
+            c.preEmphasis = t.preEmphasis;
             c.index1 = offset + (t.start - e.start);
             // The pause before the track: INDEX 00 for the part the BIN holds (everything before track 1
             // from address 0 on, or the end of the previous track's extent when it reaches this track),
@@ -343,16 +343,18 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             sheet.tracks << c;
             offset += e.length;
         }
-        cue = std::make_unique<SafeSave::Writer>(cuePathFor(imagePath));
-        if (!cue->Open() || !cue->Write(audio::writeCueSheet(sheet).toUtf8()))
-            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue->ErrorString()));
-    }
-    if (!out.Commit())
+        // The sheet is complete before the BIN or it goes in place.
+        QString text = audio::writeCueSheet(sheet);
+        if (options.completeCueSheet)
+            text = options.completeCueSheet(text);
+        SafeSave::Writer cue(cuePathFor(imagePath));
+        if (!cue.Open() || !cue.Write(audio::encodeCueSheet(text)))
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue.ErrorString()));
+        QString why, failed;
+        if (!SafeSave::CommitPair(out, cue, &why, &failed, seam_))
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(failed, why));
+    } else if (!out.Commit()) {
         return st.set(Err::ImageFileFailed, writeFailed(out.ErrorString()));
-    if (cue && !cue->Commit()) {
-        QFile::remove(imagePath);   // a BIN without its sheet is not a complete image
-        return st.set(Err::ImageFileFailed,
-                      QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
     }
     if (progress_)
         progress_(100.0f, done_, total_);

@@ -10,6 +10,7 @@
 #include "tests/support/Tones.h"
 #include "tests/support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -470,6 +471,54 @@ private slots:
                                                             dir.filePath("mixed.cue")},
                                                            {.timeoutMs = 30000, .separateErrors = true});
         QVERIFY2(info.ok && info.output.contains("data") && info.output.contains("audio"), qPrintable(info.output));
+    }
+
+    // A BIN image and its CUE sheet go in place together, the sheet complete (here with the title
+    // the copier adds). A copy stopped at any step, as a killed one would be, never leaves a sheet
+    // beside a BIN it does not describe; one that ends replaces both.
+    void binAndSheetGoInPlaceTogether_data()
+    {
+        QTest::addColumn<int>("stopBefore");   // a SafeSave::PairStep; -1: none
+        QTest::addColumn<QString>("bin");      // "old" or "new"
+        QTest::addColumn<QString>("sheet");    // "old", "new" or none
+        QTest::newRow("stopped before the earlier sheet goes") << int(SafeSave::PairStep::RemoveOldDescription) << "old"
+                                                               << "old";
+        QTest::newRow("stopped before the BIN goes in place") << int(SafeSave::PairStep::PlaceData) << "old"
+                                                              << "";
+        QTest::newRow("stopped between the BIN and its sheet") << int(SafeSave::PairStep::PlaceDescription) << "new"
+                                                               << "";
+        QTest::newRow("a copy over a pair replaces both") << -1 << "new"
+                                                          << "new";
+    }
+    void binAndSheetGoInPlaceTogether()
+    {
+        QFETCH(int, stopBefore);
+        QFETCH(QString, bin);
+        QFETCH(QString, sheet);
+        QTemporaryDir folder;
+        const QString binPath = folder.filePath("pair.bin"), cuePath = folder.filePath("pair.cue");
+        const QByteArray oldBin("an earlier BIN"),
+            oldSheet("FILE \"pair.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+        qmtest::WriteFile(binPath, oldBin);
+        qmtest::WriteFile(cuePath, oldSheet);
+        FakeDisc disc;
+        disc.toc.tracks << DiscTrack{1, 1, true, 0, 300, 0, {}} << DiscTrack{2, 1, true, 300, 200, 0, {}};
+        ImageCreator creator(disc);
+        creator.setPlacementSeam([&](SafeSave::PairStep step) { return int(step) != stopBefore; });
+        ReadOptions o{ffBin};
+        o.completeCueSheet = [](const QString &engines) { return "TITLE \"Album\"\r\n" + engines; };
+        Status st;
+        QCOMPARE(creator.create(binPath, o, st), stopBefore < 0);
+        QByteArray newBin(500 * 2352, Qt::Uninitialized);
+        for (qsizetype i = 0; i < newBin.size(); ++i)
+            newBin[i] = pattern(i / 2352, int(i % 2352));
+        const QByteArray newSheet("TITLE \"Album\"\r\nFILE \"pair.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:04:00\r\n");
+        QCOMPARE(qmtest::ReadFile(binPath), bin == "old" ? oldBin : newBin);
+        QCOMPARE(QFile::exists(cuePath), !sheet.isEmpty());
+        if (!sheet.isEmpty())
+            QCOMPARE(qmtest::ReadFile(cuePath), sheet == "old" ? oldSheet : newSheet);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), sheet.isEmpty() ? 1 : 2);
     }
 
     // An audio CD burnt to an emulated drive reads back into the same sectors, the same track
