@@ -17,6 +17,10 @@
 // stays until the copy has succeeded. A BIN image and its CUE sheet, the sheet complete, are put in
 // place together (SafeSave::CommitPair): a sheet beside a BIN always describes it.
 //
+// The unwritten part of a rewritable medium that a full-capacity copy reads (beyond its last track)
+// is left as a hole in the image where it reads as zeros: the bytes are the same, the file takes the
+// room of what the disc holds.
+//
 // An ISO image holds the data from address 0 on, every session at its place (what lies between
 // them as zeros), so the addresses the file systems record hold. A reader of an image file looks
 // for the volume descriptors at sectors 16 and 256, where a disc of several sessions has its first
@@ -70,6 +74,8 @@ private:
         qint64 length = 0;
         int sectorSize = kDataSectorSize;
         bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
+        // Beyond the last track (a full-capacity copy): what reads as zeros stays a hole.
+        bool unwritten = false;
     };
     bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, Status &st);
     struct ImageOutput;

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace tessamond::devices::emu;
 using namespace drevik_test;
 using drevik::CopyOptions;
@@ -91,6 +93,8 @@ private slots:
     void refusedBeforeTheCopy();
     void optionsReachTheEngine_data();
     void optionsReachTheEngine();
+    void fullCapacityLeavesTheUnwrittenPartAHole_data();
+    void fullCapacityLeavesTheUnwrittenPartAHole();
     void audioCdWithIsoPath_data();
     void audioCdWithIsoPath();
     void changedPathNeverReplaces_data();
@@ -531,6 +535,37 @@ void TestDrevikCopy::optionsReachTheEngine()
     QCOMPARE(log.contains("] Backup full capacity"), options.FullCapacity);
 }
 
+// ---- the unwritten part of a rewritable disc ---------------------------------------------------------
+
+// A full-capacity copy of a mostly blank rewritable disc: the image has the disc's size and its
+// bytes, and takes the room of what was written (the never written part is a hole).
+void TestDrevikCopy::fullCapacityLeavesTheUnwrittenPartAHole_data()
+{
+    QTest::addColumn<int>("mediumType");
+    QTest::newRow("BD-RE") << int(mtcBluray_RE);
+    QTest::newRow("DVD-RW") << int(mtcDVD_RW_RO);
+}
+
+void TestDrevikCopy::fullCapacityLeavesTheUnwrittenPartAHole()
+{
+    QFETCH(int, mediumType);
+    Drive d = Reader('D', mediumType, {Session{{DataTrack(Path("track.img"), 500, 6)}}});
+    d.medium.capacity = 32768;   // 64 MB
+    d.medium.status = -1;
+    m_drives.drives << d;
+    QVERIFY(Activate());
+    QVERIFY(Copy(Path("copy.iso")));
+    QVERIFY2(m_job->Result().completed, qPrintable(Log()));
+    QCOMPARE(QFileInfo(Path("copy.iso")).size(), qint64(32768) * 2048);
+    QByteArray expected = ReadAll(Path("track.img"));
+    expected.append(QByteArray(qint64(32768 - 500) * 2048, '\0'));
+    QVERIFY(ReadAll(Path("copy.iso")) == expected);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(Path("copy.iso")).constData(), &info), 0);
+    // What was written and at most one batch of the reads (512 sectors) beside it.
+    QVERIFY2(qint64(info.st_blocks) * 512 <= qint64(500 + 512) * 2048, qPrintable(QString::number(info.st_blocks)));
+}
+
 // ---- an audio CD asked for as an ISO image -----------------------------------------------------------
 
 void TestDrevikCopy::audioCdWithIsoPath_data()
@@ -702,13 +737,18 @@ void TestDrevikCopy::failedCopyKeepsTheEarlierImage_data()
                                              << "] Cannot write the image file: File too large";
     QTest::newRow("cancelled") << "cancel"
                                << "] The copy was cancelled";
+    // The unwritten part of a rewritable disc is a hole, but the image still has to reach its size.
+    QTest::newRow("full capacity past a file-size limit") << "hole"
+                                                          << "] Cannot write the image file: File too large";
 }
 
 void TestDrevikCopy::failedCopyKeepsTheEarlierImage()
 {
     QFETCH(QString, how);
     QFETCH(QString, line);
-    Drive d = Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 1024, 8)}}});
+    Drive d = Reader('D', how == "hole" ? mtcDVD_PLUS_RW : mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 1024, 8)}}});
+    if (how == "hole")
+        d.medium.capacity = 4096;
     if (how == "unreadable")
         d.faults.unreadable << Unreadable{300, 1, -1};
     if (how == "cancel") {
@@ -721,8 +761,8 @@ void TestDrevikCopy::failedCopyKeepsTheEarlierImage()
     CopyOptions strict;
     strict.Retry = strict.Blank = false;
     std::unique_ptr<FileSizeLimit> limit;
-    if (how == "full") {
-        limit = std::make_unique<FileSizeLimit>(512 * 2048);
+    if (how == "full" || how == "hole") {
+        limit = std::make_unique<FileSizeLimit>((how == "full" ? 512 : 2048) * 2048);
         QVERIFY(limit->ok());
     }
     QVERIFY(Copy(Path("copy.iso"), strict, false, [&] {
