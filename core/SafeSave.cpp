@@ -241,4 +241,55 @@ bool WriteFile(const QString &path, const QByteArray &bytes, QString *error, Lin
     return false;
 }
 
+// ---- A file and the file that describes it, put in place together ----
+
+namespace {
+
+// The temporary file complete on the disk, still out of place; the reason when not.
+bool SyncedAhead(Writer &writer, QString *error)
+{
+    if (!writer.ErrorString().isEmpty() || writer.Handle() < 0) {
+        *error = writer.ErrorString().isEmpty() ? QStringLiteral("The file is not open for writing.") : writer.ErrorString();
+        return false;
+    }
+    if (::fsync(writer.Handle()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        *error = SystemReason(errno);
+        return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+bool CommitPair(Writer &data, Writer &description, QString *error, QString *failedPath, const PairSeam &seam)
+{
+    const auto fail = [&](const Writer &writer, const QString &reason) {
+        *failedPath = writer.FileName();
+        *error = reason;
+        return false;
+    };
+    QString reason;
+    if (!SyncedAhead(data, &reason))
+        return fail(data, reason);
+    if (!SyncedAhead(description, &reason))
+        return fail(description, reason);
+    // False when the seam stops the pair before `step`.
+    const auto goOn = [&](PairStep step) {
+        return !seam || seam(step) || fail(description, QStringLiteral("Stopped before it was put in place."));
+    };
+    if (!goOn(PairStep::RemoveOldDescription))
+        return false;
+    if (::unlink(QFile::encodeName(description.FileName()).constData()) != 0 && errno != ENOENT)
+        return fail(description, SystemReason(errno));
+    if (!goOn(PairStep::PlaceData))
+        return false;
+    if (!data.Commit())
+        return fail(data, data.ErrorString());
+    if (!goOn(PairStep::PlaceDescription))
+        return false;
+    if (!description.Commit())
+        return fail(description, description.ErrorString());
+    return true;
+}
+
 }   // namespace SafeSave

@@ -23,6 +23,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace SafeSave {
 
 // What a save does with a target that is a symbolic link.
@@ -89,5 +91,26 @@ private:
 
 // Saves `bytes` as the whole content of `path` through a Writer. False with the reason in *error.
 bool WriteFile(const QString &path, const QByteArray &bytes, QString *error = nullptr, Links links = Links::Follow);
+
+// ---- A file and the file that describes it, put in place together ----
+//
+// A BIN image and its CUE sheet are one thing to a reader: the sheet names the BIN and says where
+// its tracks lie, so an old sheet beside a new BIN describes another disc. CommitPair puts both in
+// place once both are complete on the disk (written and synced), one right after the other, in the
+// order that never shows a description beside data it does not describe: the description that
+// stood beside the target first goes, then the data takes its place, the new description last.
+// Whenever a process stops (killed, or the machine halts), a description present describes the
+// data beside it; data without its description is a pair that was being replaced.
+
+// The steps, in their order.
+enum class PairStep { RemoveOldDescription, PlaceData, PlaceDescription };
+// Called before each step; false stops there and leaves everything as it is, as a process killed at
+// that moment would (for tests).
+using PairSeam = std::function<bool(PairStep)>;
+
+// Puts `data`, then `description` in place (both open, everything written). False with the reason in
+// *error and the target it concerns in *failedPath; nothing was put in place when the failure came
+// before PlaceData.
+bool CommitPair(Writer &data, Writer &description, QString *error, QString *failedPath, const PairSeam &seam = {});
 
 }   // namespace SafeSave

@@ -1,7 +1,9 @@
-// The CD-Text of an audio CD added to the CUE sheet the engine wrote beside its BIN image: the
-// disc's TITLE and PERFORMER at the top, each audio track's TRACK line of the first session
-// indented by two blanks and followed by the track's TITLE and PERFORMER, indented by three. Every
-// other line of the sheet stays as the engine wrote it.
+// The CD-Text of an audio CD added to the CUE sheet the engine writes beside its BIN image: the
+// disc's TITLE, PERFORMER and SONGWRITER at the top, each audio track's TRACK line of the first
+// session indented by two blanks and followed by the track's TITLE, PERFORMER and SONGWRITER,
+// indented by three. Every other line of the sheet stays as the engine wrote it. The engine takes
+// the completed sheet (TFoxBurnerSDK::CueSheetCompletion) and puts it in place with the BIN, in
+// the character code that readers read it in (see tessamond::audio::encodeCueSheet).
 #pragma once
 
 #include <QMap>
@@ -15,6 +17,7 @@ namespace drevik {
 struct CueTexts {
     QString title;
     QString performer;
+    QString songwriter;
 };
 
 // A text as a CUE sheet holds it: in double quotes, its own double quotes turned into single ones
@@ -26,11 +29,9 @@ QString CueQuoted(const QString &text);
 QStringList CompleteCueLines(QStringList lines, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
                              int lastTrack);
 
-// Reads the sheet at `cuePath` (UTF-8, else Windows-1252; a byte-order mark wins), completes it
-// and writes it back as UTF-8 with the line ends it had. False with the reason when it cannot be
-// read or written; the sheet is then left as it was.
-bool CompleteCueFile(const QString &cuePath, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
-                     int lastTrack, QString *error);
+// The sheet's text completed by CompleteCueLines, with the line ends it had (CR LF or LF).
+QString CompleteCueText(const QString &sheet, const CueTexts &disc, const QMap<int, CueTexts> &tracks, int firstTrack,
+                        int lastTrack);
 
 // The texts from the engine: the track range of session 1 (GetSessionInformation), the disc's
 // CD-Text (GetCDTextTags) and each track's (GetCDTextTagsContents). A disc without CD-Text gives

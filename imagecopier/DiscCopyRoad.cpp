@@ -165,7 +165,21 @@ burn::StepResult DiscCopyRoad::BeforePreparation(burn::Job &job)
     return {};
 }
 
-void DiscCopyRoad::BeforeRun(burn::Job &job) { job.Log().Add(Stamped(CopyingText())); }
+void DiscCopyRoad::BeforeRun(burn::Job &job)
+{
+    // An audio CD's sheet gets the disc's CD-Text before the engine puts it in place with the BIN,
+    // so that the two go in place together.
+    TFoxBurnerSDK &sdk = job.Sdk();
+    sdk.CueSheetCompletion = {};
+    if (isSonvell_) {
+        CueTexts disc;
+        QMap<int, CueTexts> tracks;
+        int first = 0, last = 0;
+        ReadDiscTexts(sdk, disc, tracks, first, last);
+        sdk.CueSheetCompletion = [=](const QString &sheet) { return CompleteCueText(sheet, disc, tracks, first, last); };
+    }
+    job.Log().Add(Stamped(CopyingText()));
+}
 
 void DiscCopyRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.CreateImage(path_, QString(), format_, {1}, 8, in_.options.FullCapacity); }
 
@@ -189,24 +203,16 @@ std::optional<qint64> DiscCopyRoad::RemainingSeconds(double bytesWritten, double
 void DiscCopyRoad::AfterRun(burn::Job &job, const QString &error)
 {
     TFoxBurnerSDK &sdk = job.Sdk();
+    sdk.CueSheetCompletion = {};
     sdk.UnlockDevice(job.Settings().device);
     if (!error.isEmpty())
         return;
     // Sectors replaced by blank ones, tracks left out: the image is not the whole disc.
     for (const QString &note : sdk.ImageNotes())
         job.Log().Add(Stamped(note), LogKind::Error);
-    if (!isSonvell_)
-        return;
-    job.Log().Add(Stamped(T("v6.5", "GeneratingCue", "Generating CUE file")));
-    CueTexts disc;
-    QMap<int, CueTexts> tracks;
-    int first = 0, last = 0;
-    ReadDiscTexts(sdk, disc, tracks, first, last);
-    const QString cuePath = WithExtension(path_, QStringLiteral(".cue"));
-    // The sheet stays as the engine wrote it, but the job did not do all it was asked to.
-    QString why;
-    if (!CompleteCueFile(cuePath, disc, tracks, first, last, &why))
-        job.FailRun(QStringLiteral("The CD-Text could not be added to %1: %2").arg(cuePath, why));
+    // The sheet with its CD-Text went in place with the BIN (BeforeRun).
+    if (isSonvell_)
+        job.Log().Add(Stamped(T("v6.5", "GeneratingCue", "Generating CUE file")));
 }
 
 burn::LogLines DiscCopyRoad::Totals(burn::Job &job)

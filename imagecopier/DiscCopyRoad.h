@@ -1,8 +1,9 @@
 // The copy of a disc into an image file, as a job road: before the copy the medium is read, the
 // read-error options go to the engine and the disc, the free space and the image format are
 // checked (an audio CD is copied into a BIN image with a CUE sheet); the engine's CreateImage runs
-// on the job's worker and reports sectors, which the road counts in bytes; after it the drive is
-// unlocked, what the engine noted is logged and an audio CD's CUE sheet gets the disc's CD-Text.
+// on the job's worker and reports sectors, which the road counts in bytes; an audio CD's CUE sheet
+// gets the disc's CD-Text before the engine puts it in place with the BIN; after the run the drive
+// is unlocked and what the engine noted is logged.
 // No copies, no verification, and Cancel asks nothing.
 //
 //     drevik::DiscCopyRoad road({imagePath, options, driveEntry, showPath});

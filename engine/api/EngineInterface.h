@@ -20,11 +20,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace tessamond {
 
-constexpr int kAbiVersion = 2;
+constexpr int kAbiVersion = 3;
 
 constexpr const char *kAbiVersionSymbol = "tessamond_abi_version";
 constexpr const char *kCreateSymbol = "tessamond_create";
@@ -41,6 +42,9 @@ struct JobOptions {
     int ReadSpeed = -1;
     int SessionToContinue = -1;
     QString TempPath;
+    // createImage of an audio CD: the engine's CUE sheet in, the sheet put beside the BIN out (see
+    // TFoxBurnerSDK::CueSheetCompletion); none keeps the engine's.
+    std::function<QString(const QString &sheet)> CueSheetCompletion;
 };
 
 class IEngineEvents {

@@ -1,7 +1,10 @@
 #include "engine/audio/CueSheet.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tessamond::audio {
 
@@ -53,6 +56,14 @@ QString writeCueSheet(const CueSheet &sheet)
         lines << QStringLiteral("  TRACK %1 %2")
                      .arg(t.number, 2, 10, QLatin1Char('0'))
                      .arg(t.audio ? QStringLiteral("AUDIO") : QStringLiteral("MODE1/2352"));
+        if (t.copyPermitted || t.preEmphasis) {
+            QStringList flags;
+            if (t.copyPermitted)
+                flags << QStringLiteral("DCP");
+            if (t.preEmphasis)
+                flags << QStringLiteral("PRE");
+            lines << QStringLiteral("    FLAGS ") + flags.join(QLatin1Char(' '));
+        }
         if (!t.isrc.isEmpty())
             lines << QStringLiteral("    ISRC %1").arg(t.isrc);
         if (t.pregap > 0)
@@ -62,6 +73,39 @@ QString writeCueSheet(const CueSheet &sheet)
         lines << QStringLiteral("    INDEX 01 %1").arg(cueTime(t.index1));
     }
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+namespace {
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);   // decodes only when taken as a text
+    return !utf8.hasError();
+}
+}   // namespace
+
+QByteArray encodeCueSheet(const QString &text)
+{
+    // Latin-1 bytes 0x80-0x9F are control characters there and printable ones in Windows-1252,
+    // which readers take for a sheet that is not UTF-8: UTF-8 keeps such a character what it is.
+    const auto printableLatin1 = [](QChar c) { return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF); };
+    if (std::all_of(text.begin(), text.end(), printableLatin1)) {
+        const QByteArray bytes = text.toLatin1();
+        // Pure ASCII is the same in both; other bytes that happen to form UTF-8 would be read as
+        // UTF-8, and the first bytes as a byte-order mark where they look like one.
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; });
+        const bool markLike = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+        if (ascii || (!markLike && !isValidUtf8(bytes)))
+            return bytes;
+    }
+    return text.toUtf8();
+}
+
+QString decodeCueSheet(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 namespace {
@@ -98,7 +142,8 @@ bool parseCueSheet(const QString &text, CueSheet *sheet, Status &st)
     auto bad = [&](const QString &why) {
         return st.set(Err::CueSheetInvalid, QStringLiteral("CUE sheet line %1: %2").arg(lineNo).arg(why));
     };
-    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+    const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    for (const QString &raw : body.split(QLatin1Char('\n'))) {
         ++lineNo;
         const QStringList w = words(raw.trimmed());
         if (w.isEmpty())
@@ -155,6 +200,11 @@ bool parseCueSheet(const QString &text, CueSheet *sheet, Status &st)
                 return bad(QStringLiteral("bad time %1").arg(w.value(1)));
         } else if (key == QLatin1String("ISRC") && track) {
             track->isrc = w.value(1);
+        } else if (key == QLatin1String("FLAGS") && track) {
+            for (const QString &flag : w.mid(1)) {
+                track->copyPermitted = track->copyPermitted || flag.toUpper() == QLatin1String("DCP");
+                track->preEmphasis = track->preEmphasis || flag.toUpper() == QLatin1String("PRE");
+            }
         } else if (key == QLatin1String("TITLE") || key == QLatin1String("PERFORMER")) {
             QString &target = key == QLatin1String("TITLE") ? (track ? track->title : sheet->title)
                                                             : (track ? track->performer : sheet->performer);

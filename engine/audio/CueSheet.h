@@ -7,6 +7,7 @@
 
 #include "engine/api/EngineErrors.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -20,6 +21,9 @@ struct CueTrack {
     qint64 index1 = 0;    // file position of INDEX 01 (start of the track)
     qint64 pregap = 0;    // PREGAP: sectors of the pause that the file does not hold
     QString isrc;
+    // FLAGS: DCP (digital copy permitted), PRE (audio recorded with pre-emphasis).
+    bool copyPermitted = false;
+    bool preEmphasis = false;
     QString title;   // TITLE / PERFORMER lines, read but never written by writeCueSheet
     QString performer;
 };
@@ -36,12 +40,22 @@ QString cueTime(qint64 sectors);            // "mm:ss:ff"
 qint64 parseCueTime(const QString &text);   // -1 when malformed
 
 // The sheet as text: FILE, CATALOG, CDTEXTFILE, then per track "  TRACK nn AUDIO|MODE1/2352",
-// "    ISRC ...", "    PREGAP ...", "    INDEX 00 ...", "    INDEX 01 ..."; "REM SESSION nn" before the first track
-// of each session when the disc has more than one. CRLF line ends.
+// "    FLAGS DCP PRE" (those the track has), "    ISRC ...", "    PREGAP ...", "    INDEX 00 ...",
+// "    INDEX 01 ..."; "REM SESSION nn" before the first track of each session when the disc has more
+// than one. CRLF line ends.
 QString writeCueSheet(const CueSheet &sheet);
 
-// Reads a sheet of one BINARY file. False with CueSheetInvalid for anything else or for malformed
-// lines.
+// The sheet as a file holds it, for every reader to read its texts as they are: ISO 8859-1 (the
+// character code of CD-Text's first block, which libcdio and cdrdao read) where it holds every
+// character, read back the same by a reader that takes valid UTF-8 as UTF-8 first; otherwise UTF-8.
+// Never a byte-order mark: libcdio and cdrdao refuse a sheet that begins with one.
+QByteArray encodeCueSheet(const QString &text);
+// A sheet's bytes as text: a UTF-8 byte-order mark wins (and is dropped), else UTF-8 when the bytes
+// are valid UTF-8, else ISO 8859-1.
+QString decodeCueSheet(const QByteArray &bytes);
+
+// Reads a sheet of one BINARY file (a leading byte-order mark is passed over). False with
+// CueSheetInvalid for anything else or for malformed lines.
 bool parseCueSheet(const QString &text, CueSheet *sheet, Status &st);
 
 }   // namespace tessamond::audio

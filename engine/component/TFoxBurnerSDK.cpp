@@ -398,6 +398,7 @@ tessamond::JobOptions jobOptions(const TFoxBurnerSDK &s)
     o.ReadSpeed = s.ReadSpeed;
     o.SessionToContinue = s.SessionToContinue;
     o.TempPath = s.TempPath();
+    o.CueSheetCompletion = s.CueSheetCompletion;
     return o;
 }
 }   // namespace

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tessamond {
@@ -132,6 +133,10 @@ public:
     // ---- reading discs ----
     bool CreateImage(const QString &ImagePath, const QString &SecondPath, TImageFormat Format, const QVector<int> &ImageType,
                      int Flags, bool FullCapacity);
+    // For a CreateImage of an audio CD: turns the engine's CUE sheet into the one put beside the BIN
+    // (the copier adds the disc's CD-Text). Called on the thread that runs CreateImage, before the
+    // BIN or its sheet is put in place; empty keeps the engine's sheet.
+    std::function<QString(const QString &Sheet)> CueSheetCompletion;
     bool GetCDTextTags(int index);
     // What the last CreateImage noted beside its result, one line each (unreadable sectors replaced
     // by blank ones, audio tracks left out of an ISO image); empty when nothing. Read it in the

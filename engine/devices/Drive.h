@@ -130,7 +130,11 @@ struct CdCodes {
     QString catalog;          // 13 digits, empty when the disc has none
     QVector<QString> isrc;    // [track - 1], empty entries for tracks without one
     QVector<qint64> pregap;   // [track - 1]
+    QVector<int> control;     // [track - 1], the control bits of its table-of-contents entry
 };
+// Control bits of a CD track (its table-of-contents entry and Q sub-channel).
+constexpr int kControlPreEmphasis = 0x1;     // audio recorded with pre-emphasis
+constexpr int kControlCopyPermitted = 0x2;   // digital copy permitted
 
 class Drive : public SectorReader {
 public:

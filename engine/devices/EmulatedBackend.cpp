@@ -63,6 +63,9 @@ int derivedStatus(const Medium &m)
     return m.sessions.isEmpty() ? mtEmptyDisk : mtIncompleteDisk;
 }
 
+// The first sector of a track's pause (INDEX 00): from address 0 on for the disc's first track.
+qint64 pauseStart(int number, const Track &t) { return number == 1 ? 0 : t.start - t.pregap; }
+
 qint64 capacityOf(const Medium &m) { return m.capacity > 0 ? m.capacity : defaultCapacitySectors(m.type); }
 
 // End of the last track (the first sector after it), or 0 on a blank medium.
@@ -730,6 +733,7 @@ bool EmulatedDrive::writeAudioSession(DataSource &source, const AudioSessionPlan
     }
     m.sessions = {s};
     m.cdText = plan.discText;
+    m.cdTextPacks = plan.cdTextPacks;   // what the disc holds, read back as a drive reads it
     m.catalog = plan.catalog;
     m.writeMethod = writeMethodName(params.writeMethod);
     m.status = mtCompleteDisk;   // players need a closed disc
@@ -776,6 +780,7 @@ bool EmulatedDrive::erase(bool fast, JobObserver &observer, Status &st)
             obsolete << p.track.file;
     m.sessions.clear();
     m.cdText = {};
+    m.cdTextPacks.clear();
     m.status = mtEmptyDisk;
     if (!storeMedium(m, st))
         return false;
@@ -839,6 +844,8 @@ bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
     QVector<Placed> placed;
     if (!currentMedium(m, placed, st))
         return false;
+    if (!m.cdTextPacks.isEmpty())
+        return st.set(Err::NotAvailable, QStringLiteral("CD-Text comes from this drive as raw packs"));
     bool any = !m.cdText.Title.isEmpty() || !m.cdText.Performer.isEmpty();
     texts << m.cdText;
     for (const auto &p : placed) {
@@ -849,6 +856,17 @@ bool EmulatedDrive::cdText(QVector<TCDTextTags> &texts, Status &st)
         texts.clear();
         return st.set(Err::ReadFailed, QStringLiteral("The disc in drive %1 has no CD-Text").arg(name()));
     }
+    return st.set(0, {});
+}
+
+bool EmulatedDrive::cdTextPacks(QByteArray &packs, Status &st)
+{
+    packs.clear();
+    Medium m;
+    QVector<Placed> placed;
+    if (!currentMedium(m, placed, st))
+        return false;
+    packs = m.cdTextPacks;
     return st.set(0, {});
 }
 
@@ -865,6 +883,7 @@ bool EmulatedDrive::cdCodes(CdCodes &codes, Status &st)
     for (const auto &p : placed) {
         codes.isrc << p.track.isrc;
         codes.pregap << p.track.pregap;
+        codes.control << ((p.track.copyPermitted ? kControlCopyPermitted : 0) | (p.track.preEmphasis ? kControlPreEmphasis : 0));
     }
     return st.set(0, {});
 }
@@ -884,16 +903,24 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
             }
         }
     }
-    for (const auto &p : placed) {
-        const Track &t = p.track;
-        if (lba < t.start || lba >= t.start + t.sectors)
-            continue;
+    // The track that holds the sector, or else the one whose pause it lies in.
+    const Placed *holder = nullptr;
+    for (const auto &p : placed)
+        if (!holder && lba >= p.track.start && lba < p.track.start + p.track.sectors)
+            holder = &p;
+    for (const auto &p : placed)
+        if (!holder && lba >= pauseStart(p.number, p.track) && lba < p.track.start)
+            holder = &p;
+    if (holder) {
+        const Track &t = holder->track;
         const bool audio = t.format == tfAudio;
         if (audio && sectorSize != kRawSectorSize)
             return st.set(Err::ReadFailed, QStringLiteral("Sector %1 on drive %2 is an audio sector").arg(lba).arg(name()));
         const int stored = audio ? kRawSectorSize : kDataSectorSize;
         QByteArray data(stored, 0);
-        if (!t.file.isEmpty()) {
+        // A pause the track's file does not hold reads as silence.
+        const qint64 at = lba - t.start + t.offset;
+        if (!t.file.isEmpty() && at >= 0) {
             std::lock_guard<std::mutex> g(mutex_);
             if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
                 openFile_.close();
@@ -902,7 +929,7 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
                     return st.set(Err::ReadFailed, QStringLiteral("Cannot read the emulated disc data %1: %2")
                                                        .arg(t.file, openFile_.errorString()));
             }
-            if (!openFile_.seek((lba - t.start + t.offset) * stored))
+            if (!openFile_.seek(at * stored))
                 return st.set(Err::ReadFailed, QStringLiteral("Cannot read sector %1 of %2").arg(lba).arg(t.file));
             const qint64 got = openFile_.read(data.data(), stored);
             if (got < 0)
@@ -925,17 +952,21 @@ bool EmulatedDrive::readOne(const QVector<Placed> &placed, qint64 lba, char *buf
                   QStringLiteral("Sector %1 lies outside the written area of the disc in drive %2").arg(lba).arg(name()));
 }
 
-bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize)
+bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize, qint64 blankEnd)
 {
     for (const auto &u : drive_.faults.unreadable)
         if (lba < u.lba + u.count && u.lba < lba + count)
             return false;   // sector by sector, so that each fault counts
+    const qint64 bytes = qint64(count) * sectorSize;
+    bool touchesTrack = false;
     for (const auto &p : placed) {
         const Track &t = p.track;
         const int stored = t.format == tfAudio ? kRawSectorSize : kDataSectorSize;
-        if (lba < t.start || lba + count > t.start + t.sectors || t.file.isEmpty() || stored != sectorSize)
+        // The track with its pause, as far as its file holds them.
+        const qint64 first = std::max(pauseStart(p.number, t), t.start - t.offset);
+        touchesTrack = touchesTrack || (lba < t.start + t.sectors && pauseStart(p.number, t) < lba + count);
+        if (lba < first || lba + count > t.start + t.sectors || t.file.isEmpty() || stored != sectorSize)
             continue;
-        const qint64 bytes = qint64(count) * sectorSize;
         std::lock_guard<std::mutex> g(mutex_);
         if (openFile_.fileName() != t.file || !openFile_.isOpen()) {
             openFile_.close();
@@ -949,6 +980,11 @@ bool EmulatedDrive::readRun(const QVector<Placed> &placed, qint64 lba, int count
         if (got < 0)
             return false;
         std::memset(buf + got, 0, size_t(bytes - got));   // past the end of a short file
+        return true;
+    }
+    // The never written part of a formatted medium, away from every track: zeros at once.
+    if (!touchesTrack && lba >= 0 && lba + count <= blankEnd && sectorSize == kDataSectorSize) {
+        std::memset(buf, 0, size_t(bytes));
         return true;
     }
     return false;
@@ -976,7 +1012,7 @@ bool EmulatedDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize
         return false;
     // A rewritable medium is formatted whole: what was never written reads as zeros.
     const qint64 formattedEnd = isOverwritableMedium(m.type) ? capacityOf(m) : 0;
-    if (!readRun(placed, lba, count, buf, sectorSize))
+    if (!readRun(placed, lba, count, buf, sectorSize, formattedEnd))
         for (int i = 0; i < count; ++i)
             if (!readOne(placed, lba + i, buf + qint64(i) * sectorSize, sectorSize, true, st, formattedEnd))
                 return false;

@@ -46,7 +46,10 @@ public:
     bool eject(Status &st) override;
     bool load(Status &st) override;
     bool lock(bool on, Status &st) override;
+    // A disc burnt here gives its CD-Text as the packs the burn wrote (Err::NotAvailable from
+    // cdText, as a real drive does); a described one, or one kept by an earlier version, its texts.
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
+    bool cdTextPacks(QByteArray &packs, Status &st) override;
     bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override;
     // An emulated medium is a file: large batches, each looked up once (a sector by sector pass
@@ -78,11 +81,14 @@ private:
     bool storeStream(DataSource &source, const emu::Medium &m, qint64 start, int sectorSize, const WriteParams &params,
                      JobObserver &observer, QString &file, qint64 &sectors, Status &st, const QString &prefix = {},
                      qint64 prefixSectors = 0);
-    // `blankEnd`: sectors below it outside every track read as zeros (the formatted area of a
-    // rewritable medium); 0 for media whose unwritten sectors cannot be read.
-    // Reads count sectors lying in one track's file with one read; false (nothing reported) when
-    // they do not, or a fault is described for them: the caller then reads sector by sector.
-    bool readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize);
+    // Every sector a disc holds is readable: a track's, and its pause (INDEX 00) before it, which
+    // for the first track reaches back to address 0 (from the track's file where it holds them,
+    // else silence). `blankEnd`: sectors below it outside every track read as zeros (the formatted
+    // area of a rewritable medium); 0 for media whose unwritten sectors cannot be read.
+    // Reads count sectors lying in one track's file (its pause included) or in the never written part
+    // below blankEnd with one read; false (nothing reported) when they do not, or a fault is
+    // described for them: the caller then reads sector by sector.
+    bool readRun(const QVector<Placed> &placed, qint64 lba, int count, char *buf, int sectorSize, qint64 blankEnd);
     bool readOne(const QVector<Placed> &placed, qint64 lba, char *buf, int sectorSize, bool faults, Status &st,
                  qint64 blankEnd = 0);
     void recordTray(const char *event);

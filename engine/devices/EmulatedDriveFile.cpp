@@ -262,6 +262,12 @@ Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, c
     m.status = int(r.integer(o, "status", where, -1, -1, mtOtherDisk));
     m.capacity = r.integer(o, "capacity", where, 0, 0, kMaxSectors);
     m.cdText = r.texts(o, "cdText", where);
+    const QString packs = r.text(o, "cdTextPacks", where);
+    const auto decoded = QByteArray::fromBase64Encoding(packs.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded)
+        m.cdTextPacks = *decoded;
+    else
+        r.fail(QStringLiteral("%1 \"cdTextPacks\" must be the CD-Text packs in base64").arg(where));
     m.catalog = r.text(o, "catalog", where);
     m.writeMethod = r.text(o, "writeMethod", where);
     const QJsonArray sessions = r.array(o, "sessions", where);
@@ -283,6 +289,8 @@ Medium readMediumJson(Reader &r, const QJsonObject &o, const QString &baseDir, c
             t.cdText = r.texts(to, "cdText", tw);
             t.isrc = r.text(to, "isrc", tw);
             t.pregap = r.integer(to, "pregap", tw, 0, 0, kMaxSectors);
+            t.copyPermitted = r.boolean(to, "copyPermitted", tw, false);
+            t.preEmphasis = r.boolean(to, "preEmphasis", tw, false);
             t.writeSpeed = int(r.integer(to, "writeSpeed", tw, 0, 0, 1 << 20));
             s.tracks << t;
         }
@@ -301,6 +309,8 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
     o.insert("capacity", double(m.capacity));
     if (!textsToJson(m.cdText).isEmpty())
         o.insert("cdText", textsToJson(m.cdText));
+    if (!m.cdTextPacks.isEmpty())
+        o.insert("cdTextPacks", QString::fromLatin1(m.cdTextPacks.toBase64()));
     if (!m.catalog.isEmpty())
         o.insert("catalog", m.catalog);
     if (!m.writeMethod.isEmpty())
@@ -325,6 +335,10 @@ QJsonObject mediumToJson(const Medium &m, const QString &baseDir)
                 to.insert("writeSpeed", t.writeSpeed);
             if (t.pregap)
                 to.insert("pregap", double(t.pregap));
+            if (t.copyPermitted)
+                to.insert("copyPermitted", true);
+            if (t.preEmphasis)
+                to.insert("preEmphasis", true);
             tracks.append(to);
         }
         sessions.append(QJsonObject{{"tracks", tracks}});

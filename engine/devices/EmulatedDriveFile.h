@@ -35,6 +35,9 @@ struct Track {
     QString isrc;
     int writeSpeed = 0;   // KB/s the track was written at (kept by a burn); 0: not known
     qint64 pregap = 0;    // sectors of the pause (INDEX 00) right before start; track 1: from address 0
+    // The control bits of its table-of-contents entry: digital copy permitted, pre-emphasis (audio).
+    bool copyPermitted = false;
+    bool preEmphasis = false;
 };
 
 struct Session {
@@ -46,7 +49,11 @@ struct Medium {
     int status = -1;       // 0 empty, 1 incomplete, 2 complete, 3 other; -1: from the sessions
     qint64 capacity = 0;   // sectors of 2048 bytes; 0: the usual capacity of the type
     QVector<Session> sessions;
-    TCDTextTags cdText;    // disc CD-Text
+    // Disc CD-Text: as described, or as a burn was handed it (kept for the record). A drive reads
+    // the CD-Text from cdTextPacks where the medium has them, else from these texts.
+    TCDTextTags cdText;
+    // The lead-in's CD-Text packs as a burn wrote them; empty: none.
+    QByteArray cdTextPacks;
     QString catalog;       // media catalogue number (13 digits); empty: none
     QString writeMethod;   // how an audio CD was written ("tao", "dao", "dao96"); empty: not known
 };

@@ -859,6 +859,22 @@ bool LibburnDrive::cdTextPacks(QByteArray &packs, Status &st)
     return st.set(0, {});
 }
 
+bool LibburnDrive::cdCodes(CdCodes &codes, Status &st)
+{
+    codes = CdCodes{};
+    Grab g(address_, st);
+    if (!g.ok())
+        return false;
+    if (!isCdMedium(currentCode(g.drive())))
+        return st.set(Err::NotAvailable, QStringLiteral("The disc in drive %1 is not a CD").arg(driveName(info_.DriveLetter)));
+    for (const TocTrack &t : readToc(g.drive())) {
+        codes.isrc << QString();
+        codes.pregap << 0;
+        codes.control << (t.entry.control & (kControlCopyPermitted | kControlPreEmphasis));
+    }
+    return st.set(0, {});
+}
+
 bool LibburnDrive::readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st)
 {
     Grab g(address_, st);

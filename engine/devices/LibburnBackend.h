@@ -39,6 +39,9 @@ public:
     bool lock(bool on, Status &st) override;
     bool cdText(QVector<TCDTextTags> &texts, Status &st) override;
     bool cdTextPacks(QByteArray &packs, Status &st) override;
+    // The control bits of the tracks from the table of contents; the catalogue number, the ISRCs
+    // and the pauses are not read here (empty).
+    bool cdCodes(CdCodes &codes, Status &st) override;
     bool readSectors(qint64 lba, int count, char *buf, int sectorSize, Status &st) override;
 
     QString address() const { return address_; }

@@ -9,7 +9,6 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/DiscStream.h"
-#include "engine/reading/CdTextTags.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
 #include "engine/sessions/SessionVolume.h"
@@ -885,6 +884,7 @@ bool Engine::createImage(const QString &imagePath, const QString &, TImageFormat
         ro.fullCapacity = fullCapacity;
         ro.errors = options.ReadErrorCorrectionParams;
         ro.readSpeed = options.ReadSpeed;
+        ro.completeCueSheet = options.CueSheetCompletion;
         if (abort_)
             creator.abort();
         // The programs see a failed copy as ReadFailed (Aborted after Abort), whatever step failed.
@@ -907,17 +907,8 @@ bool Engine::cdTextTags(int index, TCDTextTags &disc, Status &st)
     QVector<TCDTextTags> texts;
     if (!realDrive(index, d, st))
         return false;
-    if (!d->cdText(texts, st)) {
-        if (st.code != Err::NotAvailable)
-            return false;
-        QByteArray packs;
-        if (!d->cdTextPacks(packs, st))
-            return false;
-        texts = reading::cdTextTags(packs);
-        if (texts.isEmpty())
-            return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));
-        st.clear();
-    }
+    if (!reading::readDriveCdText(*d, texts, st))
+        return false;
     if (texts.isEmpty())
         return st.set(Err::ReadFailed, QStringLiteral("The disc has no CD-Text"));
     disc = texts.first();

@@ -20,7 +20,7 @@ bool CueDiscReader::open(const QString &cuePath, Status &st)
     if (!cue.open(QIODevice::ReadOnly))
         return st.set(Err::ReadFailed, QStringLiteral("Cannot read \"%1\": %2").arg(cuePath, cue.errorString()));
     Status why;
-    if (!audio::parseCueSheet(QString::fromUtf8(cue.readAll()), &sheet_, why))
+    if (!audio::parseCueSheet(audio::decodeCueSheet(cue.readAll()), &sheet_, why))
         return st.setAs(Err::InvalidArgument, why);
     for (const audio::CueTrack &t : sheet_.tracks) {
         if (t.pregap > 0)   // disc addresses would no longer be positions in the BIN file
@@ -51,6 +51,8 @@ bool CueDiscReader::readToc(DiscToc &toc, Status &st)
         t.length = (i + 1 < tracks.size() ? tracks[i + 1].index1 : sectors_) - t.start;
         t.pregap = tracks[i].index0 >= 0 ? tracks[i].index1 - tracks[i].index0 : 0;
         t.isrc = tracks[i].isrc;
+        t.copyPermitted = tracks[i].copyPermitted;
+        t.preEmphasis = tracks[i].preEmphasis;
         if (t.length <= 0)
             return st.set(Err::ReadFailed, QStringLiteral("Track %1 of the CUE sheet lies outside its BIN file").arg(t.number));
         toc.tracks << t;

@@ -24,6 +24,9 @@ struct DiscTrack {
     qint64 pregap = 0;   // sectors of INDEX 00 just before start (in the previous track's length, or
                          // in the gap before a session); track 1: from address 0 on
     QString isrc;        // empty when unknown
+    // Its control bits: digital copy permitted, audio recorded with pre-emphasis.
+    bool copyPermitted = false;
+    bool preEmphasis = false;
 };
 
 struct DiscToc {

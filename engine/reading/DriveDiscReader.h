@@ -10,6 +10,23 @@
 
 namespace tessamond::reading {
 
+// The CD-Text of the disc in `drive` (index 0 the disc, n track n) as the drive gives it: its
+// texts, or those of block 0 of the lead-in's packs where it hands out the packs. False with the
+// drive's reason when it cannot tell (a drive that reads no CD-Text on the disc may say so);
+// empty when the packs hold none.
+inline bool readDriveCdText(devices::Drive &drive, QVector<TCDTextTags> &texts, Status &st)
+{
+    if (drive.cdText(texts, st))
+        return true;
+    if (st.code != Err::NotAvailable)
+        return false;
+    QByteArray packs;
+    if (!drive.cdTextPacks(packs, st))
+        return false;
+    texts = cdTextTags(packs);
+    return st.set(0);
+}
+
 class DriveDiscReader : public DiscReader {
 public:
     explicit DriveDiscReader(devices::Drive &drive) : drive_(drive) {}
@@ -46,13 +63,16 @@ public:
                 toc.tracks << t;
             }
         }
-        // The catalogue number, ISRCs and pauses, where the drive reads them.
+        // The catalogue number, ISRCs, pauses and control bits, where the drive reads them.
         devices::CdCodes codes;
         if (toc.cd && drive_.cdCodes(codes, st)) {
             toc.catalog = codes.catalog;
             for (DiscTrack &t : toc.tracks) {
                 t.isrc = codes.isrc.value(t.number - 1);
                 t.pregap = codes.pregap.value(t.number - 1);
+                const int control = codes.control.value(t.number - 1);
+                t.copyPermitted = control & devices::kControlCopyPermitted;
+                t.preEmphasis = control & devices::kControlPreEmphasis;
             }
         }
         return st.set(0);   // a drive that cannot tell the codes is no failure
@@ -68,8 +88,7 @@ public:
 
     bool readCdTextTags(QVector<TCDTextTags> &tags, Status &st) override
     {
-        tags.clear();
-        if (!drive_.cdText(tags, st))
+        if (!readDriveCdText(drive_, tags, st))
             tags.clear();   // a disc without CD-Text is no failure
         return st.set(0);
     }

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
-#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace tessamond::reading {
 
@@ -33,26 +35,48 @@ QString writeFailed(const QString &reason) { return QStringLiteral("Cannot write
 
 // The image file as the copy writes it: two buffers that take turns, one written on the writer's
 // thread while the next batch is read into the other, and the write-back that keeps the file
-// moving to the disk as it grows.
+// moving to the disk as it grows. A batch of the unwritten part that is all zeros is passed over,
+// a hole in the file.
 struct ImageCreator::ImageOutput {
     ImageOutput(SafeSave::Writer &out, int batchSectors)
         : file(out), writeback(out.Handle()),
           batch(batchSectors), buffers{QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized),
                                        QByteArray(qint64(batchSectors) * kRawSectorSize, Qt::Uninitialized)},
-          writer([this](const char *data, qint64 size, Status &st) {
-              if (!file.Write(data, size))
-                  return st.set(Err::ImageFileFailed, writeFailed(file.ErrorString()));
-              if (Status written; !writeback.Written(size, written))
-                  return st.set(Err::ImageFileFailed, writeFailed(written.text));
-              return st.set(0);
-          })
+          writer([this](const char *data, qint64 size, Status &st) { return store(data, size, st); })
     {
+    }
+    // On the writer's thread.
+    bool store(const char *data, qint64 size, Status &st)
+    {
+        const bool hole = mayHole[data == buffers[0].constData() ? 0 : 1] && data[0] == '\0'
+                          && std::memcmp(data, data + 1, size_t(size - 1)) == 0;
+        if (hole && ::lseek(file.Handle(), size, SEEK_CUR) < 0)
+            return st.set(Err::ImageFileFailed, writeFailed(QString::fromLocal8Bit(std::strerror(errno))));
+        if (!hole && !file.Write(data, size))
+            return st.set(Err::ImageFileFailed, writeFailed(file.ErrorString()));
+        endsInHole = hole;
+        if (Status written; !writeback.Written(size, written))
+            return st.set(Err::ImageFileFailed, writeFailed(written.text));
+        return st.set(0);
+    }
+    // After the last piece: a file that ends in a hole reaches its full size.
+    bool finish(Status &st)
+    {
+        if (!writer.finish(st))
+            return false;
+        const off_t size = endsInHole ? ::lseek(file.Handle(), 0, SEEK_CUR) : 0;
+        if (endsInHole && (size < 0 || ::ftruncate(file.Handle(), size) != 0))
+            return st.set(Err::ImageFileFailed, writeFailed(QString::fromLocal8Bit(std::strerror(errno))));
+        return st.set(0);
     }
     SafeSave::Writer &file;
     devices::Writeback writeback;
     const int batch;
     QByteArray buffers[2];   // room for a batch of the largest sectors each
     int next = 0;            // the buffer the next batch is read into
+    // Per buffer: its batch may stay a hole (set while it is filled, before it is written).
+    bool mayHole[2] = {false, false};
+    bool endsInHole = false;   // the writer's thread's, until finish
     // Last, so that it goes first: after its piece in progress, while the buffers still exist.
     devices::BackgroundWriter writer;
 };
@@ -100,13 +124,14 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
     if (data.size() != toc.tracks.size())
         notes_ << QStringLiteral("The audio tracks of the disc are not part of an ISO image");
     qint64 at = 0;
-    auto add = [&](qint64 start, qint64 length, bool zero) {
+    auto add = [&](qint64 start, qint64 length, bool zero, bool unwritten = false) {
         if (length <= 0)
             return;
-        if (!extents->isEmpty() && extents->last().zeroOnly == zero && extents->last().start + extents->last().length == start)
-            extents->last().length += length;
+        Extent *last = extents->isEmpty() ? nullptr : &extents->last();
+        if (last && last->zeroOnly == zero && last->unwritten == unwritten && last->start + last->length == start)
+            last->length += length;
         else
-            extents->append({start, length, kDataSectorSize, zero});
+            extents->append({start, length, kDataSectorSize, zero, unwritten});
     };
     for (const DiscTrack &t : data) {
         add(at, t.start - at, true);
@@ -114,7 +139,7 @@ bool ImageCreator::plan(const DiscToc &toc, const ReadOptions &options, QVector<
         at = qMax(at, t.start + t.length);
     }
     if (options.fullCapacity && toc.capacity > at)
-        add(at, toc.capacity - at, false);
+        add(at, toc.capacity - at, false, true);
     return st.set(0);
 }
 
@@ -140,6 +165,7 @@ bool ImageCreator::readExtent(const Extent &e, ImageOutput &out, const ReadOptio
         const int n = int(qMin<qint64>(batch, e.start + e.length - at));
         const qint64 bytes = qint64(n) * e.sectorSize;
         char *buf = out.buffers[out.next].data();
+        out.mayHole[out.next] = e.unwritten;
         out.next ^= 1;
         if (e.zeroOnly) {
             std::fill_n(buf, bytes, '\0');
@@ -297,7 +323,7 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             if (!readExtent(e, image, options, &bad, st))
                 return false;
         }
-        if (!image.writer.finish(st))
+        if (!image.finish(st))
             return false;
     }
     if (!bad.isEmpty()) {
@@ -311,7 +337,6 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
     }
 
     // The CUE sheet of a CD's BIN image: file positions follow the tracks as they were stored.
-    std::unique_ptr<SafeSave::Writer> cue;
     if (isCdBin(toc, options)) {
         audio::CueSheet sheet;
         sheet.binFile = QFileInfo(imagePath).fileName();
@@ -325,6 +350,8 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             c.audio = t.audio;
             c.session = t.session;
             c.isrc = t.isrc;
+            c.copyPermitted = t.copyPermitted;
+            c.preEmphasis = t.preEmphasis;
             c.index1 = offset + (t.start - e.start);
             // The pause before the track: INDEX 00 for the part the BIN holds (everything before track 1
             // from address 0 on, or the end of the previous track's extent when it reaches this track),
@@ -343,16 +370,18 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
             sheet.tracks << c;
             offset += e.length;
         }
-        cue = std::make_unique<SafeSave::Writer>(cuePathFor(imagePath));
-        if (!cue->Open() || !cue->Write(audio::writeCueSheet(sheet).toUtf8()))
-            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue->ErrorString()));
-    }
-    if (!out.Commit())
+        // The sheet is complete before the BIN or it goes in place.
+        QString text = audio::writeCueSheet(sheet);
+        if (options.completeCueSheet)
+            text = options.completeCueSheet(text);
+        SafeSave::Writer cue(cuePathFor(imagePath));
+        if (!cue.Open() || !cue.Write(audio::encodeCueSheet(text)))
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue.ErrorString()));
+        QString why, failed;
+        if (!SafeSave::CommitPair(out, cue, &why, &failed, seam_))
+            return st.set(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(failed, why));
+    } else if (!out.Commit()) {
         return st.set(Err::ImageFileFailed, writeFailed(out.ErrorString()));
-    if (cue && !cue->Commit()) {
-        QFile::remove(imagePath);   // a BIN without its sheet is not a complete image
-        return st.set(Err::ImageFileFailed,
-                      QStringLiteral("Cannot create \"%1\": %2").arg(cuePathFor(imagePath), cue->ErrorString()));
     }
     if (progress_)
         progress_(100.0f, done_, total_);

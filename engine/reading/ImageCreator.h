@@ -14,7 +14,12 @@
 //
 // The image is written into a new file beside the target (SafeSave) that replaces it at the end: a
 // failed or cancelled copy leaves no file that looks complete, and an existing file of that name
-// stays until the copy has succeeded.
+// stays until the copy has succeeded. A BIN image and its CUE sheet, the sheet complete, are put in
+// place together (SafeSave::CommitPair): a sheet beside a BIN always describes it.
+//
+// The unwritten part of a rewritable medium that a full-capacity copy reads (beyond its last track)
+// is left as a hole in the image where it reads as zeros: the bytes are the same, the file takes the
+// room of what the disc holds.
 //
 // An ISO image holds the data from address 0 on, every session at its place (what lies between
 // them as zeros), so the addresses the file systems record hold. A reader of an image file looks
@@ -23,6 +28,7 @@
 // files a drive shows (the last session's tree, which names the earlier sessions' files too).
 #pragma once
 
+#include "core/SafeSave.h"
 #include "engine/api/EngineTypes.h"
 #include "engine/reading/DiscReader.h"
 
@@ -31,10 +37,6 @@
 #include <atomic>
 #include <functional>
 
-namespace SafeSave {
-class Writer;
-}
-
 namespace tessamond::reading {
 
 struct ReadOptions {
@@ -42,6 +44,10 @@ struct ReadOptions {
     bool fullCapacity = false;
     TReadErrorCorrectionParams errors;
     int readSpeed = -1;   // KB/s; 1 lowest, -1 or 0 the highest
+    // The CUE sheet of a CD's BIN image as it goes beside the image: the engine's sheet in, the
+    // sheet to write out (the copier adds the disc's CD-Text); none keeps the engine's. Called on
+    // the copy's thread before anything is put in place.
+    std::function<QString(const QString &sheet)> completeCueSheet;
 };
 
 class ImageCreator {
@@ -50,6 +56,8 @@ public:
     using Progress = std::function<void(float percent, qint64 doneSectors, qint64 totalSectors)>;
     void setProgress(Progress p) { progress_ = std::move(p); }
     void abort() { abort_ = true; }
+    // Tests: stops the putting in place of a BIN image and its CUE sheet before a step.
+    void setPlacementSeam(SafeSave::PairSeam seam) { seam_ = std::move(seam); }
 
     // Reads the disc into imagePath. False with a code and a text on failure (the reader's code when
     // the disc cannot be read, Err::ReadFailed for unreadable sectors, Err::ImageFileFailed when the
@@ -66,6 +74,8 @@ private:
         qint64 length = 0;
         int sectorSize = kDataSectorSize;
         bool zeroOnly = false;   // a gap between sessions: written as zeros, not read
+        // Beyond the last track (a full-capacity copy): what reads as zeros stays a hole.
+        bool unwritten = false;
     };
     bool plan(const DiscToc &toc, const ReadOptions &options, QVector<Extent> *extents, Status &st);
     struct ImageOutput;
@@ -77,6 +87,7 @@ private:
 
     DiscReader &reader_;
     Progress progress_;
+    SafeSave::PairSeam seam_;
     std::atomic_bool abort_{false};
     QStringList notes_;
     QHash<qint64, QByteArray> patches_;   // image sector -> the 2048 bytes written there instead

@@ -170,10 +170,12 @@ seed('drives', 'huge-sector-numbers', json.dumps({'drives': [{'letter': 'D', 'me
 engine_cue = 'FILE "disc.bin" BINARY\r\nTRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\nTRACK 02 AUDIO\r\n  INDEX 00 03:10:20\r\n  INDEX 01 03:12:20\r\n'
 seed('cuecompletion', 'two-tracks-full-cdtext',
      engine_cue.encode() + b'\0\x01\x02' + b'\0'.join(t.encode() for t in
-     ['Album', 'Band', 'First "Song"', 'Singer', 'Second\r\nLine', '']))
+     ['Album', 'Band', 'Writer', 'First "Song"', 'Singer', 'W1', 'Second\r\nLine', '', 'W2']))
 seed('cuecompletion', 'no-cdtext-lf', engine_cue.replace('\r\n', '\n').encode() + b'\0\x01\x02')
 seed('cuecompletion', 'windows-1252-sheet', b'FILE "caf\xe9.bin" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00' + b'\0\x01\x01' +
-     'Caf\u00e9'.encode() + b'\0' + b'\0' + 'Tr\u00e4ck'.encode())
+     'Caf\u00e9'.encode() + b'\0\0\0' + 'Tr\u00e4ck'.encode())
+seed('cuecompletion', 'beyond-latin1', engine_cue.encode() + b'\0\x01\x01' +
+     '\u65e5\u672c'.encode() + b'\0\0' + 'Sj\u00f3n'.encode() + b'\0' + '\u00c3\u00a9'.encode())
 seed('cuecompletion', 'track-ten-and-repeats', ('FILE "b.bin" BINARY\n' + ''.join(
     f'TRACK {n:02d} AUDIO\n INDEX 01 00:{n:02d}:00\n' for n in range(1, 12)) + 'TRACK 10 AUDIO\n').encode() +
      b'\0\x09\x0b' + b'\0'.join(f'T{n}'.encode() for n in range(30)))

@@ -8,6 +8,8 @@
 #include "tests/support/WriteFailures.h"
 
 #include "common/SettingsPaths.h"
+#include "common/playlists/PlaylistReader.h"
+#include "engine/audio/CueSheet.h"
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagecopier/DiscCopyRoad.h"
 #include "platform/Fakes.h"
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace tessamond::devices::emu;
 using namespace drevik_test;
 using drevik::CopyOptions;
@@ -32,9 +36,11 @@ namespace {
 
 constexpr int kRunLimitMs = 120000;
 
-// What cd-info reads from a CUE sheet: the first sector of each track, and the CD-Text lines.
+// What cd-info reads from a CUE sheet: the first sector of each track with its flags, and the
+// CD-Text lines.
 struct CueReading {
     QList<int> trackStarts;
+    QStringList flags;    // per track: "copy", "pre-emphasis" or both, "" for none
     QStringList cdText;   // "Disc TITLE: ...", "Track 1 PERFORMER: ...", in the order printed
     QString output;
 };
@@ -47,14 +53,22 @@ CueReading CdInfo(const QString &cue)
     if (!p.waitForFinished(60000))
         return r;
     r.output = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression track(QStringLiteral("^\\s*(\\d+): \\d\\d:\\d\\d:\\d\\d\\s+(\\d+) audio"));
+    // "  1: 00:02:00  000000 audio  false  yes   2        no": green, copy, channels, pre-emphasis.
+    static const QRegularExpression track(
+        QStringLiteral("^\\s*(\\d+): \\d\\d:\\d\\d:\\d\\d\\s+(\\d+) audio\\s+\\w+\\s+(yes|no)\\s+\\d+\\s+(yes|no)"));
     static const QRegularExpression owner(QStringLiteral("^CD-TEXT for (Disc|Track\\s+\\d+):"));
-    static const QRegularExpression field(QStringLiteral("^\\t(TITLE|PERFORMER): (.*)$"));
+    static const QRegularExpression field(QStringLiteral("^\\t(TITLE|PERFORMER|SONGWRITER): (.*)$"));
     QString current;
     for (const QString &line : r.output.split(QLatin1Char('\n'))) {
-        if (const auto m = track.match(line); m.hasMatch() && m.captured(1).toInt() < 100)
+        if (const auto m = track.match(line); m.hasMatch() && m.captured(1).toInt() < 100) {
             r.trackStarts << m.captured(2).toInt();
-        else if (const auto o = owner.match(line); o.hasMatch())
+            QStringList flags;
+            if (m.captured(3) == QLatin1String("yes"))
+                flags << QStringLiteral("copy");
+            if (m.captured(4) == QLatin1String("yes"))
+                flags << QStringLiteral("pre-emphasis");
+            r.flags << flags.join(QLatin1Char(' '));
+        } else if (const auto o = owner.match(line); o.hasMatch())
             current = o.captured(1).simplified();
         else if (const auto f = field.match(line); f.hasMatch() && !current.isEmpty())
             r.cdText << current + QLatin1Char(' ') + f.captured(1) + QStringLiteral(": ") + f.captured(2);
@@ -71,6 +85,7 @@ private slots:
     void cleanup();
     void dataDiscsToIso_data();
     void dataDiscsToIso();
+    void audioCdToBinAndCue_data();
     void audioCdToBinAndCue();
     void unreadableSectors_data();
     void unreadableSectors();
@@ -81,6 +96,8 @@ private slots:
     void imagePathThatIsNoFile();
     void optionsReachTheEngine_data();
     void optionsReachTheEngine();
+    void fullCapacityLeavesTheUnwrittenPartAHole_data();
+    void fullCapacityLeavesTheUnwrittenPartAHole();
     void audioCdWithIsoPath_data();
     void audioCdWithIsoPath();
     void changedPathNeverReplaces_data();
@@ -244,15 +261,33 @@ void TestDrevikCopy::dataDiscsToIso()
 
 // ---- an audio CD into BIN and CUE -------------------------------------------------------------------
 
+// The sheet beside the BIN holds the disc's CD-Text (title, performer, songwriter) and its tracks'
+// flags as the disc holds them, in the character code its readers read them in: ISO 8859-1 where it
+// holds every text (libcdio shows them as they are), else UTF-8; our own readers and cdrdao read
+// either.
+void TestDrevikCopy::audioCdToBinAndCue_data()
+{
+    QTest::addColumn<QString>("discTitle");
+    QTest::addColumn<bool>("latin1");
+    QTest::newRow("texts ISO 8859-1 holds") << "Bj\u00f6rk's \u00c1lbum" << true;
+    QTest::newRow("a title beyond ISO 8859-1") << "\u65e5\u672c\u306e Album" << false;
+}
+
 void TestDrevikCopy::audioCdToBinAndCue()
 {
-    QM_REQUIRE_TOOLS("cd-info");
+    QFETCH(QString, discTitle);
+    QFETCH(bool, latin1);
+    QM_REQUIRE_TOOLS("cd-info", "cdrdao");
     Session session;
-    session.tracks << AudioTrack(Path("t1.raw"), 400, 1, "First Song", "The \"Singer\"")
+    session.tracks << AudioTrack(Path("t1.raw"), 400, 1, "J\u00f3ga", "The \"Singer\"")
                    << AudioTrack(Path("t2.raw"), 300, 2, "", "Guest") << AudioTrack(Path("t3.raw"), 250, 3, "Last Song", "");
+    session.tracks[0].cdText.Songwriter = "Sj\u00f3n";
+    session.tracks[0].copyPermitted = session.tracks[0].preEmphasis = true;
+    session.tracks[1].copyPermitted = true;
     Drive d = Reader('D', mtcCD_ROM, {session});
-    d.medium.cdText.Title = "Album";
-    d.medium.cdText.Performer = "Band";
+    d.medium.cdText.Title = discTitle;
+    d.medium.cdText.Performer = "Bj\u00f6rk";
+    d.medium.cdText.Songwriter = "Sj\u00f3n";
     m_drives.drives << d;
     QVERIFY(Activate());
     QVERIFY(Copy(Path("audio.bin")));
@@ -261,11 +296,40 @@ void TestDrevikCopy::audioCdToBinAndCue()
     QCOMPARE(m_road->Format(), ffBin);
     QCOMPARE(ReadAll(Path("audio.bin")), ReadAll(Path("t1.raw")) + ReadAll(Path("t2.raw")) + ReadAll(Path("t3.raw")));
 
+    const QByteArray bytes = ReadAll(Path("audio.cue"));
+    QCOMPARE(bytes.contains("Bj\xf6rk"), latin1);
+    QVERIFY(!bytes.startsWith("\xef\xbb\xbf"));
     const CueReading cue = CdInfo(Path("audio.cue"));
     QCOMPARE(cue.trackStarts, (QList<int>{0, 400, 700}));
-    QCOMPARE(cue.cdText,
-             (QStringList{"Disc TITLE: Album", "Disc PERFORMER: Band", "Track 1 TITLE: First Song",
-                          "Track 1 PERFORMER: The 'Singer'", "Track 2 PERFORMER: Guest", "Track 3 TITLE: Last Song"}));
+    QCOMPARE(cue.flags, (QStringList{"copy pre-emphasis", "copy", ""}));
+    if (latin1) {
+        QCOMPARE(cue.cdText,
+                 (QStringList{"Disc TITLE: " + discTitle, "Disc PERFORMER: Bj\u00f6rk", "Disc SONGWRITER: Sj\u00f3n",
+                              "Track 1 TITLE: J\u00f3ga", "Track 1 PERFORMER: The 'Singer'", "Track 1 SONGWRITER: Sj\u00f3n",
+                              "Track 2 PERFORMER: Guest", "Track 3 TITLE: Last Song"}));
+    }
+    // Our own readers: the playlists' and the engine's.
+    const playlists::Playlist list = playlists::ParseCUE(bytes, m_dir->path());
+    QCOMPARE(list.discTitle.value_or(QString()), discTitle);
+    QCOMPARE(list.discMore.songwriter.value_or(QString()), QString("Sj\u00f3n"));
+    QCOMPARE(list.entries.size(), 3);
+    QCOMPARE(list.entries[0].title.value_or(QString()), QString("J\u00f3ga"));
+    QCOMPARE(list.entries[0].more.songwriter.value_or(QString()), QString("Sj\u00f3n"));
+    tessamond::audio::CueSheet sheet;
+    tessamond::Status st;
+    QVERIFY2(tessamond::audio::parseCueSheet(tessamond::audio::decodeCueSheet(bytes), &sheet, st), qPrintable(st.text));
+    QCOMPARE(sheet.title, discTitle);
+    QVERIFY(sheet.tracks.value(0).copyPermitted && sheet.tracks.value(0).preEmphasis && !sheet.tracks.value(2).copyPermitted);
+    // cdrdao takes the sheet as its table of contents, the flags with it.
+    const qmtest::ProcessRun toc = qmtest::RunProcess("cdrdao", {"show-toc", "audio.cue"},
+                                                      {.timeoutMs = 30000, .workingDirectory = m_dir->path()});
+    QString flat = toc.output;
+    flat.replace(QRegularExpression("\\s+"), " ");
+    QVERIFY2(toc.ok && flat.contains("TRACK 1 Mode AUDIO: COPY PERMITTED PRE-EMPHASIS")
+                 && flat.contains("TRACK 2 Mode AUDIO: COPY PERMITTED NO PRE-EMPHASIS")
+                 && flat.contains("TRACK 3 Mode AUDIO: COPY NOT PERMITTED NO PRE-EMPHASIS"),
+             qPrintable(toc.output));
+
     const QString log = Log();
     QVERIFY2(log.indexOf("] Generating CUE file") < log.indexOf("] Copy process completed successfully"), qPrintable(log));
     QVERIFY(log.indexOf("] Generating CUE file") > 0);
@@ -522,6 +586,37 @@ void TestDrevikCopy::optionsReachTheEngine()
     QCOMPARE(log.contains("] Backup full capacity"), options.FullCapacity);
 }
 
+// ---- the unwritten part of a rewritable disc ---------------------------------------------------------
+
+// A full-capacity copy of a mostly blank rewritable disc: the image has the disc's size and its
+// bytes, and takes the room of what was written (the never written part is a hole).
+void TestDrevikCopy::fullCapacityLeavesTheUnwrittenPartAHole_data()
+{
+    QTest::addColumn<int>("mediumType");
+    QTest::newRow("BD-RE") << int(mtcBluray_RE);
+    QTest::newRow("DVD-RW") << int(mtcDVD_RW_RO);
+}
+
+void TestDrevikCopy::fullCapacityLeavesTheUnwrittenPartAHole()
+{
+    QFETCH(int, mediumType);
+    Drive d = Reader('D', mediumType, {Session{{DataTrack(Path("track.img"), 500, 6)}}});
+    d.medium.capacity = 32768;   // 64 MB
+    d.medium.status = -1;
+    m_drives.drives << d;
+    QVERIFY(Activate());
+    QVERIFY(Copy(Path("copy.iso")));
+    QVERIFY2(m_job->Result().completed, qPrintable(Log()));
+    QCOMPARE(QFileInfo(Path("copy.iso")).size(), qint64(32768) * 2048);
+    QByteArray expected = ReadAll(Path("track.img"));
+    expected.append(QByteArray(qint64(32768 - 500) * 2048, '\0'));
+    QVERIFY(ReadAll(Path("copy.iso")) == expected);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(Path("copy.iso")).constData(), &info), 0);
+    // What was written and at most one batch of the reads (512 sectors) beside it.
+    QVERIFY2(qint64(info.st_blocks) * 512 <= qint64(500 + 512) * 2048, qPrintable(QString::number(info.st_blocks)));
+}
+
 // ---- an audio CD asked for as an ISO image -----------------------------------------------------------
 
 void TestDrevikCopy::audioCdWithIsoPath_data()
@@ -693,13 +788,18 @@ void TestDrevikCopy::failedCopyKeepsTheEarlierImage_data()
                                              << "] Cannot write the image file: File too large";
     QTest::newRow("cancelled") << "cancel"
                                << "] The copy was cancelled";
+    // The unwritten part of a rewritable disc is a hole, but the image still has to reach its size.
+    QTest::newRow("full capacity past a file-size limit") << "hole"
+                                                          << "] Cannot write the image file: File too large";
 }
 
 void TestDrevikCopy::failedCopyKeepsTheEarlierImage()
 {
     QFETCH(QString, how);
     QFETCH(QString, line);
-    Drive d = Reader('D', mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 1024, 8)}}});
+    Drive d = Reader('D', how == "hole" ? mtcDVD_PLUS_RW : mtcDVD_ROM, {Session{{DataTrack(Path("track.img"), 1024, 8)}}});
+    if (how == "hole")
+        d.medium.capacity = 4096;
     if (how == "unreadable")
         d.faults.unreadable << Unreadable{300, 1, -1};
     if (how == "cancel") {
@@ -712,8 +812,8 @@ void TestDrevikCopy::failedCopyKeepsTheEarlierImage()
     CopyOptions strict;
     strict.Retry = strict.Blank = false;
     std::unique_ptr<FileSizeLimit> limit;
-    if (how == "full") {
-        limit = std::make_unique<FileSizeLimit>(512 * 2048);
+    if (how == "full" || how == "hole") {
+        limit = std::make_unique<FileSizeLimit>((how == "full" ? 512 : 2048) * 2048);
         QVERIFY(limit->ok());
     }
     QVERIFY(Copy(Path("copy.iso"), strict, false, [&] {

@@ -7,8 +7,6 @@
 #include "imagecopier/DiscPanel.h"
 #include "imagecopier/Settings.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using drevik::CopyOptions;
@@ -21,12 +19,6 @@ Q_DECLARE_METATYPE(drevik::DiscPanel)
 namespace {
 
 using TrackTexts = QMap<int, CueTexts>;
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }   // namespace
 
@@ -48,8 +40,8 @@ private slots:
     void engineOptions();
     void cueLines_data();
     void cueLines();
-    void cueFileIsUtf8WithItsLineEnds();
-    void cueFileMissing();
+    void cueTextKeepsItsLineEnds_data();
+    void cueTextKeepsItsLineEnds();
     void discPanel_data();
     void discPanel();
     void imagePaths_data();
@@ -214,6 +206,20 @@ void TestDrevikLogic::cueLines_data()
                        "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",      "   TITLE \"Song\"",     "    ISRC ABCDE1234567",
                        "    PREGAP 00:02:00",   "    INDEX 00 01:00:00", "    INDEX 01 01:02:00", "  REM SESSION 02",
                        "  TRACK 03 AUDIO",      "    INDEX 01 09:00:00"};
+    QTest::newRow("songwriters after the texts before them")
+        << engine << CueTexts{"Album", "Band", "Writer"} << TrackTexts{{1, {"One", "Singer", "W1"}}, {2, {"", "", "W2"}}} << 2
+        << QStringList{"TITLE \"Album\"",       "PERFORMER \"Band\"", "SONGWRITER \"Writer\"",   "FILE \"a.bin\" BINARY",
+                       "  TRACK 01 AUDIO",      "   TITLE \"One\"",   "   PERFORMER \"Singer\"", "   SONGWRITER \"W1\"",
+                       "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",   "   SONGWRITER \"W2\"",    "    INDEX 01 03:00:00"};
+    QTest::newRow("songwriters with a title alone, a performer alone")
+        << engine << CueTexts{"Album", "", "Writer"} << TrackTexts{{2, {"", "Other", "W2"}}} << 2
+        << QStringList{"TITLE \"Album\"",       "SONGWRITER \"Writer\"",  "FILE \"a.bin\" BINARY",
+                       "  TRACK 01 AUDIO",      "    INDEX 01 00:00:00",  "  TRACK 02 AUDIO",
+                       "    INDEX 01 03:00:00", "   PERFORMER \"Other\"", "   SONGWRITER \"W2\""};
+    QTest::newRow("a disc songwriter alone stays before the first track")
+        << engine << CueTexts{"", "", "Writer"} << TrackTexts{} << 2
+        << QStringList{"SONGWRITER \"Writer\"", "FILE \"a.bin\" BINARY", "  TRACK 01 AUDIO",
+                       "    INDEX 01 00:00:00", "  TRACK 02 AUDIO",      "    INDEX 01 03:00:00"};
     QStringList ten{"FILE \"a.bin\" BINARY", "TRACK 1 AUDIO"};
     for (int n = 2; n <= 10; ++n)
         ten << QStringLiteral("  TRACK %1 AUDIO").arg(n, 2, 10, QLatin1Char('0'));
@@ -232,32 +238,27 @@ void TestDrevikLogic::cueLines()
     QTEST(drevik::CompleteCueLines(lines, disc, tracks, 1, last), "expected");
 }
 
-void TestDrevikLogic::cueFileIsUtf8WithItsLineEnds()
+void TestDrevikLogic::cueTextKeepsItsLineEnds_data()
 {
-    QTemporaryDir dir;
-    const QString cue = dir.filePath("a.cue");
-    QFile f(cue);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("FILE \"caf\xe9.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");   // Windows-1252
-    f.close();
-    QString error;
-    QVERIFY(
-        drevik::CompleteCueFile(cue, {"Caf\u00e9 \u65e5\u672c", "Motorhead \u00d6"}, {{1, {"Tr\u00e4ck", ""}}}, 1, 1, &error));
-    QCOMPARE(ReadAll(cue), QString("TITLE \"Caf\u00e9 \u65e5\u672c\"\r\nPERFORMER \"Motorhead \u00d6\"\r\n"
-                                   "FILE \"caf\u00e9.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n   TITLE \"Tr\u00e4ck\"\r\n"
-                                   "    INDEX 01 00:00:00\r\n")
-                               .toUtf8());
-    QVERIFY(drevik::CompleteCueFile(cue, {}, {}, 1, 1, &error));   // already UTF-8: read as such
-    QVERIFY(ReadAll(cue).startsWith(QString("TITLE \"Caf\u00e9").toUtf8()));
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<CueTexts>("disc");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF")
+        << "FILE \"caf\u00e9.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+        << CueTexts{"Caf\u00e9 \u65e5\u672c", "", "Motorhead \u00d6"}
+        << "TITLE \"Caf\u00e9 \u65e5\u672c\"\r\nSONGWRITER \"Motorhead \u00d6\"\r\nFILE \"caf\u00e9.bin\" BINARY\r\n"
+           "  TRACK 01 AUDIO\r\n   TITLE \"Tr\u00e4ck\"\r\n    INDEX 01 00:00:00\r\n";
+    QTest::newRow("LF, no break at the end")
+        << "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00" << CueTexts{"Album", "", ""}
+        << "TITLE \"Album\"\nFILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n   TITLE \"Tr\u00e4ck\"\n    INDEX 01 00:00:00";
+    QTest::newRow("empty") << "" << CueTexts{"", "Band", ""} << "PERFORMER \"Band\"\n";
 }
 
-void TestDrevikLogic::cueFileMissing()
+void TestDrevikLogic::cueTextKeepsItsLineEnds()
 {
-    QTemporaryDir dir;
-    QString error;
-    QVERIFY(!drevik::CompleteCueFile(dir.filePath("none.cue"), {"A", "B"}, {}, 1, 1, &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!QFile::exists(dir.filePath("none.cue")));
+    QFETCH(QString, sheet);
+    QFETCH(CueTexts, disc);
+    QTEST(drevik::CompleteCueText(sheet, disc, {{1, {"Tr\u00e4ck", "", ""}}}, 1, 1), "expected");
 }
 
 // ---- the disc panel ---------------------------------------------------------------------------------

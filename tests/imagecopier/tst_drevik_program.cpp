@@ -35,6 +35,7 @@ private slots:
     void init();
     void unattendedCopy_data();
     void unattendedCopy();
+    void cueSheetOnAFullDisk_data();
     void cueSheetOnAFullDisk();
 
 private:
@@ -164,29 +165,54 @@ void TestDrevikProgram::unattendedCopy()
         QVERIFY(QFile::exists(Path("out.cue")));
 }
 
-// The image of an audio CD fits the disc, its CUE sheet with the CD-Text no longer does: the sheet
-// stays as the engine wrote it (never cut short), and the copy ends as failed, with the reason.
+// A BIN image and its complete CUE sheet go in place together or not at all: with room for the BIN
+// alone the copy fails with the reason and leaves what was there (nothing, or an earlier pair byte
+// for byte); with room for both, both are there, the sheet with the CD-Text.
+void TestDrevikProgram::cueSheetOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("sheetRoom");   // bytes left beside the BIN
+    QTest::addColumn<bool>("earlierPair");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("room for the BIN alone") << qint64(0) << false << 1;
+    QTest::newRow("room for the BIN alone, an earlier pair") << qint64(0) << true << 1;
+    QTest::newRow("room for both") << qint64(4096) << true << 0;
+}
+
 void TestDrevikProgram::cueSheetOnAFullDisk()
 {
+    QFETCH(qint64, sheetRoom);
+    QFETCH(bool, earlierPair);
+    QFETCH(int, exitCode);
     if (!TinyFileSystem::Available())
         QSKIP("this system lets no user mount a small file system (unshare -rm)");
     const QString full = Path("full");
     QDir().mkpath(full);
-    // The BIN of drive G's 200 sectors and the engine's sheet fill the file system to the page.
+    if (earlierPair) {
+        WriteFile(full + "/out.bin", "an earlier BIN");
+        WriteFile(full + "/out.cue", "FILE \"out.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    }
+    const QByteArray bin = ReadAll(full + "/out.bin"), cue = ReadAll(full + "/out.cue");
+    // The new BIN of drive G's 200 sectors fills the file system to the page.
     const qint64 page = 4096;
-    const qint64 bin = (200 * 2352 + page - 1) / page * page;
-    const ChildRun run = RunDrevik({"G", full + "/out.bin", "-X"}, {}, full, bin + page);
+    const ChildRun run = RunDrevik({"G", full + "/out.bin", "-X"}, {}, full, (200 * 2352 + page - 1) / page * page + sheetRoom);
     QVERIFY2(run.ended, qPrintable("drevik did not end: " + run.errors));
-    QCOMPARE(run.exitCode, 1);
-    const QString line = "] The CD-Text could not be added to " + full + "/out.cue: No space left on device";
+    QTEST(run.exitCode, "exitCode");
+    const QStringList files = QDir(full).entryList(QDir::Files | QDir::Hidden);
+    if (exitCode == 0) {
+        QCOMPARE(files, (QStringList{"out.bin", "out.cue"}));
+        QCOMPARE(ReadAll(full + "/out.bin"), ReadAll(Path("a.raw")));
+        QVERIFY2(ReadAll(full + "/out.cue").contains("   TITLE \"Song\"\r\n"), ReadAll(full + "/out.cue").constData());
+        return;
+    }
+    const QString line = "] Cannot write the CUE sheet: No space left on device";
     QVERIFY2(run.errors.contains(line), qPrintable(run.errors));
     QVERIFY2(run.log.contains(line), qPrintable(run.log));
     QVERIFY(!run.log.contains("Copy process completed successfully"));
-    QCOMPARE(QFileInfo(full + "/out.bin").size(), 200 * 2352);
-    const QByteArray cue = ReadAll(full + "/out.cue");
-    QVERIFY2(cue.contains("FILE \"out.bin\" BINARY") && cue.contains("TRACK 01 AUDIO") && !cue.contains("TITLE"),
-             cue.constData());
-    QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.bin", "out.cue"}));
+    QCOMPARE(files, earlierPair ? (QStringList{"out.bin", "out.cue"}) : QStringList());
+    if (earlierPair) {
+        QCOMPARE(ReadAll(full + "/out.bin"), bin);
+        QCOMPARE(ReadAll(full + "/out.cue"), cue);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDrevikProgram)

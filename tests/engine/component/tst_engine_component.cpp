@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -81,6 +82,23 @@ class TestEngineComponent : public QObject {
         sdk.LibraryFolder = QStringLiteral(QM_BIN_DIR);
         sdk.SetActive(true);
         return sdk.Active() && sdk.LastError() == 0;
+    }
+
+    // An audio project of two tones of four seconds for a blank CD-R, its CD-Text in ISO 8859-1.
+    void startAudioCd(TFoxBurnerSDK &sdk)
+    {
+        emu::Description d;
+        d.drives << drive('D', mtcCD_R);
+        QVERIFY(activate(sdk, d));
+        QVERIFY(sdk.GetDevices());
+        QVERIFY(sdk.GetMediumInformation(0));
+        QVERIFY2(sdk.SetProjectType(ptAudio) && sdk.SetWriteCDTextInUnicode(0), qPrintable(sdk.LastErrorText()));
+        for (int i = 0; i < 2; ++i) {
+            const QString wav = tmp_.filePath(QStringLiteral("tone%1.wav").arg(i));
+            QString error;
+            QVERIFY2(MakeTone(wav, {.seconds = 4, .frequency = 440 * (i + 1)}, &error), qPrintable(error));
+            QVERIFY2(sdk.AddFile(wav, "\\", ""), qPrintable(sdk.LastErrorText()));
+        }
     }
 
     // An emulated DVD+R writer as device 2, the image writer as device 1.
@@ -493,24 +511,24 @@ private slots:
         QVERIFY(!sdk.LastErrorText().isEmpty());
     }
 
+    // An audio CD burnt and read back: a copy is the same sectors as were burnt, every one from
+    // address 0 (a first pause longer than the two seconds every CD has starts the track later).
+    void audioCdRoadWithCdText_data()
+    {
+        QTest::addColumn<int>("firstPause");   // seconds
+        QTest::newRow("first pause of two seconds") << 2;
+        QTest::newRow("first pause of three seconds") << 3;
+    }
     void audioCdRoadWithCdText()
     {
+        QFETCH(int, firstPause);
+        const qint64 shift = (firstPause - 2) * 75;   // sectors of the first pause from address 0 on
         TFoxBurnerSDK sdk;
-        emu::Description d;
-        d.drives << drive('D', mtcCD_R);
-        QVERIFY(activate(sdk, d));
-        QVERIFY(sdk.GetDevices());
-        QVERIFY(sdk.GetMediumInformation(0));
-        QVERIFY2(sdk.SetProjectType(ptAudio) && sdk.SetWriteCDTextInUnicode(0), qPrintable(sdk.LastErrorText()));
-        QStringList wavs;
-        for (int i = 0; i < 2; ++i) {
-            const QString wav = tmp_.filePath(QStringLiteral("tone%1.wav").arg(i));
-            QString error;
-            QVERIFY2(MakeTone(wav, {.seconds = 4, .frequency = 440 * (i + 1)}, &error), qPrintable(error));
-            QVERIFY2(sdk.AddFile(wav, "\\", ""), qPrintable(sdk.LastErrorText()));
-        }
+        startAudioCd(sdk);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(sdk.SetAudioFileProperty("\\", "The Album", "The Band", "", "", "", "", "4006381333931", 0));
-        QVERIFY(sdk.SetAudioFileProperty("01", "First Song", "Singer", "", "", "", "", "", 2));
+        QVERIFY(sdk.SetAudioFileProperty("01", "First Song", "Singer", "", "", "", "", "", firstPause));
         QVERIFY(sdk.SetAudioFileProperty("02", "Second Song", "Singer", "", "", "", "", "USABC9900002", 1));
         QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
         Events ev;
@@ -524,6 +542,8 @@ private slots:
         QCOMPARE(sdk.MediumInformation.ExtendedMediumType, int(emtAudioCD));
         QCOMPARE(sdk.MediumInformation.MediumStatus, int(mtCompleteDisk));
         QCOMPARE(sdk.MediumInformation.LastTrack, 2);
+        QVERIFY(sdk.GetTrackInformation(0, 1));
+        QCOMPARE(qint64(sdk.TrackInformation.StartAddress), shift);
         QVERIFY(sdk.GetTrackInformation(0, 2));
         QCOMPARE(sdk.TrackInformation.Format, int(tfAudio));
         // Track, session and used space in one unit: sectors (2048 bytes each in the byte figures),
@@ -556,10 +576,47 @@ private slots:
         QVERIFY(emu::readMedium(desc_, 'D', m, error));
         QCOMPARE(ReadFile(bin), ReadFile(m.sessions[0].tracks[0].file));
         // The sheet carries the disc's catalogue number, the ISRC and the pause before track 2.
+        QCOMPARE(QFileInfo(bin).size(), (9 * 75 + shift) * 2352);
         const QString cue = QString::fromUtf8(ReadFile(tmp_.filePath("copy.cue")));
         QVERIFY2(cue.startsWith("CATALOG 4006381333931\r\n"), qPrintable(cue));
-        QVERIFY2(cue.contains("  TRACK 02 AUDIO\r\n    ISRC USABC9900002\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:05:00\r\n"),
+        const QString first = shift ? QStringLiteral("    INDEX 00 00:00:00\r\n    INDEX 01 00:01:00\r\n")
+                                    : QStringLiteral("    INDEX 01 00:00:00\r\n");
+        const QString second = shift ? QStringLiteral("    INDEX 00 00:05:00\r\n    INDEX 01 00:06:00\r\n")
+                                     : QStringLiteral("    INDEX 00 00:04:00\r\n    INDEX 01 00:05:00\r\n");
+        QVERIFY2(cue.contains("  TRACK 01 AUDIO\r\n" + first + "  TRACK 02 AUDIO\r\n    ISRC USABC9900002\r\n" + second),
                  qPrintable(cue));
+    }
+
+    // The CD-Text read back from a burnt disc is what its packs hold, as a drive reads it: what ISO
+    // 8859-1 lacks as '?', the texts that did not fit shortened as the burn's notes say.
+    void cdTextReadsBackAsThePacksHoldIt()
+    {
+        TFoxBurnerSDK sdk;
+        startAudioCd(sdk);
+        if (QTest::currentTestFailed())
+            return;
+        // Six texts of 208 characters for the disc and each track: more than one block holds.
+        const auto text = [](int owner, int field) { return QStringLiteral("%1-%2 ").arg(owner).arg(field).repeated(52); };
+        QVERIFY(sdk.SetAudioFileProperty("\\", "\u65e5\u672c\u306e\u30a2\u30eb\u30d0\u30e0", text(0, 1), text(0, 2), text(0, 3),
+                                         text(0, 4), text(0, 5), "", 0));
+        for (int t = 1; t <= 2; ++t)
+            QVERIFY(sdk.SetAudioFileProperty(QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0')), text(t, 0), text(t, 1),
+                                             text(t, 2), text(t, 3), text(t, 4), text(t, 5), "", 2));
+        QVERIFY2(sdk.Prepare(), qPrintable(sdk.LastErrorText()));
+        bool burned = false;
+        RunOnWorker([&] { burned = sdk.Burn(); });
+        QVERIFY2(burned, qPrintable(sdk.LastErrorText()));
+
+        QVERIFY2(sdk.GetCDTextTags(0), qPrintable(sdk.LastErrorText()));
+        QCOMPARE(sdk.CDTextTags.Title, QString("???????"));
+        const QString notes = sdk.AudioNotes().join('\n');
+        QVERIFY2(notes.contains("replaced by '?'"), qPrintable(notes));
+        TCDTextTags track;
+        QVERIFY(sdk.GetCDTextTagsContents(1, track));
+        QVERIFY2(track.Title.size() < 208 && text(1, 0).startsWith(track.Title), qPrintable(track.Title));
+        QVERIFY2(notes.contains(
+                     QStringLiteral("the title of track 01 was shortened from 208 to %1 characters").arg(track.Title.size())),
+                 qPrintable(notes));
     }
 
     // A file whose audio ends before the length it was added with (a FLAC file cut short after it

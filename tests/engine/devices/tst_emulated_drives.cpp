@@ -222,6 +222,9 @@ private slots:
         QTest::newRow("capacity near 2^62")
             << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":11,"capacity":4611686018427387904}}]})")
             << QStringLiteral("\"capacity\" is 4611686018427387904; it must be a whole number from 0 to 4294967295");
+        QTest::newRow("CD-Text packs not base64")
+            << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"cdTextPacks":"gAAA!"}}]})")
+            << QStringLiteral("drive D: medium \"cdTextPacks\" must be the CD-Text packs in base64");
         QTest::newRow("negative track length")
             << QByteArray(R"({"drives":[{"letter":"D","medium":{"type":2,"sessions":[{"tracks":[{"sectors":-5}]}]}}]})")
             << QStringLiteral("track 1 \"sectors\" is -5");

@@ -1,5 +1,6 @@
 // Copying an audio CD from an emulated drive of the device layer: bad sectors retried by the counts,
 // the BIN and CUE, the CD-Text tags.
+#include "engine/audio/CdText.h"
 #include "engine/audio/CueSheet.h"
 #include "tests/support/Tools.h"
 #include "engine/devices/EmulatedBackend.h"
@@ -194,6 +195,103 @@ private slots:
             flat.remove(QRegularExpression(" (COPY NOT PERMITTED|NO PRE-EMPHASIS|TWO CHANNEL AUDIO)"));
             QVERIFY2(flat.contains(QLatin1String(want)), qPrintable(QStringLiteral("%1 not in\n%2").arg(want, out)));
         }
+    }
+
+    // Every sector the disc holds from address 0 is read: the pause before track 1 (here longer than
+    // the two seconds every CD has, and not in its file: silence), and the pause before the first
+    // track of a later session, in the gap between the sessions; what lies before that pause is not.
+    void everySectorFromAddressZeroIsRead()
+    {
+        devices::emu::Description d;
+        devices::emu::Drive drive;
+        drive.letter = 'G';
+        drive.medium.type = mtcCD_R;
+        drive.medium.status = mtCompleteDisk;
+        devices::emu::Session audio, data;
+        audio.tracks << devices::emu::audioTrack(dir.filePath("a1.raw")) << devices::emu::audioTrack(dir.filePath("a2.raw"));
+        audio.tracks[0].start = 225;
+        audio.tracks[0].pregap = 225;
+        audio.tracks[1].pregap = 30;
+        qmtest::WriteFile(dir.filePath("later.img"), QByteArray(40 * 2048, 'd'));
+        data.tracks << devices::emu::dataTrack(dir.filePath("later.img"));
+        data.tracks[0].pregap = 150;
+        drive.medium.sessions << audio << data;
+        d.drives << drive;
+        Status st;
+        const QString path = dir.filePath("pauses.json");
+        QVERIFY2(devices::emu::writeDescription(path, d, st), qPrintable(st.text));
+        devices::EmulatedBackend backend(path);
+        QVector<std::shared_ptr<devices::Drive>> drives;
+        QVERIFY(backend.start(st) && backend.scan(atSPTI, drives, st) && drives.size() == 1);
+
+        DriveDiscReader disc(*drives.first());
+        const QString bin = dir.filePath("pauses.bin");
+        QVERIFY2(ImageCreator(disc).create(bin, ReadOptions{ffBin, false, {}, -1}, st), qPrintable(st.text));
+        // The audio session from address 0, then the data track's raw sectors.
+        const QByteArray image = qmtest::ReadFile(bin);
+        QCOMPARE(image.size(), qint64(225 + 100 + 60 + 40) * 2352);
+        QCOMPARE(image.left(385 * 2352), QByteArray(225 * 2352, '\0') + audio1 + audio2);
+        audio::CueSheet sheet;
+        QVERIFY(audio::parseCueSheet(QString::fromLatin1(qmtest::ReadFile(dir.filePath("pauses.cue"))), &sheet, st));
+        QCOMPARE(sheet.tracks.value(0).index0, qint64(0));
+        QCOMPARE(sheet.tracks.value(0).index1, qint64(225));
+        QCOMPARE(sheet.tracks.value(1).index0, qint64(225 + 100 - 30));
+
+        const qint64 later = 225 + 100 + 60 + 11400;
+        QByteArray sectors(151 * 2048, 'x');
+        QVERIFY2(drives.first()->readSectors(later - 150, 150, sectors.data(), 2048, st), qPrintable(st.text));
+        QCOMPARE(sectors.left(150 * 2048), QByteArray(150 * 2048, '\0'));
+        QVERIFY(!drives.first()->readSectors(later - 151, 1, sectors.data(), 2048, st));
+        QCOMPARE(st.code, Err::ReadFailed);
+    }
+
+    // The CD-Text as the disc holds it: a disc burnt here keeps the packs its burn wrote, read back
+    // as a drive reads them (the first block: what ISO 8859-1 lacks is '?'), whatever texts the burn
+    // was handed; a medium kept by an earlier version, with its texts alone, reads them as before.
+    void cdTextAsTheDiscHoldsIt_data()
+    {
+        QTest::addColumn<bool>("texts");
+        QTest::addColumn<bool>("packs");
+        QTest::addColumn<QString>("discTitle");
+        QTest::newRow("texts alone") << true << false << "\u65e5\u672c \u00dcn\u00ef";
+        QTest::newRow("packs alone") << false << true << "?? \u00dcn\u00ef";
+        QTest::newRow("packs and the texts of the burn") << true << true << "?? \u00dcn\u00ef";
+    }
+    void cdTextAsTheDiscHoldsIt()
+    {
+        QFETCH(bool, texts);
+        QFETCH(bool, packs);
+        devices::emu::Description d;
+        devices::emu::Drive drive;
+        drive.letter = 'H';
+        drive.medium.type = mtcCD_R;
+        drive.medium.status = mtCompleteDisk;
+        drive.medium.sessions << devices::emu::Session{{devices::emu::audioTrack(dir.filePath("a1.raw"))}};
+        if (texts) {
+            drive.medium.cdText.Title = "\u65e5\u672c \u00dcn\u00ef";
+            drive.medium.sessions[0].tracks[0].cdText.Title = "Song";
+        }
+        if (packs) {
+            audio::CdTextData data;
+            data.disc[audio::ctTitle] = "\u65e5\u672c \u00dcn\u00ef";
+            data.tracks << audio::CdTextFields{};
+            data.tracks[0][audio::ctTitle] = "Song";
+            drive.medium.cdTextPacks = audio::packCdText(data, true).packs;
+        }
+        d.drives << drive;
+        Status st;
+        const QString path = dir.filePath(QStringLiteral("cdtext-%1%2.json").arg(texts).arg(packs));
+        QVERIFY2(devices::emu::writeDescription(path, d, st), qPrintable(st.text));
+        // As the medium state a burn leaves (or an earlier version left).
+        QVERIFY2(devices::emu::saveMediumState(path, 'H', drive.medium, st), qPrintable(st.text));
+        devices::EmulatedBackend backend(path);
+        QVector<std::shared_ptr<devices::Drive>> drives;
+        QVERIFY(backend.start(st) && backend.scan(atSPTI, drives, st) && drives.size() == 1);
+        QVector<TCDTextTags> tags;
+        QVERIFY(DriveDiscReader(*drives.first()).readCdTextTags(tags, st));
+        QCOMPARE(tags.size(), 2);
+        QTEST(tags[0].Title, "discTitle");
+        QCOMPARE(tags[1].Title, QString("Song"));
     }
 };
 

@@ -10,10 +10,13 @@
 #include "tests/support/Tones.h"
 #include "tests/support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace tessamond;
 using namespace tessamond::reading;
@@ -75,9 +78,13 @@ public:
         for (qint64 s = lba; s < lba + count && sectorSize == 2048; ++s)
             if (sectors.contains(s))
                 std::copy_n(sectors[s].constData(), 2048, buf + (s - lba) * 2048);
+        for (qint64 s = std::max(lba, zeros.first); s < std::min(lba + count, zeros.second); ++s)
+            std::fill_n(buf + (s - lba) * sectorSize, sectorSize, '\0');
         return st.set(0);
     }
     QMap<qint64, QByteArray> sectors;   // 2048-byte sectors with contents of their own
+    // Sectors from the first to the second read as zeros.
+    QPair<qint64, qint64> zeros{0, 0};
 };
 
 // A sector of the recognition area: "P" primary, "S" supplementary (Joliet), "T" terminator, or a
@@ -112,6 +119,8 @@ QByteArray anchorAt(quint32 lba, char fill)
     s[4] = char(sum);
     return s;
 }
+
+using Sectors = QPair<qint64, qint64>;   // from the first to the second
 
 DiscToc dataDisc(qint64 sectors)
 {
@@ -470,6 +479,92 @@ private slots:
                                                             dir.filePath("mixed.cue")},
                                                            {.timeoutMs = 30000, .separateErrors = true});
         QVERIFY2(info.ok && info.output.contains("data") && info.output.contains("audio"), qPrintable(info.output));
+    }
+
+    // A BIN image and its CUE sheet go in place together, the sheet complete (here with the title
+    // the copier adds). A copy stopped at any step, as a killed one would be, never leaves a sheet
+    // beside a BIN it does not describe; one that ends replaces both.
+    void binAndSheetGoInPlaceTogether_data()
+    {
+        QTest::addColumn<int>("stopBefore");   // a SafeSave::PairStep; -1: none
+        QTest::addColumn<QString>("bin");      // "old" or "new"
+        QTest::addColumn<QString>("sheet");    // "old", "new" or none
+        QTest::newRow("stopped before the earlier sheet goes") << int(SafeSave::PairStep::RemoveOldDescription) << "old"
+                                                               << "old";
+        QTest::newRow("stopped before the BIN goes in place") << int(SafeSave::PairStep::PlaceData) << "old"
+                                                              << "";
+        QTest::newRow("stopped between the BIN and its sheet") << int(SafeSave::PairStep::PlaceDescription) << "new"
+                                                               << "";
+        QTest::newRow("a copy over a pair replaces both") << -1 << "new"
+                                                          << "new";
+    }
+    void binAndSheetGoInPlaceTogether()
+    {
+        QFETCH(int, stopBefore);
+        QFETCH(QString, bin);
+        QFETCH(QString, sheet);
+        QTemporaryDir folder;
+        const QString binPath = folder.filePath("pair.bin"), cuePath = folder.filePath("pair.cue");
+        const QByteArray oldBin("an earlier BIN"),
+            oldSheet("FILE \"pair.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+        qmtest::WriteFile(binPath, oldBin);
+        qmtest::WriteFile(cuePath, oldSheet);
+        FakeDisc disc;
+        disc.toc.tracks << DiscTrack{1, 1, true, 0, 300, 0, {}} << DiscTrack{2, 1, true, 300, 200, 0, {}};
+        ImageCreator creator(disc);
+        creator.setPlacementSeam([&](SafeSave::PairStep step) { return int(step) != stopBefore; });
+        ReadOptions o{ffBin};
+        o.completeCueSheet = [](const QString &engines) { return "TITLE \"Album\"\r\n" + engines; };
+        Status st;
+        QCOMPARE(creator.create(binPath, o, st), stopBefore < 0);
+        QByteArray newBin(500 * 2352, Qt::Uninitialized);
+        for (qsizetype i = 0; i < newBin.size(); ++i)
+            newBin[i] = pattern(i / 2352, int(i % 2352));
+        const QByteArray newSheet("TITLE \"Album\"\r\nFILE \"pair.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                  "  TRACK 02 AUDIO\r\n    INDEX 01 00:04:00\r\n");
+        QCOMPARE(qmtest::ReadFile(binPath), bin == "old" ? oldBin : newBin);
+        QCOMPARE(QFile::exists(cuePath), !sheet.isEmpty());
+        if (!sheet.isEmpty())
+            QCOMPARE(qmtest::ReadFile(cuePath), sheet == "old" ? oldSheet : newSheet);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), sheet.isEmpty() ? 1 : 2);
+    }
+
+    // The unwritten part of a rewritable disc that a full-capacity copy reads stays a hole where it
+    // reads as zeros: the file has the medium's size and the same bytes, and takes the room of what
+    // was read besides zeros; sectors there that hold data (left by an earlier use) are kept.
+    void unwrittenPartIsAHole_data()
+    {
+        QTest::addColumn<Sectors>("zeros");
+        QTest::addColumn<bool>("fullCapacity");
+        QTest::addColumn<qint64>("size");        // sectors of the image
+        QTest::addColumn<qint64>("allocated");   // at most this many sectors take room (a batch is 512)
+        QTest::newRow("blank beyond the data") << qMakePair(qint64(100), qint64(20000)) << true << qint64(20000) << qint64(400);
+        QTest::newRow("data left at the end") << qMakePair(qint64(100), qint64(19000)) << true << qint64(20000) << qint64(1700);
+        QTest::newRow("the written part only") << qMakePair(qint64(100), qint64(20000)) << false << qint64(100) << qint64(400);
+    }
+    void unwrittenPartIsAHole()
+    {
+        QFETCH(Sectors, zeros);
+        QFETCH(bool, fullCapacity);
+        QFETCH(qint64, size);
+        QFETCH(qint64, allocated);
+        FakeDisc disc;
+        disc.toc = dataDisc(100);
+        disc.toc.capacity = 20000;
+        disc.zeros = zeros;
+        disc.batch = 512;
+        const QString path = dir.filePath("rewritable.iso");
+        Status st;
+        QVERIFY2(ImageCreator(disc).create(path, ReadOptions{ffISO, fullCapacity, {}, -1}, st), qPrintable(st.text));
+        QByteArray expected(size * 2048, '\0');
+        for (qint64 s = 0; s < size; ++s)
+            if (s < zeros.first || s >= zeros.second)
+                for (int i = 0; i < 2048; ++i)
+                    expected[s * 2048 + i] = pattern(s, i);
+        QCOMPARE(qmtest::ReadFile(path), expected);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY2(qint64(info.st_blocks) * 512 <= allocated * 2048, qPrintable(QString::number(info.st_blocks)));
     }
 
     // An audio CD burnt to an emulated drive reads back into the same sectors, the same track
