@@ -83,6 +83,7 @@ private slots:
     void failedRunExitsNonZero_data();
     void failedRunExitsNonZero();
     void ripBurnsItsTracks();
+    void usedRewritableIsKeptUnattended();
 
 private:
     int RunSonvell(const QStringList &args, QString *errors);
@@ -398,6 +399,35 @@ void TestSonvellCommandLine::ripBurnsItsTracks()
                  qPrintable(QStringLiteral("track %1 holds other samples").arg(i + 1)));
     const QByteArray gap = image.mid(300 * kSectorBytes, 150 * kSectorBytes);
     QCOMPARE(gap.count('\0'), gap.size());
+}
+
+// An unattended run asks nobody whether a used CD-RW may be erased: like the suite's other
+// programs it takes the answer that loses nothing, keeps the disc as it is and ends with status 1,
+// saying why in the log and on standard error.
+void TestSonvellCommandLine::usedRewritableIsKeptUnattended()
+{
+    Description d;
+    tessamond::Status error;
+    QVERIFY(readDescription(m_desc, d, error));
+    d.drives[0].medium.type = mtcCD_RW;
+    Write(m_dir->filePath("old.raw"), QByteArray(kSectorBytes * 400, '\1'));
+    Session s;
+    s.tracks << audioTrack(m_dir->filePath("old.raw"));
+    d.drives[0].medium.sessions << s;
+    QVERIFY(useDescription(m_desc, d, error));
+    const QString list = m_dir->filePath("list.m3u");
+    Write(list, (Tone(kSources[0].file) + "\n").toUtf8());
+    QString errors;
+    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    const QString line = "The rewritable disc you inserted is not empty. The disc was not erased, so what it holds is kept.";
+    QVERIFY2(errors.contains(line), qPrintable(errors));
+    QVERIFY2(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())).contains(line), qPrintable(errors));
+    QVERIFY2(!errors.contains("Burn process"), qPrintable(errors));
+    Medium m;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 1);
+    QCOMPARE(m.sessions[0].tracks.size(), 1);
+    QCOMPARE(ReadAll(m.sessions[0].tracks[0].file), QByteArray(kSectorBytes * 400, '\1'));
 }
 
 QTEST_MAIN(TestSonvellCommandLine)
