@@ -2,6 +2,7 @@
 
 #include "common/playlists/PlaylistPaths.h"
 #include "common/unit_Translate.h"
+#include "core/RegularFile.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QFileInfo>
@@ -117,10 +118,23 @@ ScanTexts ScanTexts::Lookup()
     ScanTexts t;
     t.CannotAdd = T("Strings", "Cannot", "Cannot add track");
     t.NotFound = T("Strings", "NotFound", "file not found");
+    t.IsFolder = T("Strings", "IsFolder", "it is a folder");
+    t.NotRegular = T("Strings", "NotRegular", "it is not a regular file");
     t.NotAudio = T("Strings", "NotAudio", "not an audio file of a supported type");
     t.NotLocal = T("Strings", "NotLocal", "not a local file");
     t.NoAudioThere = T("Strings", "NoAudioThere", "the CUE sheet places it where the file holds no audio");
     return t;
+}
+
+QString ScanTexts::NotAFile(const QString &path) const
+{
+    switch (RegularFile::KindOf(path)) {
+    case RegularFile::Kind::Folder: return IsFolder;
+    case RegularFile::Kind::Other: return NotRegular;
+    case RegularFile::Kind::Missing:
+    case RegularFile::Kind::Regular: break;
+    }
+    return NotFound;
 }
 
 TrackScan::TrackScan(ITrackEngine &engine, IScanHost &host, ScanSettings settings, ScanTexts texts,
@@ -174,12 +188,12 @@ void TrackScan::Scan(int index, const ScanItem &item)
     };
     switch (item.status) {
     case playlists::EntryStatus::NotLocal: refuse(m_texts.NotLocal); return;
-    case playlists::EntryStatus::NotFound: refuse(m_texts.NotFound); return;
+    case playlists::EntryStatus::NotFound: refuse(m_texts.NotAFile(item.path)); return;
     case playlists::EntryStatus::NotAccepted: refuse(m_texts.NotAudio); return;
     case playlists::EntryStatus::Usable: break;
     }
     if (!playlists::IsRegularFile(item.path)) {
-        refuse(m_texts.NotFound);
+        refuse(m_texts.NotAFile(item.path));
         return;
     }
     if (!IsSupportedAudioFile(item.path)) {

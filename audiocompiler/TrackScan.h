@@ -111,10 +111,14 @@ struct ScanSettings {
 struct ScanTexts {
     QString CannotAdd = QStringLiteral("Cannot add track");
     QString NotFound = QStringLiteral("file not found");
+    QString IsFolder = QStringLiteral("it is a folder");
+    QString NotRegular = QStringLiteral("it is not a regular file");
     QString NotAudio = QStringLiteral("not an audio file of a supported type");
     QString NotLocal = QStringLiteral("not a local file");
     QString NoAudioThere = QStringLiteral("the CUE sheet places it where the file holds no audio");
     static ScanTexts Lookup();
+    // Why `path` names no file to add: not found, a folder, or something else than a regular file.
+    QString NotAFile(const QString &path) const;
 };
 
 class TrackScan {

@@ -3,10 +3,12 @@
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
 #include "common/playlists/PlaylistPaths.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <limits>
 #include <map>
@@ -196,27 +198,28 @@ Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOpti
 
 namespace {
 
-// "mm:ss:ff" (75 frames a second) in frames; none when malformed.
-std::optional<qint64> CueSectors(const QString &text)
+// "mm:ss:ff" (75 frames a second) in frames; none, with why it is no time, when malformed.
+std::optional<qint64> CueSectors(const QString &text, QString *why = nullptr)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 3)
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,4}):([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    const auto no = [&](const char *reason) -> std::optional<qint64> {
+        if (why)
+            *why = QLatin1String(reason);
         return std::nullopt;
-    bool ok[3];
-    const qint64 m = parts[0].toLongLong(&ok[0]), sec = parts[1].toInt(&ok[1]), f = parts[2].toInt(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || m < 0 || m > 9999 || sec < 0 || sec > 59 || f < 0 || f > 74)
-        return std::nullopt;
-    return (m * 60 + sec) * 75 + f;
+    };
+    if (!m.hasMatch())
+        return no("it is not a time of the form mm:ss:ff");
+    const qint64 min = m.captured(1).toLongLong(), sec = m.captured(2).toLongLong(), f = m.captured(3).toLongLong();
+    if (sec > 59)
+        return no("its seconds run from 00 to 59");
+    if (f > 74)
+        return no("its frames run from 00 to 74");
+    return (min * 60 + sec) * 75 + f;
 }
 
-// "mm:ss:ff" in whole seconds, rounded; none when malformed.
-std::optional<int> CueSeconds(const QString &text)
-{
-    const std::optional<qint64> sectors = CueSectors(text);
-    if (!sectors)
-        return std::nullopt;
-    return int(std::min<qint64>((*sectors + 37) / 75, std::numeric_limits<int>::max()));
-}
+// Sectors in whole seconds, rounded.
+int RoundedSeconds(qint64 sectors) { return int(std::min<qint64>((sectors + 37) / 75, std::numeric_limits<int>::max())); }
 
 // What a CUE sheet states for the disc, a FILE block or a track.
 struct CueTexts {
@@ -241,7 +244,7 @@ struct CueTexts {
         else if (const auto m = moreOf.constFind(c.command); m != moreOf.cend())
             more.*(*m) = c.value;
         else if (c.command == QLatin1String("PREGAP"))
-            pause = CueSeconds(c.value);
+            pause = RoundedSeconds(CueSectors(c.value).value_or(0));
         else
             return false;
         return true;
@@ -262,7 +265,7 @@ struct CueTexts {
 
 }   // namespace
 
-Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
+Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options, QString *error)
 {
     struct Track {
         int number = 0;
@@ -278,8 +281,27 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     QVector<Entry> files;       // per FILE: the file it names
     QVector<CueTexts> blocks;   // per FILE: what stands before its first TRACK
     QVector<Track> tracks;
-    for (const QString &raw : TextLines(bytes)) {
+    const QStringList lines = TextLines(bytes);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString &raw = lines[n];
         const CueLine c = ReadCueLine(raw);
+        // A time that is none would put a track or a pause where the sheet does not: the sheet is refused.
+        const bool index = c.command == QLatin1String("INDEX");
+        if (index || c.command == QLatin1String("PREGAP")) {
+            const QStringList words = c.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString time = words.value(index ? 1 : 0);
+            QString why;
+            if (index
+                && (words.isEmpty() || !std::all_of(words[0].cbegin(), words[0].cend(), [](QChar ch) { return ch.isDigit(); })))
+                why = QStringLiteral("\"%1\" is not an index number").arg(words.value(0));
+            else if (!CueSectors(time, &why))
+                why = QStringLiteral("\"%1\": %2").arg(time, why);
+            if (!why.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("line %1, \"%2\": %3").arg(n + 1).arg(raw.trimmed(), why);
+                return {};
+            }
+        }
         if (c.command == QLatin1String("FILE")) {
             if (c.value.trimmed().isEmpty())
                 continue;
@@ -293,16 +315,17 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
         } else if (c.command == QLatin1String("INDEX")) {
             if (tracks.isEmpty() || files.isEmpty())
                 continue;
-            const QString number = c.value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-            const std::optional<qint64> at = CueSectors(c.value.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty));
+            const QStringList words = c.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const int number = words[0].toInt();
+            const qint64 at = *CueSectors(words[1]);
             Track &t = tracks.last();
-            if (number.toInt() == 0 && at) {
-                t.index0 = *at;
+            if (number == 0) {
+                t.index0 = at;
                 t.index0File = int(files.size()) - 1;
-            } else if (number.toInt() == 1) {
+            } else if (number == 1) {
                 t.file = int(files.size()) - 1;
                 t.started = true;
-                t.index1 = at.value_or(0);
+                t.index1 = at;
             }
         } else {
             // The lines after a TRACK are its own while it lies in the current FILE (or has not
@@ -384,19 +407,28 @@ bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, co
     const Format format = FormatOf(fileName);
     if (format == Format::None)
         return fail(QStringLiteral("Not a playlist: %1").arg(fileName));
-    QFile f(fileName);
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
-    if (f.size() > kMaxPlaylistBytes)
+    // Nothing but a regular file is opened: a named pipe would wait for a writer.
+    switch (RegularFile::KindOf(fileName)) {
+    case RegularFile::Kind::Regular: break;
+    case RegularFile::Kind::Missing: return fail(QStringLiteral("Cannot read %1: it does not exist").arg(fileName));
+    case RegularFile::Kind::Folder: return fail(QStringLiteral("Cannot read %1: it is a folder").arg(fileName));
+    case RegularFile::Kind::Other: return fail(QStringLiteral("Cannot read %1: it is not a regular file").arg(fileName));
+    }
+    if (QFileInfo(fileName).size() > kMaxPlaylistBytes)
         return fail(QStringLiteral("Cannot read %1: the file is too large for a playlist").arg(fileName));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(fileName, &why);
+    if (!bytes)
+        return fail(QStringLiteral("Cannot read ") + why);
     const QString folder = QFileInfo(fileName).absolutePath();
     switch (format) {
-    case Format::M3U: out = ParseM3U(bytes, folder, options); break;
-    case Format::PLS: out = ParsePLS(bytes, folder, options); break;
-    case Format::CUE: out = ParseCUE(bytes, folder, options); break;
+    case Format::M3U: out = ParseM3U(*bytes, folder, options); break;
+    case Format::PLS: out = ParsePLS(*bytes, folder, options); break;
+    case Format::CUE:
+        out = ParseCUE(*bytes, folder, options, &why);
+        if (!why.isEmpty())
+            return fail(QStringLiteral("The CUE sheet %1 cannot be used: %2").arg(fileName, why));
+        break;
     case Format::None: break;
     }
     return true;

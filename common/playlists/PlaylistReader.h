@@ -88,7 +88,9 @@ struct ReadOptions {
 // `folder` is the playlist's folder: relative lines are found there.
 Playlist ParseM3U(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
 Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
-Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {});
+// A sheet with an INDEX or PREGAP time that is none ("00:30:80") is refused: no entries, and
+// `error` (when given) names the line and what is wrong with it.
+Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options = {}, QString *error = nullptr);
 
 // Reads a playlist file by its format (FormatOf). False with `error` when the file cannot be
 // read or its extension names no format.

@@ -79,6 +79,7 @@ struct AudioDecoder::Private {
     bool demuxEnded = false;
     bool finished = false;
     int damaged = 0;
+    int decoded = 0;   // frames
     // Input parameters the resampler was set up for.
     int swrFormat = -1;
     int swrRate = 0;
@@ -230,6 +231,7 @@ struct AudioDecoder::Private {
                 frame->nb_samples = int(samples);
         }
         if (r == 0) {
+            ++decoded;
             const bool ok = convert(frame);
             ff->av_frame_unref(frame);
             return ok;
@@ -347,6 +349,41 @@ qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
 
 const Status &AudioDecoder::status() const { return d->status; }
 int AudioDecoder::damagedPackets() const { return d->damaged; }
+int AudioDecoder::decodedFrames() const { return d->decoded; }
+
+namespace {
+
+// Decodes the first frames of an opened file, or the whole file when it has fewer: the bytes of
+// audio they gave, or -1 with st when no audio came out or most of them were damaged.
+qint64 probeAudio(AudioDecoder &dec, const QString &path, Status &st)
+{
+    constexpr int kProbeFrames = 64;
+    char buf[16384];
+    qint64 audio = 0, n;
+    while ((n = dec.read(buf, sizeof buf)) > 0) {
+        audio += n;
+        if (dec.decodedFrames() + dec.damagedPackets() >= kProbeFrames)
+            break;
+    }
+    if (n < 0) {
+        st = dec.status();
+        return -1;
+    }
+    if (audio == 0) {
+        st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path)));
+        return -1;
+    }
+    if (dec.damagedPackets() > dec.decodedFrames()) {
+        st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no audio (most of what looks like audio frames "
+                                             "in it is damaged)")
+                                  .arg(fileText(path)));
+        return -1;
+    }
+    st.clear();
+    return audio;
+}
+
+}   // namespace
 
 bool checkDecodable(const QString &path, Status &st)
 {
@@ -355,15 +392,7 @@ bool checkDecodable(const QString &path, Status &st)
         st = dec.status();
         return false;
     }
-    char buf[4096];
-    const qint64 n = dec.read(buf, sizeof buf);
-    if (n > 0)
-        return st.set(0);
-    if (n < 0) {
-        st = dec.status();
-        return false;
-    }
-    return st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path)));
+    return probeAudio(dec, path, st) > 0;
 }
 
 namespace {
@@ -486,6 +515,9 @@ qint64 measureFramesOnce(const QString &path, Status &st)
         st = dec.status();
         return -1;
     }
+    const qint64 probed = probeAudio(dec, path, st);
+    if (probed < 0)
+        return -1;
     // Not the container's stated length: an estimate, or a header that counts the encoder's delay
     // and padding, would move every later track of a gapless album.
     // A read error there comes again when the file is decoded, which then reports it.
@@ -495,7 +527,7 @@ qint64 measureFramesOnce(const QString &path, Status &st)
         st.clear();
         return fromPackets;
     }
-    qint64 frames = 0;
+    qint64 frames = probed / kCdBytesPerFrame;
     QByteArray buf(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = dec.read(buf.data(), buf.size());

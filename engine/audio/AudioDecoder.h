@@ -47,14 +47,17 @@ public:
     const Status &status() const;
     // Packets the codec rejected as damaged and skipped so far; the caller reports them.
     int damagedPackets() const;
+    // Frames the codec decoded so far.
+    int decodedFrames() const;
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-// Opens the file and decodes until the first audio comes out. False with a message naming the file
-// when that is impossible: the test the audio compiler runs before it accepts a file.
+// Opens the file and decodes its first frames. False with a message naming the file when no audio
+// comes out, or when most of those frames are damaged (bytes that only look like audio frames here
+// and there, as random data does): the test the audio compiler runs before it accepts a file.
 bool checkDecodable(const QString &path, Status &st);
 
 // Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and

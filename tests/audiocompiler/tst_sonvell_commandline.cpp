@@ -20,6 +20,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <random>
+
+#include <sys/stat.h>
+
 using namespace tessamond::devices::emu;
 
 namespace {
@@ -84,6 +88,8 @@ private slots:
     void failedRunExitsNonZero();
     void ripBurnsItsTracks();
     void usedRewritableIsKeptUnattended();
+    void refusalsNameTheirCause_data();
+    void refusalsNameTheirCause();
 
 private:
     int RunSonvell(const QStringList &args, QString *errors);
@@ -428,6 +434,87 @@ void TestSonvellCommandLine::usedRewritableIsKeptUnattended()
     QCOMPARE(m.sessions.size(), 1);
     QCOMPARE(m.sessions[0].tracks.size(), 1);
     QCOMPARE(ReadAll(m.sessions[0].tracks[0].file), QByteArray(kSectorBytes * 400, '\1'));
+}
+
+// What cannot be burned is refused for what it is, and FFmpeg's own complaints about a file stay
+// off the terminal.
+void TestSonvellCommandLine::refusalsNameTheirCause_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");   // @ is the test's folder
+    QTest::newRow("a time with 80 frames")
+        << "time"
+        << "The CUE sheet @/list.cue cannot be used: line 6, \"INDEX 01 00:30:80\": \"00:30:80\": its frames run from 00 to 74";
+    QTest::newRow("a folder named as a track") << "folder"
+                                               << "Cannot add track @/folder.mp3 (it is a folder)";
+    QTest::newRow("a named pipe named as a track") << "pipe"
+                                                   << "Cannot add track @/pipe.mp3 (it is not a regular file)";
+    QTest::newRow("a device named as a track") << "device"
+                                               << "Cannot add track @/null.mp3 (it is not a regular file)";
+    QTest::newRow("random bytes named as a track")
+        << "random"
+        << "Cannot add track @/random.mp3: Cannot decode \"random.mp3\": the file holds no audio (most of what looks like "
+           "audio frames in it is damaged)";
+    QTest::newRow("a named pipe as the playlist") << "pipe list"
+                                                  << "The playlist @/list.m3u is not a regular file.";
+    QTest::newRow("a folder as the playlist") << "folder list"
+                                              << "The playlist @/list.m3u is a folder.";
+}
+
+void TestSonvellCommandLine::refusalsNameTheirCause()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    const QString dir = m_dir->path();
+    line.replace("@", dir);
+    const QString tone = Tone(kSources[0].file);
+    QString list = dir + "/list.m3u";
+    const auto makeFifo = [](const QString &path) { QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0); };
+    if (how == "time") {
+        list = dir + "/list.cue";
+        Write(list, QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                   "FILE \"%1\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:30:80\n")
+                        .arg(tone)
+                        .toUtf8());
+    } else if (how == "pipe list") {
+        makeFifo(list);
+    } else if (how == "folder list") {
+        QVERIFY(QDir().mkpath(list));
+    } else {
+        const QString entry = dir + "/"
+                              + QStringList{"folder.mp3", "pipe.mp3", "null.mp3", "random.mp3"}.at(
+                                  QStringList{"folder", "pipe", "device", "random"}.indexOf(how));
+        if (how == "folder")
+            QVERIFY(QDir().mkpath(entry));
+        if (how == "pipe")
+            makeFifo(entry);
+        if (how == "device")
+            QVERIFY(QFile::link("/dev/null", entry));
+        if (how == "random") {
+            // Bytes in which FFmpeg finds a frame that decodes, among many that do not.
+            std::mt19937 bits(18);
+            QByteArray bytes(200000, Qt::Uninitialized);
+            for (char &c : bytes)
+                c = char(bits());
+            Write(entry, bytes);
+        }
+        Write(list, (tone + "\n" + entry + "\n").toUtf8());
+    }
+    QString errors;
+    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    QVERIFY2(errors.contains(line), qPrintable(errors));
+    QVERIFY2(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())).contains(line), qPrintable(errors));
+    // Only the run's own lines (and the offscreen platform's notes): none of FFmpeg's, no track
+    // blamed for what another line holds.
+    static const QRegularExpression ownLine(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] |^This plugin does not support"));
+    const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
+    for (const QString &l : lines)
+        QVERIFY2(ownLine.match(l).hasMatch(), qPrintable(l));
+    QVERIFY2(!errors.contains("Track 0"), qPrintable(errors));
+    Medium m;
+    tessamond::Status error;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 0);
 }
 
 QTEST_MAIN(TestSonvellCommandLine)

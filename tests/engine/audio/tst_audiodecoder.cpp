@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace tessamond::audio;
@@ -362,6 +363,15 @@ private slots:
         QTest::newRow("text named mp3") << "notes.mp3" << QByteArray("these are not audio frames\n").repeated(40) << Err::NotAudio
                                         << "Cannot decode \"notes.mp3\": ";
         QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0) << Err::NotAudio << "Cannot decode \"empty.flac\": ";
+        // Bytes in which the MP3 decoder finds a frame here and there among many damaged ones.
+        std::mt19937 bits(18);
+        QByteArray noise(200000, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(bits());
+        QTest::newRow("random bytes named mp3")
+            << "noise.mp3" << noise << Err::NotAudio
+            << "Cannot decode \"noise.mp3\": the file holds no audio (most of what looks like "
+               "audio frames in it is damaged)";
         // A valid header whose data chunk is empty: no audio at all.
         QTest::newRow("wav header only") << "header.wav"
                                          << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
