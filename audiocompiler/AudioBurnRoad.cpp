@@ -232,11 +232,15 @@ void AudioBurnRoad::BeforeRun(burn::Job &job)
 
 void AudioBurnRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.Burn(); }
 
-void AudioBurnRoad::AfterRun(burn::Job &job, const QString &)
+void AudioBurnRoad::AfterRun(burn::Job &job, const QString &error)
 {
     const QStringList notes = job.Sdk().AudioNotes();
     for (qsizetype i = m_notesLogged; i < notes.size(); ++i)
         job.Log().Add(burn::Stamped(notes[i]));
+    // A file that ended before its length leaves silence where the list has music: whoever watches
+    // reads it in the log, a run nobody watches does not complete.
+    if (const QStringList silent = job.Sdk().AudioShortTracks(); error.isEmpty() && job.Unattended() && !silent.isEmpty())
+        job.FailRun(silent.join(QStringLiteral("; ")));
 }
 
 QStringList AudioBurnRoad::FirstProgressLines(burn::Job &, double imageSize)

@@ -130,7 +130,8 @@ public:
     void BeforeRun(burn::Job &job) override;
     void RunEngine(TFoxBurnerSDK &sdk) override;
     QStringList FirstProgressLines(burn::Job &job, double imageSize) override;
-    // What the burn changed beyond the preparation's notes (damaged audio skipped, ...).
+    // What the burn changed beyond the preparation's notes (damaged audio skipped, ...). A file that
+    // ended before its length fails an unattended run.
     void AfterRun(burn::Job &job, const QString &error) override;
 
 private:
