@@ -58,13 +58,13 @@ struct AudioPart {
 struct AudioTrack {
     QString name;   // "01" ...
     QString sourcePath;
-    FileIdentity identity;   // the file's when it was added: the burn reads that file or none
-    qint64 fileFrames = 0;   // CD frames (1/44100 s) of the whole file, measured when added
-    qint64 firstFrame = 0;   // where the track's audio begins in the file
-    qint64 frames = 0;       // CD frames of the track from firstFrame (the whole file unless a range was set)
+    FileIdentity identity;     // the file's when it was added: the burn reads that file or none
+    qint64 fileFrames = 0;     // CD frames (1/44100 s) of the whole file, measured when added
+    qint64 firstFrame = 0;     // where the track's audio begins in the file
+    qint64 frames = 0;         // CD frames of the track from firstFrame (the whole file unless a range was set)
     QVector<AudioPart> more;   // parts of other files that follow
     int pauseSeconds = 0;      // the pause before the track
-    CdTextFields text;       // ctCode holds the ISRC as given
+    CdTextFields text;         // ctCode holds the ISRC as given
 };
 
 // One track as it lies on the disc. Addresses are logical block addresses: 0 is the start of
