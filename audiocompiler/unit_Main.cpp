@@ -1074,6 +1074,9 @@ bool Tfrm_Main::LoadPlaylistEntries(const QString &FilePath, playlists::Playlist
 {
     playlists::ReadOptions options;
     options.accept = sonvell::IsSupportedAudioFile;
+    // Where a CUE sheet's gap runs over the end of a file, the engine measures that file.
+    sonvell::SdkTrackEngine engine(*m_sdk);
+    options.fileSectors = [&engine](const QString &path) { return sonvell::MeasuredSectors(engine, path); };
     QString error;
     if (playlists::ReadPlaylistFile(FilePath, list, &error, options))
         return true;

@@ -357,6 +357,54 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     for (int i = 0; i < tracks.size(); ++i)
         if (tracks[i].file >= 0)
             ofFile[tracks[i].file] << i;
+    // The disc is the sheet's files one after the other: a place on it is a sector of a file. A gap
+    // (INDEX 00 to INDEX 01) may run over the end of a file into the next one (an album ripped to a
+    // file per track with each gap left at the end of the file before), whose length then counts.
+    QHash<int, qint64> lengths;
+    const auto lengthOf = [&](int f) {
+        if (!lengths.contains(f))
+            lengths[f] = options.fileSectors && files[f].status == EntryStatus::Usable ? options.fileSectors(files[f].path) : -1;
+        return lengths[f];
+    };
+    struct Place {
+        int file = -1;
+        qint64 sector = 0;
+    };
+    // Where each track begins (its INDEX 01; its INDEX 00 or its file's start when it has none),
+    // and the whole seconds and the rest (in sectors) of the gap before it; a gap of unknown length
+    // (-1) is none.
+    QVector<Place> start(tracks.size());
+    QVector<qint64> gapSeconds(tracks.size(), 0), gapRest(tracks.size(), 0);
+    for (int i = 0; i < tracks.size(); ++i) {
+        const Track &t = tracks[i];
+        const bool gapHere = t.index0 >= 0 && t.index0File == t.file;
+        start[i] = {t.file, t.index1 >= 0 ? t.index1 : gapHere ? t.index0 : 0};
+        qint64 gap = 0;
+        if (gapHere)
+            gap = start[i].sector - t.index0;
+        else if (t.index0 >= 0 && t.index0File + 1 == t.file && lengthOf(t.index0File) >= 0)
+            gap = lengthOf(t.index0File) - t.index0 + start[i].sector;
+        if (gap > 0) {
+            gapSeconds[i] = std::min<qint64>(gap / 75, 99);
+            gapRest[i] = gap - gapSeconds[i] * 75;
+        }
+    }
+    // A track ends where the next one's gap begins, with the rest of that gap beyond its whole
+    // seconds (the pause is silence in whole seconds, so that the next track begins where the sheet
+    // puts it): in its own file, or at a place of the next file, whose start up to there it then
+    // holds too. Without a next track, or when its place is not known, a track runs to the end of
+    // its file.
+    const auto endOf = [&](int i) -> std::optional<Place> {
+        if (i + 1 >= tracks.size())
+            return std::nullopt;
+        const Track &next = tracks[i + 1];
+        if (gapSeconds[i + 1] == 0 && gapRest[i + 1] == 0)
+            return next.index0 >= 0 && next.index0File != next.file ? std::nullopt : std::optional<Place>(start[i + 1]);
+        Place at{next.index0File, next.index0 + gapRest[i + 1]};
+        if (at.file != next.file && at.sector > lengthOf(at.file))
+            at = {next.file, at.sector - lengthOf(at.file)};
+        return at;
+    };
     p.entries.reserve(std::max(files.size(), tracks.size()));
     for (int f = 0; f < files.size(); ++f) {
         const QVector<int> &own = ofFile[f];
@@ -366,16 +414,9 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             p.entries << e;
             continue;
         }
-        // Where each track begins, and the whole seconds of its gap in this file (INDEX 00 to 01).
-        QVector<qint64> start(own.size()), gapSeconds(own.size());
         for (int j = 0; j < own.size(); ++j) {
-            const Track &t = tracks[own[j]];
-            const bool gapHere = t.index0 >= 0 && t.index0File == f;
-            start[j] = t.index1 >= 0 ? t.index1 : gapHere ? t.index0 : 0;
-            gapSeconds[j] = gapHere && t.index0 < start[j] ? std::min<qint64>((start[j] - t.index0) / 75, 99) : 0;
-        }
-        for (int j = 0; j < own.size(); ++j) {
-            const Track &t = tracks[own[j]];
+            const int i = own[j];
+            const Track &t = tracks[i];
             Entry e = files[f];
             CueTexts texts = blocks[f];
             if (j > 0)
@@ -383,13 +424,16 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             texts.Merge(t.texts);
             take(e, texts);
             e.track = t.number;
-            e.firstSector = start[j];
-            if (j + 1 < own.size())
-                e.sectors = std::max<qint64>(0, start[j + 1] - gapSeconds[j + 1] * 75 - start[j]);
-            // The tracks of one file (a rip) lie on the disc as the sheet lays them out: a track
-            // without a gap has none.
-            if (own.size() > 1 || gapSeconds[j] > 0)
-                e.pause = int(std::min<qint64>(99, e.pause.value_or(0) + gapSeconds[j]));
+            e.firstSector = start[i].sector;
+            if (const std::optional<Place> end = endOf(i); end && end->file == f) {
+                e.sectors = std::max<qint64>(0, end->sector - e.firstSector);
+            } else if (end && end->file == f + 1 && end->sector > 0) {
+                EntryPart part{files[end->file].line, files[end->file].path, files[end->file].status, 0, end->sector};
+                e.following << part;
+            }
+            // The tracks of a sheet lie on the disc as it lays them out: a track without a gap has none.
+            if (tracks.size() > 1 || gapSeconds[i] > 0)
+                e.pause = int(std::min<qint64>(99, e.pause.value_or(0) + gapSeconds[i]));
             p.entries << e;
         }
     }

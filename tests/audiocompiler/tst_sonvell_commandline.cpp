@@ -14,6 +14,7 @@
 #include "tests/support/Tones.h"
 
 #include <QEventLoop>
+#include <QtEndian>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -75,6 +76,36 @@ const Source kSources[] = {
     {"three.ogg", {"-ar", "22050", "-ac", "2", "-q:a", "4"}, 5, "Third Song", "The Band", "", "USABC2400003"},
 };
 
+// Pink noise of `seconds` written to `path` as a WAV file (a track that starts anywhere else holds
+// other samples), and its samples as ffmpeg decodes them; empty when ffmpeg fails.
+QByteArray Noise(const QString &path, const char *seconds, int seed)
+{
+    QProcess make;
+    make.start("ffmpeg",
+               {"-v", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("anoisesrc=sample_rate=44100:color=pink:amplitude=0.3:seed=%1:duration=%2").arg(seed).arg(seconds),
+                "-ac", "2", path});
+    return make.waitForFinished(60000) && make.exitCode() == 0 ? Decoded(path) : QByteArray();
+}
+
+// A WAV file of CD audio.
+QByteArray Wav(const QByteArray &pcm)
+{
+    QByteArray h("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\0\0\0", 44);
+    qToLittleEndian<quint32>(quint32(36 + pcm.size()), h.data() + 4);
+    qToLittleEndian<quint32>(quint32(pcm.size()), h.data() + 40);
+    return h + pcm;
+}
+
+// "mm:ss:ff" of a count of CD sectors.
+QString CueTime(qint64 sectors)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(sectors / 4500, 2, 10, QLatin1Char('0'))
+        .arg(sectors / 75 % 60, 2, 10, QLatin1Char('0'))
+        .arg(sectors % 75, 2, 10, QLatin1Char('0'));
+}
+
 }   // namespace
 
 class TestSonvellCommandLine : public QObject {
@@ -90,6 +121,8 @@ private slots:
     void usedRewritableIsKeptUnattended();
     void refusalsNameTheirCause_data();
     void refusalsNameTheirCause();
+    void oneAlbumBurnsOneDiscHoweverItWasRipped_data();
+    void oneAlbumBurnsOneDiscHoweverItWasRipped();
 
 private:
     int RunSonvell(const QStringList &args, QString *errors);
@@ -347,12 +380,7 @@ void TestSonvellCommandLine::ripBurnsItsTracks()
     e.letter = 'E';
     d.drives << e;
     QVERIFY(useDescription(m_desc, d, error));
-    const QString rip = m_dir->filePath("rip.wav");
-    QProcess make;
-    make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                          "anoisesrc=sample_rate=44100:color=pink:amplitude=0.3:seed=3:duration=15", "-ac", "2", rip});
-    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-    const QByteArray pcm = Decoded(rip);
+    const QByteArray pcm = Noise(m_dir->filePath("rip.wav"), "15", 3);
     QCOMPARE(pcm.size(), 15 * 44100 * 4);
     Write(m_dir->filePath("rip.cue"),
           "REM GENRE Test\r\nCATALOG 4006381333931\r\nPERFORMER \"Rip Band\"\r\nTITLE \"Rip Album\"\r\n"
@@ -515,6 +543,124 @@ void TestSonvellCommandLine::refusalsNameTheirCause()
     tessamond::Status error;
     QVERIFY(readMedium(m_desc, 'D', m, error));
     QCOMPARE(m.sessions.size(), 0);
+}
+
+// One album, ripped to one file with its CUE sheet, or to a file per track with each track's gap
+// (INDEX 00 to INDEX 01) at the start of its file or at the end of the file before (as a popular
+// ripper writes it by default), burns to the same disc: the gap's whole seconds are the pause
+// before its track, the rest of the gap stays at the end of the track before, every track begins
+// at its INDEX 01. The album has a hidden-track gap before track 1, gaps of 2 s and 1.6 s, and a
+// track without a gap.
+void TestSonvellCommandLine::oneAlbumBurnsOneDiscHoweverItWasRipped_data()
+{
+    QTest::addColumn<QString>("rip");
+    QTest::newRow("one file") << "one";
+    QTest::newRow("a file per track, gaps at the starts") << "starts";
+    QTest::newRow("a file per track, gaps at the ends") << "ends";
+}
+
+void TestSonvellCommandLine::oneAlbumBurnsOneDiscHoweverItWasRipped()
+{
+    QFETCH(QString, rip);
+    // The album in CD sectors: each track's INDEX 00 (-1: none) and INDEX 01.
+    struct AlbumTrack {
+        qint64 index0, index1;
+        const char *title, *isrc;
+    };
+    const AlbumTrack album[] = {{0, 225, "Hidden", ""},
+                                {600, 750, "Two Seconds", "USABC2400002"},
+                                {1125, 1245, "One And A Half", ""},
+                                {-1, 1575, "No Gap", "USABC2400004"}};
+    constexpr int kTracks = 4;
+    constexpr qint64 kAlbumSectors = 1905;
+    const QByteArray pcm = Noise(m_dir->filePath("album.wav"), "25.4", 7);
+    QCOMPARE(qint64(pcm.size()), kAlbumSectors * kSectorBytes);
+    const auto sectors = [&](qint64 from, qint64 to) { return pcm.mid(from * kSectorBytes, (to - from) * kSectorBytes); };
+
+    // The sheet of the rip, and its files.
+    QString sheet = "CATALOG 4006381333931\nTITLE \"Album\"\n";
+    const auto track = [&](int k) {
+        QString t =
+            QStringLiteral("  TRACK %1 AUDIO\n    TITLE \"%2\"\n").arg(k + 1, 2, 10, QLatin1Char('0')).arg(album[k].title);
+        if (*album[k].isrc)
+            t += QStringLiteral("    ISRC %1\n").arg(album[k].isrc);
+        return t;
+    };
+    const auto index = [](int n, qint64 at) {
+        return QStringLiteral("    INDEX %1 %2\n").arg(n, 2, 10, QLatin1Char('0')).arg(CueTime(at));
+    };
+    const auto file = [&](int k, qint64 from, qint64 to) {
+        const QString name = QStringLiteral("%1 %2.wav").arg(k + 1, 2, 10, QLatin1Char('0')).arg(album[k].title);
+        Write(m_dir->filePath(name), Wav(sectors(from, to)));
+        return QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
+    };
+    const auto first = [&](int k) { return album[k].index0 >= 0 ? album[k].index0 : album[k].index1; };
+    if (rip == "one") {
+        sheet += "FILE \"album.wav\" WAVE\n";
+        for (int k = 0; k < kTracks; ++k)
+            sheet += track(k) + (album[k].index0 >= 0 ? index(0, album[k].index0) : QString()) + index(1, album[k].index1);
+    } else if (rip == "starts") {
+        // Each file from its track's INDEX 00 (or 01) to the next one's.
+        for (int k = 0; k < kTracks; ++k) {
+            const qint64 from = first(k), to = k + 1 < kTracks ? first(k + 1) : kAlbumSectors;
+            sheet += file(k, from, to) + track(k) + (album[k].index0 >= 0 ? index(0, 0) : QString())
+                     + index(1, album[k].index1 - from);
+        }
+    } else {
+        // Each file from its track's INDEX 01 to the next one's: a gap is the end of the file before.
+        qint64 from = 0;
+        for (int k = 0; k < kTracks; ++k) {
+            const qint64 to = k + 1 < kTracks ? album[k + 1].index1 : kAlbumSectors;
+            if (k == 0) {
+                sheet += file(k, 0, to) + track(k) + index(0, 0) + index(1, album[k].index1);
+            } else if (album[k].index0 >= 0) {
+                sheet += track(k) + index(0, album[k].index0 - from) + file(k, album[k].index1, to) + index(1, 0);
+            } else {
+                sheet += file(k, album[k].index1, to) + track(k) + index(1, 0);
+            }
+            from = k == 0 ? 0 : album[k].index1;   // where the file begins in the album
+        }
+    }
+    const QString cue = m_dir->filePath("album.cue");
+    Write(cue, sheet.toUtf8());
+    QString errors;
+    QVERIFY2(RunSonvell({cue, "D", "-B", "-X"}, &errors) == 0, qPrintable(errors + sheet));
+
+    // The disc as the one file lays it out: each gap's whole seconds are the pause, its rest ends the
+    // track before; track 1's pause holds the two seconds before address 0.
+    QByteArray expected;
+    QVector<qint64> starts, pauses;
+    for (int k = 0; k < kTracks; ++k) {
+        const qint64 gap = album[k].index0 >= 0 ? album[k].index1 - album[k].index0 : 0;
+        const qint64 pause = gap / 75 * 75;
+        const qint64 nextGap = k + 1 < kTracks && album[k + 1].index0 >= 0 ? album[k + 1].index1 - album[k + 1].index0 : 0;
+        const qint64 end = k + 1 < kTracks ? album[k + 1].index1 - nextGap / 75 * 75 : kAlbumSectors;
+        expected += QByteArray((k == 0 ? qMax<qint64>(pause, 150) - 150 : pause) * kSectorBytes, '\0');
+        starts << expected.size() / kSectorBytes;
+        pauses << (k == 0 ? starts[0] : pause);
+        expected += sectors(album[k].index1, end);
+    }
+    Medium m;
+    tessamond::Status error;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 1);
+    const QVector<Track> &tracks = m.sessions[0].tracks;
+    QCOMPARE(tracks.size(), kTracks);
+    QCOMPARE(m.catalog, QString("4006381333931"));
+    for (int k = 0; k < kTracks; ++k) {
+        QCOMPARE(tracks[k].start, starts[k]);
+        QCOMPARE(tracks[k].pregap, pauses[k]);
+        QCOMPARE(tracks[k].cdText.Title, QString(album[k].title));
+        QCOMPARE(tracks[k].isrc, QString(album[k].isrc));
+    }
+    // What the drive wrote of each track: its audio and the pause after it, to the next track.
+    for (int k = 0; k < kTracks; ++k) {
+        const qint64 to = k + 1 < kTracks ? starts[k + 1] : expected.size() / kSectorBytes;
+        QCOMPARE(tracks[k].sectors, to - starts[k]);
+        const QByteArray written = ReadAll(tracks[k].file).mid(tracks[k].offset * kSectorBytes, tracks[k].sectors * kSectorBytes);
+        QVERIFY2(written == expected.mid(starts[k] * kSectorBytes, (to - starts[k]) * kSectorBytes),
+                 qPrintable(QStringLiteral("track %1 holds other samples").arg(k + 1)));
+    }
 }
 
 QTEST_MAIN(TestSonvellCommandLine)

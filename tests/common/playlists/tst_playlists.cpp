@@ -262,7 +262,7 @@ void TestPlaylists::cueCdTextIsrcAndPauses_data()
                       "    COMPOSER \"C1\"\n    ARRANGER \"A1\"\n    MESSAGE \"M1\"\n    INDEX 01 00:00:00\n"
                       "FILE \"b.flac\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
                       "FILE \"c d.ogg\" WAVE\n  TRACK 03 AUDIO\n    PREGAP 00:04:40\n    INDEX 01 00:00:00\n")
-        << QStringList{"W1|C1|A1|M1|USABC2400001|-", "-|-|-|-|-|2", "-|-|-|-|-|5"} << "Writer|Comp|Arr|Hello|4006381333931";
+        << QStringList{"W1|C1|A1|M1|USABC2400001|0", "-|-|-|-|-|2", "-|-|-|-|-|5"} << "Writer|Comp|Arr|Hello|4006381333931";
     QTest::newRow("a rip: each track its own texts, code and pause")
         << QByteArray("SONGWRITER \"Writer\"\nCOMPOSER \"Comp\"\nFILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n"
                       "  ISRC USABC2400001\n  COMPOSER \"C1\"\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  ARRANGER \"A2\"\n"
@@ -316,16 +316,16 @@ void TestPlaylists::cueRips_data()
         << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
                       "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n")
         << QStringList{"01 2250+15750 30 -", "02 18000+end 0 -"};
-    // The gap of a track in the file before (one file per track, the gaps left at the files' ends):
-    // that file is played whole, nothing is cut.
+    // The gap of a track in the file before (one file per track, the gaps left at the files' ends)
+    // whose length is not known: that file is played whole, nothing is cut, no pause is made.
     QTest::newRow("one file per track, gaps at the ends of the files")
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 04:00:00\n"
                       "FILE \"b.flac\" WAVE\n  INDEX 01 00:00:00\n")
-        << QStringList{"01 0+end - -", "02 0+end - -"};
+        << QStringList{"01 0+end 0 -", "02 0+end 0 -"};
     QTest::newRow("one file per track, gaps at the starts of the files")
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n"
                       "  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n")
-        << QStringList{"01 0+end - -", "02 150+end 2 -"};
+        << QStringList{"01 0+end 0 -", "02 150+end 2 -"};
     QTest::newRow("a PREGAP and a gap add up") << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                                              "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 01:00:00\n"
                                                              "    INDEX 01 01:03:00\n")

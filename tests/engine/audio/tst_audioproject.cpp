@@ -420,6 +420,12 @@ private slots:
         QVERIFY(!pr.setRange(name, first, frames, &f));
         QCOMPARE(f.code, Err::InvalidRange);
         QVERIFY2(f.text.contains("four.wav") && f.text.contains("lasts 4.00 s"), qPrintable(f.text));
+        // Nor can a track end with such a part of a file.
+        QVERIFY(!pr.addPart(name, fourSeconds, first, frames, &f));
+        QCOMPARE(f.code, Err::InvalidRange);
+        QVERIFY2(f.text.startsWith("Track 01 cannot end with the part of \"four.wav\"") && f.text.contains("lasts 4.00 s"),
+                 qPrintable(f.text));
+        QVERIFY(pr.tracks()[0].more.isEmpty());
         QVERIFY(pr.setRange(name, 588, -1, &f));   // the project keeps going: the rest of the file
         QCOMPARE(pr.tracks()[0].frames, qint64(4 * 44100 - 588));
         QVERIFY(!pr.setRange("02", 0, 588, &f));
@@ -431,7 +437,9 @@ private slots:
     // that follow each other, another where a part starts earlier in the file), one file alone.
     void discFileIsTheStreamInOrder_data()
     {
-        QTest::addColumn<QStringList>("files");   // a file, or "rip:first sector:sectors" for a part of the rip
+        // A file, or "rip:first sector:sectors" for a part of the rip; "+" and a part of another
+        // file ("file:first sector:sectors") that the track ends with.
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QVector<int>>("pauses");
         QTest::addColumn<int>("threads");
         const QStringList mix{"tone48.flac", "tone.mp3", "four.wav", "five.wav"};
@@ -442,6 +450,9 @@ private slots:
             << QStringList{"rip:0:375", "rip:450:300", "five.wav", "rip:100:300", "rip:900:-1", "tone.mp3"}
             << QVector<int>{0, 1, 0, 2, 0, 0} << 0;
         QTest::newRow("one file") << QStringList{"tone48.flac"} << QVector<int>{4} << 0;
+        QTest::newRow("tracks that end with the start of the next file")
+            << QStringList{"four.wav+rip:0:45", "rip:120:300", "tone48.flac+five.wav:0:30", "five.wav:30:-1"}
+            << QVector<int>{0, 1, 2, 0} << 0;
     }
     void discFileIsTheStreamInOrder()
     {
@@ -468,13 +479,19 @@ private slots:
         AudioProject pr;
         Status f;
         for (int i = 0; i < files.size(); ++i) {
-            const QStringList part = files[i].split(':');
+            const QStringList pieces = files[i].split('+');
+            const QStringList part = pieces[0].split(':');
+            const auto pathOf = [&](const QString &name) { return name == "rip" ? rip : dir.filePath(name); };
+            const auto frames = [](const QString &sectors) {
+                return sectors.toLongLong() < 0 ? -1 : sectors.toLongLong() * kCdFramesPerSector;
+            };
             QString name;
-            QVERIFY2(pr.addTrack(part[0] == "rip" ? rip : dir.filePath(part[0]), &name, &f), qPrintable(f.text));
-            if (part.size() == 3) {
-                const qint64 first = part[1].toLongLong(), sectors = part[2].toLongLong();
-                QVERIFY2(pr.setRange(name, first * kCdFramesPerSector, sectors < 0 ? -1 : sectors * kCdFramesPerSector, &f),
-                         qPrintable(f.text));
+            QVERIFY2(pr.addTrack(pathOf(part[0]), &name, &f), qPrintable(f.text));
+            if (part.size() == 3)
+                QVERIFY2(pr.setRange(name, frames(part[1]), frames(part[2]), &f), qPrintable(f.text));
+            for (const QString &more : pieces.mid(1)) {
+                const QStringList m = more.split(':');
+                QVERIFY2(pr.addPart(name, pathOf(m[0]), frames(m[1]), frames(m[2]), &f), qPrintable(f.text));
             }
             QVERIFY(pr.setProperty(name, {}, pauses[i], &f));
         }
