@@ -7,6 +7,7 @@
 #include "common/unit_Translate.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sonvell {
@@ -64,6 +65,10 @@ bool SdkAudioEngine::SetAudioTrackRange(const QString &name, qint64 first, qint6
 {
     return m_sdk.SetAudioTrackRange(name, first, frames);
 }
+bool SdkAudioEngine::AddAudioTrackPart(const QString &name, const QString &path, qint64 first, qint64 frames)
+{
+    return m_sdk.AddAudioTrackPart(name, path, first, frames);
+}
 bool SdkAudioEngine::Prepare() { return m_sdk.Prepare(); }
 int SdkAudioEngine::LastError() { return m_sdk.LastError(); }
 QString SdkAudioEngine::LastErrorText() { return m_sdk.LastErrorText(); }
@@ -104,7 +109,11 @@ void TrackHandOver::Run()
         }
         // The track's entry in the engine's root is named by the count of entries after its addition.
         const QString name = QStringLiteral("%1").arg(e.DirectoryCount(), 2, 10, QLatin1Char('0'));
-        if ((row.Start > 0 || row.Length >= 0) && !e.SetAudioTrackRange(name, row.Start, row.Length)) {
+        // A part of its file, and the parts of other files it ends with.
+        const bool ranged = (row.Start <= 0 && row.Length < 0) || e.SetAudioTrackRange(name, row.Start, row.Length);
+        if (!ranged || !std::all_of(row.Following.cbegin(), row.Following.cend(), [&](const TrackPart &p) {
+                return e.AddAudioTrackPart(name, p.Source, p.Start, p.Length);
+            })) {
             refused(i);
             continue;
         }
@@ -232,11 +241,15 @@ void AudioBurnRoad::BeforeRun(burn::Job &job)
 
 void AudioBurnRoad::RunEngine(TFoxBurnerSDK &sdk) { sdk.Burn(); }
 
-void AudioBurnRoad::AfterRun(burn::Job &job, const QString &)
+void AudioBurnRoad::AfterRun(burn::Job &job, const QString &error)
 {
     const QStringList notes = job.Sdk().AudioNotes();
     for (qsizetype i = m_notesLogged; i < notes.size(); ++i)
         job.Log().Add(burn::Stamped(notes[i]));
+    // A file that ended before its length leaves silence where the list has music: whoever watches
+    // reads it in the log, a run nobody watches does not complete.
+    if (const QStringList silent = job.Sdk().AudioShortTracks(); error.isEmpty() && job.Unattended() && !silent.isEmpty())
+        job.FailRun(silent.join(QStringLiteral("; ")));
 }
 
 QStringList AudioBurnRoad::FirstProgressLines(burn::Job &, double imageSize)

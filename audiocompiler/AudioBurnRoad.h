@@ -49,6 +49,8 @@ public:
     virtual int DirectoryCount() = 0;
     // SetAudioTrackRange: the track `name` is `frames` CD frames of its file from `first` (-1: to the end).
     virtual bool SetAudioTrackRange(const QString &name, qint64 first, qint64 frames) = 0;
+    // AddAudioTrackPart: the track `name` ends with `frames` CD frames of the file `path` from `first`.
+    virtual bool AddAudioTrackPart(const QString &name, const QString &path, qint64 first, qint64 frames) = 0;
     virtual bool Prepare() = 0;
     virtual int LastError() = 0;
     virtual QString LastErrorText() = 0;
@@ -65,6 +67,7 @@ public:
     bool AddFile(const QString &path) override;
     int DirectoryCount() override;
     bool SetAudioTrackRange(const QString &name, qint64 first, qint64 frames) override;
+    bool AddAudioTrackPart(const QString &name, const QString &path, qint64 first, qint64 frames) override;
     bool Prepare() override;
     int LastError() override;
     QString LastErrorText() override;
@@ -130,7 +133,8 @@ public:
     void BeforeRun(burn::Job &job) override;
     void RunEngine(TFoxBurnerSDK &sdk) override;
     QStringList FirstProgressLines(burn::Job &job, double imageSize) override;
-    // What the burn changed beyond the preparation's notes (damaged audio skipped, ...).
+    // What the burn changed beyond the preparation's notes (damaged audio skipped, ...). A file that
+    // ended before its length fails an unattended run.
     void AfterRun(burn::Job &job, const QString &error) override;
 
 private:

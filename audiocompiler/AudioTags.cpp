@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 }
 
 namespace sonvell {
@@ -53,6 +54,13 @@ AudioTags ReadWav(TagLib::IOStream *stream)
     return t;
 }
 
+// FFmpeg reports what it finds odd in a file on the error output, a line for each damaged frame.
+void SilenceFFmpeg()
+{
+    static const bool set = (av_log_set_level(AV_LOG_QUIET), true);
+    Q_UNUSED(set);
+}
+
 QString Metadata(AVDictionary *dict, const char *key)
 {
     const AVDictionaryEntry *e = av_dict_get(dict, key, nullptr, 0);
@@ -61,6 +69,7 @@ QString Metadata(AVDictionary *dict, const char *key)
 
 AudioTags ReadWithFFmpeg(const QByteArray &name)
 {
+    SilenceFFmpeg();
     AVFormatContext *ctx = nullptr;
     if (avformat_open_input(&ctx, name.constData(), nullptr, nullptr) != 0)
         return {};

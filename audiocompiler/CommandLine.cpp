@@ -27,7 +27,19 @@ CommandLine ParseCommandLine(const QStringList &args)
     return c;
 }
 
-QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, bool playlistExists)
+QString PlaylistTrouble(const QString &path, RegularFile::Kind kind)
+{
+    switch (kind) {
+    case RegularFile::Kind::Regular: break;
+    case RegularFile::Kind::Missing: return T("Messages2", "PlaylistMissing", "The playlist %1 does not exist.").arg(path);
+    case RegularFile::Kind::Folder: return T("Messages2", "PlaylistFolder", "The playlist %1 is a folder.").arg(path);
+    case RegularFile::Kind::Other:
+        return T("Messages2", "PlaylistNotRegular", "The playlist %1 is not a regular file.").arg(path);
+    }
+    return {};
+}
+
+QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, RegularFile::Kind playlist)
 {
     const bool burn = c.ParamBurn == kBurn;
     if (!c.ExitSwitch && !burn)
@@ -47,9 +59,7 @@ QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, boo
     // Without a drive the saved one burns; a drive that is not there never stands in for another.
     if (!c.ParamDrive.isEmpty() && DriveLetter::FindEntry(c.ParamDrive, entries) < 0)
         return DriveLetter::NoSuchDriveText(c.ParamDrive);
-    if (!playlistExists)
-        return T("Messages2", "PlaylistMissing", "The playlist %1 does not exist.").arg(c.M3U);
-    return {};
+    return PlaylistTrouble(c.M3U, playlist);
 }
 
 }   // namespace sonvell

@@ -1,6 +1,8 @@
 // Sonvell's command line: [playlist [drive letter [-B [-X]]]].
 #pragma once
 
+#include "core/RegularFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +26,12 @@ CommandLine ParseCommandLine(const QStringList &args);
 // Why the command line cannot burn as it asks, empty when it can (or asks for no burn). A burn
 // ("-B") needs a drive letter of the drive list (`entries`), or none for the saved drive; an
 // unattended run ("-X") needs the
-// whole form "playlist drive -B -X", since it must burn and end by itself. `playlistExists`: the
-// first parameter names a file.
-QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, bool playlistExists);
+// whole form "playlist drive -B -X", since it must burn and end by itself. `playlist`: what the
+// first parameter names.
+QString CommandLineRefusal(const CommandLine &c, const QStringList &entries, RegularFile::Kind playlist);
+
+// "The playlist x does not exist." (a folder, not a regular file): why `kind` is no playlist to
+// open; empty for a regular file.
+QString PlaylistTrouble(const QString &path, RegularFile::Kind kind);
 
 }   // namespace sonvell

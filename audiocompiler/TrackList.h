@@ -18,6 +18,15 @@
 
 namespace sonvell {
 
+// A part of another file that a track ends with (a track of an album ripped to a file per track
+// whose next track's gap lies at the start of the next file): CD frames from Start, Length long.
+struct TrackPart {
+    QString Source;
+    qint64 Start = 0;
+    qint64 Length = 0;
+    bool operator==(const TrackPart &) const = default;
+};
+
 struct TrackRow {
     QString FileName;                                                          // the source's file name with its extension
     QString Source;                                                            // the path handed to the engine and to the preview
@@ -28,7 +37,8 @@ struct TrackRow {
     // frames long; -1 to the end of the source. The whole source: 0 and -1.
     qint64 Start = 0;
     qint64 Length = -1;
-    qint64 Sectors = 0;   // CD sectors (1/75 s) its audio takes on the disc; 0 when not known
+    QVector<TrackPart> Following;   // parts of other files the track ends with
+    qint64 Sectors = 0;             // CD sectors (1/75 s) its audio takes on the disc; 0 when not known
 
     // The track's name: performer, " - " and title when there is a performer, else the title.
     QString Name() const;

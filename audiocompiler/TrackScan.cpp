@@ -2,6 +2,7 @@
 
 #include "common/playlists/PlaylistPaths.h"
 #include "common/unit_Translate.h"
+#include "core/RegularFile.h"
 #include "engine/component/TFoxBurnerSDK.h"
 
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QVector<ScanItem> ItemsForPaths(const QStringList &paths)
     QVector<ScanItem> items;
     items.reserve(paths.size());
     for (const QString &p : paths)
-        items.append({p, false, playlists::EntryStatus::Usable, p, 0, -1, 0});
+        items.append({p, false, playlists::EntryStatus::Usable, p, 0, -1, 0, {}});
     return items;
 }
 
@@ -57,10 +58,29 @@ QVector<ScanItem> ItemsForPlaylist(const playlists::Playlist &playlist)
 {
     QVector<ScanItem> items;
     items.reserve(playlist.entries.size());
-    for (const playlists::Entry &e : playlist.entries)
-        items.append({e.path, true, e.status, e.line, e.firstSector * kFramesPerSector,
-                      e.sectors < 0 ? -1 : e.sectors * kFramesPerSector, e.track});
+    for (const playlists::Entry &e : playlist.entries) {
+        items.append({e.path,
+                      true,
+                      e.status,
+                      e.line,
+                      e.firstSector * kFramesPerSector,
+                      e.sectors < 0 ? -1 : e.sectors * kFramesPerSector,
+                      e.track,
+                      {}});
+        for (const playlists::EntryPart &p : e.following)
+            items.last().following.append(
+                {p.path, p.status, p.line, p.firstSector * kFramesPerSector, p.sectors * kFramesPerSector});
+    }
     return items;
+}
+
+qint64 MeasuredSectors(ITrackEngine &engine, const QString &path)
+{
+    int code = 0;
+    QString text;
+    const qint64 sectors = engine.AddFile(path, QFileInfo(path).fileName(), code, text) ? engine.AddedSectors() : 0;
+    engine.ClearAll();
+    return sectors > 0 ? sectors : -1;
 }
 
 bool SdkTrackEngine::AddFile(const QString &path, const QString &fileName, int &errorCode, QString &errorText)
@@ -117,10 +137,23 @@ ScanTexts ScanTexts::Lookup()
     ScanTexts t;
     t.CannotAdd = T("Strings", "Cannot", "Cannot add track");
     t.NotFound = T("Strings", "NotFound", "file not found");
+    t.IsFolder = T("Strings", "IsFolder", "it is a folder");
+    t.NotRegular = T("Strings", "NotRegular", "it is not a regular file");
     t.NotAudio = T("Strings", "NotAudio", "not an audio file of a supported type");
     t.NotLocal = T("Strings", "NotLocal", "not a local file");
     t.NoAudioThere = T("Strings", "NoAudioThere", "the CUE sheet places it where the file holds no audio");
     return t;
+}
+
+QString ScanTexts::NotAFile(const QString &path) const
+{
+    switch (RegularFile::KindOf(path)) {
+    case RegularFile::Kind::Folder: return IsFolder;
+    case RegularFile::Kind::Other: return NotRegular;
+    case RegularFile::Kind::Missing:
+    case RegularFile::Kind::Regular: break;
+    }
+    return NotFound;
 }
 
 TrackScan::TrackScan(ITrackEngine &engine, IScanHost &host, ScanSettings settings, ScanTexts texts,
@@ -166,46 +199,63 @@ void TrackScan::Scan(int index, const ScanItem &item)
     // A track of a rip is named with its number.
     const bool part = item.start > 0 || item.length >= 0;
     const QString where = (item.path.isEmpty() ? item.line : item.path)
-                          + (part && item.track > 0 ? QStringLiteral(" #%1").arg(item.track, 2, 10, QLatin1Char('0'))
-                                                    : QString());
+                          + ((part || !item.following.isEmpty()) && item.track > 0
+                                 ? QStringLiteral(" #%1").arg(item.track, 2, 10, QLatin1Char('0'))
+                                 : QString());
     const auto refuse = [&](const QString &reason) {
         if (item.named)
             Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + reason + QLatin1Char(')'));
     };
-    switch (item.status) {
-    case playlists::EntryStatus::NotLocal: refuse(m_texts.NotLocal); return;
-    case playlists::EntryStatus::NotFound: refuse(m_texts.NotFound); return;
-    case playlists::EntryStatus::NotAccepted: refuse(m_texts.NotAudio); return;
-    case playlists::EntryStatus::Usable: break;
-    }
-    if (!playlists::IsRegularFile(item.path)) {
-        refuse(m_texts.NotFound);
+    // Why a file is none to add, empty when it is one.
+    const auto trouble = [&](const QString &path, playlists::EntryStatus status) {
+        switch (status) {
+        case playlists::EntryStatus::NotLocal: return m_texts.NotLocal;
+        case playlists::EntryStatus::NotFound: return m_texts.NotAFile(path);
+        case playlists::EntryStatus::NotAccepted: return m_texts.NotAudio;
+        case playlists::EntryStatus::Usable: break;
+        }
+        if (!playlists::IsRegularFile(path))
+            return m_texts.NotAFile(path);
+        return IsSupportedAudioFile(path) ? QString() : m_texts.NotAudio;
+    };
+    if (const QString why = trouble(item.path, item.status); !why.isEmpty()) {
+        refuse(why);
         return;
     }
-    if (!IsSupportedAudioFile(item.path)) {
-        refuse(m_texts.NotAudio);
-        return;
+    for (const ScanPart &p : item.following) {
+        if (const QString why = trouble(p.path, p.status); !why.isEmpty()) {
+            refuse(p.line + QStringLiteral(": ") + why);
+            return;
+        }
     }
     ++m_added;
-    int code = 0;
-    QString text;
-    if (!m_engine.AddFile(item.path, name, code, text)) {
-        Report(QStringLiteral("(Error %1) ").arg(code) + m_texts.CannotAdd + QLatin1Char(' ') + item.path
-               + (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
-        m_host.Counted(m_added, m_errors);
+    const auto counted = [&] { m_host.Counted(m_added, m_errors); };
+    // The engine tests the file and measures it; a part of a file must lie within it.
+    qint64 fileSectors = 0;
+    const auto added = [&](const QString &path, qint64 start, qint64 length, const QString &which) {
+        int code = 0;
+        QString text;
+        if (!m_engine.AddFile(path, QFileInfo(path).fileName(), code, text)) {
+            Report(QStringLiteral("(Error %1) ").arg(code) + m_texts.CannotAdd + QLatin1Char(' ') + path
+                   + (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+            return false;
+        }
+        fileSectors = m_engine.AddedSectors();
+        const qint64 startSector = start / kFramesPerSector;
+        if (length == 0
+            || (fileSectors > 0
+                && (startSector >= fileSectors
+                    || (length > 0 && (start + length + kFramesPerSector - 1) / kFramesPerSector > fileSectors)))) {
+            Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + which + m_texts.NoAudioThere
+                   + QLatin1Char(')'));
+            return false;
+        }
+        return true;
+    };
+    if (!added(item.path, item.start, item.length, QString())) {
+        counted();
         return;
     }
-    const qint64 fileSectors = m_engine.AddedSectors();
-    const qint64 startSector = item.start / kFramesPerSector;
-    if (item.length == 0
-        || (fileSectors > 0
-            && (startSector >= fileSectors
-                || (item.length > 0 && (item.start + item.length + kFramesPerSector - 1) / kFramesPerSector > fileSectors)))) {
-        Report(m_texts.CannotAdd + QLatin1Char(' ') + where + QStringLiteral(" (") + m_texts.NoAudioThere + QLatin1Char(')'));
-        m_host.Counted(m_added, m_errors);
-        return;
-    }
-    m_host.Counted(m_added, m_errors);
     TrackRow row;
     row.FileName = name;
     row.Source = item.path;
@@ -215,8 +265,24 @@ void TrackScan::Scan(int index, const ScanItem &item)
         row.Seconds = int((item.length + kFramesPerSecond / 2) / kFramesPerSecond);
         row.Sectors = (item.length + kFramesPerSector - 1) / kFramesPerSector;
     } else {
+        const qint64 startSector = item.start / kFramesPerSector;
         row.Sectors = fileSectors > 0 ? fileSectors - startSector : 0;
         row.Seconds = qMax(0, m_engine.GetPlayTime(item.path) - int((item.start + kFramesPerSecond / 2) / kFramesPerSecond));
+    }
+    qint64 partFrames = 0;
+    for (const ScanPart &p : item.following) {
+        if (!added(p.path, p.start, p.length, p.line + QStringLiteral(": "))) {
+            counted();
+            return;
+        }
+        row.Following.append({p.path, p.start, p.length});
+        partFrames += p.length;
+    }
+    counted();
+    if (partFrames > 0) {
+        const qint64 frames = row.Sectors * kFramesPerSector + partFrames;
+        row.Sectors = (frames + kFramesPerSector - 1) / kFramesPerSector;
+        row.Seconds = int((frames + kFramesPerSecond / 2) / kFramesPerSecond);
     }
     // The tags of a rip's file tell the album, not its tracks: a part takes the sheet's texts only.
     if (!part) {

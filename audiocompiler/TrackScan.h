@@ -24,6 +24,16 @@ namespace sonvell {
 // ".APE", ".WAV", ".WAVE", ".MP3", ".M4A", ".FLAC", ".WMA", ".OGG", ".AC3", ".AAC" in any case.
 bool IsSupportedAudioFile(const QString &path);
 
+// A part of another file that a track of a CUE sheet ends with (playlists::EntryPart), in CD
+// frames.
+struct ScanPart {
+    QString path;
+    playlists::EntryStatus status = playlists::EntryStatus::Usable;
+    QString line;
+    qint64 start = 0;
+    qint64 length = 0;
+};
+
 struct ScanItem {
     QString path;
     // Named by a playlist or CUE sheet: when it cannot be added, the error log says why.
@@ -36,6 +46,7 @@ struct ScanItem {
     qint64 start = 0;
     qint64 length = -1;
     int track = 0;
+    QVector<ScanPart> following;
 };
 
 // The tracks an audio CD holds at most.
@@ -52,6 +63,11 @@ QVector<ScanItem> ItemsForPaths(const QStringList &paths);
 QVector<ScanItem> ItemsForPlaylist(const playlists::Playlist &playlist);
 
 // The engine calls of the scan.
+class ITrackEngine;
+// The CD sectors (begun ones counted) of an audio file as the engine measures it, -1 when it
+// cannot (ReadOptions::fileSectors of a CUE sheet); nothing of it stays in the engine's project.
+qint64 MeasuredSectors(ITrackEngine &engine, const QString &path);
+
 class ITrackEngine {
 public:
     virtual ~ITrackEngine() = default;
@@ -111,10 +127,14 @@ struct ScanSettings {
 struct ScanTexts {
     QString CannotAdd = QStringLiteral("Cannot add track");
     QString NotFound = QStringLiteral("file not found");
+    QString IsFolder = QStringLiteral("it is a folder");
+    QString NotRegular = QStringLiteral("it is not a regular file");
     QString NotAudio = QStringLiteral("not an audio file of a supported type");
     QString NotLocal = QStringLiteral("not a local file");
     QString NoAudioThere = QStringLiteral("the CUE sheet places it where the file holds no audio");
     static ScanTexts Lookup();
+    // Why `path` names no file to add: not found, a folder, or something else than a regular file.
+    QString NotAFile(const QString &path) const;
 };
 
 class TrackScan {

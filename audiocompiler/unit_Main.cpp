@@ -566,9 +566,10 @@ void Tfrm_Main::StartUp()
     QStringList entries;
     for (int i = 0; i < m_cbDrive->count(); ++i)
         entries << m_cbDrive->itemText(i);
-    const bool playlist = playlists::IsRegularFile(M3U);
+    const RegularFile::Kind named = RegularFile::KindOf(M3U);
+    const bool playlist = named == RegularFile::Kind::Regular;
     // A command line that cannot burn as it asks burns nothing; an unattended one ends at once.
-    const QString refusal = sonvell::CommandLineRefusal(m_commandLine, entries, playlist);
+    const QString refusal = sonvell::CommandLineRefusal(m_commandLine, entries, named);
     if (!refusal.isEmpty() && unattended) {
         RefuseRun(refusal);
         return;
@@ -582,7 +583,7 @@ void Tfrm_Main::StartUp()
         else
             LoadPlayList(M3U);
     } else if (!M3U.isEmpty() && refusal.isEmpty()) {
-        Warn(T("Messages2", "PlaylistMissing", "The playlist %1 does not exist.").arg(M3U));
+        Warn(sonvell::PlaylistTrouble(M3U, named));
     }
     // An unattended burn of a list that lost entries would report a disc as complete that is not.
     if (unattended && m_entriesLeftOut > 0) {
@@ -1073,6 +1074,9 @@ bool Tfrm_Main::LoadPlaylistEntries(const QString &FilePath, playlists::Playlist
 {
     playlists::ReadOptions options;
     options.accept = sonvell::IsSupportedAudioFile;
+    // Where a CUE sheet's gap runs over the end of a file, the engine measures that file.
+    sonvell::SdkTrackEngine engine(*m_sdk);
+    options.fileSectors = [&engine](const QString &path) { return sonvell::MeasuredSectors(engine, path); };
     QString error;
     if (playlists::ReadPlaylistFile(FilePath, list, &error, options))
         return true;

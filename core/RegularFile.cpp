@@ -10,6 +10,17 @@
 
 namespace RegularFile {
 
+Kind KindOf(const QString &path)
+{
+    struct stat st {};
+    // A name holding a NUL character cannot name a file.
+    if (path.isEmpty() || path.contains(QChar(0)) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::Regular;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
 std::optional<QByteArray> Read(const QString &path, QString *error)
 {
     const auto fail = [&](const QString &reason) -> std::optional<QByteArray> {

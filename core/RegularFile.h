@@ -12,6 +12,16 @@
 
 namespace RegularFile {
 
+enum class Kind {
+    Missing,   // nothing (or nothing that can be reached) stands under the name
+    Regular,
+    Folder,
+    Other,   // a named pipe, a socket or a device
+};
+
+// What stands under `path` (a link is followed), found without opening it.
+Kind KindOf(const QString &path);
+
 // The whole content of `path` (a link is followed) when it is a regular file. None, with the
 // reason in *error, when it is missing, unreadable or anything else than a regular file.
 std::optional<QByteArray> Read(const QString &path, QString *error = nullptr);

@@ -8,9 +8,9 @@
 // and the ISO 9660 trees of an ISO+UDF disc, say), each with the files that tree must hold under
 // the names it records. A link the disc keeps as a link is one of them: read as a reader of that
 // tree sees it (through the link where the tree holds links, else the data its record points at)
-// and compared with its source, the file the link led to when it was added. A file whose data an earlier pass has read already (the trees of a bridge
-// disc share it) is not read again: that it is there, under its name and at the same sectors, is
-// what the later tree adds. A tree that cannot be read fails the verification with its reason.
+// and compared with its source, the file the link led to when it was added. A file whose data an earlier pass has read already
+// (the trees of a bridge disc share it) is not read again: that it is there, under its name and at the same sectors, is what the
+// later tree adds. A tree that cannot be read fails the verification with its reason.
 //
 // The disc is read through a DiscFiles reader: the one the engine component opens for the drive,
 // or a plain folder. A folder that cannot be listed fails the verification with its own red line.

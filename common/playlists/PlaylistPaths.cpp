@@ -1,7 +1,8 @@
 #include "common/playlists/PlaylistPaths.h"
 
+#include "core/RegularFile.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace playlists {
@@ -61,10 +62,6 @@ ResolvedLine ResolveLine(const QString &line, const QString &folder)
     return {LineKind::Local, QDir::cleanPath(folder + QLatin1Char('/') + WithSlashes(t))};
 }
 
-bool IsRegularFile(const QString &path)
-{
-    // A name holding a NUL character cannot name a file.
-    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
-}
+bool IsRegularFile(const QString &path) { return RegularFile::KindOf(path) == RegularFile::Kind::Regular; }
 
 }   // namespace playlists

@@ -3,10 +3,12 @@
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
 #include "common/playlists/PlaylistPaths.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <limits>
 #include <map>
@@ -196,27 +198,28 @@ Playlist ParsePLS(const QByteArray &bytes, const QString &folder, const ReadOpti
 
 namespace {
 
-// "mm:ss:ff" (75 frames a second) in frames; none when malformed.
-std::optional<qint64> CueSectors(const QString &text)
+// "mm:ss:ff" (75 frames a second) in frames; none, with why it is no time, when malformed.
+std::optional<qint64> CueSectors(const QString &text, QString *why = nullptr)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 3)
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,4}):([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    const auto no = [&](const char *reason) -> std::optional<qint64> {
+        if (why)
+            *why = QLatin1String(reason);
         return std::nullopt;
-    bool ok[3];
-    const qint64 m = parts[0].toLongLong(&ok[0]), sec = parts[1].toInt(&ok[1]), f = parts[2].toInt(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || m < 0 || m > 9999 || sec < 0 || sec > 59 || f < 0 || f > 74)
-        return std::nullopt;
-    return (m * 60 + sec) * 75 + f;
+    };
+    if (!m.hasMatch())
+        return no("it is not a time of the form mm:ss:ff");
+    const qint64 min = m.captured(1).toLongLong(), sec = m.captured(2).toLongLong(), f = m.captured(3).toLongLong();
+    if (sec > 59)
+        return no("its seconds run from 00 to 59");
+    if (f > 74)
+        return no("its frames run from 00 to 74");
+    return (min * 60 + sec) * 75 + f;
 }
 
-// "mm:ss:ff" in whole seconds, rounded; none when malformed.
-std::optional<int> CueSeconds(const QString &text)
-{
-    const std::optional<qint64> sectors = CueSectors(text);
-    if (!sectors)
-        return std::nullopt;
-    return int(std::min<qint64>((*sectors + 37) / 75, std::numeric_limits<int>::max()));
-}
+// Sectors in whole seconds, rounded.
+int RoundedSeconds(qint64 sectors) { return int(std::min<qint64>((sectors + 37) / 75, std::numeric_limits<int>::max())); }
 
 // What a CUE sheet states for the disc, a FILE block or a track.
 struct CueTexts {
@@ -241,7 +244,7 @@ struct CueTexts {
         else if (const auto m = moreOf.constFind(c.command); m != moreOf.cend())
             more.*(*m) = c.value;
         else if (c.command == QLatin1String("PREGAP"))
-            pause = CueSeconds(c.value);
+            pause = RoundedSeconds(CueSectors(c.value).value_or(0));
         else
             return false;
         return true;
@@ -262,7 +265,7 @@ struct CueTexts {
 
 }   // namespace
 
-Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options)
+Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOptions &options, QString *error)
 {
     struct Track {
         int number = 0;
@@ -278,8 +281,27 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     QVector<Entry> files;       // per FILE: the file it names
     QVector<CueTexts> blocks;   // per FILE: what stands before its first TRACK
     QVector<Track> tracks;
-    for (const QString &raw : TextLines(bytes)) {
+    const QStringList lines = TextLines(bytes);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString &raw = lines[n];
         const CueLine c = ReadCueLine(raw);
+        // A time that is none would put a track or a pause where the sheet does not: the sheet is refused.
+        const bool index = c.command == QLatin1String("INDEX");
+        if (index || c.command == QLatin1String("PREGAP")) {
+            const QStringList words = c.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString time = words.value(index ? 1 : 0);
+            QString why;
+            if (index
+                && (words.isEmpty() || !std::all_of(words[0].cbegin(), words[0].cend(), [](QChar ch) { return ch.isDigit(); })))
+                why = QStringLiteral("\"%1\" is not an index number").arg(words.value(0));
+            else if (!CueSectors(time, &why))
+                why = QStringLiteral("\"%1\": %2").arg(time, why);
+            if (!why.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("line %1, \"%2\": %3").arg(n + 1).arg(raw.trimmed(), why);
+                return {};
+            }
+        }
         if (c.command == QLatin1String("FILE")) {
             if (c.value.trimmed().isEmpty())
                 continue;
@@ -293,16 +315,17 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
         } else if (c.command == QLatin1String("INDEX")) {
             if (tracks.isEmpty() || files.isEmpty())
                 continue;
-            const QString number = c.value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-            const std::optional<qint64> at = CueSectors(c.value.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty));
+            const QStringList words = c.value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const int number = words[0].toInt();
+            const qint64 at = *CueSectors(words[1]);
             Track &t = tracks.last();
-            if (number.toInt() == 0 && at) {
-                t.index0 = *at;
+            if (number == 0) {
+                t.index0 = at;
                 t.index0File = int(files.size()) - 1;
-            } else if (number.toInt() == 1) {
+            } else if (number == 1) {
                 t.file = int(files.size()) - 1;
                 t.started = true;
-                t.index1 = at.value_or(0);
+                t.index1 = at;
             }
         } else {
             // The lines after a TRACK are its own while it lies in the current FILE (or has not
@@ -334,6 +357,54 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
     for (int i = 0; i < tracks.size(); ++i)
         if (tracks[i].file >= 0)
             ofFile[tracks[i].file] << i;
+    // The disc is the sheet's files one after the other: a place on it is a sector of a file. A gap
+    // (INDEX 00 to INDEX 01) may run over the end of a file into the next one (an album ripped to a
+    // file per track with each gap left at the end of the file before), whose length then counts.
+    QHash<int, qint64> lengths;
+    const auto lengthOf = [&](int f) {
+        if (!lengths.contains(f))
+            lengths[f] = options.fileSectors && files[f].status == EntryStatus::Usable ? options.fileSectors(files[f].path) : -1;
+        return lengths[f];
+    };
+    struct Place {
+        int file = -1;
+        qint64 sector = 0;
+    };
+    // Where each track begins (its INDEX 01; its INDEX 00 or its file's start when it has none),
+    // and the whole seconds and the rest (in sectors) of the gap before it; a gap of unknown length
+    // (-1) is none.
+    QVector<Place> start(tracks.size());
+    QVector<qint64> gapSeconds(tracks.size(), 0), gapRest(tracks.size(), 0);
+    for (int i = 0; i < tracks.size(); ++i) {
+        const Track &t = tracks[i];
+        const bool gapHere = t.index0 >= 0 && t.index0File == t.file;
+        start[i] = {t.file, t.index1 >= 0 ? t.index1 : gapHere ? t.index0 : 0};
+        qint64 gap = 0;
+        if (gapHere)
+            gap = start[i].sector - t.index0;
+        else if (t.index0 >= 0 && t.index0File + 1 == t.file && lengthOf(t.index0File) >= 0)
+            gap = lengthOf(t.index0File) - t.index0 + start[i].sector;
+        if (gap > 0) {
+            gapSeconds[i] = std::min<qint64>(gap / 75, 99);
+            gapRest[i] = gap - gapSeconds[i] * 75;
+        }
+    }
+    // A track ends where the next one's gap begins, with the rest of that gap beyond its whole
+    // seconds (the pause is silence in whole seconds, so that the next track begins where the sheet
+    // puts it): in its own file, or at a place of the next file, whose start up to there it then
+    // holds too. Without a next track, or when its place is not known, a track runs to the end of
+    // its file.
+    const auto endOf = [&](int i) -> std::optional<Place> {
+        if (i + 1 >= tracks.size())
+            return std::nullopt;
+        const Track &next = tracks[i + 1];
+        if (gapSeconds[i + 1] == 0 && gapRest[i + 1] == 0)
+            return next.index0 >= 0 && next.index0File != next.file ? std::nullopt : std::optional<Place>(start[i + 1]);
+        Place at{next.index0File, next.index0 + gapRest[i + 1]};
+        if (at.file != next.file && at.sector > lengthOf(at.file))
+            at = {next.file, at.sector - lengthOf(at.file)};
+        return at;
+    };
     p.entries.reserve(std::max(files.size(), tracks.size()));
     for (int f = 0; f < files.size(); ++f) {
         const QVector<int> &own = ofFile[f];
@@ -343,16 +414,9 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             p.entries << e;
             continue;
         }
-        // Where each track begins, and the whole seconds of its gap in this file (INDEX 00 to 01).
-        QVector<qint64> start(own.size()), gapSeconds(own.size());
         for (int j = 0; j < own.size(); ++j) {
-            const Track &t = tracks[own[j]];
-            const bool gapHere = t.index0 >= 0 && t.index0File == f;
-            start[j] = t.index1 >= 0 ? t.index1 : gapHere ? t.index0 : 0;
-            gapSeconds[j] = gapHere && t.index0 < start[j] ? std::min<qint64>((start[j] - t.index0) / 75, 99) : 0;
-        }
-        for (int j = 0; j < own.size(); ++j) {
-            const Track &t = tracks[own[j]];
+            const int i = own[j];
+            const Track &t = tracks[i];
             Entry e = files[f];
             CueTexts texts = blocks[f];
             if (j > 0)
@@ -360,13 +424,16 @@ Playlist ParseCUE(const QByteArray &bytes, const QString &folder, const ReadOpti
             texts.Merge(t.texts);
             take(e, texts);
             e.track = t.number;
-            e.firstSector = start[j];
-            if (j + 1 < own.size())
-                e.sectors = std::max<qint64>(0, start[j + 1] - gapSeconds[j + 1] * 75 - start[j]);
-            // The tracks of one file (a rip) lie on the disc as the sheet lays them out: a track
-            // without a gap has none.
-            if (own.size() > 1 || gapSeconds[j] > 0)
-                e.pause = int(std::min<qint64>(99, e.pause.value_or(0) + gapSeconds[j]));
+            e.firstSector = start[i].sector;
+            if (const std::optional<Place> end = endOf(i); end && end->file == f) {
+                e.sectors = std::max<qint64>(0, end->sector - e.firstSector);
+            } else if (end && end->file == f + 1 && end->sector > 0) {
+                EntryPart part{files[end->file].line, files[end->file].path, files[end->file].status, 0, end->sector};
+                e.following << part;
+            }
+            // The tracks of a sheet lie on the disc as it lays them out: a track without a gap has none.
+            if (tracks.size() > 1 || gapSeconds[i] > 0)
+                e.pause = int(std::min<qint64>(99, e.pause.value_or(0) + gapSeconds[i]));
             p.entries << e;
         }
     }
@@ -384,19 +451,28 @@ bool ReadPlaylistFile(const QString &fileName, Playlist &out, QString *error, co
     const Format format = FormatOf(fileName);
     if (format == Format::None)
         return fail(QStringLiteral("Not a playlist: %1").arg(fileName));
-    QFile f(fileName);
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
-    if (f.size() > kMaxPlaylistBytes)
+    // Nothing but a regular file is opened: a named pipe would wait for a writer.
+    switch (RegularFile::KindOf(fileName)) {
+    case RegularFile::Kind::Regular: break;
+    case RegularFile::Kind::Missing: return fail(QStringLiteral("Cannot read %1: it does not exist").arg(fileName));
+    case RegularFile::Kind::Folder: return fail(QStringLiteral("Cannot read %1: it is a folder").arg(fileName));
+    case RegularFile::Kind::Other: return fail(QStringLiteral("Cannot read %1: it is not a regular file").arg(fileName));
+    }
+    if (QFileInfo(fileName).size() > kMaxPlaylistBytes)
         return fail(QStringLiteral("Cannot read %1: the file is too large for a playlist").arg(fileName));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(fileName, &why);
+    if (!bytes)
+        return fail(QStringLiteral("Cannot read ") + why);
     const QString folder = QFileInfo(fileName).absolutePath();
     switch (format) {
-    case Format::M3U: out = ParseM3U(bytes, folder, options); break;
-    case Format::PLS: out = ParsePLS(bytes, folder, options); break;
-    case Format::CUE: out = ParseCUE(bytes, folder, options); break;
+    case Format::M3U: out = ParseM3U(*bytes, folder, options); break;
+    case Format::PLS: out = ParsePLS(*bytes, folder, options); break;
+    case Format::CUE:
+        out = ParseCUE(*bytes, folder, options, &why);
+        if (!why.isEmpty())
+            return fail(QStringLiteral("The CUE sheet %1 cannot be used: %2").arg(fileName, why));
+        break;
     case Format::None: break;
     }
     return true;

@@ -187,10 +187,24 @@ public:
         Q_UNUSED(frames);
         return st.set(Err::NotAvailable, QStringLiteral("Parts of audio files are not part of this engine"));
     }
+    // Appends to track `name` the part of another file of `frames` CD frames from `firstFrame`
+    // (frames < 0: to its end): a track of an album ripped to one file per track that ends in the
+    // next track's file, where the gap before that track lies.
+    virtual bool addAudioTrackPart(const QString &name, const QString &path, qint64 firstFrame, qint64 frames, Status &st)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(path);
+        Q_UNUSED(firstFrame);
+        Q_UNUSED(frames);
+        return st.set(Err::NotAvailable, QStringLiteral("Parts of audio files are not part of this engine"));
+    }
     // What the engine changed of an audio CD to write it, one line each: the last prepare's (CD-Text
     // shortened or with characters replaced, the write method changed), then its burn's (damaged
     // audio skipped, a file that ended early). Empty when nothing.
     virtual QStringList audioNotes() { return {}; }
+    // Of the last burn's audioNotes(), those of a file that ended before its measured length (and
+    // was not changed since it was added): part of its track is silence. Empty when none.
+    virtual QStringList audioShortTracks() { return {}; }
 
     // ---- reading discs, continued ----
     // What the last createImage noted beside its result (unreadable sectors replaced by blank

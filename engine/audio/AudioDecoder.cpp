@@ -8,7 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/audio/FfmpegLibrary.h"
 
@@ -65,10 +68,42 @@ bool isAudioFileExtension(const QString &path)
     return kExtensions.contains(QFileInfo(path).suffix().toLower());
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat &st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+}   // namespace
+
+bool FileIdentity::operator==(const FileIdentity &o) const
+{
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+           && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+           && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+bool fileIdentity(const QString &path, FileIdentity *out)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *out = identityOf(st);
+    return true;
+}
+
+QString changedSinceAddedText(const QString &path)
+{
+    return QStringLiteral("%1 changed since it was added; add the file again").arg(fileText(path));
+}
+
 struct AudioDecoder::Private {
     const Ffmpeg *ff = nullptr;   // set when a file is opened
     QString path;
     Status status;
+    // The file is read through a descriptor of its own, so that what is decoded is the file whose
+    // identity was taken, whatever comes to stand under its name meanwhile.
+    int fd = -1;
+    FileIdentity identity;
+    AVIOContext *io = nullptr;
     AVFormatContext *fmt = nullptr;
     AVCodecContext *codec = nullptr;
     SwrContext *swr = nullptr;
@@ -79,6 +114,7 @@ struct AudioDecoder::Private {
     bool demuxEnded = false;
     bool finished = false;
     int damaged = 0;
+    int decoded = 0;   // frames
     // Input parameters the resampler was set up for.
     int swrFormat = -1;
     int swrRate = 0;
@@ -95,14 +131,45 @@ struct AudioDecoder::Private {
 
     ~Private()
     {
-        if (!ff)
-            return;
-        ff->swr_free(&swr);
-        ff->av_channel_layout_uninit(&swrLayout);
-        ff->av_frame_free(&frame);
-        ff->av_packet_free(&packet);
-        ff->avcodec_free_context(&codec);
-        ff->avformat_close_input(&fmt);
+        if (ff) {
+            ff->swr_free(&swr);
+            ff->av_channel_layout_uninit(&swrLayout);
+            ff->av_frame_free(&frame);
+            ff->av_packet_free(&packet);
+            ff->avcodec_free_context(&codec);
+            ff->avformat_close_input(&fmt);   // leaves the reader it was given
+            if (io) {
+                ff->av_freep(&io->buffer);
+                ff->avio_context_free(&io);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    static int readPacket(void *opaque, uint8_t *buf, int size)
+    {
+        auto *self = static_cast<Private *>(opaque);
+        for (;;) {
+            const ssize_t n = ::read(self->fd, buf, size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+
+    static int64_t seek(void *opaque, int64_t offset, int whence)
+    {
+        auto *self = static_cast<Private *>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            struct stat st {};
+            return ::fstat(self->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(self->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
     }
 
     bool fail(int code, const QString &what)
@@ -230,6 +297,7 @@ struct AudioDecoder::Private {
                 frame->nb_samples = int(samples);
         }
         if (r == 0) {
+            ++decoded;
             const bool ok = convert(frame);
             ff->av_frame_unref(frame);
             return ok;
@@ -250,7 +318,10 @@ struct AudioDecoder::Private {
             r = ff->av_read_frame(fmt, packet);
             if (r == AVERROR_EOF) {
                 demuxEnded = true;
-                r = ff->avcodec_send_packet(codec, nullptr);
+                // A decoder with threads of its own reports a damaged packet with a later call, this
+                // one too: the packet is skipped as any damaged one, and the end is sent again.
+                for (int tries = 0; (r = ff->avcodec_send_packet(codec, nullptr)) == AVERROR_INVALIDDATA && tries < 64; ++tries)
+                    ++damaged;
                 return r >= 0 || r == AVERROR_EOF ? true : fail(Err::AudioDamaged, avText(r));
             }
             if (r < 0)
@@ -272,20 +343,45 @@ struct AudioDecoder::Private {
 AudioDecoder::AudioDecoder() : d(std::make_unique<Private>()) {}
 AudioDecoder::~AudioDecoder() = default;
 
-bool AudioDecoder::open(const QString &path, int threads)
+bool AudioDecoder::open(const QString &path, int threads, const FileIdentity *expected)
 {
     d = std::make_unique<Private>();
     d->path = path;
-    QFileInfo info(path);
-    if (!info.isFile())
-        return d->fail(Err::AudioFileMissing, QStringLiteral("the file does not exist"));
-    if (!info.isReadable())
+    // Opened without waiting: a named pipe standing under the name would block an ordinary open.
+    d->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d->fd < 0) {
+        return d->fail(Err::AudioFileMissing, errno == ENOENT || errno == ENOTDIR ? QStringLiteral("the file does not exist")
+                                                                                  : QStringLiteral("the file cannot be read"));
+    }
+    struct stat info {};
+    if (::fstat(d->fd, &info) != 0)
         return d->fail(Err::AudioFileMissing, QStringLiteral("the file cannot be read"));
+    if (!S_ISREG(info.st_mode)) {
+        return d->fail(Err::AudioFileMissing,
+                       S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file"));
+    }
+    ::fcntl(d->fd, F_SETFL, ::fcntl(d->fd, F_GETFL) & ~O_NONBLOCK);
+    d->identity = identityOf(info);
+    if (expected && !(*expected == d->identity))
+        return d->status.set(Err::SourceChanged, changedSinceAddedText(path));
     Status why;
     d->ff = ffmpeg(&why);
     if (!d->ff)
         return d->fail(why.code, why.text);
     const Ffmpeg *ff = d->ff;
+    constexpr int kIoBytes = 1 << 16;
+    auto *buffer = static_cast<unsigned char *>(ff->av_malloc(kIoBytes));
+    d->io = buffer ? ff->avio_alloc_context(buffer, kIoBytes, 0, d.get(), &Private::readPacket, nullptr, &Private::seek)
+                   : nullptr;
+    d->fmt = d->io ? ff->avformat_alloc_context() : nullptr;
+    if (!d->fmt) {
+        if (!d->io)
+            ff->av_freep(&buffer);
+        return d->fail(Err::DecoderFailed, QStringLiteral("out of memory"));
+    }
+    d->fmt->pb = d->io;
+    d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The name still serves the choice of the format by its extension.
     int r = ff->avformat_open_input(&d->fmt, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (r < 0)
         return d->fail(Err::NotAudio, QStringLiteral("not a known audio format (%1)").arg(avText(r)));
@@ -346,7 +442,49 @@ qint64 AudioDecoder::read(char *dst, qint64 maxBytes)
 }
 
 const Status &AudioDecoder::status() const { return d->status; }
+const FileIdentity &AudioDecoder::identity() const { return d->identity; }
+
+bool AudioDecoder::fileUnchanged() const
+{
+    struct stat st {};
+    return d->fd >= 0 && ::fstat(d->fd, &st) == 0 && identityOf(st) == d->identity;
+}
 int AudioDecoder::damagedPackets() const { return d->damaged; }
+int AudioDecoder::decodedFrames() const { return d->decoded; }
+
+namespace {
+
+// Decodes the first frames of an opened file, or the whole file when it has fewer: the bytes of
+// audio they gave, or -1 with st when no audio came out or most of them were damaged.
+qint64 probeAudio(AudioDecoder &dec, const QString &path, Status &st)
+{
+    constexpr int kProbeFrames = 64;
+    char buf[16384];
+    qint64 audio = 0, n;
+    while ((n = dec.read(buf, sizeof buf)) > 0) {
+        audio += n;
+        if (dec.decodedFrames() + dec.damagedPackets() >= kProbeFrames)
+            break;
+    }
+    if (n < 0) {
+        st = dec.status();
+        return -1;
+    }
+    if (audio == 0) {
+        st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path)));
+        return -1;
+    }
+    if (dec.damagedPackets() > dec.decodedFrames()) {
+        st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no audio (most of what looks like audio frames "
+                                             "in it is damaged)")
+                                  .arg(fileText(path)));
+        return -1;
+    }
+    st.clear();
+    return audio;
+}
+
+}   // namespace
 
 bool checkDecodable(const QString &path, Status &st)
 {
@@ -355,15 +493,7 @@ bool checkDecodable(const QString &path, Status &st)
         st = dec.status();
         return false;
     }
-    char buf[4096];
-    const qint64 n = dec.read(buf, sizeof buf);
-    if (n > 0)
-        return st.set(0);
-    if (n < 0) {
-        st = dec.status();
-        return false;
-    }
-    return st.set(Err::NotAudio, QStringLiteral("Cannot decode %1: the file holds no playable audio").arg(fileText(path)));
+    return probeAudio(dec, path, st) > 0;
 }
 
 namespace {
@@ -445,30 +575,8 @@ qint64 framesFromPackets(const QString &path, Status &st)
 // Lengths measured before, by the file's identity: a file's length is asked for more than once
 // (when it is added, for its play time, at the hand-over before a burn), and each measure reads
 // the whole file. A file written since (other size, times or inode) is measured again.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-    bool operator==(const FileStamp &o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-               && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-               && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-bool stampOf(const QString &path, FileStamp *stamp)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    return true;
-}
-
 struct MeasuredFile {
-    FileStamp stamp;
+    FileIdentity stamp;
     qint64 frames = 0;
     bool measuring = false;   // by another thread now: its result serves
 };
@@ -486,6 +594,9 @@ qint64 measureFramesOnce(const QString &path, Status &st)
         st = dec.status();
         return -1;
     }
+    const qint64 probed = probeAudio(dec, path, st);
+    if (probed < 0)
+        return -1;
     // Not the container's stated length: an estimate, or a header that counts the encoder's delay
     // and padding, would move every later track of a gapless album.
     // A read error there comes again when the file is decoded, which then reports it.
@@ -495,7 +606,7 @@ qint64 measureFramesOnce(const QString &path, Status &st)
         st.clear();
         return fromPackets;
     }
-    qint64 frames = 0;
+    qint64 frames = probed / kCdBytesPerFrame;
     QByteArray buf(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = dec.read(buf.data(), buf.size());
@@ -515,8 +626,8 @@ qint64 measureFramesOnce(const QString &path, Status &st)
 
 qint64 measureFrames(const QString &path, Status &st)
 {
-    FileStamp stamp;
-    const bool stamped = stampOf(path, &stamp);
+    FileIdentity stamp;
+    const bool stamped = fileIdentity(path, &stamp);
     if (stamped) {
         std::unique_lock<std::mutex> lock(measuredMutex);
         for (auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->stamp == stamp;
@@ -534,8 +645,8 @@ qint64 measureFrames(const QString &path, Status &st)
     const qint64 frames = measureFramesOnce(path, st);
     if (stamped) {
         std::lock_guard<std::mutex> lock(measuredMutex);
-        FileStamp after;
-        if (frames > 0 && stampOf(path, &after) && after == stamp) {   // not written while it was read
+        FileIdentity after;
+        if (frames > 0 && fileIdentity(path, &after) && after == stamp) {   // not written while it was read
             measuredFiles.insert(path, {stamp, frames, false});
         } else if (const auto it = measuredFiles.constFind(path); it != measuredFiles.cend() && it->measuring) {
             measuredFiles.erase(it);   // whoever waits for it measures it again, with its own error

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace tessamond::audio {
 
 constexpr int kCdSampleRate = 44100;
@@ -28,6 +30,21 @@ bool isAudioFileExtension(const QString &path);
 // Sectors needed for a number of CD audio frames (the last sector padded with silence).
 constexpr qint64 sectorsForFrames(qint64 frames) { return (frames + kCdFramesPerSector - 1) / kCdFramesPerSector; }
 
+// Which file a path named and what it held: device and inode, size, and the times of its last write
+// and of its last change. A file written, cut or replaced since has another identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileIdentity &o) const;
+};
+// The identity of the regular file `path` names (a link followed); false when there is none.
+bool fileIdentity(const QString &path, FileIdentity *out);
+// "\"name\" changed since it was added; add the file again": why a file whose identity is no
+// longer the one taken when it was added is not decoded (SourceChanged).
+QString changedSinceAddedText(const QString &path);
+
 class AudioDecoder {
 public:
     AudioDecoder();
@@ -35,26 +52,35 @@ public:
     AudioDecoder(const AudioDecoder &) = delete;
     AudioDecoder &operator=(const AudioDecoder &) = delete;
 
-    // Opens the file and its first audio stream. False with status() when the file is missing
-    // (AudioFileMissing), not an audio file or has no decoder on this system (NotAudio), or
-    // FFmpeg cannot be loaded (FfmpegUnavailable). threads: how many the codec may use
-    // (0: one per core; 1: none of its own, for a caller that decodes several files at once).
-    bool open(const QString &path, int threads = 0);
+    // Opens the file and its first audio stream. False with status() when the file is missing or no
+    // regular file (AudioFileMissing), not an audio file or has no decoder on this system (NotAudio),
+    // or FFmpeg cannot be loaded (FfmpegUnavailable). threads: how many the codec may use (0: one
+    // per core; 1: none of its own, for a caller that decodes several files at once). `expected`:
+    // the identity the file must have (SourceChanged when it has another).
+    // The file is read through the descriptor opened here, whatever its name comes to name later.
+    bool open(const QString &path, int threads = 0, const FileIdentity *expected = nullptr);
     // Reads up to maxBytes (rounded down to whole frames) of CD audio into dst.
     // Returns the bytes read, 0 at the end of the stream, -1 on a failure (status(): AudioDamaged
     // for a file damaged part-way).
     qint64 read(char *dst, qint64 maxBytes);
     const Status &status() const;
+    // The identity of the file as it was opened, and whether the open file still has it (nothing
+    // wrote to it, cut it or changed it since).
+    const FileIdentity &identity() const;
+    bool fileUnchanged() const;
     // Packets the codec rejected as damaged and skipped so far; the caller reports them.
     int damagedPackets() const;
+    // Frames the codec decoded so far.
+    int decodedFrames() const;
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-// Opens the file and decodes until the first audio comes out. False with a message naming the file
-// when that is impossible: the test the audio compiler runs before it accepts a file.
+// Opens the file and decodes its first frames. False with a message naming the file when no audio
+// comes out, or when most of those frames are damaged (bytes that only look like audio frames here
+// and there, as random data does): the test the audio compiler runs before it accepts a file.
 bool checkDecodable(const QString &path, Status &st);
 
 // Length of the file in CD frames: the samples its decoder delivers once the encoder's delay and

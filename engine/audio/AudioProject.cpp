@@ -89,21 +89,32 @@ void AudioProject::clear()
 
 bool AudioProject::addTrack(const QString &path, QString *name, Status *failure)
 {
-    Status why;
-    if (!checkDecodable(path, why))
-        return failAs(failure, Err::AddFileFailed, why);
-    const qint64 frames = measureFrames(path, why);
-    if (frames <= 0 && why.ok())
-        return fail(failure, Err::AddFileFailed, QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path));
-    if (frames <= 0)
-        return failAs(failure, Err::AddFileFailed, why);
     AudioTrack t;
+    if (!measure(path, &t.identity, &t.fileFrames, failure))
+        return false;
     t.name = QStringLiteral("%1").arg(tracks_.size() + 1, 2, 10, QLatin1Char('0'));
     t.sourcePath = path;
-    t.fileFrames = t.frames = frames;
+    t.frames = t.fileFrames;
     tracks_ << t;
     if (name)
         *name = t.name;
+    return true;
+}
+
+bool AudioProject::measure(const QString &path, FileIdentity *identity, qint64 *frames, Status *failure)
+{
+    // The identity first: a file that changes while it is measured is no longer the one the burn finds.
+    const bool identified = fileIdentity(path, identity);
+    Status why;
+    if (!checkDecodable(path, why))
+        return failAs(failure, Err::AddFileFailed, why);
+    if (!identified)
+        return fail(failure, Err::AddFileFailed, QStringLiteral("Cannot decode \"%1\": the file cannot be read").arg(path));
+    *frames = measureFrames(path, why);
+    if (*frames <= 0 && why.ok())
+        return fail(failure, Err::AddFileFailed, QStringLiteral("Cannot decode \"%1\": it holds no audio").arg(path));
+    if (*frames <= 0)
+        return failAs(failure, Err::AddFileFailed, why);
     return true;
 }
 
@@ -113,7 +124,7 @@ TFileEntries AudioProject::directory() const
     for (const AudioTrack &t : tracks_) {
         TFileEntry e;
         e.FileName = t.name;
-        e.FileSize = sectorsForFrames(t.frames) * kCdSectorBytes;
+        e.FileSize = sectorsForFrames(framesOf(t)) * kCdSectorBytes;
         e.SourcePath = t.sourcePath;
         out << e;
     }
@@ -156,18 +167,49 @@ bool AudioProject::setRange(const QString &name, qint64 firstFrame, qint64 frame
     AudioTrack *t = find(name);
     if (!t)
         return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
-    const qint64 available = t->fileFrames - firstFrame;
-    if (firstFrame < 0 || available <= 0 || frames == 0 || frames > available) {
-        const auto at = [](qint64 f) { return QString::number(double(f) / kCdSampleRate, 'f', 2); };
-        return fail(failure, Err::InvalidRange,
-                    QStringLiteral("Track %1 cannot be the part of \"%2\" from %3 s%4: the file lasts %5 s")
-                        .arg(t->name, QFileInfo(t->sourcePath).fileName(), at(firstFrame),
-                             frames < 0 ? QString() : QStringLiteral(" to %1 s").arg(at(firstFrame + frames)),
-                             at(t->fileFrames)));
-    }
+    if (!holdsPart(*t, false, t->sourcePath, t->fileFrames, firstFrame, frames, failure))
+        return false;
     t->firstFrame = firstFrame;
-    t->frames = frames < 0 ? available : frames;
+    t->frames = frames < 0 ? t->fileFrames - firstFrame : frames;
     return true;
+}
+
+bool AudioProject::addPart(const QString &name, const QString &path, qint64 firstFrame, qint64 frames, Status *failure)
+{
+    AudioTrack *t = find(name);
+    if (!t)
+        return fail(failure, Err::UnknownTrack, QStringLiteral("There is no track \"%1\"").arg(name));
+    AudioPart part;
+    part.sourcePath = path;
+    if (!measure(path, &part.identity, &part.fileFrames, failure)
+        || !holdsPart(*t, true, path, part.fileFrames, firstFrame, frames, failure))
+        return false;
+    part.firstFrame = firstFrame;
+    part.frames = frames < 0 ? part.fileFrames - firstFrame : frames;
+    t->more << part;
+    return true;
+}
+
+bool AudioProject::holdsPart(const AudioTrack &t, bool appended, const QString &path, qint64 fileFrames, qint64 firstFrame,
+                             qint64 frames, Status *failure)
+{
+    const qint64 available = fileFrames - firstFrame;
+    if (firstFrame >= 0 && available > 0 && frames != 0 && frames <= available)
+        return true;
+    const auto at = [](qint64 f) { return QString::number(double(f) / kCdSampleRate, 'f', 2); };
+    return fail(failure, Err::InvalidRange,
+                QStringLiteral("Track %1 cannot %2 the part of \"%3\" from %4 s%5: the file lasts %6 s")
+                    .arg(t.name, appended ? QStringLiteral("end with") : QStringLiteral("be"), QFileInfo(path).fileName(),
+                         at(firstFrame), frames < 0 ? QString() : QStringLiteral(" to %1 s").arg(at(firstFrame + frames)),
+                         at(fileFrames)));
+}
+
+qint64 AudioProject::framesOf(const AudioTrack &t)
+{
+    qint64 frames = t.frames;
+    for (const AudioPart &p : t.more)
+        frames += p.frames;
+    return frames;
 }
 
 bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLayout *layout, Status *failure) const
@@ -181,11 +223,11 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
                         .arg(kMaxAudioTracks));
     }
     for (const AudioTrack &t : tracks_) {
-        if (t.frames < qint64(kMinTrackSectors) * kCdFramesPerSector) {
+        if (framesOf(t) < qint64(kMinTrackSectors) * kCdFramesPerSector) {
             return fail(failure, Err::TrackTooShort,
                         QStringLiteral("Track %1 (\"%2\") lasts %3 seconds; a track of an audio CD must last at least 4 seconds")
                             .arg(t.name, QFileInfo(t.sourcePath).fileName())
-                            .arg(double(t.frames) / kCdSampleRate, 0, 'f', 2));
+                            .arg(double(framesOf(t)) / kCdSampleRate, 0, 'f', 2));
         }
     }
     AudioDiscLayout out;
@@ -200,15 +242,17 @@ bool AudioProject::prepare(qint64 capacitySectors, int writeMethod, AudioDiscLay
         AudioTrackLayout l;
         l.number = i + 1;
         l.sourcePath = t.sourcePath;
+        l.identity = t.identity;
         l.firstFrame = t.firstFrame;
         l.frames = t.frames;
         l.toFileEnd = t.firstFrame + t.frames >= t.fileFrames;
+        l.more = t.more;
         l.pregapSectors = qint64(t.pauseSeconds) * kCdSectorsPerSecond;
         if (i == 0)
             l.pregapSectors = qMax<qint64>(l.pregapSectors, kLeadInPregapSectors);
         l.index0 = at;
         l.index1 = at + l.pregapSectors;
-        l.lengthSectors = sectorsForFrames(t.frames);
+        l.lengthSectors = sectorsForFrames(framesOf(t));
         if (!t.text[ctCode].isEmpty()) {
             l.isrc = normalizedIsrc(t.text[ctCode]);
             if (l.isrc.isEmpty())

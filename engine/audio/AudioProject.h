@@ -10,6 +10,9 @@
 //                                    the Indexes argument is not used (no caller passes any)
 //   SetAudioTrackRange(name, first, frames) -> setRange(...): the track is that part of its file
 //                                    (the tracks of a rip's one file and its CUE sheet)
+//   AddAudioTrackPart(name, path, first, frames) -> addPart(...): the part of another file follows
+//                                    (a track of an album ripped to a file per track that ends in
+//                                    the next file, where the gap before the next track lies)
 //   SetDiskSession(0)             -> nothing: an audio CD is written as one session
 //   SetWriteCDTextInUnicode(on)   -> setUnicodeCdText(on != 0)
 //   Prepare                       -> prepare(capacity, Options.WriteMethod): 145 when it does not fit
@@ -19,6 +22,7 @@
 
 #include "engine/api/EngineErrors.h"
 #include "engine/api/EngineTypes.h"
+#include "engine/audio/AudioDecoder.h"
 #include "engine/audio/CdText.h"
 
 #include <QString>
@@ -41,14 +45,26 @@ QString normalizedIsrc(const QString &text);
 // 13 digits (a 12-digit UPC gets a leading 0), or empty when the text is not a catalogue number.
 QString normalizedCatalog(const QString &text);
 
+// A part of another file that a track holds after its own (the start of the next file of an album
+// ripped to one file per track, when the gap before the next track lies there).
+struct AudioPart {
+    QString sourcePath;
+    FileIdentity identity;   // the file's when it was added
+    qint64 fileFrames = 0;   // CD frames of the whole file
+    qint64 firstFrame = 0;
+    qint64 frames = 0;
+};
+
 struct AudioTrack {
     QString name;   // "01" ...
     QString sourcePath;
-    qint64 fileFrames = 0;   // CD frames (1/44100 s) of the whole file, measured when added
-    qint64 firstFrame = 0;   // where the track's audio begins in the file
-    qint64 frames = 0;       // CD frames of the track from firstFrame (the whole file unless a range was set)
-    int pauseSeconds = 0;    // the pause before the track
-    CdTextFields text;       // ctCode holds the ISRC as given
+    FileIdentity identity;     // the file's when it was added: the burn reads that file or none
+    qint64 fileFrames = 0;     // CD frames (1/44100 s) of the whole file, measured when added
+    qint64 firstFrame = 0;     // where the track's audio begins in the file
+    qint64 frames = 0;         // CD frames of the track from firstFrame (the whole file unless a range was set)
+    QVector<AudioPart> more;   // parts of other files that follow
+    int pauseSeconds = 0;      // the pause before the track
+    CdTextFields text;         // ctCode holds the ISRC as given
 };
 
 // One track as it lies on the disc. Addresses are logical block addresses: 0 is the start of
@@ -56,9 +72,11 @@ struct AudioTrack {
 struct AudioTrackLayout {
     int number = 1;
     QString sourcePath;
+    FileIdentity identity;   // the file's when it was added
     qint64 firstFrame = 0;   // where the track begins in its file
     qint64 frames = 0;
     bool toFileEnd = true;      // the track runs to the end of its file
+    QVector<AudioPart> more;    // parts of other files that follow
     qint64 pregapSectors = 0;   // silence before the track (track 1: includes the 150 before address 0)
     qint64 index0 = 0;          // first sector of the pause (track 1: -150)
     qint64 index1 = 0;          // first sector of the track's audio
@@ -96,6 +114,9 @@ public:
     // Makes a track a part of its file: `frames` CD frames from `firstFrame` (frames < 0: to the
     // end of the file). InvalidRange when the file does not hold that part.
     bool setRange(const QString &name, qint64 firstFrame, qint64 frames, Status *failure);
+    // Appends the part of another file to a track, as setRange() takes it; the file is tested and
+    // measured as addTrack() does.
+    bool addPart(const QString &name, const QString &path, qint64 firstFrame, qint64 frames, Status *failure);
     void setUnicodeCdText(bool on) { unicode_ = on; }
     bool unicodeCdText() const { return unicode_; }
     const CdTextFields &discFields() const { return disc_; }
@@ -107,6 +128,14 @@ public:
 
 private:
     AudioTrack *find(const QString &name);
+    // Tests that the file decodes, takes its identity and measures it (AddFileFailed).
+    static bool measure(const QString &path, FileIdentity *identity, qint64 *frames, Status *failure);
+    // Whether the file holds the part (InvalidRange, naming the track and the file, when not);
+    // `appended`: a part of another file, which the track ends with.
+    static bool holdsPart(const AudioTrack &t, bool appended, const QString &path, qint64 fileFrames, qint64 firstFrame,
+                          qint64 frames, Status *failure);
+    // The track's frames with the parts of other files.
+    static qint64 framesOf(const AudioTrack &t);
     QVector<AudioTrack> tracks_;
     CdTextFields disc_;
     bool unicode_ = false;

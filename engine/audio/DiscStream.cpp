@@ -49,10 +49,10 @@ qint64 DiscStream::readSectors(char *dst, qint64 maxSectors)
         if (!started_) {
             // The tracks of one file (a rip and its CUE sheet) go on with its decoder.
             started_ = true;
-            if (!stream_ || !stream_->follow(t.sourcePath, t.firstFrame, t.frames, t.toFileEnd)) {
+            if (!stream_ || !stream_->follow(t)) {
                 stream_ = std::make_unique<TrackStream>();
                 stream_->setDecoderThreads(decoderThreads_);
-                if (!stream_->open(t.sourcePath, t.firstFrame, t.frames, t.toFileEnd)) {
+                if (!stream_->open(t)) {
                     status_ = stream_->status();
                     return -1;
                 }

@@ -44,6 +44,8 @@ Loaded load()
     QM_FFMPEG_FUNCTIONS(QM_FFMPEG_FIND)
 #undef QM_FFMPEG_FIND
     l.ok = l.error.isEmpty();
+    if (l.ok)
+        l.functions.av_log_set_level(AV_LOG_QUIET);
     return l;   // the libraries stay loaded for the life of the process
 }
 

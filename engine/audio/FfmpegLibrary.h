@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
@@ -27,7 +28,8 @@ namespace tessamond::audio {
     X(avcodec_free_context) X(avcodec_open2) X(avcodec_parameters_to_context) X(avcodec_receive_frame)                  \
     X(avcodec_send_packet) X(av_find_best_stream) X(av_read_frame) X(avformat_close_input)                             \
     X(avformat_find_stream_info) X(avformat_open_input) X(swr_alloc_set_opts2) X(swr_convert) X(swr_free)             \
-    X(swr_get_out_samples) X(swr_init) X(swr_set_matrix)
+    X(swr_get_out_samples) X(swr_init) X(swr_set_matrix) X(av_log_set_level) X(av_malloc) X(av_freep)              \
+    X(avio_alloc_context) X(avio_context_free) X(avformat_alloc_context)
 // clang-format on
 
 struct Ffmpeg {
@@ -37,7 +39,8 @@ struct Ffmpeg {
 };
 
 // The functions, loaded once (thread-safe); nullptr with FfmpegUnavailable when a library or a
-// function is missing.
+// function is missing. FFmpeg's own messages are turned off as it is loaded: the decoder says in
+// its Status what went wrong, and a damaged file would otherwise fill the terminal line by line.
 const Ffmpeg *ffmpeg(Status *st = nullptr);
 
 }   // namespace tessamond::audio

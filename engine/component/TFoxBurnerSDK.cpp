@@ -535,6 +535,13 @@ bool TFoxBurnerSDK::SetAudioTrackRange(const QString &Name, qint64 FirstFrame, q
 
 QStringList TFoxBurnerSDK::AudioNotes() const { return d->engine ? d->engine->audioNotes() : QStringList(); }
 
+bool TFoxBurnerSDK::AddAudioTrackPart(const QString &Name, const QString &Path, qint64 FirstFrame, qint64 Frames)
+{
+    QM_ENGINE_CALL(engine->addAudioTrackPart(Name, Path, FirstFrame, Frames, st));
+}
+
+QStringList TFoxBurnerSDK::AudioShortTracks() const { return d->engine ? d->engine->audioShortTracks() : QStringList(); }
+
 bool TFoxBurnerSDK::PlayAudioFile(const QString &path)
 {
     if (!d->preview)

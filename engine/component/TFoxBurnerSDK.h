@@ -171,6 +171,12 @@ public:
     // What the engine changed of the audio CD to write it, one line each: the last Prepare's (CD-Text
     // shortened or with characters replaced, the write method changed), then its Burn's.
     QStringList AudioNotes() const;
+    // Appends to track Name the part of another file of Frames CD frames from FirstFrame (Frames below
+    // 0: to its end): a track that ends in the next track's file.
+    bool AddAudioTrackPart(const QString &Name, const QString &Path, qint64 FirstFrame, qint64 Frames);
+    // Of AudioNotes(), the last Burn's notes of a file that ended before its measured length: part
+    // of its track is silence.
+    QStringList AudioShortTracks() const;
     bool PlayAudioFile(const QString &path);
     bool AudioFileStop();
     bool AudioPlaying() const;

@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/DiscStream.h"
+#include "engine/audio/TrackStream.h"
 #include "engine/reading/DriveDiscReader.h"
 #include "engine/reading/ImageCreator.h"
 #include "engine/sessions/SessionVolume.h"
@@ -797,10 +798,29 @@ bool Engine::setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 f
     return st.set(0, {});
 }
 
+bool Engine::addAudioTrackPart(const QString &name, const QString &path, qint64 firstFrame, qint64 frames, Status &st)
+{
+    audioPrepared_ = false;
+    Status f;
+    if (!audio_.addPart(name, path, firstFrame, frames, &f))
+        return st.set(f.code ? f.code : Err::InvalidArgument, f.text);
+    return st.set(0, {});
+}
+
 QStringList Engine::audioNotes()
 {
     std::lock_guard<std::mutex> g(audioNotesMutex_);
     return audioNotes_;
+}
+
+QStringList Engine::audioShortTracks()
+{
+    std::lock_guard<std::mutex> g(audioNotesMutex_);
+    QStringList out;
+    for (const QString &note : std::as_const(audioNotes_))
+        if (audio::TrackStream::isEndedEarlyNote(note))
+            out << note;
+    return out;
 }
 
 bool Engine::setWriteCDTextInUnicode(bool on, Status &st)

@@ -84,6 +84,8 @@ public:
     bool setAudioTrackRange(const QString &name, qint64 firstFrame, qint64 frames, Status &st) override;
     QStringList imageNotes() override { return imageNotes_; }
     QStringList audioNotes() override;
+    bool addAudioTrackPart(const QString &name, const QString &path, qint64 firstFrame, qint64 frames, Status &st) override;
+    QStringList audioShortTracks() override;
 
 private:
     struct Device {

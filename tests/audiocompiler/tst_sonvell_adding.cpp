@@ -138,6 +138,7 @@ private slots:
     void refusedAndPassedOver();
     void measuresAheadWhatItWillAdd();
     void partsOfAFile();
+    void trackEndingInTheNextFile();
     void titleFromFileName();
     void cancelKeepsWhatWasAdded();
     void workerReportsInTheWalksOrder();
@@ -365,6 +366,32 @@ void TestSonvellAdding::partsOfAFile()
         QCOMPARE(host.log[i], QStringLiteral("Cannot add track %1 #%2 (the CUE sheet places it where the file holds no audio)")
                                   .arg(wav)
                                   .arg(i + 3, 2, 10, QLatin1Char('0')));
+}
+
+// A track of an album ripped to a file per track ends with the start of the next file, where the
+// next track's gap lies: the row keeps that part and counts it in its length; a part whose file
+// is missing, or which the file does not hold, refuses the track, naming the file.
+void TestSonvellAdding::trackEndingInTheNextFile()
+{
+    const QString wav = m_fixtures["tone.wav"], flac = m_fixtures["tone.flac"];   // 3 s each: 225 sectors
+    const QString gone = m_dir.filePath("audio/gone.flac");
+    constexpr qint64 kSector = 588;
+    QVector<ScanItem> items;
+    for (const auto &[path, sectors] : {std::pair{flac, qint64(30)}, std::pair{gone, qint64(30)}, std::pair{flac, qint64(300)}}) {
+        items.append({wav, true, playlists::EntryStatus::Usable, "tone.wav", 0, -1, int(items.size()) + 1, {}});
+        const auto status = path == gone ? playlists::EntryStatus::NotFound : playlists::EntryStatus::Usable;
+        items.last().following.append({path, status, QFileInfo(path).fileName(), 0, sectors * kSector});
+    }
+    Recorder host;
+    SdkTrackEngine engine(m_sdk);
+    TrackScan(engine, host, {}).Run(items);
+    QCOMPARE(host.rows.keys(), QList<int>{0});
+    const TrackRow row = host.rows[0];
+    QCOMPARE(row.Following, (QVector<TrackPart>{{flac, 0, 30 * kSector}}));
+    QCOMPARE((QList<qint64>{row.Sectors, row.Seconds}), (QList<qint64>{255, 3}));
+    QCOMPARE(host.log, (QStringList{"Cannot add track " + wav + " #02 (gone.flac: file not found)",
+                                    "Cannot add track " + wav
+                                        + " #03 (tone.flac: the CUE sheet places it where the file holds no audio)"}));
 }
 
 void TestSonvellAdding::titleFromFileName()

@@ -12,6 +12,7 @@
 #include "tests/support/JobTestBench.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -106,6 +107,10 @@ private slots:
     void copies();
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
+    void fileChangedAfterItWasAddedFailsTheBurn_data();
+    void fileChangedAfterItWasAddedFailsTheBurn();
+    void fileEndingEarly_data();
+    void fileEndingEarly();
 
 private:
     bool Activate();
@@ -689,6 +694,84 @@ void TestSonvellBurn::refusedBeforeAnythingIsWritten()
     QVERIFY(!m_job->Result().completed);
     QCOMPARE(disc.sessions.size(), 0);
     QVERIFY(Tray().contains("unlock"));
+}
+
+// ---- files that are not what was added -------------------------------------------------------------
+
+// A track's file changes once it was handed to the engine: the burn does not write another file's
+// audio or silence in its place, it fails naming the file.
+void TestSonvellBurn::fileChangedAfterItWasAddedFailsTheBurn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("cut") << "truncate";
+    QTest::newRow("another file copied over it") << "copy";
+    QTest::newRow("another file renamed over it") << "rename";
+}
+
+void TestSonvellBurn::fileChangedAfterItWasAddedFailsTheBurn()
+{
+    QFETCH(QString, change);
+    QVERIFY(Activate());
+    sonvell::AudioBurnJob in = Input();
+    const QString track = m_dir->filePath("b.wav");
+    Write(track, ReadAll(Tone("b.wav")));
+    in.tracks[1].Source = track;
+    sonvell::AudioBurnRoad road(in);
+    QStringList calls;
+    // The tracks are in the engine's project, measured: then the file changes.
+    const auto changeIt = [&] {
+        if (change == "truncate")
+            QVERIFY(QFile::resize(track, QFileInfo(track).size() / 2));
+        if (change == "copy")
+            Write(track, ReadAll(Tone("c.wav")));
+        if (change == "rename") {
+            Write(m_dir->filePath("new.wav"), ReadAll(Tone("c.wav")));
+            QVERIFY(QFile::remove(track) && QFile::rename(m_dir->filePath("new.wav"), track));
+        }
+    };
+    road.MakeEngine = [&](TFoxBurnerSDK &sdk) { return std::make_unique<RecordingEngine>(sdk, calls, changeIt); };
+    QVERIFY(RunJob(road, Settings()));
+    const QString log = m_job->Log().PlainText();
+    QVERIFY2(log.contains("] Burn process failed (\"b.wav\" changed since it was added; add the file again)"), qPrintable(log));
+    QVERIFY(!m_job->Result().completed);
+}
+
+// A file that decodes to less than its measured length (a FLAC file cut short before it was added,
+// whose header still counts all of it): a watched burn writes the rest of the track as silence and
+// says so in the log; an unattended one, which nobody can judge, fails naming the file.
+void TestSonvellBurn::fileEndingEarly_data()
+{
+    QTest::addColumn<bool>("unattended");
+    QTest::newRow("watched") << false;
+    QTest::newRow("unattended") << true;
+}
+
+void TestSonvellBurn::fileEndingEarly()
+{
+    QFETCH(bool, unattended);
+    const QString whole = m_dir->filePath("whole.flac"), cut = m_dir->filePath("cut.flac");
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-y", "-i", Tone("c.wav"), "-c:a", "flac", whole});
+    QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    const QByteArray bytes = ReadAll(whole);
+    Write(cut, bytes.left(bytes.size() / 2));
+    QVERIFY(Activate());
+    sonvell::AudioBurnJob in = Input();
+    in.tracks[2].Source = cut;
+    sonvell::AudioBurnRoad road(in);
+    burn::JobSettings s = Settings();
+    s.exitSwitch = unattended;
+    QVERIFY(RunJob(road, s));
+    const QString log = m_job->Log().PlainText();
+    const QRegularExpression note(QStringLiteral("\\] \"cut\\.flac\" ended [0-9.]+ seconds before its stated length; the rest "
+                                                 "of the track is silent\n"));
+    QVERIFY2(log.contains(note), qPrintable(log));
+    QCOMPARE(m_job->Result().completed, !unattended);
+    QCOMPARE(log.contains("] Burn process completed successfully"), !unattended);
+    if (unattended)
+        QVERIFY2(log.contains(
+                     QRegularExpression(QStringLiteral("\\] Burn process failed \\(\"cut\\.flac\" ended [0-9.]+ seconds"))),
+                 qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(TestSonvellBurn)

@@ -14,11 +14,16 @@
 #include "tests/support/Tones.h"
 
 #include <QEventLoop>
+#include <QtEndian>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <random>
+
+#include <sys/stat.h>
 
 using namespace tessamond::devices::emu;
 
@@ -71,6 +76,36 @@ const Source kSources[] = {
     {"three.ogg", {"-ar", "22050", "-ac", "2", "-q:a", "4"}, 5, "Third Song", "The Band", "", "USABC2400003"},
 };
 
+// Pink noise of `seconds` written to `path` as a WAV file (a track that starts anywhere else holds
+// other samples), and its samples as ffmpeg decodes them; empty when ffmpeg fails.
+QByteArray Noise(const QString &path, const char *seconds, int seed)
+{
+    QProcess make;
+    make.start("ffmpeg",
+               {"-v", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("anoisesrc=sample_rate=44100:color=pink:amplitude=0.3:seed=%1:duration=%2").arg(seed).arg(seconds),
+                "-ac", "2", path});
+    return make.waitForFinished(60000) && make.exitCode() == 0 ? Decoded(path) : QByteArray();
+}
+
+// A WAV file of CD audio.
+QByteArray Wav(const QByteArray &pcm)
+{
+    QByteArray h("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\0\0\0", 44);
+    qToLittleEndian<quint32>(quint32(36 + pcm.size()), h.data() + 4);
+    qToLittleEndian<quint32>(quint32(pcm.size()), h.data() + 40);
+    return h + pcm;
+}
+
+// "mm:ss:ff" of a count of CD sectors.
+QString CueTime(qint64 sectors)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(sectors / 4500, 2, 10, QLatin1Char('0'))
+        .arg(sectors / 75 % 60, 2, 10, QLatin1Char('0'))
+        .arg(sectors % 75, 2, 10, QLatin1Char('0'));
+}
+
 }   // namespace
 
 class TestSonvellCommandLine : public QObject {
@@ -83,6 +118,11 @@ private slots:
     void failedRunExitsNonZero_data();
     void failedRunExitsNonZero();
     void ripBurnsItsTracks();
+    void usedRewritableIsKeptUnattended();
+    void refusalsNameTheirCause_data();
+    void refusalsNameTheirCause();
+    void oneAlbumBurnsOneDiscHoweverItWasRipped_data();
+    void oneAlbumBurnsOneDiscHoweverItWasRipped();
 
 private:
     int RunSonvell(const QStringList &args, QString *errors);
@@ -340,12 +380,7 @@ void TestSonvellCommandLine::ripBurnsItsTracks()
     e.letter = 'E';
     d.drives << e;
     QVERIFY(useDescription(m_desc, d, error));
-    const QString rip = m_dir->filePath("rip.wav");
-    QProcess make;
-    make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                          "anoisesrc=sample_rate=44100:color=pink:amplitude=0.3:seed=3:duration=15", "-ac", "2", rip});
-    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-    const QByteArray pcm = Decoded(rip);
+    const QByteArray pcm = Noise(m_dir->filePath("rip.wav"), "15", 3);
     QCOMPARE(pcm.size(), 15 * 44100 * 4);
     Write(m_dir->filePath("rip.cue"),
           "REM GENRE Test\r\nCATALOG 4006381333931\r\nPERFORMER \"Rip Band\"\r\nTITLE \"Rip Album\"\r\n"
@@ -398,6 +433,234 @@ void TestSonvellCommandLine::ripBurnsItsTracks()
                  qPrintable(QStringLiteral("track %1 holds other samples").arg(i + 1)));
     const QByteArray gap = image.mid(300 * kSectorBytes, 150 * kSectorBytes);
     QCOMPARE(gap.count('\0'), gap.size());
+}
+
+// An unattended run asks nobody whether a used CD-RW may be erased: like the suite's other
+// programs it takes the answer that loses nothing, keeps the disc as it is and ends with status 1,
+// saying why in the log and on standard error.
+void TestSonvellCommandLine::usedRewritableIsKeptUnattended()
+{
+    Description d;
+    tessamond::Status error;
+    QVERIFY(readDescription(m_desc, d, error));
+    d.drives[0].medium.type = mtcCD_RW;
+    Write(m_dir->filePath("old.raw"), QByteArray(kSectorBytes * 400, '\1'));
+    Session s;
+    s.tracks << audioTrack(m_dir->filePath("old.raw"));
+    d.drives[0].medium.sessions << s;
+    QVERIFY(useDescription(m_desc, d, error));
+    const QString list = m_dir->filePath("list.m3u");
+    Write(list, (Tone(kSources[0].file) + "\n").toUtf8());
+    QString errors;
+    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    const QString line = "The rewritable disc you inserted is not empty. The disc was not erased, so what it holds is kept.";
+    QVERIFY2(errors.contains(line), qPrintable(errors));
+    QVERIFY2(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())).contains(line), qPrintable(errors));
+    QVERIFY2(!errors.contains("Burn process"), qPrintable(errors));
+    Medium m;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 1);
+    QCOMPARE(m.sessions[0].tracks.size(), 1);
+    QCOMPARE(ReadAll(m.sessions[0].tracks[0].file), QByteArray(kSectorBytes * 400, '\1'));
+}
+
+// What cannot be burned is refused for what it is, and FFmpeg's own complaints about a file stay
+// off the terminal.
+void TestSonvellCommandLine::refusalsNameTheirCause_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");   // @ is the test's folder
+    QTest::newRow("a time with 80 frames")
+        << "time"
+        << "The CUE sheet @/list.cue cannot be used: line 6, \"INDEX 01 00:30:80\": \"00:30:80\": its frames run from 00 to 74";
+    QTest::newRow("a folder named as a track") << "folder"
+                                               << "Cannot add track @/folder.mp3 (it is a folder)";
+    QTest::newRow("a named pipe named as a track") << "pipe"
+                                                   << "Cannot add track @/pipe.mp3 (it is not a regular file)";
+    QTest::newRow("a device named as a track") << "device"
+                                               << "Cannot add track @/null.mp3 (it is not a regular file)";
+    QTest::newRow("random bytes named as a track")
+        << "random"
+        << "Cannot add track @/random.mp3: Cannot decode \"random.mp3\": the file holds no audio (most of what looks like "
+           "audio frames in it is damaged)";
+    QTest::newRow("a named pipe as the playlist") << "pipe list"
+                                                  << "The playlist @/list.m3u is not a regular file.";
+    QTest::newRow("a folder as the playlist") << "folder list"
+                                              << "The playlist @/list.m3u is a folder.";
+}
+
+void TestSonvellCommandLine::refusalsNameTheirCause()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    const QString dir = m_dir->path();
+    line.replace("@", dir);
+    const QString tone = Tone(kSources[0].file);
+    QString list = dir + "/list.m3u";
+    const auto makeFifo = [](const QString &path) { QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0); };
+    if (how == "time") {
+        list = dir + "/list.cue";
+        Write(list, QStringLiteral("FILE \"%1\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                   "FILE \"%1\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:30:80\n")
+                        .arg(tone)
+                        .toUtf8());
+    } else if (how == "pipe list") {
+        makeFifo(list);
+    } else if (how == "folder list") {
+        QVERIFY(QDir().mkpath(list));
+    } else {
+        const QString entry = dir + "/"
+                              + QStringList{"folder.mp3", "pipe.mp3", "null.mp3", "random.mp3"}.at(
+                                  QStringList{"folder", "pipe", "device", "random"}.indexOf(how));
+        if (how == "folder")
+            QVERIFY(QDir().mkpath(entry));
+        if (how == "pipe")
+            makeFifo(entry);
+        if (how == "device")
+            QVERIFY(QFile::link("/dev/null", entry));
+        if (how == "random") {
+            // Bytes in which FFmpeg finds a frame that decodes, among many that do not.
+            std::mt19937 bits(18);
+            QByteArray bytes(200000, Qt::Uninitialized);
+            for (char &c : bytes)
+                c = char(bits());
+            Write(entry, bytes);
+        }
+        Write(list, (tone + "\n" + entry + "\n").toUtf8());
+    }
+    QString errors;
+    QCOMPARE(RunSonvell({list, "D", "-B", "-X"}, &errors), 1);
+    QVERIFY2(errors.contains(line), qPrintable(errors));
+    QVERIFY2(QString::fromUtf8(ReadAll(SettingsPaths::LogFile())).contains(line), qPrintable(errors));
+    // Only the run's own lines (and the offscreen platform's notes): none of FFmpeg's, no track
+    // blamed for what another line holds.
+    static const QRegularExpression ownLine(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] |^This plugin does not support"));
+    const QStringList lines = errors.split('\n', Qt::SkipEmptyParts);
+    for (const QString &l : lines)
+        QVERIFY2(ownLine.match(l).hasMatch(), qPrintable(l));
+    QVERIFY2(!errors.contains("Track 0"), qPrintable(errors));
+    Medium m;
+    tessamond::Status error;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 0);
+}
+
+// One album, ripped to one file with its CUE sheet, or to a file per track with each track's gap
+// (INDEX 00 to INDEX 01) at the start of its file or at the end of the file before (as a popular
+// ripper writes it by default), burns to the same disc: the gap's whole seconds are the pause
+// before its track, the rest of the gap stays at the end of the track before, every track begins
+// at its INDEX 01. The album has a hidden-track gap before track 1, gaps of 2 s and 1.6 s, and a
+// track without a gap.
+void TestSonvellCommandLine::oneAlbumBurnsOneDiscHoweverItWasRipped_data()
+{
+    QTest::addColumn<QString>("rip");
+    QTest::newRow("one file") << "one";
+    QTest::newRow("a file per track, gaps at the starts") << "starts";
+    QTest::newRow("a file per track, gaps at the ends") << "ends";
+}
+
+void TestSonvellCommandLine::oneAlbumBurnsOneDiscHoweverItWasRipped()
+{
+    QFETCH(QString, rip);
+    // The album in CD sectors: each track's INDEX 00 (-1: none) and INDEX 01.
+    struct AlbumTrack {
+        qint64 index0, index1;
+        const char *title, *isrc;
+    };
+    const AlbumTrack album[] = {{0, 225, "Hidden", ""},
+                                {600, 750, "Two Seconds", "USABC2400002"},
+                                {1125, 1245, "One And A Half", ""},
+                                {-1, 1575, "No Gap", "USABC2400004"}};
+    constexpr int kTracks = 4;
+    constexpr qint64 kAlbumSectors = 1905;
+    const QByteArray pcm = Noise(m_dir->filePath("album.wav"), "25.4", 7);
+    QCOMPARE(qint64(pcm.size()), kAlbumSectors * kSectorBytes);
+    const auto sectors = [&](qint64 from, qint64 to) { return pcm.mid(from * kSectorBytes, (to - from) * kSectorBytes); };
+
+    // The sheet of the rip, and its files.
+    QString sheet = "CATALOG 4006381333931\nTITLE \"Album\"\n";
+    const auto track = [&](int k) {
+        QString t =
+            QStringLiteral("  TRACK %1 AUDIO\n    TITLE \"%2\"\n").arg(k + 1, 2, 10, QLatin1Char('0')).arg(album[k].title);
+        if (*album[k].isrc)
+            t += QStringLiteral("    ISRC %1\n").arg(album[k].isrc);
+        return t;
+    };
+    const auto index = [](int n, qint64 at) {
+        return QStringLiteral("    INDEX %1 %2\n").arg(n, 2, 10, QLatin1Char('0')).arg(CueTime(at));
+    };
+    const auto file = [&](int k, qint64 from, qint64 to) {
+        const QString name = QStringLiteral("%1 %2.wav").arg(k + 1, 2, 10, QLatin1Char('0')).arg(album[k].title);
+        Write(m_dir->filePath(name), Wav(sectors(from, to)));
+        return QStringLiteral("FILE \"%1\" WAVE\n").arg(name);
+    };
+    const auto first = [&](int k) { return album[k].index0 >= 0 ? album[k].index0 : album[k].index1; };
+    if (rip == "one") {
+        sheet += "FILE \"album.wav\" WAVE\n";
+        for (int k = 0; k < kTracks; ++k)
+            sheet += track(k) + (album[k].index0 >= 0 ? index(0, album[k].index0) : QString()) + index(1, album[k].index1);
+    } else if (rip == "starts") {
+        // Each file from its track's INDEX 00 (or 01) to the next one's.
+        for (int k = 0; k < kTracks; ++k) {
+            const qint64 from = first(k), to = k + 1 < kTracks ? first(k + 1) : kAlbumSectors;
+            sheet += file(k, from, to) + track(k) + (album[k].index0 >= 0 ? index(0, 0) : QString())
+                     + index(1, album[k].index1 - from);
+        }
+    } else {
+        // Each file from its track's INDEX 01 to the next one's: a gap is the end of the file before.
+        qint64 from = 0;
+        for (int k = 0; k < kTracks; ++k) {
+            const qint64 to = k + 1 < kTracks ? album[k + 1].index1 : kAlbumSectors;
+            if (k == 0) {
+                sheet += file(k, 0, to) + track(k) + index(0, 0) + index(1, album[k].index1);
+            } else if (album[k].index0 >= 0) {
+                sheet += track(k) + index(0, album[k].index0 - from) + file(k, album[k].index1, to) + index(1, 0);
+            } else {
+                sheet += file(k, album[k].index1, to) + track(k) + index(1, 0);
+            }
+            from = k == 0 ? 0 : album[k].index1;   // where the file begins in the album
+        }
+    }
+    const QString cue = m_dir->filePath("album.cue");
+    Write(cue, sheet.toUtf8());
+    QString errors;
+    QVERIFY2(RunSonvell({cue, "D", "-B", "-X"}, &errors) == 0, qPrintable(errors + sheet));
+
+    // The disc as the one file lays it out: each gap's whole seconds are the pause, its rest ends the
+    // track before; track 1's pause holds the two seconds before address 0.
+    QByteArray expected;
+    QVector<qint64> starts, pauses;
+    for (int k = 0; k < kTracks; ++k) {
+        const qint64 gap = album[k].index0 >= 0 ? album[k].index1 - album[k].index0 : 0;
+        const qint64 pause = gap / 75 * 75;
+        const qint64 nextGap = k + 1 < kTracks && album[k + 1].index0 >= 0 ? album[k + 1].index1 - album[k + 1].index0 : 0;
+        const qint64 end = k + 1 < kTracks ? album[k + 1].index1 - nextGap / 75 * 75 : kAlbumSectors;
+        expected += QByteArray((k == 0 ? qMax<qint64>(pause, 150) - 150 : pause) * kSectorBytes, '\0');
+        starts << expected.size() / kSectorBytes;
+        pauses << (k == 0 ? starts[0] : pause);
+        expected += sectors(album[k].index1, end);
+    }
+    Medium m;
+    tessamond::Status error;
+    QVERIFY(readMedium(m_desc, 'D', m, error));
+    QCOMPARE(m.sessions.size(), 1);
+    const QVector<Track> &tracks = m.sessions[0].tracks;
+    QCOMPARE(tracks.size(), kTracks);
+    QCOMPARE(m.catalog, QString("4006381333931"));
+    for (int k = 0; k < kTracks; ++k) {
+        QCOMPARE(tracks[k].start, starts[k]);
+        QCOMPARE(tracks[k].pregap, pauses[k]);
+        QCOMPARE(tracks[k].cdText.Title, QString(album[k].title));
+        QCOMPARE(tracks[k].isrc, QString(album[k].isrc));
+    }
+    // What the drive wrote of each track: its audio and the pause after it, to the next track.
+    for (int k = 0; k < kTracks; ++k) {
+        const qint64 to = k + 1 < kTracks ? starts[k + 1] : expected.size() / kSectorBytes;
+        QCOMPARE(tracks[k].sectors, to - starts[k]);
+        const QByteArray written = ReadAll(tracks[k].file).mid(tracks[k].offset * kSectorBytes, tracks[k].sectors * kSectorBytes);
+        QVERIFY2(written == expected.mid(starts[k] * kSectorBytes, (to - starts[k]) * kSectorBytes),
+                 qPrintable(QStringLiteral("track %1 holds other samples").arg(k + 1)));
+    }
 }
 
 QTEST_MAIN(TestSonvellCommandLine)

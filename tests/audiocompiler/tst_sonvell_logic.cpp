@@ -110,38 +110,43 @@ void TestSonvellLogic::commandLine()
 void TestSonvellLogic::commandLineRefusal_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("exists");   // the playlist
+    QTest::addColumn<int>("playlist");   // what the playlist names: a RegularFile::Kind
     QTest::addColumn<QString>("refusal");
     const QString ok;
-    QTest::newRow("the drive as the list shows it") << QStringList{"a.m3u", "E:", "-B", "-X"} << true << ok;
-    QTest::newRow("the drive in lower case") << QStringList{"a.m3u", "e", "-b", "-x"} << true << ok;
-    QTest::newRow("a burn on the saved drive") << QStringList{"a.m3u", "", "-B"} << true << ok;
-    QTest::newRow("... also unattended") << QStringList{"a.m3u", "", "-B", "-X"} << true << ok;
-    QTest::newRow("no burn asked: nothing to refuse") << QStringList{"a.m3u", "Q"} << false << ok;
-    QTest::newRow("a drive that is not there") << QStringList{"a.m3u", "Q", "-B", "-X"} << true << "There is no drive Q:.";
-    QTest::newRow("... also with a window") << QStringList{"a.m3u", "q:", "-B"} << true << "There is no drive Q:.";
-    QTest::newRow("no drive letter") << QStringList{"a.m3u", "DE", "-B"} << true << "\"DE\" is no drive letter.";
+    const int file = int(RegularFile::Kind::Regular), missing = int(RegularFile::Kind::Missing);
+    QTest::newRow("the drive as the list shows it") << QStringList{"a.m3u", "E:", "-B", "-X"} << file << ok;
+    QTest::newRow("the drive in lower case") << QStringList{"a.m3u", "e", "-b", "-x"} << file << ok;
+    QTest::newRow("a burn on the saved drive") << QStringList{"a.m3u", "", "-B"} << file << ok;
+    QTest::newRow("... also unattended") << QStringList{"a.m3u", "", "-B", "-X"} << file << ok;
+    QTest::newRow("no burn asked: nothing to refuse") << QStringList{"a.m3u", "Q"} << missing << ok;
+    QTest::newRow("a drive that is not there") << QStringList{"a.m3u", "Q", "-B", "-X"} << file << "There is no drive Q:.";
+    QTest::newRow("... also with a window") << QStringList{"a.m3u", "q:", "-B"} << file << "There is no drive Q:.";
+    QTest::newRow("no drive letter") << QStringList{"a.m3u", "DE", "-B"} << file << "\"DE\" is no drive letter.";
     QTest::newRow("-X without a burn")
-        << QStringList{"a.m3u", "D", "-X"} << true
+        << QStringList{"a.m3u", "D", "-X"} << file
         << "The exit switch -X closes the program after a burn, but the command line asks for none (-B).";
-    QTest::newRow("-X alone") << QStringList{"-X"} << false
+    QTest::newRow("-X alone") << QStringList{"-X"} << missing
                               << "The exit switch -X closes the program after a burn, but the command line asks for none (-B).";
-    QTest::newRow("drive left out") << QStringList{"a.m3u", "-B", "-X"} << true
+    QTest::newRow("drive left out") << QStringList{"a.m3u", "-B", "-X"} << file
                                     << "The command line names no drive: sonvell playlist drive -B -X.";
-    QTest::newRow("switches swapped") << QStringList{"a.m3u", "D", "-X", "-B"} << true
+    QTest::newRow("switches swapped") << QStringList{"a.m3u", "D", "-X", "-B"} << file
                                       << "The switches follow the drive as -B -X: sonvell playlist drive -B -X.";
-    QTest::newRow("playlist left out") << QStringList{"D", "-B", "-X"} << false
+    QTest::newRow("playlist left out") << QStringList{"D", "-B", "-X"} << missing
                                        << "The command line names no drive: sonvell playlist drive -B -X.";
     QTest::newRow("a playlist that is not there")
-        << QStringList{"a.m3u", "D", "-B", "-X"} << false << "The playlist a.m3u does not exist.";
+        << QStringList{"a.m3u", "D", "-B", "-X"} << missing << "The playlist a.m3u does not exist.";
+    QTest::newRow("a folder named as the playlist")
+        << QStringList{"a.m3u", "D", "-B", "-X"} << int(RegularFile::Kind::Folder) << "The playlist a.m3u is a folder.";
+    QTest::newRow("a named pipe as the playlist")
+        << QStringList{"a.m3u", "D", "-B", "-X"} << int(RegularFile::Kind::Other) << "The playlist a.m3u is not a regular file.";
 }
 
 void TestSonvellLogic::commandLineRefusal()
 {
     QFETCH(QStringList, args);
-    QFETCH(bool, exists);
+    QFETCH(int, playlist);
     const QStringList entries{"D: QMEMU Writer", "E: QMEMU Other Writer"};
-    QTEST(CommandLineRefusal(ParseCommandLine(args), entries, exists), "refusal");
+    QTEST(CommandLineRefusal(ParseCommandLine(args), entries, RegularFile::Kind(playlist)), "refusal");
 }
 
 // "-X" anywhere but right after "-B", or with blanks around it (a script's quoting), still makes
@@ -160,7 +165,7 @@ void TestSonvellLogic::switchesOutOfPlace()
     QFETCH(QStringList, args);
     const CommandLine c = ParseCommandLine(args);
     QVERIFY(c.ExitSwitch);
-    QCOMPARE(CommandLineRefusal(c, {"D: QMEMU Writer"}, true),
+    QCOMPARE(CommandLineRefusal(c, {"D: QMEMU Writer"}, RegularFile::Kind::Regular),
              QString("The switches follow the drive as -B -X: sonvell playlist drive -B -X."));
 }
 

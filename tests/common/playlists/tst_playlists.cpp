@@ -76,6 +76,8 @@ private slots:
     void cueCdTextIsrcAndPauses();
     void cueRips_data();
     void cueRips();
+    void cueTimesThatAreNoneRefuseTheSheet_data();
+    void cueTimesThatAreNoneRefuseTheSheet();
     void plsCountCannotRunPastEntries();
     void saveThenOpen_data();
     void saveThenOpen();
@@ -260,11 +262,7 @@ void TestPlaylists::cueCdTextIsrcAndPauses_data()
                       "    COMPOSER \"C1\"\n    ARRANGER \"A1\"\n    MESSAGE \"M1\"\n    INDEX 01 00:00:00\n"
                       "FILE \"b.flac\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
                       "FILE \"c d.ogg\" WAVE\n  TRACK 03 AUDIO\n    PREGAP 00:04:40\n    INDEX 01 00:00:00\n")
-        << QStringList{"W1|C1|A1|M1|USABC2400001|-", "-|-|-|-|-|2", "-|-|-|-|-|5"} << "Writer|Comp|Arr|Hello|4006381333931";
-    QTest::newRow("a damaged PREGAP gives no pause")
-        << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  PREGAP 2 seconds\n  INDEX 01 00:00:00\n"
-                      "FILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n  PREGAP 00:61:00\n  INDEX 01 00:00:00\n")
-        << QStringList{"-|-|-|-|-|-", "-|-|-|-|-|-"} << "-|-|-|-|-";
+        << QStringList{"W1|C1|A1|M1|USABC2400001|0", "-|-|-|-|-|2", "-|-|-|-|-|5"} << "Writer|Comp|Arr|Hello|4006381333931";
     QTest::newRow("a rip: each track its own texts, code and pause")
         << QByteArray("SONGWRITER \"Writer\"\nCOMPOSER \"Comp\"\nFILE \"image.wav\" WAVE\n TRACK 01 AUDIO\n"
                       "  ISRC USABC2400001\n  COMPOSER \"C1\"\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  ARRANGER \"A2\"\n"
@@ -318,16 +316,16 @@ void TestPlaylists::cueRips_data()
         << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:30:00\n"
                       "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n")
         << QStringList{"01 2250+15750 30 -", "02 18000+end 0 -"};
-    // The gap of a track in the file before (one file per track, the gaps left at the files' ends):
-    // that file is played whole, nothing is cut.
+    // The gap of a track in the file before (one file per track, the gaps left at the files' ends)
+    // whose length is not known: that file is played whole, nothing is cut, no pause is made.
     QTest::newRow("one file per track, gaps at the ends of the files")
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 04:00:00\n"
                       "FILE \"b.flac\" WAVE\n  INDEX 01 00:00:00\n")
-        << QStringList{"01 0+end - -", "02 0+end - -"};
+        << QStringList{"01 0+end 0 -", "02 0+end 0 -"};
     QTest::newRow("one file per track, gaps at the starts of the files")
         << QByteArray("FILE \"a.mp3\" MP3\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE \"b.flac\" WAVE\n TRACK 02 AUDIO\n"
                       "  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n")
-        << QStringList{"01 0+end - -", "02 150+end 2 -"};
+        << QStringList{"01 0+end 0 -", "02 150+end 2 -"};
     QTest::newRow("a PREGAP and a gap add up") << QByteArray("FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                                              "  TRACK 02 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 01:00:00\n"
                                                              "    INDEX 01 01:03:00\n")
@@ -346,6 +344,48 @@ void TestPlaylists::cueRips()
                        .arg(e.sectors < 0 ? QStringLiteral("end") : QString::number(e.sectors),
                             e.pause ? QString::number(*e.pause) : QStringLiteral("-"), e.title.value_or("-"));
     QTEST(entries, "entries");
+}
+
+// A time that is none would place a track or a pause where the sheet does not: the sheet is
+// refused, naming the line and what is wrong with its time.
+void TestPlaylists::cueTimesThatAreNoneRefuseTheSheet_data()
+{
+    QTest::addColumn<QByteArray>("line");   // the third track's INDEX 01 or PREGAP line
+    QTest::addColumn<QString>("error");
+    QTest::newRow("frames of 75 and over") << QByteArray("INDEX 01 00:30:80")
+                                           << "line 9, \"INDEX 01 00:30:80\": \"00:30:80\": its frames run from 00 to 74";
+    QTest::newRow("seconds of 60 and over") << QByteArray("INDEX 01 02:61:00")
+                                            << "line 9, \"INDEX 01 02:61:00\": \"02:61:00\": its seconds run from 00 to 59";
+    QTest::newRow("words") << QByteArray("INDEX 01 two minutes")
+                           << "line 9, \"INDEX 01 two minutes\": \"two\": it is not a time of the form mm:ss:ff";
+    QTest::newRow("a sign") << QByteArray("INDEX 01 -1:00:00")
+                            << "line 9, \"INDEX 01 -1:00:00\": \"-1:00:00\": it is not a time of the form mm:ss:ff";
+    QTest::newRow("no time") << QByteArray("INDEX 01") << "line 9, \"INDEX 01\": \"\": it is not a time of the form mm:ss:ff";
+    QTest::newRow("no index number") << QByteArray("INDEX A 03:00:00")
+                                     << "line 9, \"INDEX A 03:00:00\": \"A\" is not an index number";
+    QTest::newRow("a PREGAP in words") << QByteArray("PREGAP 2 seconds")
+                                       << "line 9, \"PREGAP 2 seconds\": \"2\": it is not a time of the form mm:ss:ff";
+    QTest::newRow("a PREGAP of 61 seconds") << QByteArray("PREGAP 00:61:00")
+                                            << "line 9, \"PREGAP 00:61:00\": \"00:61:00\": its seconds run from 00 to 59";
+}
+
+void TestPlaylists::cueTimesThatAreNoneRefuseTheSheet()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, error);
+    const QByteArray sheet = "FILE \"image.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n"
+                             "    INDEX 00 02:58:20\r\n    INDEX 01 03:00:00\r\n  TRACK 03 AUDIO\r\n    TITLE \"Three\"\r\n    "
+                             + line + "\r\n";
+    QString why;
+    QCOMPARE(ParseCUE(sheet, m_root, {}, &why).entries.size(), 0);
+    QCOMPARE(why, error);
+    const QString file = m_root + QStringLiteral("/bad times.cue");
+    WriteFile(file, sheet);
+    Playlist p;
+    QVERIFY(!ReadPlaylistFile(file, p, &why));
+    QCOMPARE(why, QStringLiteral("The CUE sheet %1 cannot be used: %2").arg(file, error));
+    QVERIFY(p.entries.isEmpty());
+    QFile::remove(file);
 }
 
 void TestPlaylists::plsCountCannotRunPastEntries()
@@ -472,7 +512,11 @@ void TestPlaylists::corpusReplay()
             const QString file = m_root + "/corpus." + ext;
             WriteFile(file, bytes);
             Playlist p;
-            QVERIFY2(ReadPlaylistFile(file, p, nullptr), qPrintable(name));
+            // A sheet with a time that is none is refused with the line, and no entries.
+            QString why;
+            const bool read = ReadPlaylistFile(file, p, &why);
+            QVERIFY2(read || (QLatin1String(ext) == "cue" && why.contains(": line ") && p.entries.isEmpty()),
+                     qPrintable(name + ": " + why));
         }
     }
 }

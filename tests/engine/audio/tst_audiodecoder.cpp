@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace tessamond::audio;
@@ -362,6 +363,15 @@ private slots:
         QTest::newRow("text named mp3") << "notes.mp3" << QByteArray("these are not audio frames\n").repeated(40) << Err::NotAudio
                                         << "Cannot decode \"notes.mp3\": ";
         QTest::newRow("empty file") << "empty.flac" << QByteArray("\0", 0) << Err::NotAudio << "Cannot decode \"empty.flac\": ";
+        // Bytes in which the MP3 decoder finds a frame here and there among many damaged ones.
+        std::mt19937 bits(18);
+        QByteArray noise(200000, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(bits());
+        QTest::newRow("random bytes named mp3")
+            << "noise.mp3" << noise << Err::NotAudio
+            << "Cannot decode \"noise.mp3\": the file holds no audio (most of what looks like "
+               "audio frames in it is damaged)";
         // A valid header whose data chunk is empty: no audio at all.
         QTest::newRow("wav header only") << "header.wav"
                                          << QByteArray::fromHex("524946462400000057415645666d7420100000000100020044ac000010b10200"
@@ -431,6 +441,97 @@ private slots:
         QCOMPARE(shorter.status().name(), errorName(Err::SourceChanged));
         QCOMPARE(shorter.status().text, QStringLiteral("\"stream.flac\" holds more audio than was measured when it was added; "
                                                        "add the file again"));
+    }
+
+    // A file cut short in the middle of a frame: the decoder skips the damaged end and delivers the
+    // same audio whatever the threads its codec runs on (with threads of its own, the codec reports
+    // the damage when it is told that the file ended).
+    void cutFileDecodesAlikeOnAnyThreads()
+    {
+        const QString whole = makeTone("whole.flac", 44100, {"-c:a", "flac"}, 6);
+        QVERIFY(!whole.isEmpty());
+        const QByteArray bytes = qmtest::ReadFile(whole);
+        const QString cut = qmtest::WriteFile(dir.filePath("half.flac"), bytes.left(bytes.size() / 2));
+        QByteArray first;
+        for (const int threads : {1, 2, 3, 4, 0}) {
+            AudioDecoder dec;
+            QVERIFY(dec.open(cut, threads));
+            QByteArray audio, buf(65536, Qt::Uninitialized);
+            qint64 n;
+            while ((n = dec.read(buf.data(), buf.size())) > 0)
+                audio += buf.left(n);
+            QVERIFY2(n == 0, qPrintable(QStringLiteral("%1 threads: %2").arg(threads).arg(dec.status().text)));
+            QVERIFY(audio.size() > 2 * 44100 * 4);
+            if (first.isEmpty())
+                first = audio;
+            QVERIFY2(audio == first, qPrintable(QStringLiteral("%1 threads").arg(threads)));
+        }
+    }
+
+    // The file of a track changes while the burn reads it (between two pieces of the stream), or
+    // before it is opened: the track fails with SourceChanged, naming the file, rather than burning
+    // silence or another file's audio. A file renamed over it changes the open one too (its link
+    // is gone), and the name now names another file.
+    void fileChangedWhileReadFailsTheTrack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("beforeOpen");
+        for (const bool before : {false, true}) {
+            const char *when = before ? "before it is opened" : "while it is read";
+            QTest::addRow("cut %s", when) << "truncate" << before;
+            QTest::addRow("rewritten in place %s", when) << "overwrite" << before;
+            QTest::addRow("another file copied over it %s", when) << "copy" << before;
+            QTest::addRow("another file renamed over it %s", when) << "rename" << before;
+        }
+    }
+
+    void fileChangedWhileReadFailsTheTrack()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, beforeOpen);
+        const QString source = makeTone("changing.wav", 44100, {"-c:a", "pcm_s16le"}, 4);
+        const QString other = makeTone("other.wav", 22050, {"-c:a", "pcm_s16le"}, 4);
+        QVERIFY(!source.isEmpty() && !other.isEmpty());
+        const QString path = qmtest::WriteFile(dir.filePath("track.wav"), qmtest::ReadFile(source));
+        // The track as the project adds it: its identity, then its length.
+        AudioTrackLayout track;
+        track.sourcePath = path;
+        QVERIFY(fileIdentity(path, &track.identity));
+        Status st;
+        track.frames = measureFrames(path, st);
+        QVERIFY(track.frames > 0);
+        const auto changeIt = [&] {
+            if (change == "truncate")
+                QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+            if (change == "overwrite") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));   // in place: size and inode kept
+                QVERIFY(f.seek(f.size() - 100000) && f.write(QByteArray(100000, 'x')) == 100000);
+            }
+            if (change == "copy")
+                qmtest::WriteFile(path, qmtest::ReadFile(other));
+            if (change == "rename") {
+                const QString copy = qmtest::WriteFile(dir.filePath("renamed.wav"), qmtest::ReadFile(source));
+                QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0);
+            }
+        };
+        if (beforeOpen)
+            changeIt();
+        TrackStream stream;
+        bool ok = stream.open(track);
+        if (ok) {
+            QByteArray piece(kCdSectorBytes * 20, Qt::Uninitialized);
+            qint64 n = stream.read(piece.data(), piece.size());
+            QCOMPARE(n, qint64(piece.size()));
+            if (!beforeOpen)
+                changeIt();
+            while ((n = stream.read(piece.data(), piece.size())) > 0) {
+            }
+            ok = n == 0;
+        }
+        QVERIFY(!ok);
+        QCOMPARE(stream.status().name(), errorName(Err::SourceChanged));
+        QCOMPARE(stream.status().text, QStringLiteral("\"track.wav\" changed since it was added; add the file again"));
     }
 };
 

@@ -422,6 +422,12 @@ private slots:
         QVERIFY(!pr.setRange(name, first, frames, &f));
         QCOMPARE(f.code, Err::InvalidRange);
         QVERIFY2(f.text.contains("four.wav") && f.text.contains("lasts 4.00 s"), qPrintable(f.text));
+        // Nor can a track end with such a part of a file.
+        QVERIFY(!pr.addPart(name, fourSeconds, first, frames, &f));
+        QCOMPARE(f.code, Err::InvalidRange);
+        QVERIFY2(f.text.startsWith("Track 01 cannot end with the part of \"four.wav\"") && f.text.contains("lasts 4.00 s"),
+                 qPrintable(f.text));
+        QVERIFY(pr.tracks()[0].more.isEmpty());
         QVERIFY(pr.setRange(name, 588, -1, &f));   // the project keeps going: the rest of the file
         QCOMPARE(pr.tracks()[0].frames, qint64(4 * 44100 - 588));
         QVERIFY(!pr.setRange("02", 0, 588, &f));
@@ -433,7 +439,9 @@ private slots:
     // that follow each other, another where a part starts earlier in the file), one file alone.
     void discFileIsTheStreamInOrder_data()
     {
-        QTest::addColumn<QStringList>("files");   // a file, or "rip:first sector:sectors" for a part of the rip
+        // A file, or "rip:first sector:sectors" for a part of the rip; "+" and a part of another
+        // file ("file:first sector:sectors") that the track ends with.
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QVector<int>>("pauses");
         QTest::addColumn<int>("threads");
         const QStringList mix{"tone48.flac", "tone.mp3", "four.wav", "five.wav"};
@@ -444,6 +452,9 @@ private slots:
             << QStringList{"rip:0:375", "rip:450:300", "five.wav", "rip:100:300", "rip:900:-1", "tone.mp3"}
             << QVector<int>{0, 1, 0, 2, 0, 0} << 0;
         QTest::newRow("one file") << QStringList{"tone48.flac"} << QVector<int>{4} << 0;
+        QTest::newRow("tracks that end with the start of the next file")
+            << QStringList{"four.wav+rip:0:45", "rip:120:300", "tone48.flac+five.wav:0:30", "five.wav:30:-1"}
+            << QVector<int>{0, 1, 2, 0} << 0;
     }
     void discFileIsTheStreamInOrder()
     {
@@ -470,13 +481,19 @@ private slots:
         AudioProject pr;
         Status f;
         for (int i = 0; i < files.size(); ++i) {
-            const QStringList part = files[i].split(':');
+            const QStringList pieces = files[i].split('+');
+            const QStringList part = pieces[0].split(':');
+            const auto pathOf = [&](const QString &name) { return name == "rip" ? rip : dir.filePath(name); };
+            const auto frames = [](const QString &sectors) {
+                return sectors.toLongLong() < 0 ? -1 : sectors.toLongLong() * kCdFramesPerSector;
+            };
             QString name;
-            QVERIFY2(pr.addTrack(part[0] == "rip" ? rip : dir.filePath(part[0]), &name, &f), qPrintable(f.text));
-            if (part.size() == 3) {
-                const qint64 first = part[1].toLongLong(), sectors = part[2].toLongLong();
-                QVERIFY2(pr.setRange(name, first * kCdFramesPerSector, sectors < 0 ? -1 : sectors * kCdFramesPerSector, &f),
-                         qPrintable(f.text));
+            QVERIFY2(pr.addTrack(pathOf(part[0]), &name, &f), qPrintable(f.text));
+            if (part.size() == 3)
+                QVERIFY2(pr.setRange(name, frames(part[1]), frames(part[2]), &f), qPrintable(f.text));
+            for (const QString &more : pieces.mid(1)) {
+                const QStringList m = more.split(':');
+                QVERIFY2(pr.addPart(name, pathOf(m[0]), frames(m[1]), frames(m[2]), &f), qPrintable(f.text));
             }
             QVERIFY(pr.setProperty(name, {}, pauses[i], &f));
         }
@@ -669,12 +686,15 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
 
-    // A file that grew after it was measured: a track that runs to its end is refused (the disc
-    // would lose its new end without a word), a part that ends before the end takes its part.
+    // A file that grew after it was measured is refused, as any file changed since it was added
+    // ("changed since it was added"). Behind that check stands the measurement: a track that runs
+    // to the file's end takes no more audio than was measured (the disc would lose the new end
+    // without a word), a part that ends before the end takes its part. The second run shows that
+    // rule alone, with the layout given the grown file's identity.
     void fileGrownSinceItWasAdded_data()
     {
         QTest::addColumn<qint64>("frames");   // the track's range from the start; 0: none set
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("refusedByLength");
         QTest::newRow("the whole file") << qint64(0) << true;
         QTest::newRow("the whole file as its range") << qint64(-1) << true;
         QTest::newRow("the file's measured length as its range") << qint64(6 * 44100) << true;
@@ -683,7 +703,7 @@ private slots:
     void fileGrownSinceItWasAdded()
     {
         QFETCH(qint64, frames);
-        QFETCH(bool, refused);
+        QFETCH(bool, refusedByLength);
         const QString file = tone("grows.wav", 6);
         QVERIFY(!file.isEmpty());
         AudioProject pr;
@@ -697,11 +717,18 @@ private slots:
         QVERIFY2(pr.prepare(0, wmDAO, &l, &f), qPrintable(f.text));
         const QString bin = dir.filePath("grown.bin");
         Status error;
+        QVERIFY(!writeAudioDiscImage(l, bin, {}, nullptr, error, nullptr));
+        QCOMPARE(error.code, Err::SourceChanged);
+        QVERIFY2(error.text.contains("grows.wav") && error.text.contains("changed since it was added"), qPrintable(error.text));
+
+        QVERIFY(fileIdentity(file, &l.tracks[0].identity));
+        error = Status();
         const bool written = writeAudioDiscImage(l, bin, {}, nullptr, error, nullptr);
-        QCOMPARE(written, !refused);
-        if (refused) {
+        QCOMPARE(written, !refusedByLength);
+        if (refusedByLength) {
             QCOMPARE(error.code, Err::SourceChanged);
-            QVERIFY2(error.text.contains("grows.wav") && error.text.contains("add the file again"), qPrintable(error.text));
+            QVERIFY2(error.text.contains("grows.wav") && error.text.contains("holds more audio than was measured"),
+                     qPrintable(error.text));
         } else {
             QVERIFY2(error.ok(), qPrintable(error.text));
             QCOMPARE(l.tracks[0].lengthSectors, qint64(5 * 75));
