@@ -11,7 +11,8 @@
 // picks an entry beginning with that letter or none; a path plan names only paths of its folder;
 // the helper's plan either refuses with a reason or starts Corvale in data mode, its list holding
 // no line break, with a command line Corvale takes. A command line a program takes holds no switch
-// where a path or a drive letter belongs, and its exit switch comes with what the run makes.
+// where a path or a drive letter belongs ("-X/" is a folder), and its exit switch comes with what
+// the run makes.
 #include "audiocompiler/CommandLine.h"
 #include "common/burn/CommandLineForm.h"
 #include "common/mainwindow/CommandLinePath.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckPathPlan(c.ParamPath);
     }
     if (corvale::CommandLineRefusal(args).isEmpty()) {
-        FUZZ_CHECK(burn::SwitchOf(c.ParamPath).isEmpty() && burn::SwitchOf(c.ParamDrive).isEmpty());
+        FUZZ_CHECK(burn::SwitchOf(args.value(1)).isEmpty() && burn::SwitchOf(c.ParamDrive).isEmpty());
         FUZZ_CHECK(c.ParamExit != QLatin1String("-X") || !c.ParamPath.isEmpty());
     }
 
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (args.isEmpty() || args[0].isEmpty())
         FUZZ_CHECK(t == tamberin::CommandLine{});
     if (tamberin::CommandLineRefusal(args).isEmpty()) {
-        FUZZ_CHECK(burn::SwitchOf(t.ParamPath).isEmpty() && burn::SwitchOf(args.value(2)).isEmpty());
+        FUZZ_CHECK(burn::SwitchOf(args.value(1)).isEmpty() && burn::SwitchOf(args.value(2)).isEmpty());
         FUZZ_CHECK(t.ParamExit != QLatin1String("-X") || !t.ParamDest.isEmpty());
     }
     const int fileSystem = tamberin::FileSystemForType(t.CompilationType);
