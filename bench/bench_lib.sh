@@ -11,6 +11,10 @@
 #   bench_report_beside LABEL WHY     the same figure without a goal of its own, for a peer run
 #                                     as its users run it beside the pairing of equal work that
 #                                     carries the goal (WHY says what the peer leaves out)
+#   bench_image_settings WORK         the image maker's settings file in WORK/appdata, in the
+#                                     environment of the programs started afterwards, which run
+#                                     offscreen and without emulated drives: no anti-sleep, no
+#                                     saved log, no question, and the keys on standard input
 #   bench_sonvell_drive WORK          an emulated blank CD-R "D" (its description WORK/drives.json
 #                                     in $desc) and Sonvell's settings for unattended burns, in the
 #                                     environment of the programs started afterwards
@@ -108,6 +112,13 @@ bench_require_tools() {
 
 # bench_load: the machine's load when the benchmark ran (others build here at the same time).
 bench_load() { echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+bench_image_settings() {
+  export APPDATA=$1/appdata QT_QPA_PLATFORM=offscreen
+  unset QUELLMORE_EMULATED_DRIVES DBUS_SESSION_BUS_ADDRESS || true
+  mkdir -p "$APPDATA/Quellmore/Quellmore"
+  { printf '[Quellmore]\nSleep=0\nSaveLog=0\nConfirm=0\n'; cat; } > "$APPDATA/Quellmore/Quellmore/quellmore.ini"
+}
 
 bench_sonvell_drive() {
   local work=$1

@@ -47,14 +47,7 @@ trap 'rm -rf "$work"' EXIT
 out=$work/out.iso
 
 # Tamberin's settings: ISO 9660 level 3 with Joliet, label BENCH, no anti-sleep, no saved log.
-export APPDATA=$work/appdata QT_QPA_PLATFORM=offscreen
-unset QUELLMORE_EMULATED_DRIVES DBUS_SESSION_BUS_ADDRESS || true
-mkdir -p "$APPDATA/Quellmore/Quellmore"
-cat > "$APPDATA/Quellmore/Quellmore/quellmore.ini" <<'INI'
-[Quellmore]
-Sleep=0
-SaveLog=0
-Confirm=0
+bench_image_settings "$work" <<'INI'
 AutoISO=0
 ISOFileSystem=1
 FileLength=2

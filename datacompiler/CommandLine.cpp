@@ -1,7 +1,9 @@
 #include "datacompiler/CommandLine.h"
 
 #include "common/burn/BeforeBurn.h"
+#include "common/burn/CommandLineForm.h"
 #include "common/mainwindow/CommandLinePath.h"
+#include "common/unit_Translate.h"
 
 #include <algorithm>
 
@@ -25,6 +27,33 @@ CommandLine ParseCommandLine(const QStringList &args)
         c.ParamName.clear();
     }
     return c;
+}
+
+QString CommandLineRefusal(const QStringList &args)
+{
+    using burn::Param;
+    constexpr auto T = unit_Translate::Text;
+    burn::CommandLineShape shape{burn::PlacesOf({Param::CompilationType, Param::Path, Param::DriveLetter, Param::BurnSwitch,
+                                                 Param::DiscName, Param::ExitSwitch}),
+                                 QStringLiteral("corvale type path drive -B|-M|-BM [disc name] -X"), true};
+    const auto isExit = [&](qsizetype i) { return burn::SwitchOf(args.value(i)) == QLatin1String("-X"); };
+    if (args.size() == 5 && isExit(4)) {
+        shape.places[4] = burn::PlaceOf(Param::ExitSwitch);   // the disc name left out before a last -X
+    } else {
+        // A disc name is any text, a switch's word too, except -X where the exit switch is missing:
+        // that one was meant for the exit switch.
+        shape.places[4].text = true;
+        shape.places[4].switches = QStringList{QStringLiteral("-B"), QStringLiteral("-M"), QStringLiteral("-BM")};
+        if (isExit(5))
+            shape.places[4].switches << QStringLiteral("-X");
+    }
+    QString refusal = burn::MisplacedSwitch(args, shape);
+    const CommandLine c = ParseCommandLine(args);
+    if (refusal.isEmpty() && c.ParamExit == QLatin1String("-X") && c.ParamPath.isEmpty())
+        refusal = T("Messages2", "ExitNeedsPath",
+                    "The exit switch -X closes the program after a burn, but the command line names nothing to burn.")
+                  + QLatin1Char(' ') + burn::CommandLineFormText(shape.form);
+    return burn::WithOutcome(refusal, T("Messages2", "NotBurned", "Nothing was burned."));
 }
 
 int DriveForLetter(const QString &letter, const QStringList &entries)

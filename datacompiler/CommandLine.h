@@ -22,6 +22,12 @@ struct CommandLine {
 // first one is not empty. A fifth and last parameter "-X" is the exit switch (no disc name given).
 CommandLine ParseCommandLine(const QStringList &args);
 
+// Why the command line cannot run as asked, empty when it can; checked before anything runs. A
+// switch out of its place or written with blanks (`corvale DATA path D -X`, the switches swapped,
+// the drive left out, "-X " padded), or an unattended run (-X) that names no path to burn. The
+// texts end with "Nothing was burned.".
+QString CommandLineRefusal(const QStringList &args);
+
 // The index of the drive-list entry whose first character is `letter` (the last such entry), or -1
 // when there is none or no letter was given.
 int DriveForLetter(const QString &letter, const QStringList &entries);

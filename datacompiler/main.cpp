@@ -1,5 +1,6 @@
 // corvale: the data disc compiler. The exit status is 0 when the last job completed (or none
 // ran), and not 0 when a job failed or was cancelled or the engine could not start.
+#include "common/burn/CommandLineForm.h"
 #include "common/services/FileIcons.h"
 #include "datacompiler/CommandLine.h"
 #include "datacompiler/unit_Main.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
+    if (burn::RefuseCommandLine([&] { return corvale::CommandLineRefusal(args); }))
+        return 1;
     corvale::Tfrm_Main frm_Main(corvale::ParseCommandLine(args));
     frm_Main.show();
     app.exec();

@@ -20,6 +20,11 @@ struct CommandLine {
 // `args` are the parameters without the program name.
 CommandLine ParseCommandLine(const QStringList &args);
 
+// Why the command line cannot run as asked, empty when it can; checked before anything runs: a
+// switch out of its place or written with blanks (`drevik D -X` would copy into an image named
+// "-X"). The texts end with "Nothing was copied.".
+QString CommandLineRefusal(const QStringList &args);
+
 // The index of the drive-list entry that a drive parameter names: one letter, in either case,
 // with or without a colon ("e", "E", "E:"). -1 when the parameter is no drive letter or no entry
 // begins with it.

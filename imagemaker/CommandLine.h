@@ -18,6 +18,12 @@ struct CommandLine {
 // first one is not empty.
 CommandLine ParseCommandLine(const QStringList &args);
 
+// Why the command line cannot run as asked, empty when it can; checked before anything runs. A
+// switch out of its place or written with blanks (`tamberin TYPE path -X` would make an image named
+// "-X"), or an unattended run (-X) that names no image file. The texts end with "No image was
+// made.".
+QString CommandLineRefusal(const QStringList &args);
+
 // The file system the command-line road chooses by the type word: "UDF" UDF (0), "ISO" ISO (1),
 // any other word ("DATA", "BOOT", ...) ISO+UDF (2).
 int FileSystemForType(const QString &compilationType);

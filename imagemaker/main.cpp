@@ -1,4 +1,5 @@
 // tamberin: the image maker.
+#include "common/burn/CommandLineForm.h"
 #include "common/services/FileIcons.h"
 #include "imagemaker/CommandLine.h"
 #include "imagemaker/unit_Main.h"
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QStringLiteral("Quellmore"));
     QStringList args = app.arguments();
     args.removeFirst();
+    if (burn::RefuseCommandLine([&] { return tamberin::CommandLineRefusal(args); }))
+        return 1;
     const auto frm_Main = std::make_unique<tamberin::Tfrm_Main>(tamberin::ParseCommandLine(args));
     frm_Main->show();
     const int loop = app.exec();

@@ -125,17 +125,28 @@ QString FolderNames::Unique(const QString &name, bool isFile)
     if (ReserveFree(name))
         return name;
     const QString fullExt = isFile ? Extension(name, maxChars_) : QString();
-    for (qint64 n = 2;; ++n) {
-        const QString digits = QString::number(n);
+    // The numbers are tried in order from 2. The numbered names of one count of digits share the
+    // cut stem and the extension: such a family's names follow from its numbers alone, and a name
+    // once taken stays taken, so a family goes on from the number it reached last instead of
+    // trying every number from 2 again for each clashing name (which made a folder of thousands
+    // of equal names take quadratic time). Each number is tried once per family, and each name
+    // gets the same number as before.
+    qint64 low = 2, high = 10;   // the numbers of `digits` digits
+    for (int digits = 1;; ++digits, low = high, high *= 10) {
         // An extension that leaves no room for a character and the number counts as part of the stem.
-        const QString ext = maxChars_ > 0 && fullExt.size() + digits.size() >= maxChars_ ? QString() : fullExt;
+        const QString ext = maxChars_ > 0 && fullExt.size() + digits >= maxChars_ ? QString() : fullExt;
         const QString stem = name.left(name.size() - ext.size());
         QString base = stem;
-        if (maxChars_ > 0 && base.size() + digits.size() + ext.size() > maxChars_)
-            base = LeftChars(stem, maxChars_ - digits.size() - ext.size());
-        const QString candidate = base + digits + ext;
-        if (ReserveFree(candidate))
-            return candidate;
+        if (maxChars_ > 0 && base.size() + digits + ext.size() > maxChars_)
+            base = LeftChars(stem, maxChars_ - digits - ext.size());
+        qint64 &next = reached_[base + QChar(u'\0') + ext + QChar(char16_t(digits))];
+        for (next = std::max(next, low); next < high; ++next) {
+            const QString candidate = base + QString::number(next) + ext;
+            if (ReserveFree(candidate)) {
+                ++next;
+                return candidate;
+            }
+        }
     }
 }
 

@@ -132,12 +132,16 @@ public:
     void Reserve(const QString &name);
     bool Taken(const QString &name) const;
     // `name` itself when free, else the first free "stem" + n + ".ext" (n from 2), the stem cut so
-    // that the result stays within the limit; the result is reserved.
+    // that the result stays within the limit; the result is reserved. Linear in the names of the
+    // folder, also when all of them clash.
     QString Unique(const QString &name, bool isFile);
 private:
     // Reserves `name` and tells whether it was free.
     bool ReserveFree(const QString &name);
     QSet<QString> used_;
+    // For each family of numbered names (cut stem, extension, count of digits): the number below
+    // which all its names are taken.
+    QHash<QString, qint64> reached_;
     int maxChars_;
 };
 

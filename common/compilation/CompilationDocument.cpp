@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -267,16 +268,42 @@ QString NormaliseItem(pugi::xml_node e)
 // Totals beyond this would overflow the sums of the capacity estimate.
 constexpr qint64 kMaxTotalSize = qint64(1) << 60;
 
+// A name no disc holds, with its place: the item's number in its folder (`place`, from 1) and the
+// folder's path. Checked before anything else of the item, on the bytes as they are: a name of
+// millions of characters is neither converted nor shown whole.
+QString LongNameError(pugi::xml_node e, qsizetype place)
+{
+    const char *name = e.attribute("name").value();
+    const size_t bytes = strlen(name);
+    if (bytes <= size_t(kMaxNameBytes))
+        return {};
+    QString start = QString::fromUtf8(name, qsizetype(std::min<size_t>(bytes, 128)));
+    start.truncate(start.size() > 32 && start.at(31).isHighSurrogate() ? 31 : 32);
+    QString folder = DisplayPath(CompilationDocument::NodePath(e.parent()));
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    return QStringLiteral("item %1 of the folder \"%2\" has a name of %3 bytes (\"%4...\"), longer than the %5 bytes a "
+                          "disc holds")
+        .arg(place)
+        .arg(folder)
+        .arg(qulonglong(bytes))
+        .arg(start)
+        .arg(kMaxNameBytes);
+}
+
 QString CheckTree(pugi::xml_node node, int depth, qint64 &total)
 {
     if (depth > kMaxFolderDepth)
         return QStringLiteral("folders nested more than %1 levels deep").arg(kMaxFolderDepth);
+    qsizetype place = 0;
     for (pugi::xml_node c = node.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (c.type() != pugi::node_element) {
             node.remove_child(c);   // stray text between items carries nothing
         } else {
-            QString err = NormaliseItem(c);
+            QString err = LongNameError(c, ++place);
+            if (err.isEmpty())
+                err = NormaliseItem(c);
             if (err.isEmpty() && IsFile(c)) {
                 const qint64 size = c.attribute("size").as_llong();
                 if (size > kMaxTotalSize - total)
@@ -316,6 +343,12 @@ bool SameName(const QString &a, const QString &b)
 }
 
 QString DisplayPath(const QString &path) { return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+bool NameTooLong(QStringView name)
+{
+    // A character takes at most three bytes (a pair of surrogates four for its two).
+    return name.size() * 3 > kMaxNameBytes && name.toUtf8().size() > kMaxNameBytes;
+}
 
 QString PathFromDisplay(const QString &shown) { return QString(shown).replace(QLatin1Char('/'), QLatin1Char('\\')); }
 

@@ -39,6 +39,11 @@ namespace compilation {
 // that keeps the tree walks of a hostile file list from exhausting the stack.
 inline constexpr int kMaxFolderDepth = 2048;
 
+// The longest item name a disc holds, in bytes of UTF-8. A file list with a longer name is not
+// opened, and no item is given one.
+inline constexpr qsizetype kMaxNameBytes = 255;
+bool NameTooLong(QStringView name);
+
 struct Totals {
     qint64 Size = 0;   // bytes of items with an empty `parameter`
     qint64 Files = 0;

@@ -23,8 +23,19 @@ QColor Shown(const QColor &passed, bool styled, const QColor &styledText);
 // Whether a style has recoloured the log (its base colour differs from the standard one).
 bool IsStyled(const QTextEdit *log);
 
-// Appends `line` as a new paragraph in the shown colour of `color` (an empty line gives an empty
-// paragraph) and scrolls to the end.
+// The longest line a log shows whole: a window lays out a line of a million characters for
+// minutes. The job's log and log.txt keep every line whole.
+inline constexpr qsizetype kMaxShownChars = 10000;
+
+// `line` as the log shows it: up to kMaxShownChars characters whole, a longer one cut there
+// (never within a character) with a note of how many characters were left out.
+QString ShownLine(const QString &line);
+
+// Appends `line` (as ShownLine gives it) as a new paragraph in the shown colour of `color` (an
+// empty line gives an empty paragraph), and scrolls to the end. The document holds the line at
+// once; the log is painted and scrolled within a few hundredths of a second, once for all the
+// lines that came meanwhile, so that thousands of lines in quick succession do not each wait for a
+// paint.
 void AddToLog(QTextEdit *log, const QString &line, const QColor &color);
 
 }   // namespace LogColors

@@ -23,6 +23,10 @@ QString NameProblemText(NameProblem problem)
     case NameProblem::FolderExists:
         return GetLangText(QStringLiteral("Messages2"), QStringLiteral("FolderExists"),
                            QStringLiteral("Folder with this name already exists."));
+    case NameProblem::TooLong:
+        return GetLangText(QStringLiteral("Messages2"), QStringLiteral("NameTooLong"),
+                           QStringLiteral("The name is longer than a disc holds (%1 bytes)."))
+            .arg(compilation::kMaxNameBytes);
     case NameProblem::None:
     case NameProblem::Empty: break;
     }
@@ -61,6 +65,8 @@ NameProblem FormProblem(const QString &name, bool isFolder)
         return NameProblem::Empty;
     if (HasInvalidNameChar(name) || name == QLatin1String("."))
         return isFolder ? NameProblem::InvalidFolderName : NameProblem::InvalidFileName;
+    if (compilation::NameTooLong(name))
+        return NameProblem::TooLong;
     return NameProblem::None;
 }
 

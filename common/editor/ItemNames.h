@@ -1,7 +1,8 @@
 // Names that the user types for a new or renamed item of the compilation.
 //
-// A name may not be empty or blank, may not hold any of  " * / : < > ? \ |  and may not be "." or
-// "..". Within one folder names are compared ignoring the case of A-Z only, and no item may take
+// A name may not be empty or blank, may not hold any of  " * / : < > ? \ |, may not be "." or
+// "..", and may not be longer than a disc holds (255 bytes in UTF-8: a file list holding it would
+// not open again). Within one folder names are compared ignoring the case of A-Z only, and no item may take
 // the name of another item of its folder, whatever the kinds of the two (a folder named like a
 // file would give the disc two entries of one name).
 #pragma once
@@ -19,6 +20,7 @@ enum class NameProblem {
     InvalidFolderName,   // "The folder name contains invalid characters."
     FileExists,          // "File with this name already exists."
     FolderExists,        // "Folder with this name already exists."
+    TooLong,             // longer than a disc holds (compilation::kMaxNameBytes)
 };
 
 // The message box text of a problem (language file, section Messages2); empty for None and Empty.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,11 @@ constexpr int kRunLimitMs = 120000;   // generous upper bound of one burn
 struct ChildRun {
     bool ended = false;
     int exitCode = -1;
-    QString output;   // what it printed (standard output and error together)
-    QString errors;   // standard error alone (not kept apart on a small file system)
-    QString log;      // its saved log file
+    QString output;                            // what it printed (standard output and error together)
+    QString errors;                            // standard error alone (not kept apart on a small file system)
+    QString log;                               // its saved log file
+    QString appData;                           // its APPDATA folder
+    QMap<QString, QByteArray> appDataBefore;   // what that folder held when the child started
 };
 
 struct ChildOptions {
@@ -37,6 +40,8 @@ struct ChildOptions {
     bool withoutAccessOverride = false;
     // How long the child may run before it counts as hanging and is killed.
     int limitMs = kRunLimitMs;
+    // The child's working folder; empty: the test's own.
+    QString workingDirectory;
 };
 
 // Runs corvale with `args` on the drives of `description`; `folder` holds the child's APPDATA.
@@ -62,6 +67,8 @@ inline ChildRun RunCorvale(const QString &folder, const QString &description, co
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     const QString program = QStringLiteral(QM_BIN_DIR "/corvale");
     ChildRun run;
+    run.appData = appData;
+    run.appDataBefore = qmtest::TreeContents(appData);
     if (options.tinyFree >= 0) {
         run.exitCode = TinyFileSystem::Run(settingsFolder, 1 << 20, options.tinyFree, program, args, env, &run.output,
                                            options.limitMs);
@@ -73,6 +80,7 @@ inline ChildRun RunCorvale(const QString &folder, const QString &description, co
                                                                   : qmtest::Command{program, args};
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(options.workingDirectory);
     p.start(command.program, command.args);
     if (!p.waitForStarted())
         return run;

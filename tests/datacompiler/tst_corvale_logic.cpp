@@ -17,6 +17,8 @@ class TestCorvaleLogic : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void commandLineRefusal_data();
+    void commandLineRefusal();
     void pathPlan();
     void firstStartDefaults();
     void windowKeysWrittenInOrder();
@@ -58,6 +60,66 @@ void TestCorvaleLogic::commandLine()
     QFETCH(QStringList, fields);
     const CommandLine c = ParseCommandLine(args);
     QCOMPARE((QStringList{c.CompilationType, c.ParamPath, c.ParamDrive, c.ParamBurn, c.ParamName, c.ParamExit}), fields);
+}
+
+void TestCorvaleLogic::commandLineRefusal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal");   // a part of the reason; empty: the command line runs
+    const QString form = " The command line is: corvale type path drive -B|-M|-BM [disc name] -X. Nothing was burned.";
+    // Every form that runs today.
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("mode word") << QStringList{"BOOT"} << "";
+    QTest::newRow("an empty first parameter alone") << QStringList{"", "/p"} << "";
+    QTest::newRow("path and drive") << QStringList{"DATA", "/p", "d"} << "";
+    QTest::newRow("burn, lower case") << QStringList{"data", "/p", "d", "-b"} << "";
+    QTest::newRow("import and name") << QStringList{"DATA", "/p", "D", "-m", "N"} << "";
+    QTest::newRow("all six") << QStringList{"DATA", "/p", "D", "-BM", "N", "-x"} << "";
+    QTest::newRow("name left out before -X") << QStringList{"DATA", "/p", "D", "-B", "-X"} << "";
+    QTest::newRow("saved drive and no name") << QStringList{"DATA", "/p", "", "-B", "", "-X"} << "";
+    QTest::newRow("a disc named -X before -X") << QStringList{"DATA", "/p", "D", "-B", "-X", "-X"} << "";
+    QTest::newRow("a disc named -B") << QStringList{"DATA", "/p", "D", "-B", "-B"} << "";
+    QTest::newRow("a word after the six") << QStringList{"DATA", "/p", "D", "-B", "N", "-X", "more"} << "";
+    // Switches out of their place.
+    QTest::newRow("-X where the burn switch belongs")
+        << QStringList{"DATA", "/p", "D", "-X"}
+        << "Parameter 4 is the switch -X, where the burn switch -B, -M or -BM belongs." + form;
+    QTest::newRow("the switches swapped") << QStringList{"DATA", "/p", "D", "-X", "NAME"}
+                                          << "Parameter 4 is the switch -X, where the burn switch -B, -M or -BM belongs.";
+    QTest::newRow("-X before the disc name")
+        << QStringList{"DATA", "/p", "D", "-B", "-X", "NAME"} << "Parameter 5 is the switch -X, where the disc name belongs.";
+    QTest::newRow("-X where the disc name belongs, the exit switch empty")
+        << QStringList{"DATA", "/p", "D", "-B", "-X", ""} << "Parameter 5 is the switch -X, where the disc name belongs.";
+    QTest::newRow("the drive left out") << QStringList{"DATA", "/p", "-B", "N", "-X"}
+                                        << "Parameter 3 is the switch -B, where the drive letter belongs.";
+    QTest::newRow("the path left out") << QStringList{"DATA", "D", "-B", "N", "-X"}
+                                       << "Parameter 3 is the switch -B, where the drive letter belongs.";
+    QTest::newRow("a path that is a switch")
+        << QStringList{"DATA", "-x"} << "Parameter 2 is the switch -X, where the path belongs.";
+    QTest::newRow("the switch alone") << QStringList{"-X"} << "Parameter 1 is the switch -X, where the compilation type belongs.";
+    QTest::newRow("-X after the six") << QStringList{"DATA", "/p", "D", "-B", "N", "X", "-X"}
+                                      << "Parameter 7 is the switch -X, but the command line reads no parameter there.";
+    QTest::newRow("switches after an empty first parameter")
+        << QStringList{"", "/p", "D", "-B", "N", "-X"}
+        << "Parameter 4 is the switch -B, but nothing after an empty first parameter is read.";
+    QTest::newRow("-X padded") << QStringList{"DATA", "/p", "D", "-B", "N", "-X "}
+                               << "Parameter 6 is the switch -X with blanks around it (\"-X \"): write it as -X.";
+    QTest::newRow("-X padded in the fifth of five")
+        << QStringList{"DATA", "/p", "D", "-B", "\t-x"} << "Parameter 5 is the switch -X with blanks around it";
+    QTest::newRow("-B padded") << QStringList{"DATA", "/p", "D", " -B", "N", "-X"}
+                               << "Parameter 4 is the switch -B with blanks around it (\" -B\"): write it as -B.";
+    // An unattended run with nothing to burn would wait for ever.
+    QTest::newRow("-X without a path")
+        << QStringList{"DATA", "", "D", "-B", "N", "-X"}
+        << "The exit switch -X closes the program after a burn, but the command line names nothing to burn." + form;
+}
+
+void TestCorvaleLogic::commandLineRefusal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    const QString why = CommandLineRefusal(args);
+    QVERIFY2(refusal.isEmpty() ? why.isEmpty() : why.contains(refusal), qPrintable(why));
 }
 
 void TestCorvaleLogic::pathPlan()

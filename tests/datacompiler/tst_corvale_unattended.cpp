@@ -40,6 +40,23 @@ QString DiscState(const QString &description)
     return state.join(QLatin1Char('\n'));
 }
 
+// The description of the emulated drive D holding `medium`, written into `dir`; empty when it
+// cannot be written, with the reason in `error`.
+QString DescribeDriveD(const QString &dir, const Medium &medium, QString &error)
+{
+    Description drives;
+    Drive d;
+    d.letter = QLatin1Char('D');
+    d.medium = medium;
+    drives.drives << d;
+    const QString description = dir + "/drives.json";
+    tessamond::Status status;
+    if (writeDescription(description, drives, status))
+        return description;
+    error = status.text;
+    return {};
+}
+
 // A session of one file in an ISO 9660 image; a broken one has its directories beyond the end of
 // its track, so that the disc holds data that cannot be continued.
 QString SessionImage(const QString &dir, bool broken)
@@ -61,6 +78,8 @@ private slots:
     void cleanup();
     void endsAndSaysHow_data();
     void endsAndSaysHow();
+    void misplacedSwitchesEndAtOnce_data();
+    void misplacedSwitchesEndAtOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -178,9 +197,7 @@ void TestCorvaleUnattended::endsAndSaysHow()
     QVERIFY(QFile::setPermissions(dir + "/listing/inner",
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
-    Description drives;
-    Drive d;
-    d.letter = QLatin1Char('D');
+    Medium medium;
     const QHash<QString, int> types{{"none", mtcNone},
                                     {"CD-ROM", mtcCD_ROM},
                                     {"closed CD-R", mtcCD_R},
@@ -191,18 +208,17 @@ void TestCorvaleUnattended::endsAndSaysHow()
                                     {"DVD+RW with a broken session", mtcDVD_PLUS_RW},
                                     {"BD-RE with a broken session", mtcBluray_RE}};
     QVERIFY2(types.contains(disc), qPrintable(disc));
-    d.medium.type = types.value(disc);
+    medium.type = types.value(disc);
     if (disc == "CD-ROM" || disc == "closed CD-R" || disc.contains(" with ")) {
         const QString iso = SessionImage(dir + "/disc", disc.endsWith(" with a broken session"));
         QVERIFY2(!iso.isEmpty(), "xorriso made no image");
-        d.medium.sessions << Session{{dataTrack(iso)}};
+        medium.sessions << Session{{dataTrack(iso)}};
         if (disc == "closed CD-R")
-            d.medium.status = mtCompleteDisk;
+            medium.status = mtCompleteDisk;
     }
-    drives.drives << d;
-    const QString description = dir + "/drives.json";
-    tessamond::Status error;
-    QVERIFY2(writeDescription(description, drives, error), qPrintable(error.text));
+    QString error;
+    const QString description = DescribeDriveD(dir, medium, error);
+    QVERIFY2(!description.isEmpty(), qPrintable(error));
     const QString before = DiscState(description);
 
     corvaletest::ChildOptions options;
@@ -224,6 +240,64 @@ void TestCorvaleUnattended::endsAndSaysHow()
     QVERIFY2(!run.log.contains("Burn process"), qPrintable(run.log));
     QVERIFY2(!run.log.contains("Average write speed"), qPrintable(run.log));   // nothing was written
     QCOMPARE(DiscState(description), before);
+}
+
+// A command line whose switches stand where they do not belong is refused before anything runs,
+// whether or not -X made it out to its place: the reason on standard error and in log.txt, status 1,
+// and nothing written: the disc as it was, no settings saved, nothing in the working folder.
+void TestCorvaleUnattended::misplacedSwitchesEndAtOnce_data()
+{
+    QTest::addColumn<QStringList>("args");   // "@" stands for the test's folder
+    QTest::addColumn<QString>("line");
+    QTest::newRow("-X where the burn switch belongs")
+        << QStringList{"DATA", "@/tree", "D", "-X"} << "Parameter 4 is the switch -X, where the burn switch";
+    QTest::newRow("the switches swapped") << QStringList{"DATA", "@/tree", "D", "-X", "NAME"}
+                                          << "Parameter 4 is the switch -X, where the burn switch";
+    QTest::newRow("-X before the disc name")
+        << QStringList{"DATA", "@/tree", "D", "-B", "-x", "NAME"} << "Parameter 5 is the switch -X, where the disc name belongs.";
+    QTest::newRow("the drive left out") << QStringList{"DATA", "@/tree", "-B", "N", "-X"}
+                                        << "Parameter 3 is the switch -B, where the drive letter belongs.";
+    QTest::newRow("a path that is a switch")
+        << QStringList{"DATA", "-X"} << "Parameter 2 is the switch -X, where the path belongs.";
+    QTest::newRow("-X padded") << QStringList{"DATA", "@/tree", "D", "-B", "N", " -X"}
+                               << "Parameter 6 is the switch -X with blanks around it";
+    QTest::newRow("-X after the last parameter read") << QStringList{"DATA", "@/tree", "D", "-B", "N", "", "-X"}
+                                                      << "Parameter 7 is the switch -X, but the command line reads no parameter";
+    QTest::newRow("switches after an empty first parameter")
+        << QStringList{"", "@/tree", "D", "-B", "N", "-X"} << "but nothing after an empty first parameter is read";
+    QTest::newRow("-X with nothing to burn")
+        << QStringList{"DATA", "", "D", "-B", "N", "-X"} << "but the command line names nothing to burn";
+}
+
+void TestCorvaleUnattended::misplacedSwitchesEndAtOnce()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, line);
+    const QString dir = m_dir->path();
+    for (QString &a : args)
+        a.replace(QLatin1Char('@'), dir);
+    WriteFile(dir + "/tree/a.txt", "a");
+    QDir().mkpath(dir + "/cwd");
+    Medium blank;
+    blank.type = mtcDVD_PLUS_R;
+    QString error;
+    const QString description = DescribeDriveD(dir, blank, error);
+    QVERIFY2(!description.isEmpty(), qPrintable(error));
+    const QString before = DiscState(description);
+
+    corvaletest::ChildOptions options;
+    options.limitMs = 30000;
+    options.workingDirectory = dir + "/cwd";
+    const corvaletest::ChildRun run = corvaletest::RunCorvale(dir, description, args, options);
+    QVERIFY2(run.ended, qPrintable("corvale did not end by itself: " + run.output));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(line) && run.errors.contains("Nothing was burned."), qPrintable(run.errors));
+    QVERIFY2(run.log.startsWith('[') && run.log.contains(line), qPrintable(run.log));
+    QCOMPARE(DiscState(description), before);
+    QVERIFY(qmtest::TreeContents(dir + "/cwd").isEmpty());
+    QMap<QString, QByteArray> written = qmtest::TreeContents(run.appData);
+    QVERIFY(written.remove("Quellmore/Quellmore/log.txt"));
+    QCOMPARE(written, run.appDataBefore);
 }
 
 QTEST_MAIN(TestCorvaleUnattended)

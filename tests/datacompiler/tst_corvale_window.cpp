@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -60,9 +61,13 @@ private slots:
     void languageFileChangesTexts();
     void addSaveOpenAndCapacity();
     void modifiedColumnHoldsItsText();
+    void damagedFileListKeepsCompilation_data();
     void damagedFileListKeepsCompilation();
     void closeQuestionAndSharedTempFolder();
     void logColoursAndLogFile();
+    void longLogLineIsCutOnlyInTheWindow_data();
+    void longLogLineIsCutOnlyInTheWindow();
+    void logClearedAmidAQuickSuccessionOfLines();
     void fullDiskKeepsFilesAndReports_data();
     void fullDiskKeepsFilesAndReports();
     void discNameAndPaste();
@@ -261,11 +266,25 @@ void TestCorvaleWindow::modifiedColumnHoldsItsText()
              qPrintable(list->topLevelItem(0)->text(3)));
 }
 
+void TestCorvaleWindow::damagedFileListKeepsCompilation_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("place");   // what the message says besides the file
+    QTest::newRow("cut short") << QByteArray("<compilation name=\"x\"><dir name=\"a\"") << "";
+    // A name no disc holds, of a million characters: refused at once with its place, never laid out.
+    QTest::newRow("a name of a million characters")
+        << "<compilation name=\"x\"><dir name=\"a\" size=\"0\"><file name=\"ok\" size=\"1\" source=\"/ok\"/><file name=\""
+               + QByteArray(1000000, 'n') + "\" size=\"1\" source=\"/n\"/></dir></compilation>"
+        << "item 2 of the folder \"/a\" has a name of 1000000 bytes";
+}
+
 void TestCorvaleWindow::damagedFileListKeepsCompilation()
 {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, place);
     QTemporaryDir tmp;
     WriteFile(tmp.filePath("keep.txt"), "k");
-    WriteFile(tmp.filePath("bad.vrel"), "<compilation name=\"x\"><dir name=\"a\"");
+    WriteFile(tmp.filePath("bad.vrel"), list);
     Window win;
     win.w->drop_List = {tmp.filePath("keep.txt")};
     win.w->AddFiles();
@@ -273,6 +292,7 @@ void TestCorvaleWindow::damagedFileListKeepsCompilation()
     QVERIFY(!win.w->LoadFileList(tmp.filePath("bad.vrel")));
     QCOMPARE(m_fake->messages->shown.size(), 1);
     QVERIFY(m_fake->messages->shown[0].text.contains("bad.vrel"));
+    QVERIFY2(m_fake->messages->shown[0].text.contains(place), qPrintable(m_fake->messages->shown[0].text));
     QCOMPARE(win.w->xml_Compilation.Serialize(), before);
     QCOMPARE(win.w->int_TotalFiles, 1);
     QCOMPARE(win.w->lw_Files()->topLevelItemCount(), 1);
@@ -350,6 +370,63 @@ void TestCorvaleWindow::logColoursAndLogFile()
                             "styled black\nstyled green\n"));
     QCOMPARE(burn::ElapsedText(3 * 3600 + 4 * 60 + 5), QStringLiteral("03:04:05"));
     QCOMPARE(burn::ElapsedText(86400 + 61), QStringLiteral("00:01:01"));
+}
+
+void TestCorvaleWindow::longLogLineIsCutOnlyInTheWindow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");   // the window's line; log.txt holds `line` whole
+    const qsizetype limit = LogColors::kMaxShownChars;
+    const QString smile = QString::fromUtf8("\U0001F600");
+    QTest::newRow("at the limit: whole") << QString(limit, 'a') << QString(limit, 'a');
+    QTest::newRow("one past the limit") << QString(limit + 1, 'a') << QString(limit, 'a') + "... [cut here: 1 more characters]";
+    QTest::newRow("a character beyond 16 bits across the limit: kept out whole")
+        << QString(limit - 1, 'a') + smile + "bc" << QString(limit - 1, 'a') + "... [cut here: 3 more characters]";
+    const QString name = "[10:00:00] Name changed on the disc: /" + QString(1000000, 'n');
+    QTest::newRow("a name of a million characters")
+        << name << name.left(limit) + "... [cut here: " + QString::number(name.size() - limit) + " more characters]";
+}
+
+void TestCorvaleWindow::longLogLineIsCutOnlyInTheWindow()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    Window win;
+    win.w->pnl_Process->show();
+    QTextEdit *log = win.w->pnl_Process->mem_MainLog;
+    win.w->Log(QStringLiteral("before"), burn::LogKind::Normal);
+    win.w->Log(line, burn::LogKind::Error);
+    win.w->Log(QStringLiteral("after"), burn::LogKind::Normal);
+    QCOMPARE(log->document()->blockCount(), 3);
+    const QTextBlock cut = log->document()->findBlockByNumber(1);
+    QVERIFY2(cut.text() == shown, qPrintable(cut.text().right(80)));
+    QCOMPARE(cut.begin().fragment().charFormat().foreground().color().rgb(), LogColors::Error.rgb());
+    QCOMPARE(log->document()->lastBlock().text(), QStringLiteral("after"));
+    // The window lays the log out and paints it (a line of a million characters would take minutes).
+    QTRY_VERIFY(log->updatesEnabled());
+    QVERIFY(log->document()->size().height() > 0);
+    QVERIFY(win.w->SaveLogFile());
+    QCOMPARE(ReadText(SettingsPaths::LogFile()), "before\n" + line + "\nafter\n");
+}
+
+// Lines in quick succession are laid out together; a log cleared before that (a job dismissed)
+// holds only what came after, and is laid out and painted as usual.
+void TestCorvaleWindow::logClearedAmidAQuickSuccessionOfLines()
+{
+    Window win;
+    win.w->pnl_Process->show();   // the log laid out as a job shows it
+    QTextEdit *log = win.w->pnl_Process->mem_MainLog;
+    for (int i = 0; i < 500; ++i)
+        win.w->Log(QStringLiteral("line %1").arg(i), burn::LogKind::Normal);
+    QCOMPARE(log->document()->blockCount(), 500);
+    log->clear();
+    win.w->Log(QStringLiteral("fresh"), burn::LogKind::Success);
+    QCOMPARE(log->toPlainText(), QStringLiteral("fresh"));
+    QTRY_VERIFY(log->updatesEnabled() && log->document()->size().height() > 0);
+    const qreal one = log->document()->size().height();
+    win.w->Log(QStringLiteral("second"), burn::LogKind::Normal);
+    QTRY_VERIFY(log->updatesEnabled() && log->document()->size().height() > one);
+    QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
 }
 
 // A save that cannot complete (a file-size limit standing in for a full disk) keeps the earlier

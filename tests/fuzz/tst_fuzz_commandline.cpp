@@ -10,8 +10,11 @@
 // Rules: what a parser keeps comes from the arguments it is given and in its place; a drive letter
 // picks an entry beginning with that letter or none; a path plan names only paths of its folder;
 // the helper's plan either refuses with a reason or starts Corvale in data mode, its list holding
-// no line break.
+// no line break, with a command line Corvale takes. A command line a program takes holds no switch
+// where a path or a drive letter belongs ("-X/" is a folder), and its exit switch comes with what
+// the run makes.
 #include "audiocompiler/CommandLine.h"
+#include "common/burn/CommandLineForm.h"
 #include "common/mainwindow/CommandLinePath.h"
 #include "datacompiler/CommandLine.h"
 #include "imagecopier/CommandLine.h"
@@ -78,17 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(drive < 0 || kEntries[drive].left(1) == c.ParamDrive);
         CheckPathPlan(c.ParamPath);
     }
+    if (corvale::CommandLineRefusal(args).isEmpty()) {
+        FUZZ_CHECK(burn::SwitchOf(args.value(1)).isEmpty() && burn::SwitchOf(c.ParamDrive).isEmpty());
+        FUZZ_CHECK(c.ParamExit != QLatin1String("-X") || !c.ParamPath.isEmpty());
+    }
 
     const tamberin::CommandLine t = tamberin::ParseCommandLine(args);
     FUZZ_CHECK(t.ParamDest.isEmpty() || QDir::isAbsolutePath(t.ParamDest));
     if (args.isEmpty() || args[0].isEmpty())
         FUZZ_CHECK(t == tamberin::CommandLine{});
+    if (tamberin::CommandLineRefusal(args).isEmpty()) {
+        FUZZ_CHECK(burn::SwitchOf(args.value(1)).isEmpty() && burn::SwitchOf(args.value(2)).isEmpty());
+        FUZZ_CHECK(t.ParamExit != QLatin1String("-X") || !t.ParamDest.isEmpty());
+    }
     const int fileSystem = tamberin::FileSystemForType(t.CompilationType);
     FUZZ_CHECK(fileSystem >= 0 && fileSystem <= 2);
 
     const drevik::CommandLine d = drevik::ParseCommandLine(args);
     FUZZ_CHECK(d.ParamDrive == args.value(0));
     FUZZ_CHECK(!d.ParamDrive.isEmpty() || d.ParamPath.isEmpty());
+    if (drevik::CommandLineRefusal(args).isEmpty())
+        FUZZ_CHECK(burn::SwitchOf(d.ParamDrive).isEmpty() && burn::SwitchOf(d.ParamPath).isEmpty());
     const int entry = drevik::FindDriveEntry(d.ParamDrive, kEntries);
     FUZZ_CHECK(entry < 0 || kEntries[entry].at(0) == d.ParamDrive.trimmed().at(0).toUpper());
     if (entry < 0)
@@ -118,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const openwith::CorvaleStart start = openwith::PlanCorvaleStart(items, Tree());
     if (start.Error.isEmpty()) {
         FUZZ_CHECK(start.Arguments.size() == (start.TempList.isEmpty() ? 2 : 1) && start.Arguments[0] == QLatin1String("DATA"));
+        FUZZ_CHECK(corvale::CommandLineRefusal(start.Arguments).isEmpty());
         for (const QString &line : start.TempList)
             FUZZ_CHECK(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
     }

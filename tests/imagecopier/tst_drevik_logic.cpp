@@ -31,6 +31,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void commandLine_data();
     void commandLine();
+    void commandLineRefusal_data();
+    void commandLineRefusal();
     void driveLetter_data();
     void driveLetter();
     void settings_data();
@@ -69,6 +71,37 @@ void TestDrevikLogic::commandLine()
 {
     QFETCH(QStringList, args);
     QTEST(drevik::ParseCommandLine(args), "expected");
+}
+
+void TestDrevikLogic::commandLineRefusal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal");   // a part of the reason; empty: the command line runs
+    const QString form = " The command line is: drevik drive image -X. Nothing was copied.";
+    QTest::newRow("nothing") << QStringList{} << "";
+    QTest::newRow("drive only") << QStringList{"e:"} << "";
+    QTest::newRow("copy") << QStringList{"E", "/tmp/a.iso"} << "";
+    QTest::newRow("unattended, lower case") << QStringList{"e", "/tmp/a.iso", "-x"} << "";
+    QTest::newRow("an image without a drive") << QStringList{"", "/tmp/a.iso", "-X"} << "";
+    QTest::newRow("-X where the image belongs")
+        << QStringList{"D", "-X"} << "Parameter 2 is the switch -X, where the image file belongs." + form;
+    QTest::newRow("-X where the image belongs, no drive")
+        << QStringList{"", "-X"} << "Parameter 2 is the switch -X, where the image file belongs.";
+    QTest::newRow("the switch alone") << QStringList{"-x"} << "Parameter 1 is the switch -X, where the drive letter belongs.";
+    QTest::newRow("another program's switch as the image")
+        << QStringList{"D", "-B", "-X"} << "Parameter 2 is the switch -B, where the image file belongs.";
+    QTest::newRow("-X padded") << QStringList{"D", "/tmp/a.iso", "-X\n"}
+                               << "Parameter 3 is the switch -X with blanks around it (\"-X\n\"): write it as -X.";
+    QTest::newRow("-X after the three") << QStringList{"D", "/tmp/a.iso", "", "-X"}
+                                        << "Parameter 4 is the switch -X, but the command line reads no parameter there.";
+}
+
+void TestDrevikLogic::commandLineRefusal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    const QString why = drevik::CommandLineRefusal(args);
+    QVERIFY2(refusal.isEmpty() ? why.isEmpty() : why.contains(refusal), qPrintable(why));
 }
 
 void TestDrevikLogic::driveLetter_data()

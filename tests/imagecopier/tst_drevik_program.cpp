@@ -4,6 +4,7 @@
 #include "DrevikTestKit.h"
 
 #include "common/IniFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/WriteFailures.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ constexpr int kRunLimitMs = 120000;
 struct ChildRun {
     bool ended = false;
     int exitCode = -1;
-    QString errors;   // standard error
-    QString log;      // log.txt
+    QString errors;                            // standard error
+    QString log;                               // log.txt
+    QMap<QString, QByteArray> appDataBefore;   // the child's APPDATA folder as it started
 };
 
 }   // namespace
@@ -37,12 +39,14 @@ private slots:
     void unattendedCopy();
     void cueSheetOnAFullDisk_data();
     void cueSheetOnAFullDisk();
+    void misplacedSwitchesEndAtOnce_data();
+    void misplacedSwitchesEndAtOnce();
 
 private:
-    // Runs drevik with `args`; with `full` set, inside a file system over that folder that has
-    // `freeBytes` left (see TinyFileSystem).
+    // Runs drevik with `args` in the working folder "cwd" of the test's folder; with `full` set,
+    // inside a file system over that folder that has `freeBytes` left (see TinyFileSystem).
     ChildRun RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &full = {},
-                       qint64 freeBytes = 0);
+                       qint64 freeBytes = 0, int limitMs = kRunLimitMs);
     QString Path(const QString &name) const { return m_dir->filePath(name); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -66,7 +70,7 @@ void TestDrevikProgram::init()
 }
 
 ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::function<void(IniFile &)> &settings,
-                                      const QString &full, qint64 freeBytes)
+                                      const QString &full, qint64 freeBytes, int limitMs)
 {
     // The child keeps its settings and its log in a folder of its own.
     const QString appData = Path("child");
@@ -88,6 +92,7 @@ ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::functi
     env.insert("QUELLMORE_EMULATED_DRIVES", Path("drives.json"));
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     ChildRun run;
+    run.appDataBefore = qmtest::TreeContents(appData);
     if (!full.isEmpty()) {
         QString output;
         run.exitCode = TinyFileSystem::Run(full, 4 << 20, freeBytes, QStringLiteral(QM_BIN_DIR "/drevik"), args, env, &output,
@@ -99,10 +104,12 @@ ChildRun TestDrevikProgram::RunDrevik(const QStringList &args, const std::functi
     }
     QProcess p;
     p.setProcessEnvironment(env);
+    QDir().mkpath(Path("cwd"));
+    p.setWorkingDirectory(Path("cwd"));
     p.start(QStringLiteral(QM_BIN_DIR "/drevik"), args);
     if (!p.waitForStarted())
         return run;
-    run.ended = p.waitForFinished(kRunLimitMs);
+    run.ended = p.waitForFinished(limitMs);
     if (!run.ended) {
         p.kill();
         p.waitForFinished();
@@ -213,6 +220,41 @@ void TestDrevikProgram::cueSheetOnAFullDisk()
         QCOMPARE(ReadAll(full + "/out.bin"), bin);
         QCOMPARE(ReadAll(full + "/out.cue"), cue);
     }
+}
+
+// A command line whose switches stand where they do not belong is refused before anything runs,
+// whether or not -X made it out to its place: the reason on standard error and in log.txt, status 1,
+// and nothing written (`drevik D -X` copied into an image named "-X" in the working folder).
+void TestDrevikProgram::misplacedSwitchesEndAtOnce_data()
+{
+    QTest::addColumn<QStringList>("args");   // "@" stands for the test's folder
+    QTest::addColumn<QString>("line");
+    QTest::newRow("-X where the image belongs")
+        << QStringList{"D", "-X"} << "Parameter 2 is the switch -X, where the image file belongs.";
+    QTest::newRow("the switch alone") << QStringList{"-x"} << "Parameter 1 is the switch -X, where the drive letter belongs.";
+    QTest::newRow("another program's switch as the image")
+        << QStringList{"D", "-B", "-X"} << "Parameter 2 is the switch -B, where the image file belongs.";
+    QTest::newRow("-X padded") << QStringList{"D", "@/out.iso", " -X"} << "Parameter 3 is the switch -X with blanks around it";
+    QTest::newRow("-X after the last parameter read")
+        << QStringList{"D", "@/out.iso", "", "-X"} << "Parameter 4 is the switch -X, but the command line reads no parameter";
+}
+
+void TestDrevikProgram::misplacedSwitchesEndAtOnce()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, line);
+    for (QString &a : args)
+        a.replace('@', m_dir->path());
+    const ChildRun run = RunDrevik(args, {}, {}, 0, 30000);
+    QVERIFY2(run.ended, qPrintable("drevik did not end: " + run.errors));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(line) && run.errors.contains("Nothing was copied."), qPrintable(run.errors));
+    QVERIFY2(run.log.startsWith('[') && run.log.contains(line), qPrintable(run.log));
+    QVERIFY(qmtest::TreeContents(Path("cwd")).isEmpty());
+    QVERIFY(!QFile::exists(Path("out.iso")));
+    QMap<QString, QByteArray> written = qmtest::TreeContents(Path("child"));
+    QVERIFY(written.remove("Quellmore/Quellmore/log.txt"));
+    QCOMPARE(written, run.appDataBefore);
 }
 
 QTEST_GUILESS_MAIN(TestDrevikProgram)

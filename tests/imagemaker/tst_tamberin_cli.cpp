@@ -4,6 +4,7 @@
 // image end red with a non-zero exit status, among them those whose image path is no file to
 // replace (a FIFO, a device, a link another user planted in a shared folder).
 #include "common/IniFile.h"
+#include "tests/support/Files.h"
 #include "tests/support/SpecialTargets.h"
 #include "tests/support/Tools.h"
 #include "tests/support/Unreadable.h"
@@ -49,17 +50,20 @@ struct Result {
     QString output;
 };
 
+// `limitMs`: how long the program may run before it counts as hanging and is killed.
 Result Run(const QString &program, const QStringList &args,
-           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QString &workingDirectory = {},
+           int limitMs = kRunLimitMs)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setWorkingDirectory(workingDirectory);
     p.start(program, args);
     Result r;
     if (!p.waitForStarted())
         return r;
-    if (!p.waitForFinished(kRunLimitMs)) {
+    if (!p.waitForFinished(limitMs)) {
         p.kill();
         p.waitForFinished();
         r.output = "timed out";
@@ -113,6 +117,8 @@ private slots:
     void makesAndReadsBack();
     void unattendedRefusals_data();
     void unattendedRefusals();
+    void misplacedSwitchesEndAtOnce_data();
+    void misplacedSwitchesEndAtOnce();
     void madeAgainIntoItsOwnFolder();
     void imagePathNamingASourceIsRefused_data();
     void imagePathNamingASourceIsRefused();
@@ -124,11 +130,14 @@ private:
         Result run;
         QString log;
         QString settingsFolder;
+        QMap<QString, QByteArray> appDataBefore;   // the child's APPDATA folder as it started
     };
     // `drives`: a drive description for the engine (QUELLMORE_EMULATED_DRIVES), none when empty.
     // `asUser`: without root's access to every file, so that mode bits hold (tests/support/Unreadable.h).
+    // `workingDirectory`: the child's working folder (the test's own when empty).
     Child RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings, const QString &drives = {},
-                      bool asUser = false);
+                      bool asUser = false, const QString &workingDirectory = {}, int limitMs = kRunLimitMs);
+    QString AppData() const { return m_dir->filePath("appdata"); }
     QString TreeRoot() const { return m_dir->filePath("tree"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -159,10 +168,11 @@ void TestTamberinCli::init()
 }
 
 TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, const std::function<void(IniFile &)> &settings,
-                                                    const QString &drives, bool asUser)
+                                                    const QString &drives, bool asUser, const QString &workingDirectory,
+                                                    int limitMs)
 {
     Child c;
-    const QString appData = m_dir->filePath("appdata");
+    const QString appData = AppData();
     c.settingsFolder = appData + "/Quellmore/Quellmore/";
     QDir().mkpath(c.settingsFolder);
     QFile::remove(c.settingsFolder + "log.txt");
@@ -184,7 +194,8 @@ TestTamberinCli::Child TestTamberinCli::RunTamberin(const QStringList &args, con
     if (!drives.isEmpty())
         env.insert("QUELLMORE_EMULATED_DRIVES", drives);
     const qmtest::Command command = asUser ? qmtest::WithoutAccessOverride(m_program, args) : qmtest::Command{m_program, args};
-    c.run = Run(command.program, command.args, env);
+    c.appDataBefore = qmtest::TreeContents(appData);
+    c.run = Run(command.program, command.args, env, workingDirectory, limitMs);
     c.log = ReadText(c.settingsFolder + "log.txt");
     return c;
 }
@@ -451,6 +462,50 @@ void TestTamberinCli::unattendedRefusals()
     QVERIFY2(child.run.output.contains(line.mid(2)), qPrintable(child.run.output));
     QVERIFY(!child.log.contains("completed successfully"));
     QVERIFY(!QFile::exists(image));
+}
+
+// A command line whose switches stand where they do not belong is refused before anything runs,
+// whether or not -X made it out to its place: the reason on standard error and in log.txt, status 1,
+// and nothing written: no image (`tamberin ISO path -X` made one named "-X" in the working folder),
+// no settings saved.
+void TestTamberinCli::misplacedSwitchesEndAtOnce_data()
+{
+    QTest::addColumn<QStringList>("args");   // "@" stands for the test's folder
+    QTest::addColumn<QString>("line");
+    QTest::newRow("-X where the image belongs")
+        << QStringList{"ISO", "@/tree", "-X"} << "Parameter 3 is the switch -X, where the image file belongs.";
+    QTest::newRow("-X where the image belongs, lower case")
+        << QStringList{"DATA", "@/tree", "-x"} << "Parameter 3 is the switch -X, where the image file belongs.";
+    QTest::newRow("another program's switch as the image, without -X")
+        << QStringList{"ISO", "@/tree", "-B"} << "Parameter 3 is the switch -B, where the image file belongs.";
+    QTest::newRow("a path that is a switch")
+        << QStringList{"ISO", "-X"} << "Parameter 2 is the switch -X, where the path belongs.";
+    QTest::newRow("-X padded") << QStringList{"ISO", "@/tree", "@/out.iso", "-X "}
+                               << "Parameter 4 is the switch -X with blanks around it";
+    QTest::newRow("-X after the last parameter read") << QStringList{"ISO", "@/tree", "@/out.iso", "", "-X"}
+                                                      << "Parameter 5 is the switch -X, but the command line reads no parameter";
+    QTest::newRow("switches after an empty first parameter")
+        << QStringList{"", "@/tree", "@/out.iso", "-X"} << "but nothing after an empty first parameter is read";
+    QTest::newRow("-X without an image") << QStringList{"ISO", "@/tree", "", "-X"} << "but the command line names no image file";
+}
+
+void TestTamberinCli::misplacedSwitchesEndAtOnce()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, line);
+    for (QString &a : args)
+        a.replace('@', m_dir->path());
+    const QString cwd = m_dir->filePath("cwd");
+    QDir().mkpath(cwd);
+    const Child child = RunTamberin(args, {}, {}, false, cwd, 30000);
+    QVERIFY2(child.run.code == 1, qPrintable(child.run.output + child.log));
+    QVERIFY2(child.run.output.contains(line) && child.run.output.contains("No image was made."), qPrintable(child.run.output));
+    QVERIFY2(child.log.startsWith('[') && child.log.contains(line), qPrintable(child.log));
+    QVERIFY(qmtest::TreeContents(cwd).isEmpty());
+    QVERIFY(!QFile::exists(m_dir->filePath("out.iso")));
+    QMap<QString, QByteArray> written = qmtest::TreeContents(AppData());
+    QVERIFY(written.remove("Quellmore/Quellmore/log.txt"));
+    QCOMPARE(written, child.appDataBefore);
 }
 
 void TestTamberinCli::madeAgainIntoItsOwnFolder()

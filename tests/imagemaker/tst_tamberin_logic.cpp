@@ -26,6 +26,8 @@ private slots:
     void imageAmongManySources();
     void commandLine_data();
     void commandLine();
+    void commandLineRefusal_data();
+    void commandLineRefusal();
     void typeWords_data();
     void typeWords();
     void burnSettings();
@@ -114,6 +116,44 @@ void TestTamberinLogic::commandLine()
     QFETCH(QStringList, fields);
     const CommandLine c = ParseCommandLine(args);
     QCOMPARE((QStringList{c.CompilationType, c.ParamPath, c.ParamDest, c.ParamExit}), fields);
+}
+
+void TestTamberinLogic::commandLineRefusal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("refusal");   // a part of the reason; empty: the command line runs
+    const QString form = " The command line is: tamberin type path image -X. No image was made.";
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("mode word") << QStringList{"ISO"} << "";
+    QTest::newRow("path only") << QStringList{"DATA", "/p"} << "";
+    QTest::newRow("image") << QStringList{"DATA", "/p", "/o.iso"} << "";
+    QTest::newRow("unattended, lower case") << QStringList{"udf", "/p", "o.iso", "-x"} << "";
+    QTest::newRow("unattended without a path") << QStringList{"DATA", "", "/o.iso", "-X"} << "";
+    QTest::newRow("-X where the image belongs")
+        << QStringList{"ISO", "/p", "-X"} << "Parameter 3 is the switch -X, where the image file belongs." + form;
+    QTest::newRow("another program's switch as the image")
+        << QStringList{"ISO", "/p", "-b", "-X"} << "Parameter 3 is the switch -B, where the image file belongs.";
+    QTest::newRow("a path that is a switch")
+        << QStringList{"ISO", "-X"} << "Parameter 2 is the switch -X, where the path belongs.";
+    QTest::newRow("the switch alone") << QStringList{"-x"} << "Parameter 1 is the switch -X, where the compilation type belongs.";
+    QTest::newRow("-X padded") << QStringList{"ISO", "/p", "/o.iso", " -X"}
+                               << "Parameter 4 is the switch -X with blanks around it (\" -X\"): write it as -X.";
+    QTest::newRow("-X after the four") << QStringList{"ISO", "/p", "/o.iso", "", "-X"}
+                                       << "Parameter 5 is the switch -X, but the command line reads no parameter there.";
+    QTest::newRow("switches after an empty first parameter")
+        << QStringList{"", "/p", "/o.iso", "-X"}
+        << "Parameter 4 is the switch -X, but nothing after an empty first parameter is read.";
+    QTest::newRow("-X without an image")
+        << QStringList{"ISO", "/p", "", "-X"}
+        << "The exit switch -X closes the program after a make, but the command line names no image file." + form;
+}
+
+void TestTamberinLogic::commandLineRefusal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, refusal);
+    const QString why = CommandLineRefusal(args);
+    QVERIFY2(refusal.isEmpty() ? why.isEmpty() : why.contains(refusal), qPrintable(why));
 }
 
 void TestTamberinLogic::typeWords_data()

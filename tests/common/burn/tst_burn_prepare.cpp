@@ -186,6 +186,46 @@ private:
     };
 };
 
+// The numbering as it has always been, trying every number from 2 for each name: the names a
+// folder's items get must stay these, so that the same compilation gives the same image.
+class NumberingAsBefore {
+public:
+    explicit NumberingAsBefore(int maxChars) : maxChars_(maxChars) {}
+    QString Unique(const QString &name, bool isFile)
+    {
+        if (Take(name))
+            return name;
+        QString fullExt;
+        if (const qsizetype dot = isFile ? name.lastIndexOf('.') : -1; dot >= 0)
+            fullExt = maxChars_ > 0 && name.size() - dot >= maxChars_ ? QString() : name.mid(dot);
+        for (qint64 n = 2;; ++n) {
+            const QString digits = QString::number(n);
+            const QString ext = maxChars_ > 0 && fullExt.size() + digits.size() >= maxChars_ ? QString() : fullExt;
+            const QString stem = name.left(name.size() - ext.size());
+            QString base = stem;
+            if (maxChars_ > 0 && base.size() + digits.size() + ext.size() > maxChars_) {
+                qsizetype keep = std::max<qsizetype>(0, maxChars_ - digits.size() - ext.size());
+                if (keep > 0 && keep < stem.size() && stem.at(keep - 1).isHighSurrogate())
+                    --keep;
+                base = stem.left(keep);
+            }
+            if (Take(base + digits + ext))
+                return base + digits + ext;
+        }
+    }
+
+private:
+    bool Take(const QString &name)
+    {
+        if (used_.contains(name))
+            return false;
+        used_.insert(name);
+        return true;
+    }
+    QSet<QString> used_;
+    int maxChars_;
+};
+
 }   // namespace
 
 class TestPrepare : public QObject {
@@ -193,6 +233,8 @@ class TestPrepare : public QObject {
 private slots:
     void namesWithinOneFolder_data();
     void namesWithinOneFolder();
+    void numberedNamesAsBefore_data();
+    void numberedNamesAsBefore();
     void childrenGoBelowTheFolderFinalName();
     void jolietCharacters_data();
     void jolietCharacters();
@@ -286,6 +328,75 @@ void TestPrepare::namesWithinOneFolder()
     QCOMPARE(p.Manifest().size(), files.size());
     QCOMPARE(p.FilesChecked(), files.size());
     QCOMPARE(engine.calls.last(), QString("prepare"));
+}
+
+void TestPrepare::numberedNamesAsBefore_data()
+{
+    // The names a folder's items bring, in their order, each as "file:NAME" or "dir:NAME", with
+    // "*N" for N items of that name.
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("some");   // "i=NAME": the name the item at index i gets
+
+    const QString shot = "SCREENSHOT_FROM_2026_12_13_.PNG";
+    QTest::newRow("clashes from 2") << 31 << QStringList{"file:" + shot + "*3"}
+                                    << QStringList{"0=" + shot, "1=SCREENSHOT_FROM_2026_12_132.PNG",
+                                                   "2=SCREENSHOT_FROM_2026_12_133.PNG"};
+    QTest::newRow("clashes past 10: the stem gives way to the digits")
+        << 12 << QStringList{"file:LONGFILE.TXT*12"} << QStringList{"8=LONGFIL9.TXT", "9=LONGFI10.TXT", "11=LONGFI12.TXT"};
+    // "..._12_13" + "2" is "..._12_1" + "32", and "..._12_1" + "10" is "..._12_" + "110": numbers
+    // 32 to 39 and 110 to 199 are taken when their turn comes.
+    QTest::newRow("clashes past 100 and 1000, where shorter stems meet numbered names")
+        << 31 << QStringList{"file:" + shot + "*1200"}
+        << QStringList{"9=SCREENSHOT_FROM_2026_12_110.PNG", "31=SCREENSHOT_FROM_2026_12_140.PNG",
+                       "91=SCREENSHOT_FROM_2026_12_100.PNG", "101=SCREENSHOT_FROM_2026_12_200.PNG",
+                       "1199=SCREENSHOT_FROM_2026_121298.PNG"};
+    QTest::newRow("gaps: numbered names that real files hold")
+        << 127
+        << QStringList{"file:a.txt", "file:a3.txt", "file:a5.txt", "file:a.txt*4", "file:a7.txt", "file:a2.txt", "file:a.txt*2"}
+        << QStringList{"3=a2.txt", "4=a4.txt", "5=a6.txt", "6=a7.txt", "7=a72.txt", "8=a22.txt", "10=a9.txt"};
+    QTest::newRow("case: names that differ in case are two, and so are their numbers")
+        << 127 << QStringList{"file:a.txt", "file:A.txt", "file:a.txt", "file:A.txt", "file:a.TXT*2"}
+        << QStringList{"2=a2.txt", "3=A2.txt", "4=a.TXT", "5=a2.TXT"};
+    QTest::newRow("a folder and a file of one name number apart")
+        << 12 << QStringList{"file:A.B", "dir:A.B", "file:A.B", "dir:A.B*2"}
+        << QStringList{"1=A.B2", "2=A2.B", "3=A.B3", "4=A.B4"};
+    QTest::newRow("two stems whose cut stems meet")
+        << 12 << QStringList{"file:ABCDEFGH.TXT*3", "file:ABCDEFGX.TXT*3", "file:ABCDEFGH.TXT*12"}
+        << QStringList{"1=ABCDEFG2.TXT", "3=ABCDEFGX.TXT", "4=ABCDEFG4.TXT", "17=ABCDEF17.TXT"};
+    // "ABCDEF" + "10" is where the longer stem's numbers of two digits go; the shorter stem's own
+    // numbers of one digit are still free.
+    QTest::newRow("a stem one character shorter than another's")
+        << 12 << QStringList{"file:ABCDEFG.TXT*11", "file:ABCDEF.TXT*2"}
+        << QStringList{"9=ABCDEF10.TXT", "10=ABCDEF11.TXT", "11=ABCDEF.TXT", "12=ABCDEF2.TXT"};
+    QTest::newRow("an extension that leaves no room for the number")
+        << 12 << QStringList{"file:X.ABCDEFGHIJ*11"} << QStringList{"1=X.ABCDEFGHI2", "10=X.ABCDEFGH11"};
+    QTest::newRow("a character beyond 16 bits at the cut")
+        << 9 << QStringList{"file:abcde\U0001F600.t*12"} << QStringList{"1=abcde2.t", "9=abcde10.t"};
+    QTest::newRow("no limit") << 0 << QStringList{"dir:same*150"} << QStringList{"1=same2", "149=same150"};
+}
+
+void TestPrepare::numberedNamesAsBefore()
+{
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, some);
+    FolderNames names(maxChars);
+    NumberingAsBefore before(maxChars);
+    QStringList given, expected;
+    for (const QString &item : std::as_const(items)) {
+        const bool isFile = item.startsWith("file:");
+        const QString name = item.section(':', 1).section('*', 0, 0);
+        const int count = item.contains('*') ? item.section('*', 1).toInt() : 1;
+        for (int i = 0; i < count; ++i) {
+            given << names.Unique(name, isFile);
+            expected << before.Unique(name, isFile);
+        }
+    }
+    QCOMPARE(given, expected);
+    for (const QString &s : std::as_const(some))
+        QCOMPARE(given.value(s.section('=', 0, 0).toInt()), s.section('=', 1));
+    QCOMPARE(QSet<QString>(given.begin(), given.end()).size(), given.size());
 }
 
 void TestPrepare::childrenGoBelowTheFolderFinalName()

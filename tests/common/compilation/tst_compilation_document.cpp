@@ -43,6 +43,8 @@ private slots:
     void listNamedLikeNoFileIsRefused();
     void damagedFileListKeepsCompilation_data();
     void damagedFileListKeepsCompilation();
+    void namesLongerThanADiscHolds_data();
+    void namesLongerThanADiscHolds();
     void foreignOrderIsNormalised();
     void itemDatesUseSettingsForm();
     void itemDatesReadBack_data();
@@ -287,6 +289,73 @@ void TestCompilationDocument::damagedFileListKeepsCompilation()
     QVERIFY(error.contains(path));
     QCOMPARE(doc.Serialize(), before);
     QVERIFY(doc.GetNode(QStringLiteral("KEEP.txt"), doc.RootElement()));
+}
+
+void TestCompilationDocument::namesLongerThanADiscHolds_data()
+{
+    // A list of three items at the top and two in "/photos/2026"; `name` goes in the place named.
+    QTest::addColumn<QString>("where");   // "top": item 2 at the top; "deep": item 2 of /photos/2026
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal");                    // empty: the list opens
+    const QString e = QString::fromUtf8("\u00e9");           // two bytes
+    const QString kana = QString::fromUtf8("\u30ab");        // three bytes
+    const QString smile = QString::fromUtf8("\U0001F600");   // four bytes, two UTF-16 units
+    QTest::newRow("255 bytes") << "top" << QString(255, 'a') << "";
+    QTest::newRow("256 bytes") << "top" << QString(256, 'a')
+                               << "item 2 of the folder \"/\" has a name of 256 bytes (\"" + QString(32, 'a')
+                                      + "...\"), longer than the 255 bytes a disc holds";
+    QTest::newRow("85 characters of three bytes: 255 bytes") << "top" << kana.repeated(85) << "";
+    QTest::newRow("86 characters of three bytes: 258 bytes") << "top" << kana.repeated(86) << "has a name of 258 bytes";
+    QTest::newRow("127 characters of two bytes and one of one: 255 bytes") << "top" << e.repeated(127) + "x"
+                                                                           << "";
+    QTest::newRow("128 characters of two bytes: 256 bytes") << "deep" << e.repeated(128) << "has a name of 256 bytes";
+    QTest::newRow("63 characters of four bytes and three of one: 255 bytes") << "deep" << smile.repeated(63) + "abc"
+                                                                             << "";
+    QTest::newRow("64 characters of four bytes: 256 bytes") << "deep" << smile.repeated(64) << "has a name of 256 bytes";
+    QTest::newRow("the message's start of the name keeps its characters whole")
+        << "deep"
+        << "x" + smile.repeated(64)
+        << "item 2 of the folder \"/photos/2026\" has a name of 257 bytes (\"x" + smile.repeated(15) + "...\")";
+    QTest::newRow("a million characters in a folder")
+        << "deep" << QString(1000000, 'x')
+        << "item 2 of the folder \"/photos/2026\" has a name of 1000000 bytes (\"" + QString(32, 'x')
+               + "...\"), longer than the 255 bytes a disc holds";
+    QTest::newRow("a folder's name") << "folder" << QString(300, 'd')
+                                     << "item 1 of the folder \"/photos\" has a name of 300 bytes";
+}
+
+void TestCompilationDocument::namesLongerThanADiscHolds()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    CompilationDocument made;
+    const pugi::xml_node top = made.RootElement();
+    made.AppendFile(top, NewItem{QStringLiteral("first.txt"), {}, {}, 0, false, 1, QStringLiteral("/f")});
+    made.AppendFile(top,
+                    NewItem{where == "top" ? name : QStringLiteral("second.txt"), {}, {}, 0, false, 2, QStringLiteral("/s")});
+    const pugi::xml_node photos = made.AppendDir(top, NewItem{QStringLiteral("photos")});
+    const pugi::xml_node year = made.AppendDir(photos, NewItem{where == "folder" ? name : QStringLiteral("2026")});
+    made.AppendFile(year, NewItem{QStringLiteral("a.jpg"), {}, {}, 0, false, 3, QStringLiteral("/a")});
+    made.AppendFile(year, NewItem{where == "deep" ? name : QStringLiteral("b.jpg"), {}, {}, 0, false, 4, QStringLiteral("/b")});
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("long.vrel"));
+    QString error;
+    QVERIFY2(made.SaveFileList(path, &error), qPrintable(error));
+
+    CompilationDocument doc;
+    doc.AppendFile(doc.RootElement(), NewItem{QStringLiteral("keep.txt"), {}, {}, 0, false, 3, QStringLiteral("/k")});
+    const QByteArray before = doc.Serialize();
+    const bool opened = doc.LoadFileList(path, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(CompilationDocument::CountTotals(doc.RootElement()).Files, 4);
+        return;
+    }
+    QVERIFY(!opened);
+    QVERIFY2(error.contains(refusal), qPrintable(error.left(1000)));
+    QVERIFY2(error.contains(path) && error.size() < 500, qPrintable(error.left(1000)));
+    QCOMPARE(doc.Serialize(), before);   // nothing of the list half loaded
 }
 
 void TestCompilationDocument::foreignOrderIsNormalised()

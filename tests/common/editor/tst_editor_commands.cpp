@@ -100,6 +100,10 @@ private slots:
         QTest::newRow("colon") << "a:b" << NameProblem::InvalidFolderName;
         QTest::newRow("character above 255") << QString::fromUtf8("日本") << NameProblem::None;
         QTest::newRow("blanks only") << "   " << NameProblem::Empty;
+        // A file list holding a longer name would not open again.
+        QTest::newRow("255 bytes") << QString(255, 'm') << NameProblem::None;
+        QTest::newRow("256 bytes") << QString(256, 'm') << NameProblem::TooLong;
+        QTest::newRow("128 characters of two bytes") << QString::fromUtf8("\u00e9").repeated(128) << NameProblem::TooLong;
     }
     void newFolderNames()
     {
@@ -157,6 +161,10 @@ private slots:
                                         << "." << NameProblem::InvalidFileName << false;
         QTest::newRow("empty") << "README.txt"
                                << " " << NameProblem::Empty << false;
+        QTest::newRow("85 characters of three bytes")
+            << "README.txt" << QString::fromUtf8("\u30ab").repeated(85) << NameProblem::None << false;
+        QTest::newRow("86 characters of three bytes")
+            << "Docs" << QString::fromUtf8("\u30ab").repeated(86) << NameProblem::TooLong << false;
     }
     void rename()
     {
