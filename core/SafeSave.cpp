@@ -261,7 +261,8 @@ bool SyncedAhead(Writer &writer, QString *error)
 
 }   // namespace
 
-bool CommitPair(Writer &data, Writer &description, QString *error, QString *failedPath, const PairSeam &seam)
+bool CommitPair(std::initializer_list<Writer *> data, Writer &description, QString *error, QString *failedPath,
+                const PairSeam &seam)
 {
     const auto fail = [&](const Writer &writer, const QString &reason) {
         *failedPath = writer.FileName();
@@ -269,8 +270,9 @@ bool CommitPair(Writer &data, Writer &description, QString *error, QString *fail
         return false;
     };
     QString reason;
-    if (!SyncedAhead(data, &reason))
-        return fail(data, reason);
+    for (Writer *file : data)
+        if (!SyncedAhead(*file, &reason))
+            return fail(*file, reason);
     if (!SyncedAhead(description, &reason))
         return fail(description, reason);
     // False when the seam stops the pair before `step`.
@@ -283,8 +285,9 @@ bool CommitPair(Writer &data, Writer &description, QString *error, QString *fail
         return fail(description, SystemReason(errno));
     if (!goOn(PairStep::PlaceData))
         return false;
-    if (!data.Commit())
-        return fail(data, data.ErrorString());
+    for (Writer *file : data)
+        if (!file->Commit())
+            return fail(*file, file->ErrorString());
     if (!goOn(PairStep::PlaceDescription))
         return false;
     if (!description.Commit())

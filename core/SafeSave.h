@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 namespace SafeSave {
 
@@ -108,9 +109,11 @@ enum class PairStep { RemoveOldDescription, PlaceData, PlaceDescription };
 // that moment would (for tests).
 using PairSeam = std::function<bool(PairStep)>;
 
-// Puts `data`, then `description` in place (both open, everything written). False with the reason in
-// *error and the target it concerns in *failedPath; nothing was put in place when the failure came
-// before PlaceData.
-bool CommitPair(Writer &data, Writer &description, QString *error, QString *failedPath, const PairSeam &seam = {});
+// Puts the files of `data` in their order, then `description` in place (all open, everything
+// written; a BIN image with the CD-Text file its sheet names is data of two files). False with the
+// reason in *error and the target it concerns in *failedPath; nothing was put in place when the
+// failure came before PlaceData.
+bool CommitPair(std::initializer_list<Writer *> data, Writer &description, QString *error, QString *failedPath,
+                const PairSeam &seam = {});
 
 }   // namespace SafeSave

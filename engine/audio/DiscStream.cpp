@@ -275,8 +275,9 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
     const QString cuePath = withSuffix(binPath, QStringLiteral(".cue"));
     const QString cdtPath = withSuffix(binPath, QStringLiteral(".cdt"));
     const bool withText = !layout.cdTextPacks.isEmpty();
-    // Every file is written in full beside its name first; only then are they put in place, the
-    // sheet last, so that a sheet never names a BIN or text file it does not describe. A failure
+    // Every file is written in full beside its name first; only then are they put in place together
+    // (SafeSave::CommitPair: all synced, the earlier sheet removed, the BIN and its text file, the
+    // sheet last), so that a sheet never names a BIN or text file it does not describe. A failure
     // before that leaves the earlier files as they were.
     SafeSave::Writer bin(binPath);
     SafeSave::Writer cue(cuePath);
@@ -314,12 +315,11 @@ bool writeAudioDiscImage(const AudioDiscLayout &layout, const QString &binPath,
         return failed("write", cue);
     if (withText && !cdt.Write(layout.cdTextPacks))
         return failed("write", cdt);
-    if (!bin.Commit())
-        return failed("write", bin);
-    if (withText && !cdt.Commit())
-        return failed("write", cdt);
-    if (!cue.Commit())
-        return failed("write", cue);
+    QString reason, failedPath;
+    const bool placed = withText ? SafeSave::CommitPair({&bin, &cdt}, cue, &reason, &failedPath)
+                                 : SafeSave::CommitPair({&bin}, cue, &reason, &failedPath);
+    if (!placed)
+        return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write \"%1\": %2").arg(failedPath, reason));
     if (!withText)
         QFile::remove(cdtPath);   // a stale text file of an earlier disc must not be read back
     if (notes)

@@ -378,7 +378,7 @@ bool ImageCreator::create(const QString &imagePath, const ReadOptions &options, 
         if (!cue.Open() || !cue.Write(audio::encodeCueSheet(text)))
             return st.set(Err::ImageFileFailed, QStringLiteral("Cannot write the CUE sheet: %1").arg(cue.ErrorString()));
         QString why, failed;
-        if (!SafeSave::CommitPair(out, cue, &why, &failed, seam_))
+        if (!SafeSave::CommitPair({&out}, cue, &why, &failed, seam_))
             return st.set(Err::ImageFileFailed, QStringLiteral("Cannot create \"%1\": %2").arg(failed, why));
     } else if (!out.Commit()) {
         return st.set(Err::ImageFileFailed, writeFailed(out.ErrorString()));

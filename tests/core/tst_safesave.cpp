@@ -291,6 +291,43 @@ private slots:
         QVERIFY2(error.contains("No such file or directory"), qPrintable(error));
     }
 
+    // A BIN image, its CD-Text file and its sheet put in place together: stopped before any step
+    // (a kill there), the sheet present always describes the data beside it; the earlier trio
+    // stays whole until its sheet goes, and a failure to open a file changes nothing.
+    void pairGoesInPlaceTogether_data()
+    {
+        QTest::addColumn<int>("stopBefore");     // a SafeSave::PairStep; -1: none
+        QTest::addColumn<QStringList>("left");   // the contents of bin, cdt and cue afterwards
+        QTest::newRow("not stopped") << -1 << QStringList{"new bin", "new cdt", "new cue"};
+        QTest::newRow("stopped before the earlier sheet goes")
+            << int(SafeSave::PairStep::RemoveOldDescription) << QStringList{"old bin", "old cdt", "old cue"};
+        QTest::newRow("stopped before the data goes in place")
+            << int(SafeSave::PairStep::PlaceData) << QStringList{"old bin", "old cdt", "<missing>"};
+        QTest::newRow("stopped between the data and its sheet")
+            << int(SafeSave::PairStep::PlaceDescription) << QStringList{"new bin", "new cdt", "<missing>"};
+    }
+    void pairGoesInPlaceTogether()
+    {
+        QFETCH(int, stopBefore);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        const QStringList names{"disc.bin", "disc.cdt", "disc.cue"};
+        for (const QString &name : names)
+            WriteAll(dir.filePath(name), "old " + name.section('.', 1).toLatin1());
+        SafeSave::Writer bin(dir.filePath("disc.bin")), cdt(dir.filePath("disc.cdt")), cue(dir.filePath("disc.cue"));
+        QVERIFY(bin.Open() && bin.Write("new bin") && cdt.Open() && cdt.Write("new cdt") && cue.Open() && cue.Write("new cue"));
+        QString error, failed;
+        const bool placed = SafeSave::CommitPair({&bin, &cdt}, cue, &error, &failed,
+                                                 [&](SafeSave::PairStep step) { return int(step) != stopBefore; });
+        QCOMPARE(placed, stopBefore < 0);
+        if (!placed)
+            QCOMPARE(failed, dir.filePath("disc.cue"));
+        QStringList contents;
+        for (const QString &name : names)
+            contents << QString::fromLatin1(ReadAll(dir.filePath(name)));
+        QCOMPARE(contents, left);
+    }
+
     // A real full file system: a tmpfs with 8 KiB free, in a namespace of its own.
     void fullFileSystem()
     {
