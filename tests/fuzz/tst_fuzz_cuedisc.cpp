@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> parts = fuzz::SplitAtNul(fuzz::Bytes(data, size), 3);
     audio::CueSheet sheet;
     Status error;
-    if (!audio::parseCueSheet(QString::fromUtf8(parts[0]), &sheet, error))
+    if (!audio::parseCueSheet(audio::decodeCueSheet(parts[0]), &sheet, error))
         return 0;
     if (!PlainName(sheet.binFile) || !(sheet.cdTextFile.isEmpty() || PlainName(sheet.cdTextFile)))
         return 0;
