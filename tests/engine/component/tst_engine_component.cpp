@@ -817,9 +817,9 @@ private slots:
         QTest::addColumn<int>("bigFileBytes");
         QTest::addColumn<QString>("needle");
         QTest::newRow("disc, small file removed") << false << true << 0 << "low.txt";
-        QTest::newRow("disc, large file cut short") << false << false << 3000001 << "changed since the compilation was prepared";
+        QTest::newRow("disc, large file cut short") << false << false << 3000001 << "changed since it was added";
         QTest::newRow("image, large file removed") << true << true << 3000001 << "low.txt";
-        QTest::newRow("image, small file cut short") << true << false << 0 << "changed since the compilation was prepared";
+        QTest::newRow("image, small file cut short") << true << false << 0 << "changed since it was added";
     }
     void burnWithAVanishedSourceIsReadFailed()
     {
