@@ -12,11 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 using namespace tessamond;
@@ -51,44 +48,6 @@ public:
     void finalizing() override {}
     bool cancelled() override { return false; }
 };
-
-// Waits until the coarse clock that file systems stamp change times with has moved on, so that a
-// change made now gets a change time of its own also where time stamps are coarse.
-void NextTimeStampTick()
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &a);
-    do {
-        QThread::usleep(200);
-        clock_gettime(CLOCK_REALTIME_COARSE, &b);
-    } while (b.tv_sec == a.tv_sec && b.tv_nsec == a.tv_nsec);
-}
-
-// Writes `bytes` over the file in place (no truncation first when `cutFirst` is false, as
-// `dd conv=notrunc` does) and puts its modification time back, as `touch -r` would.
-bool Rewrite(const QString &path, const QByteArray &bytes, bool cutFirst)
-{
-    const QByteArray local = QFile::encodeName(path);
-    struct stat before {};
-    if (::stat(local.constData(), &before) != 0)
-        return false;
-    NextTimeStampTick();
-    const int fd = ::open(local.constData(), O_WRONLY | (cutFirst ? O_TRUNC : 0));
-    if (fd < 0)
-        return false;
-    const bool written = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    const bool timed = ::futimens(fd, times) == 0;
-    return ::close(fd) == 0 && written && timed;
-}
-
-// Puts a link to `other` in the place of `path`, in one step (rename).
-bool SwapForLink(const QString &path, const QString &other)
-{
-    NextTimeStampTick();
-    const QString link = path + ".link";
-    return QFile::link(other, link) && ::rename(QFile::encodeName(link).constData(), QFile::encodeName(path).constData()) == 0;
-}
 
 }   // namespace
 
@@ -151,8 +110,8 @@ private slots:
         QTest::addColumn<int>("when");
         QTest::addColumn<QString>("victim");
         QTest::addColumn<QString>("failure");   // empty: the write succeeds with the bytes as handed over
-        const QString whileRead = "The file \"/docs/%1\" (%2) changed while it was read: ";
-        const QString sinceAdded = "The file \"/docs/%1\" (%2) changed since it was added: ";
+        const QString whileRead = "The file \"/docs/{name}\" ({source}) changed while it was read: ";
+        const QString sinceAdded = "The file \"/docs/{name}\" ({source}) changed since it was added: ";
         const std::pair<Target, const char *> targets[] = {{Target::IsoImage, "ISO image"},
                                                            {Target::UdfImage, "UDF image"},
                                                            {Target::BridgeBurnedOnDrive, "ISO+UDF burn"}};
@@ -169,6 +128,10 @@ private slots:
             row("small file rewritten in place since it was added")
                 << int(target) << int(Change::RewrittenInPlace) << int(When::BeforeTheWrite) << "c.txt"
                 << sinceAdded + "it was modified.";
+            if (target != Target::UdfImage)   // the boot image as the layout read it
+                row("boot image rewritten in place since the layout")
+                    << int(target) << int(Change::RewrittenInPlace) << int(When::BeforeTheWrite) << "boot.img"
+                    << "The file \"{source}\" changed since it was added: it was modified.";
             row("swapped for a link while it is read") << int(target) << int(Change::SwappedForALink) << int(When::WhileItIsRead)
                                                        << "a.bin" << whileRead + "it was removed or replaced.";
             row("unchanged") << int(target) << int(Change::None) << int(When::BeforeTheWrite) << "a.bin" << QString();
@@ -185,6 +148,7 @@ private slots:
         const QString a = qmtest::WriteFile(tmp_.filePath("src/a.bin"), qmtest::PatternBytes(600000, 1));
         const QString b = qmtest::WriteFile(tmp_.filePath("src/b.bin"), qmtest::PatternBytes(600000, 2));
         const QString c = qmtest::WriteFile(tmp_.filePath("src/c.txt"), qmtest::PatternBytes(1000, 3));
+        const QString boot = qmtest::WriteFile(tmp_.filePath("src/boot.img"), qmtest::PatternBytes(4 * 2048, 5));
         const QString other = qmtest::WriteFile(tmp_.filePath("other/same-size.bin"), qmtest::PatternBytes(600000, 4));
         const QString victimPath = tmp_.filePath("src/" + victim);
         Project p;
@@ -193,6 +157,11 @@ private slots:
             QVERIFY2(p.AddFile(source, "\\docs", ""), qPrintable(p.lastError().text));
         PrepareSettings s;
         s.udfWriter = udf::writerFactory();
+        if (victim == "boot.img") {
+            s.options.Switches = {osBootable};
+            s.options.BootImage = boot;
+            s.bootInfo.Emulation = beNoEmulation;
+        }
         QVERIFY2(p.prepare(s), qPrintable(p.lastError().text));
         const QByteArray handedOver = ReadAll(*p.openStream());
         QVERIFY(!handedOver.isEmpty());
@@ -203,9 +172,10 @@ private slots:
             switch (Change(change)) {
             case Change::None: return true;
             case Change::RewrittenInPlace:
-                return Rewrite(victimPath, qmtest::PatternBytes(QFileInfo(victimPath).size(), 9), false);
-            case Change::CutAndGrownBack: return Rewrite(victimPath, qmtest::PatternBytes(QFileInfo(victimPath).size(), 9), true);
-            case Change::SwappedForALink: return SwapForLink(victimPath, other);
+                return qmtest::RewriteInPlace(victimPath, qmtest::PatternBytes(QFileInfo(victimPath).size(), 9), false);
+            case Change::CutAndGrownBack:
+                return qmtest::RewriteInPlace(victimPath, qmtest::PatternBytes(QFileInfo(victimPath).size(), 9), true);
+            case Change::SwappedForALink: return qmtest::SwapForLink(victimPath, other);
             }
             return false;
         };
@@ -227,7 +197,7 @@ private slots:
             return;
         }
         QVERIFY(written.isEmpty());
-        QCOMPARE(st.text, failure.arg(victim, victimPath));
+        QCOMPARE(st.text, QString(failure).replace("{name}", victim).replace("{source}", victimPath));
         // The drive reports its source's failure as its own read failure.
         QCOMPARE(st.code, Target(target) == Target::BridgeBurnedOnDrive ? Err::ReadFailed : Err::SourceChanged);
     }
@@ -264,7 +234,8 @@ private slots:
         auto stream = p.openStream();
         const auto makeChange = [&] {
             return Change(change) == Change::None
-                   || Rewrite(big, qmtest::PatternBytes(bytes.size(), 8), Change(change) == Change::CutAndGrownBack);
+                   || qmtest::RewriteInPlace(big, qmtest::PatternBytes(bytes.size(), 8),
+                                             Change(change) == Change::CutAndGrownBack);
         };
         if (When(when) == When::BeforeTheWrite)
             QVERIFY(makeChange());
