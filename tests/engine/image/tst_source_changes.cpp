@@ -7,6 +7,7 @@
 #include "engine/udf/UdfWriter.h"
 #include "tests/support/EmulatedDrives.h"
 #include "tests/support/Files.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -252,8 +253,10 @@ private slots:
         bool ok = true;
         while (ok && stream->directBytes() > 0) {
             ok = stream->copyTo(fd, 1 << 20, got, st);
-            if (ok && got == 0)
-                QSKIP("the file systems here refuse copy_file_range");
+            if (ok && got == 0) {
+                ::close(fd);
+                QM_TOOL_LACKS("copy_file_range between two files of the test's folder");
+            }
             if (ok && ++pieces == 1 && When(when) == When::WhileItIsRead)
                 QVERIFY(makeChange());
         }
