@@ -5,9 +5,11 @@
 #   bench_pairs RUNS OURS THEIRS      runs the two (commands or shell functions) RUNS times each,
 #                                     in turns (the first of a pair alternates), and fills the
 #                                     arrays BENCH_OURS, BENCH_THEIRS (seconds) and BENCH_RATIOS
-#                                     (ours / theirs of each pair)
-#   bench_report LABEL GOAL           prints the medians, the median ratio with its spread and
-#                                     PASS when that ratio is at most GOAL, MISS otherwise
+#                                     (ours / theirs of each pair), and the same of the processor
+#                                     seconds in BENCH_CPU_OURS, BENCH_CPU_THEIRS, BENCH_CPU_RATIOS
+#   bench_report LABEL GOAL [cpu]     prints the medians, the median ratio with its spread and
+#                                     PASS when that ratio is at most GOAL, MISS otherwise (of the
+#                                     processor seconds with "cpu")
 #   bench_report_beside LABEL WHY     the same figure without a goal of its own, for a peer run
 #                                     as its users run it beside the pairing of equal work that
 #                                     carries the goal (WHY says what the peer leaves out)
@@ -19,7 +21,8 @@
 #                                     in $desc) and Sonvell's settings for unattended burns, in the
 #                                     environment of the programs started afterwards
 #
-# Both sides are timed the same way: the wall time of the whole command from the shell, with
+# Both sides are timed the same way: the wall time of the whole command from the shell (and the
+# user and system seconds of it and of everything it waited for), with
 # BENCH_BEFORE (a command, default none) run untimed before each of them, for example to remove
 # the previous output and flush dirty pages. A failing command ends the benchmark, as its time
 # would mean nothing. Each script checks its outputs before it times anything.
@@ -47,18 +50,29 @@ bench_median() {
 # bench_spread X...: "min-max" of the numbers.
 bench_spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
+# bench_times CMD...: "WALL CPU" of one run of CMD: its wall seconds and the user and system
+# seconds of it and of everything it waited for; nothing when CMD failed. Its output is thrown away.
+bench_times() {
+  if [ -n "$BENCH_BEFORE" ]; then $BENCH_BEFORE; fi
+  local _bt_t TIMEFORMAT='%R %U %S'
+  _bt_t=$( { time "$@" > /dev/null 2>&1; } 2>&1 ) || { echo "failed: $*" >&2; return 1; }
+  awk '{ printf "%.4f %.4f", $1, $2 + $3 }' <<< "$_bt_t"
+}
+
 # (Its locals have names of their own: bash lets a called function see them.)
 bench_pairs() {
   local _bp_runs=$1 _bp_ours=$2 _bp_theirs=$3 _bp_i _bp_a _bp_b
-  BENCH_OURS=() BENCH_THEIRS=() BENCH_RATIOS=()
+  BENCH_OURS=() BENCH_THEIRS=() BENCH_RATIOS=() BENCH_CPU_OURS=() BENCH_CPU_THEIRS=() BENCH_CPU_RATIOS=()
   for ((_bp_i = 0; _bp_i < _bp_runs; _bp_i++)); do
     if ((_bp_i % 2 == 0)); then
-      _bp_a=$(bench_seconds $_bp_ours); _bp_b=$(bench_seconds $_bp_theirs)
+      _bp_a=$(bench_times $_bp_ours) && _bp_b=$(bench_times $_bp_theirs) || exit 1
     else
-      _bp_b=$(bench_seconds $_bp_theirs); _bp_a=$(bench_seconds $_bp_ours)
+      _bp_b=$(bench_times $_bp_theirs) && _bp_a=$(bench_times $_bp_ours) || exit 1
     fi
-    BENCH_OURS+=("$_bp_a") BENCH_THEIRS+=("$_bp_b")
-    BENCH_RATIOS+=("$(awk -v a="$_bp_a" -v b="$_bp_b" 'BEGIN { printf "%.4f", a / b }')")
+    BENCH_OURS+=("${_bp_a% *}") BENCH_THEIRS+=("${_bp_b% *}")
+    BENCH_CPU_OURS+=("${_bp_a#* }") BENCH_CPU_THEIRS+=("${_bp_b#* }")
+    BENCH_RATIOS+=("$(awk -v a="${_bp_a% *}" -v b="${_bp_b% *}" 'BEGIN { printf "%.4f", a / b }')")
+    BENCH_CPU_RATIOS+=("$(awk -v a="${_bp_a#* }" -v b="${_bp_b#* }" 'BEGIN { printf "%.4f", a / b }')")
   done
 }
 
@@ -72,14 +86,16 @@ bench_verdict() {
 }
 
 bench_report() {
-  local label=$1 goal=$2 ratio verdict
-  ratio=$(bench_median "${BENCH_RATIOS[@]}")
+  local label=$1 goal=$2 ratio verdict prefix=BENCH_ seconds=seconds
+  if [ "${3:-}" = cpu ]; then prefix=BENCH_CPU_ seconds="processor seconds"; fi
+  local -n _br_ours=${prefix}OURS _br_theirs=${prefix}THEIRS _br_ratios=${prefix}RATIOS
+  ratio=$(bench_median "${_br_ratios[@]}")
   verdict=$(bench_verdict "$ratio" "$goal")
   [ "$verdict" = PASS ] || BENCH_MISSES=$((BENCH_MISSES + 1))
-  printf '%s: median seconds %.3f against %.3f over %d pairs\n' "$label" \
-    "$(bench_median "${BENCH_OURS[@]}")" "$(bench_median "${BENCH_THEIRS[@]}")" "${#BENCH_RATIOS[@]}"
+  printf '%s: median %s %.3f against %.3f over %d pairs\n' "$label" "$seconds" \
+    "$(bench_median "${_br_ours[@]}")" "$(bench_median "${_br_theirs[@]}")" "${#_br_ratios[@]}"
   printf '%s: ratio %.3f (median of pairs, spread %s), goal <= %s: %s\n' "$label" "$ratio" \
-    "$(bench_spread "${BENCH_RATIOS[@]}")" "$goal" "$verdict"
+    "$(bench_spread "${_br_ratios[@]}")" "$goal" "$verdict"
 }
 
 bench_report_beside() {

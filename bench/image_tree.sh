@@ -55,8 +55,9 @@ check_udf() {
 }
 
 # per_file_calls TREE CMD...: runs CMD under strace and prints, for the small files of TREE (those
-# named "file number *.dat"), the look-ups (stat family) and reads per file and the opens made by
-# full path instead of relative to the folder, as "stats reads fullpath-opens".
+# named "file number *.dat"), the look-ups (stat family, by name) and reads per file, the opens made
+# by full path instead of relative to the folder, and the checks of an open file (fstat, a stat of
+# the descriptor itself) per file, as "stats reads fullpath-opens checks".
 per_file_calls() {
   local tree=$1; shift
   local trace; trace=$(mktemp "${TMPDIR:-/tmp}/bench_trace.XXXXXX")
@@ -66,10 +67,11 @@ per_file_calls() {
   awk -v files="$files" '
     /file number [0-9]+\.dat/ {
       call = $2; sub(/\(.*/, "", call)
-      if (call ~ /stat/) stats++
+      if (call ~ /stat/ && (call == "fstat" || $0 ~ /AT_EMPTY_PATH/)) checks++
+      else if (call ~ /stat/) stats++
       else if (call ~ /read/) reads++
       else if (call ~ /^open/ && $0 ~ /^[0-9]+ +open(at)?\((AT_FDCWD, )?"\//) full++
     }
-    END { printf "%.2f %.2f %d\n", stats / files, reads / files, full }' "$trace"
+    END { printf "%.2f %.2f %d %.2f\n", stats / files, reads / files, full, checks / files }' "$trace"
   rm -f "$trace"
 }

@@ -11,9 +11,10 @@
 #   - against `genisoimage -J -R -D` on the same tree (-D keeps folders deeper than eight levels
 #     where they are, as tsm_mkimage does): goal below 1.
 # Before each run the previous output is removed and dirty pages are flushed (sync).
-# It also prints the look-ups (stat family) and reads per small file, traced with strace (goal: at
-# most one of each, every open relative to the folder), and the peak memory per file over an
-# empty tree (goal: under 300 bytes).
+# It also prints the look-ups (stat family, by name) and reads per small file, traced with strace
+# (goal: at most one of each, every open relative to the folder), the checks of the open file that
+# tell a file changed since it was added (goal: at most one per small file), and the peak memory
+# per file over an empty tree (goal: under 300 bytes).
 #
 # Usage: bench/iso_bench.sh [build-dir]   (default: build; needs the target tsm_mkimage)
 set -euo pipefail
@@ -60,10 +61,11 @@ bench_report "tsm_mkimage -J -R / cat of the image" 1.10
 bench_pairs "$RUNS" ours peer
 bench_report "tsm_mkimage -J -R / genisoimage -J -R -D" 1.00
 
-read -r stats reads full < <(per_file_calls "$tree" "$tool" -J -R -V BENCH -o "$work/out" "$tree")
+read -r stats reads full checks < <(per_file_calls "$tree" "$tool" -J -R -V BENCH -o "$work/out" "$tree")
 bench_value "look-ups per small file" "$stats" 1 "stat calls"
 bench_value "reads per small file" "$reads" 1 "read calls"
 bench_value "opens by full path" "$full" 0 "files"
+bench_value "checks of the open file per small file" "$checks" 1 "fstat calls"
 
 rss_tree=$(bench_peak_kb "$tool" -J -R -o "$work/out" "$tree")
 rss_empty=$(bench_peak_kb "$tool" -J -R -o "$work/out" "$work/empty")

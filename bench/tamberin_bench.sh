@@ -13,11 +13,12 @@
 # previous image is removed and dirty pages are flushed, the medians of the pairs' ratios (Tamberin
 # saves its image safely: written beside the target and synced to the disk before it takes the
 # target's name, so each peer's image is synced too, `sync IMAGE`, as drevik_copy.sh times dd with
-# conv=fsync):
-#   - tamberin / tsm_mkimage at most 1.2;
+# conv=fsync), each tree's figures under the machine's load when they were taken:
+#   - tamberin / tsm_mkimage at most 1.2, and of the processor seconds at most 1.5;
 #   - tamberin / genisoimage at most 0.85;
 #   - without a goal: tamberin / genisoimage as its users run it, without the sync;
 # and the peak memory (resident, whole process, median of three runs each):
+#   - tamberin / genisoimage at most 1.25;
 #   - tamberin / tsm_mkimage at most 2;
 #   - when both 100000 and 300000 ran: tamberin's growth per file between them at most 300 bytes.
 #
@@ -131,9 +132,12 @@ for name in "${trees[@]}"; do
   check_count_label genisoimage "$files"
 
   printf '\ntree %s: %d files, %.2f GB; %d pairs\n' "$name" "$files" "$(du -sb "$tree" | awk '{ print $1 / 1e9 }')" "$RUNS"
+  bench_load
   BENCH_BEFORE=fresh
   bench_pairs "$RUNS" ours engine
   bench_report "$name: tamberin / tsm_mkimage" 1.2
+  bench_report "$name: tamberin / tsm_mkimage" 1.5 cpu
+  bench_load
   bench_pairs "$RUNS" ours geniso
   bench_report "$name: tamberin / genisoimage" 0.85
   bench_pairs "$RUNS" ours geniso_plain
@@ -142,8 +146,10 @@ for name in "${trees[@]}"; do
   BENCH_BEFORE=
   ours_kb=$(peak_median "$tamberin" ISO "$tree/*" "$out" -X)
   tool_kb=$(peak_median "$engine_tool" -J -level 3 -V BENCH -o "$out" "$tree")
+  geniso_kb=$(peak_median genisoimage -quiet -J -iso-level 3 -V BENCH -o "$out" "$tree")
   peak[$name]=$ours_kb
-  printf '%s: peak memory tamberin %d KB, tsm_mkimage %d KB\n' "$name" "$ours_kb" "$tool_kb"
+  printf '%s: peak memory tamberin %d KB, tsm_mkimage %d KB, genisoimage %d KB\n' "$name" "$ours_kb" "$tool_kb" "$geniso_kb"
+  bench_value "$name: peak memory tamberin / genisoimage" "$(awk -v a="$ours_kb" -v b="$geniso_kb" 'BEGIN { printf "%.2f", a / b }')" 1.25 ""
   bench_value "$name: peak memory tamberin / tsm_mkimage" "$(awk -v a="$ours_kb" -v b="$tool_kb" 'BEGIN { printf "%.2f", a / b }')" 2 ""
 done
 

@@ -29,12 +29,12 @@ bool SdkProjectEngine::AddFile(const QString &SourceFilePath, const QString &Des
 {
     return sdk_.AddFile(SourceFilePath, DestinationPath, FileName, false, spDontSavePath);
 }
-void SdkProjectEngine::CheckSource(const QString &source, TSourceCheck &check) const
+void SdkProjectEngine::CheckSource(const QString &source, TSourceCheck &check, TSourceLookup &lookup) const
 {
     if (source.isEmpty())
         return;   // AddFile refuses it by itself
     check.Local = LocalPaths::NativePath(source);
-    check.Take();
+    lookup.Take(check);
 }
 bool SdkProjectEngine::AddCheckedFile(const QString &source, const TSourceCheck &check, const QString &destination,
                                       const QString &name)
@@ -350,8 +350,8 @@ struct Preparation::Step {
 
 class Preparation::StepQueue {
 public:
-    static constexpr size_t kChunk = 256;   // steps handed on at once
-    static constexpr size_t kChunks = 16;   // chunks planned and not yet handed over, at most
+    static constexpr size_t kChunk = 128;   // steps handed on at once
+    static constexpr size_t kChunks = 4;    // chunks planned and not yet handed over, at most
 
     // Planner: queues `chunk` for a checker, waiting while kChunks are on their way; false once the
     // walk stopped.
@@ -486,9 +486,10 @@ void Preparation::HandOver(pugi::xml_node root)
                 try {
                     std::vector<Step> chunk;
                     quint64 number = 0;
+                    TSourceLookup lookup;
                     while (queue.TakeToCheck(i, chunk, number)) {
                         for (Step &step : chunk)
-                            Check(step);
+                            Check(step, lookup);
                         queue.Checked(i, number, std::move(chunk));
                     }
                 } catch (...) {
@@ -572,7 +573,7 @@ bool Preparation::Plan(pugi::xml_node folder, const QString &folderPath, const s
     return true;
 }
 
-void Preparation::Check(Step &step) const
+void Preparation::Check(Step &step, TSourceLookup &lookup) const
 {
     switch (step.kind) {
     case Step::LeftOut: return;
@@ -584,7 +585,7 @@ void Preparation::Check(Step &step) const
         if (step.addSource.isEmpty())
             step.addSource = step.source;
         step.path = Join(step.folderPath, step.final);
-        engine_.CheckSource(step.addSource, step.check);
+        engine_.CheckSource(step.addSource, step.check, lookup);
         break;
     }
     step.properties = ReadProperties(step.item);

@@ -62,12 +62,13 @@ public:
     virtual ~IProjectEngine() = default;
     virtual bool CreateDir(const QString &Dir, const QString &DestinationPath) = 0;
     virtual bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) = 0;
-    // Looks a file's source up ahead of AddCheckedFile; called on other threads than the rest. An
-    // engine that takes no look-up made ahead leaves `check` as it is.
-    virtual void CheckSource(const QString &source, TSourceCheck &check) const
+    // Looks a file's source up ahead of AddCheckedFile; called on other threads than the rest, each
+    // with a `lookup` of its own. An engine that takes no look-up made ahead leaves `check` as it is.
+    virtual void CheckSource(const QString &source, TSourceCheck &check, TSourceLookup &lookup) const
     {
         Q_UNUSED(source)
         Q_UNUSED(check)
+        Q_UNUSED(lookup)
     }
     // AddFile with the look-up CheckSource made.
     virtual bool AddCheckedFile(const QString &SourceFilePath, const TSourceCheck &check, const QString &DestinationPath,
@@ -96,7 +97,7 @@ public:
     explicit SdkProjectEngine(TFoxBurnerSDK &sdk) : sdk_(sdk) {}
     bool CreateDir(const QString &Dir, const QString &DestinationPath) override;
     bool AddFile(const QString &SourceFilePath, const QString &DestinationPath, const QString &FileName) override;
-    void CheckSource(const QString &source, TSourceCheck &check) const override;
+    void CheckSource(const QString &source, TSourceCheck &check, TSourceLookup &lookup) const override;
     bool AddCheckedFile(const QString &SourceFilePath, const TSourceCheck &check, const QString &DestinationPath,
                         const QString &FileName) override;
     bool SetFileAttr(const QString &FilePath, TFileAttributes Attributes) override;
@@ -226,9 +227,9 @@ private:
     // The planner: every item below `folder` with its name on the disc, in the document's order,
     // to `put`; false once `put` refused one or the preparation was cancelled.
     bool Plan(pugi::xml_node folder, const QString &folderPath, const std::function<bool(Step &&)> &put);
-    // A planned item made ready for the engine: a file's source looked up, the item's properties
-    // read (any thread).
-    void Check(Step &step) const;
+    // A planned item made ready for the engine: a file's source looked up (through the checker's
+    // `lookup`), the item's properties read (any thread).
+    void Check(Step &step, TSourceLookup &lookup) const;
     void HandOverStep(const Step &step);
     QString ConvertedFile(pugi::xml_node item) const;   // empty when the item was not converted
     // The name `name` gets in its folder; the lines that say it changed go to `lines`, also those

@@ -78,7 +78,7 @@ enum class Severity { Note, Warning, Error };
     X(BootSettings, 1008, Error, "The boot settings are not valid")                                                              \
     X(NoProjectType, 1009, Error, "The project has no type")                                                                     \
     X(UnsupportedProjectType, 1010, Error, "The project type cannot be built")                                                   \
-    X(SourceChanged, 1012, Error, "A source file vanished or changed its size since it was added")                               \
+    X(SourceChanged, 1012, Error, "A source file vanished, was replaced or was changed since it was added")                      \
     X(SourceUnreadable, 1013, Error, "A source file cannot be opened or read")                                                   \
     X(ImageTooLarge, 1014, Error, "The image has more sectors than a 32-bit sector address can hold")                            \
     X(LayoutConflict, 1015, Error, "Two parts of the image want the same sectors")                                               \

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -127,8 +130,9 @@ struct TRecordedTree {
 
 // A source file looked up ahead of AddFile, on any thread, so that the thread that builds the
 // project does not wait for the file system: the source's bytes as the file system names it and
-// what lstat said. AddFile given a taken look-up trusts it instead of looking again (a source gone
-// since then fails the layout, as one gone after AddFile does).
+// what lstat said. AddFile given a taken look-up trusts it instead of looking again: it is the
+// source as the compilation is handed over, which the burn compares with what it reads (a source
+// gone or changed since then fails the burn, as one changed after AddFile does).
 struct TSourceCheck {
     QByteArray Local;       // the source path's own bytes
     struct stat Lstat {};   // valid when Error is 0
@@ -136,6 +140,51 @@ struct TSourceCheck {
 
     bool Taken() const { return Error >= 0; }
     void Take() { Error = ::lstat(Local.constData(), &Lstat) == 0 ? 0 : (errno ? errno : ENOENT); }
+    // The same, `leaf` looked up in the open folder `folder`.
+    void TakeIn(int folder, const char *leaf)
+    {
+        Error = ::fstatat(folder, leaf, &Lstat, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : (errno ? errno : ENOENT);
+    }
+};
+
+// Takes TSourceCheck look-ups by the source's folder: the folder of the last source stays open, so
+// that a source of the same folder is found by its name alone instead of a walk of every folder of
+// its path (sources mostly come folder by folder). One per thread, for one hand-over: a folder
+// replaced later is not seen through a descriptor kept from before.
+class TSourceLookup {
+public:
+    TSourceLookup() = default;
+    ~TSourceLookup()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TSourceLookup(const TSourceLookup &) = delete;
+    TSourceLookup &operator=(const TSourceLookup &) = delete;
+
+    void Take(TSourceCheck &check)
+    {
+        const qsizetype slash = check.Local.lastIndexOf('/');
+        const QByteArrayView folder(check.Local.constData(), slash + 1);
+        if (slash < 0 || slash + 1 == check.Local.size()) {
+            check.Take();   // no folder of its own, or a name ending in "/": as the path says
+            return;
+        }
+        if (folder != QByteArrayView(folder_)) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            folder_ = folder.toByteArray();
+            fd_ = ::open(folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd_ < 0)
+            check.Take();   // the folder's own failure, as lstat of the path reports it
+        else
+            check.TakeIn(fd_, check.Local.constData() + slash + 1);
+    }
+
+private:
+    QByteArray folder_;
+    int fd_ = -1;
 };
 
 // ---- options -------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "engine/image/Ecma119.h"
 #include "engine/image/ElToritoFormat.h"
+#include "engine/image/SourceFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace tessamond::image {
 
@@ -50,7 +52,13 @@ bool ElTorito::load(const TBootInfo &info, const QString &imagePath, Status &err
     if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
         return fail(Err::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
     path_ = QFile::encodeName(fi.absoluteFilePath());
-    size_ = f.size();
+    // The image as it is read here (its partition type goes into the catalogue) is the one the
+    // stream must find.
+    struct stat st {};
+    if (::fstat(f.handle(), &st) != 0)
+        return fail(Err::BootImageMissing, QStringLiteral("The boot image \"%1\" cannot be read.").arg(imagePath));
+    identity_ = identityOf(st);
+    size_ = identity_.size;
     if (size_ <= 0)
         return fail(Err::BootImageSize, QStringLiteral("The boot image \"%1\" is empty.").arg(imagePath));
     if (const qint64 floppy = floppyBytes(info.Emulation); floppy && size_ != floppy)

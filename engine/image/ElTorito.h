@@ -13,6 +13,7 @@ public:
     bool load(const TBootInfo &info, const QString &imagePath, Status &err);
     QByteArray localPath() const { return path_; }
     qint64 imageSize() const { return size_; }
+    const SourceIdentity &identity() const { return identity_; }
     // The catalogue sector (2048 bytes) for a boot image stored from imageLba.
     QByteArray catalog(quint32 imageLba) const;
     // Fills in the El Torito fields of a boot record volume descriptor (its ECMA-119 head is the
@@ -25,6 +26,7 @@ private:
     TBootInfo info_;
     QByteArray path_;
     qint64 size_ = 0;
+    SourceIdentity identity_;
     quint8 systemType_ = 0;   // partition type of a hard-disk image
 };
 

@@ -92,7 +92,7 @@ public:
         if (want <= 0)
             return st.set(0);
         const Segment r = locate().file;
-        if (!openSource(r))
+        if (!openSource(r, true))
             return fail(st);
         loff_t off = pos_ - runStart(r);
         while (got < want) {
@@ -113,24 +113,15 @@ public:
                     status_.set(Err::SourceUnreadable, QStringLiteral("Cannot copy the file %1: %2.").arg(sourceName(r), why));
                 return fail(st);
             }
-            if (k == 0) {
-                status_.set(Err::SourceChanged,
-                            QStringLiteral(
-                                "The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
-                                .arg(sourceName(r))
-                                .arg(qint64(off))
-                                .arg(r.size));
-                return fail(st);
-            }
+            if (k == 0)
+                return fail(st, endedEarly(r, off));
             got += k;
         }
         pos_ += got;
-        if (off == r.size) {
-            struct stat sb {};
-            if (::fstat(fd_, &sb) != 0 || sb.st_size != r.size)
-                return fail(st, changedSize(r));
-            closeFile();
-        }
+        if (off == r.size && !finishFile(r))
+            return fail(st);
+        if (off < r.size && afterPiece)
+            afterPiece(localPath(r), off);
         return st.set(0);
     }
 
@@ -138,13 +129,15 @@ private:
     // Files at least this large go through copyTo() (and start on a 4 KB boundary).
     static constexpr qint64 DirectMinimum = SectorMap::LargeFileBytes;
 
-    // File data: of a tree file (node set) or of a local file (file set).
+    // File data: of a tree file (node set) or of a local file (file set), with the identity it
+    // had when it was handed over (null when it was never looked up).
     struct Segment {
         quint32 lba = 0;
         quint32 count = 0;
         qint64 size = 0;
         NodeId node = NoNode;
         const QByteArray *file = nullptr;
+        const SourceIdentity *identity = nullptr;
     };
 
     // What lies at the position: a writer's sectors, a file's data, or zeros up to gapEnd.
@@ -170,9 +163,10 @@ private:
         if (r && r->owner) {
             h.writer = r;
         } else if (r) {
-            h.file = Segment{r->lba, r->count, r->fileSize, NoNode, &r->file};
+            h.file = Segment{r->lba, r->count, r->fileSize, NoNode, &r->file, &r->fileIdentity};
         } else if (d) {
-            h.file = Segment{d->lba, d->count, img_->tree->node(d->node).size, d->node, nullptr};
+            const Node &n = img_->tree->node(d->node);
+            h.file = Segment{d->lba, d->count, n.size, d->node, nullptr, (n.flags & Node::Identified) ? &n.source : nullptr};
         } else {
             h.gapEnd = img_->end;
             if (nextRes_ < res.size())
@@ -194,14 +188,6 @@ private:
         closeFile();
         st = status_;
         return false;
-    }
-
-    Status changedSize(const Segment &r) const
-    {
-        return {Err::SourceChanged,
-                QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
-                    .arg(sourceName(r))
-                    .arg(r.size)};
     }
 
     qint64 writerBytes(const Reservation &r, quint32 lba, char *out, qint64 room)
@@ -229,40 +215,52 @@ private:
 
     QString sourceName(const Segment &s) const
     {
-        if (s.node != NoNode)
-            return QStringLiteral("\"%1\" (%2)").arg(img_->tree->path(s.node), QFile::decodeName(localPath(s)));
-        return QStringLiteral("\"%1\"").arg(QFile::decodeName(localPath(s)));
+        return s.node != NoNode ? shownSource(*img_->tree, s.node) : QStringLiteral("\"%1\"").arg(QFile::decodeName(*s.file));
     }
 
-    // Opens the segment's file unless it is open; checks the size of a large one before it is read
-    // (a small one is checked by reading it).
-    bool openSource(const Segment &r)
+    // Opens the segment's file unless it is open. With `compareNow` the file is compared with its
+    // identity at once (a file read in pieces, so that a change before the first is told apart
+    // from one during the reading); a file read whole at once is compared once, after it.
+    bool openSource(const Segment &r, bool compareNow)
     {
         if (fd_ >= 0 && openLba_ == r.lba)
             return true;
         closeFile();
         fd_ = r.node != NoNode ? sources_.open(r.node) : ::open(r.file->constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
-            // A file that is gone vanished since the preparation saw it.
-            const int e = errno;
-            status_.set(e == ENOENT ? Err::SourceChanged : Err::SourceUnreadable,
-                        QStringLiteral("Cannot read the file %1: %2.").arg(sourceName(r), QString::fromLocal8Bit(strerror(e))));
+            status_ = openFailed(sourceName(r), errno);
             return false;
         }
         openLba_ = r.lba;
-        if (r.size > (1 << 20)) {
-            struct stat st {};
-            if (::fstat(fd_, &st) != 0 || st.st_size != r.size) {
-                status_.set(Err::SourceChanged,
-                            QStringLiteral(
-                                "The file %1 changed since the compilation was prepared: it had %2 bytes and now has %3.")
-                                .arg(sourceName(r))
-                                .arg(r.size)
-                                .arg(qint64(st.st_size)));
-                return false;
-            }
+        comparedAtOpen_ = compareNow && r.identity;
+        if (!comparedAtOpen_)
+            return true;
+        if (const QString why = sourceDifference(fd_, *r.identity); !why.isEmpty()) {
+            status_ = sourceChanged(sourceName(r), why, false);
+            return false;
         }
         return true;
+    }
+
+    // After the file's last byte: the file must still be the one handed over.
+    bool finishFile(const Segment &r)
+    {
+        if (r.identity)
+            if (const QString why = sourceDifference(fd_, *r.identity); !why.isEmpty()) {
+                status_ = sourceChanged(sourceName(r), why, comparedAtOpen_);
+                return false;
+            }
+        closeFile();
+        return true;
+    }
+
+    // The file ended after `done` of its bytes: why, as far as its identity tells.
+    Status endedEarly(const Segment &r, qint64 done) const
+    {
+        QString why = r.identity ? sourceDifference(fd_, *r.identity) : QString();
+        if (why.isEmpty())
+            why = QStringLiteral("it ended after %1 of %2 bytes").arg(done).arg(r.size);
+        return sourceChanged(sourceName(r), why, comparedAtOpen_);
     }
 
     qint64 fileBytes(const Segment &r, char *out, qint64 room)
@@ -274,17 +272,13 @@ private:
             memset(out, 0, size_t(n));
             return n;
         }
-        if (!openSource(r))
-            return -1;
         const qint64 want = std::min(room, r.size - off);
         const bool lastPiece = off + want == r.size;
-        // Asking for one byte more than the file should have shows a file that grew; a regular
-        // file that gives fewer bytes than asked for has ended, so one read does for a small file.
-        const bool probe = lastPiece && room > want;
-        const qint64 ask = want + (probe ? 1 : 0);
+        if (!openSource(r, off > 0 || !lastPiece))
+            return -1;
         qint64 done = 0;
         while (done < want) {
-            const ssize_t k = ::pread(fd_, out + done, size_t(ask - done), off + done);
+            const ssize_t k = ::pread(fd_, out + done, size_t(want - done), off + done);
             if (k < 0 && errno == EINTR)
                 continue;
             if (k < 0) {
@@ -293,23 +287,15 @@ private:
                 return -1;
             }
             if (k == 0) {
-                status_.set(Err::SourceChanged,
-                            QStringLiteral(
-                                "The file %1 changed since the compilation was prepared: it ended after %2 of %3 bytes.")
-                                .arg(sourceName(r))
-                                .arg(off + done)
-                                .arg(r.size));
+                status_ = endedEarly(r, off + done);
                 return -1;
             }
             done += k;
         }
-        struct stat st {};
-        if (done > want || (lastPiece && !probe && (::fstat(fd_, &st) != 0 || st.st_size != r.size))) {
-            status_ = changedSize(r);
+        if (lastPiece && !finishFile(r))
             return -1;
-        }
-        if (lastPiece)
-            closeFile();
+        if (!lastPiece && afterPiece)
+            afterPiece(localPath(r), off + want);
         return want;
     }
 
@@ -329,6 +315,7 @@ private:
     bool direct_ = true;
     int fd_ = -1;
     quint32 openLba_ = 0xFFFFFFFFu;
+    bool comparedAtOpen_ = false;   // the open file matched its identity before it was read
     QByteArray scratch_;
     quint32 scratchLba_ = 0xFFFFFFFFu;
     bool failed_ = false;

@@ -548,7 +548,7 @@ bool IsoWriter::reserveMetadata(SectorMap &map, Status &err)
     if (ceBytes_)
         ceLba_ = map.reserve(ceBytes_ / SectorSize, this, 0);
     if (bootable_)
-        bootImage_ = map.reserveFileData(boot_.localPath(), boot_.imageSize());
+        bootImage_ = map.reserveFileData(boot_.localPath(), boot_.imageSize(), boot_.identity());
     return true;
 }
 

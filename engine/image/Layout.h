@@ -75,6 +75,19 @@ using NodeId = quint32;
 constexpr NodeId RootNode = 0;
 constexpr NodeId NoNode = 0xFFFFFFFFu;
 
+// Which file a source was when the compilation was handed over, and how it was then. A file read
+// later must still match: another file put in its place has another
+// device or inode, and any write or setting of its times moves its change time, also when the
+// size and the modification time are put back (`touch -r`).
+struct SourceIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;   // ns since the epoch
+    qint64 changedNs = 0;
+    bool operator==(const SourceIdentity &) const = default;
+};
+
 // One item of the project. Times are milliseconds since the epoch (UTC); writers that record a
 // time-zone offset use the offset of the local zone at that instant (localOffsetMinutes()).
 struct Node {
@@ -94,6 +107,7 @@ struct Node {
     quint32 dirIndex = 0;              // internal: folder slot of a folder
     quint32 sourceDir = 0xFFFFFFFFu;   // internal: folder of the source path (Tree::sourcePath)
     quint8 flags = 0;
+    SourceIdentity source;   // of a file with a source, once Identified
 
     enum Flag : quint8 {
         Directory = 1u << 0,
@@ -104,6 +118,7 @@ struct Node {
         Removed = 1u << 5,       // internal: slot of a removed item
         StatPending = 1u << 6,   // added from a folder listing: size, mode and times come from
                                  // the look-up the preparation makes anyway
+        Identified = 1u << 7,    // `source` holds the source as it was looked up
     };
     bool isDir() const { return flags & Directory; }
     bool isHidden() const { return flags & Hidden; }
@@ -217,9 +232,10 @@ struct Reservation {
     quint32 lba = 0;
     quint32 count = 0;
     const FileSystemWriter *owner = nullptr;
-    int tag = 0;           // the owner's own label for the run
-    QByteArray file;       // or: data of this local file
-    qint64 fileSize = 0;   // bytes expected from the file (the rest of the run is zeros)
+    int tag = 0;                   // the owner's own label for the run
+    QByteArray file;               // or: data of this local file
+    qint64 fileSize = 0;           // bytes expected from the file (the rest of the run is zeros)
+    SourceIdentity fileIdentity;   // the file as it was looked up for the layout
 };
 
 // The data run of one tree file (kept apart from the reservations: one per file, so small).
@@ -251,7 +267,7 @@ public:
     enum class DataAlignment { LargeFilesEven, AsPlaced };
     quint32 reserveNodeData(NodeId node, qint64 size, DataAlignment alignment = DataAlignment::LargeFilesEven);
     static constexpr qint64 LargeFileBytes = 1 << 20;
-    quint32 reserveFileData(const QByteArray &localPath, qint64 size);
+    quint32 reserveFileData(const QByteArray &localPath, qint64 size, const SourceIdentity &identity);
 
     // The writers' and local files' reservations in LBA order (tree files are in dataRuns()).
     const std::vector<Reservation> &reservations() const;
@@ -346,8 +362,9 @@ public:
     virtual qint64 sizeBytes() const = 0;
     virtual qint64 position() const = 0;   // bytes produced so far
     // Fills buf with up to maxBytes (got = 0 at the end; fewer than maxBytes when a small file
-    // would be split at the end of buf). Returns false with st set when a source file is missing
-    // or no longer has the size it had when prepared (Err::SourceChanged) or cannot be read
+    // would be split at the end of buf). Returns false with st set when a source file is missing,
+    // is not the file it was when it was added or was written since (Err::SourceChanged: each file
+    // is compared when it is opened and again after its last byte was read) or cannot be read
     // (Err::SourceUnreadable); the text names the file. The stream is then finished.
     virtual bool read(char *buf, qint64 maxBytes, qint64 &got, Status &st) = 0;
 
@@ -368,6 +385,10 @@ public:
         got = 0;
         return st.set(0);
     }
+
+    // For tests: called between two pieces of a file's data (read() or copyTo() calls that end
+    // inside the file) with the file's source path and the bytes of it produced so far.
+    std::function<void(const QByteArray &source, qint64 done)> afterPiece;
 };
 
 // Writes the rest of the stream into the file fd (at its offset): large files' data with

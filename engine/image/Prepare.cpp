@@ -48,10 +48,13 @@ void mergeSort(std::vector<quint32> &v, Less less)
     }
 }
 
-// Looks up the source of each of `ids` (regular files, links followed) and takes its size and,
-// where still pending, its permissions and times. A large tree is shared out among a few threads in
-// runs of consecutive items (consecutive items mostly share their folder). Returns the position of
-// the first item in `ids` whose source is missing or not a regular file, or ids.size().
+// Looks up the source of each of `ids` (regular files, links followed) that was not looked up when
+// it was handed over (a file of an added folder, a link whose target was missing) and takes its
+// size and identity and, where still pending, its permissions and times; the others keep the size
+// they were handed over with, and the stream compares them with what it opens. A large tree is
+// shared out among a few threads in runs of consecutive items (consecutive items mostly share
+// their folder). Returns the position of the first item in `ids` whose source is missing or not a
+// regular file, or ids.size().
 size_t lookUpSources(Tree &t, const std::vector<NodeId> &ids)
 {
     constexpr size_t kPerThread = 4096;   // fewer items are looked up on this thread alone
@@ -65,6 +68,11 @@ size_t lookUpSources(Tree &t, const std::vector<NodeId> &ids)
             if (i > firstFailed.load(std::memory_order_relaxed))
                 return;   // an earlier item failed: the layout stops there
             const NodeId id = ids[i];
+            Node &n = t.mutableNode(id);   // each item is one thread's alone
+            if (n.flags & Node::Identified) {
+                n.size = n.source.size;
+                continue;
+            }
             struct stat st {};
             if (sources.stat(id, st) != 0 || !S_ISREG(st.st_mode)) {
                 size_t seen = firstFailed.load();
@@ -72,8 +80,7 @@ size_t lookUpSources(Tree &t, const std::vector<NodeId> &ids)
                 }
                 return;
             }
-            Node &n = t.mutableNode(id);   // each item is one thread's alone
-            n.size = st.st_size;
+            identify(n, st);
             if (n.flags & Node::StatPending)
                 takeStat(n, st);
         }

@@ -215,9 +215,9 @@ bool Project::AddFile(const QString &SourceFilePath, const QString &DestinationP
             return fail(Err::AddFileFailed, QStringLiteral("Cannot add %1: the link cannot be read.").arg(q(SourceFilePath)));
         n.linkTarget = QByteArray(buf, int(len));
     }
-    const struct stat &s = targetOk ? st : lst;
-    n.size = targetOk ? qint64(st.st_size) : 0;
-    takeStat(n, s);
+    takeStat(n, targetOk ? st : lst);
+    if (targetOk)
+        identify(n, st);   // the file as it is handed over: what is read later must still be it
     if (VideoFile)
         n.flags |= Node::VideoFile;
     const NodeId id = tree_->add(dir, std::move(n));
@@ -317,7 +317,7 @@ void Project::settle(NodeId id)
         return;
     struct stat st {};
     if (::stat(tree_->sourcePath(id).constData(), &st) == 0) {
-        n.size = st.st_size;
+        identify(n, st);
         takeStat(n, st);
     }
 }

@@ -98,12 +98,13 @@ quint32 SectorMap::reserveNodeData(NodeId node, qint64 size, DataAlignment align
     return lba;
 }
 
-quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size)
+quint32 SectorMap::reserveFileData(const QByteArray &localPath, qint64 size, const SourceIdentity &identity)
 {
     Reservation r;
     r.count = sectorsFor(size);
     r.file = localPath;
     r.fileSize = size;
+    r.fileIdentity = identity;
     return place(std::move(r));
 }
 

@@ -174,10 +174,10 @@ struct UdfWriter::Impl {
     std::vector<NodeId> childrenOf(NodeId dir) const;
     QByteArray folderStream(NodeId id) const;
     bool embeds(const image::Node &n) const;
-    bool readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const;
-    // The entry; empty with error when an embedded file cannot be read as it was prepared.
-    QByteArray entry(NodeId id, image::SourceFiles &sources, QString &error) const;
-    bool metaBlocks(quint32 first, quint32 count, char *out, QString &error) const;
+    bool readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, Status &st) const;
+    // The entry; empty with st set when an embedded file cannot be read as it was handed over.
+    QByteArray entry(NodeId id, image::SourceFiles &sources, Status &st) const;
+    bool metaBlocks(quint32 first, quint32 count, char *out, Status &st) const;
     QByteArray buildVds(quint32 base, quint32 partStart, quint32 partLen);
     QVector<QByteArray> maps() const;
 };
@@ -467,26 +467,24 @@ bool UdfWriter::Impl::embeds(const image::Node &n) const
 
 bool UdfWriter::holdsData(const image::Node &n) const { return d->embeds(n); }
 
-// The data of an embedded file, as many bytes as when the compilation was prepared.
-bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, QString &error) const
+// The data of an embedded file, as it was when the compilation was handed over.
+bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByteArray &data, Status &st) const
 {
     const image::Node &n = tree->node(id);
     if (n.isImported()) {
         const QByteArray *kept = tree->importedData(id);
-        if (!kept || kept->size() != n.size) {
-            error = QStringLiteral("The data of \"%1\" from the earlier session is not at hand.").arg(tree->path(id));
-            return false;
-        }
+        if (!kept || kept->size() != n.size)
+            return st.set(Err::SourceUnreadable,
+                          QStringLiteral("The data of \"%1\" from the earlier session is not at hand.").arg(tree->path(id)));
         data = *kept;
-        return true;
+        return st.set(0);
     }
-    const auto name = [&] { return QStringLiteral("\"%1\" (%2)").arg(tree->path(id), QFile::decodeName(tree->sourcePath(id))); };
     const int fd = sources.open(id);
     if (fd < 0) {
-        error = QStringLiteral("Cannot read the file %1: %2.").arg(name(), QString::fromLocal8Bit(strerror(errno)));
+        st = image::openFailed(image::shownSource(*tree, id), errno);
         return false;
     }
-    data.resize(n.size + 1);   // one byte more shows a file that grew
+    data.resize(n.size);
     qint64 done = 0;
     ssize_t k = 0;
     while (done < data.size() && (k = ::pread(fd, data.data() + done, size_t(data.size() - done), done)) != 0) {
@@ -497,23 +495,24 @@ bool UdfWriter::Impl::readSmallFile(NodeId id, image::SourceFiles &sources, QByt
         done += k;
     }
     const int why = k < 0 ? errno : 0;
+    // Read whole at once: compared with the file as it was handed over once, after the reading.
+    const QString changed = why || !(n.flags & image::Node::Identified) ? QString() : image::sourceDifference(fd, n.source);
     ::close(fd);
-    if (why) {
-        error = QStringLiteral("Cannot read the file %1: %2.").arg(name(), QString::fromLocal8Bit(strerror(why)));
+    if (why)
+        return st.set(Err::SourceUnreadable, QStringLiteral("Cannot read the file %1: %2.")
+                                                 .arg(image::shownSource(*tree, id), QString::fromLocal8Bit(strerror(why))));
+    if (!changed.isEmpty() || done != n.size) {
+        st = image::sourceChanged(image::shownSource(*tree, id),
+                                  changed.isEmpty() ? QStringLiteral("it ended after %1 of %2 bytes").arg(done).arg(n.size)
+                                                    : changed,
+                                  false);
         return false;
     }
-    if (done != n.size) {
-        error = QStringLiteral("The file %1 changed since the compilation was prepared: it no longer has %2 bytes.")
-                    .arg(name())
-                    .arg(n.size);
-        return false;
-    }
-    data.truncate(qsizetype(n.size));
-    return true;
+    return st.set(0);
 }
 
 // The (extended) file entry of an item; empty when it does not fit one block.
-QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QString &error) const
+QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, Status &st) const
 {
     const Tree &t = *tree;
     const image::Node &n = t.node(id);
@@ -554,7 +553,7 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
         f.adType = ref == 0 ? AdShort : AdLong;
         if (embeds(data)) {
             f.adType = AdEmbedded;
-            if (!readSmallFile(dataId, sources, f.allocation, error))
+            if (!readSmallFile(dataId, sources, f.allocation, st))
                 return {};
         } else if (data.hasData()) {
             f.blocksRecorded = blocksFor(f.size);
@@ -567,7 +566,7 @@ QByteArray UdfWriter::Impl::entry(NodeId id, image::SourceFiles &sources, QStrin
 
 // Blocks [first, first + count) of the metadata stream (made while streaming, so that large
 // compilations do not hold every entry in memory).
-bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QString &error) const
+bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, Status &st) const
 {
     const quint32 base = metaBase();
     NodeId cachedDir = image::NoNode;
@@ -590,10 +589,12 @@ bool UdfWriter::Impl::metaBlocks(quint32 first, quint32 count, char *out, QStrin
         } else {
             const NodeId id = blockOwner[index];
             if (feIndex[id] == index) {
-                b = entry(id, sources, error);
+                st.clear();
+                b = entry(id, sources, st);
                 if (b.isEmpty()) {
-                    if (error.isEmpty())
-                        error = QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id));
+                    if (st.ok())
+                        st.set(Err::SourceUnreadable,
+                               QStringLiteral("UDF: the entry of %1 does not fit one block").arg(tree->path(id)));
                     return false;
                 }
             } else {
@@ -808,8 +809,8 @@ bool UdfWriter::emitSectors(const Reservation &r, quint32 lba, quint32 count, ch
     const qint64 total = qint64(count) * BlockSize;
     std::memset(out, 0, size_t(total));
     // The metadata's failures are those of the files whose data the entries embed.
-    if (QString error; r.tag == TMeta)
-        return d->metaBlocks(lba - r.lba, count, out, error) ? st.set(0) : st.set(Err::SourceUnreadable, error);
+    if (r.tag == TMeta)
+        return d->metaBlocks(lba - r.lba, count, out, st) && st.set(0);
     const auto it = d->content.find(r.tag);
     if (it == d->content.end())
         return st.set(0);

@@ -8,6 +8,7 @@
 #include "engine/component/TFoxBurnerSDK.h"
 #include "imagemaker/unit_Main.h"
 #include "platform/Fakes.h"
+#include "tests/support/Files.h"
 #include "tests/support/WindowSandbox.h"
 #include "tests/support/WriteFailures.h"
 
@@ -401,6 +402,9 @@ void TestTamberinWindow::failedMakeKeepsTheEarlierImage_data()
     QTest::newRow("the file system is full") << "full" << false << "] Build process failed (Cannot write the image file ";
     QTest::newRow("the file system is full, a large file") << "full" << true << "] Build process failed (";
     QTest::newRow("cancelled") << "cancel" << true << "] Build process failed (The image was aborted)";
+    QTest::newRow("a source rewritten after it was added")
+        << "rewritten" << false
+        << "] Build process failed (The file \"/tree/a.txt\" (%1) changed since it was added: it was modified.)";
 }
 
 void TestTamberinWindow::failedMakeKeepsTheEarlierImage()
@@ -433,12 +437,22 @@ void TestTamberinWindow::failedMakeKeepsTheEarlierImage()
     bool cancelled = false;
     if (how == "cancel")
         CancelAtFirstProgress(*w, cancelled);
+    // Once the compilation was handed over (the preparation waits while its line is logged), the
+    // same number of bytes with the time put back.
+    const QString source = m_dir->filePath("tree/a.txt");
+    bool rewritten = false;
+    if (how == "rewritten")
+        connect(&w->Job().Log(), &burn::JobLog::Added, w.get(), [&](const QString &text) {
+            if (!rewritten && text.endsWith("] Preparing compilation"))
+                rewritten = qmtest::RewriteInPlace(source, "ALPHA\n");
+        });
     w->btn_BurnClick();
     QVERIFY(WaitForJobEnd(*w));
     limit.reset();
     const QString log = w->Job().Log().PlainText();
     QVERIFY(!w->Job().Result().completed);
-    QVERIFY2(log.contains(line), qPrintable(log));
+    QCOMPARE(rewritten, how == "rewritten");
+    QVERIFY2(log.contains(how == "rewritten" ? line.arg(source) : line), qPrintable(log));
     // The system's reason for a failed write, never an unknown error.
     if (how == "full")
         QVERIFY2(log.contains("File too large)"), qPrintable(log));

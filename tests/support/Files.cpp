@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +23,42 @@ QString WriteFile(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         qFatal("cannot write the fixture %s: %s", qPrintable(path), qPrintable(f.errorString()));
     return path;
+}
+
+namespace {
+void NextTimeStampTick()
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &a);
+    do {
+        const timespec pause{0, 200000};
+        nanosleep(&pause, nullptr);
+        clock_gettime(CLOCK_REALTIME_COARSE, &b);
+    } while (b.tv_sec == a.tv_sec && b.tv_nsec == a.tv_nsec);
+}
+}   // namespace
+
+bool RewriteInPlace(const QString &path, const QByteArray &bytes, bool cutFirst)
+{
+    const QByteArray local = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(local.constData(), &before) != 0)
+        return false;
+    NextTimeStampTick();
+    const int fd = ::open(local.constData(), O_WRONLY | O_CLOEXEC | (cutFirst ? O_TRUNC : 0));
+    if (fd < 0)
+        return false;
+    const bool written = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool timed = ::futimens(fd, times) == 0;
+    return ::close(fd) == 0 && written && timed;
+}
+
+bool SwapForLink(const QString &path, const QString &target)
+{
+    NextTimeStampTick();
+    const QString link = path + QStringLiteral(".swap");
+    return QFile::link(target, link) && ::rename(QFile::encodeName(link).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 QByteArray ReadFile(const QString &path)

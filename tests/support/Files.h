@@ -22,6 +22,16 @@ QString ReadText(const QString &path);
 // `size` bytes of a reproducible pseudo-random pattern; each seed gives other bytes.
 QByteArray PatternBytes(qsizetype size, quint32 seed);
 
+// A source changed as users change files while something reads them. Each first waits for the
+// next tick of the coarse clock that file systems stamp change times with, so that the change gets
+// a change time of its own also where time stamps are coarse; false when it cannot be made.
+// RewriteInPlace writes `bytes` over the file without truncating it first (as `dd conv=notrunc`
+// does), or after cutting it to nothing with `cutFirst` (as `cp new old` does), and puts its
+// modification time back (as `touch -r` does).
+bool RewriteInPlace(const QString &path, const QByteArray &bytes, bool cutFirst = false);
+// Puts a symbolic link to `target` in the place of `path` in one step (a rename).
+bool SwapForLink(const QString &path, const QString &target);
+
 struct TreeOptions {
     bool folders = false;       // list every folder too, as "path/" with no contents
     bool followLinks = false;   // a symbolic link with its target's contents, else as "-> <target>"

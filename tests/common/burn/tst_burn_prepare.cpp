@@ -45,7 +45,7 @@ public:
     }
     // The look-up made ahead names its source; AddCheckedFile notes each file whose look-up was
     // missing or was another file's.
-    void CheckSource(const QString &src, TSourceCheck &check) const override
+    void CheckSource(const QString &src, TSourceCheck &check, TSourceLookup &) const override
     {
         check.Local = src.toUtf8();
         check.Error = 0;
@@ -579,11 +579,11 @@ void TestPrepare::aLargeTreeKeepsTheWalksOrder()
             return FakeEngine::AddFile(src, dest, name);
         }
         // The first files are slow to look up, so that later chunks are ready before the first.
-        void CheckSource(const QString &src, TSourceCheck &check) const override
+        void CheckSource(const QString &src, TSourceCheck &check, TSourceLookup &lookup) const override
         {
             if (src.mid(5).toInt() < 200)
                 QThread::usleep(100);
-            FakeEngine::CheckSource(src, check);
+            FakeEngine::CheckSource(src, check, lookup);
         }
     } tracing;
     tracing.trace = &trace;
@@ -622,11 +622,11 @@ void TestPrepare::anEngineThatThrowsEndsTheWalk()
                 throw std::runtime_error("engine gone");
             return FakeEngine::AddFile(src, dest, name);
         }
-        void CheckSource(const QString &src, TSourceCheck &check) const override
+        void CheckSource(const QString &src, TSourceCheck &check, TSourceLookup &lookup) const override
         {
             if (lookingUp && src == "/src/3000")
                 throw std::runtime_error("engine gone");
-            FakeEngine::CheckSource(src, check);
+            FakeEngine::CheckSource(src, check, lookup);
         }
     } engine;
     engine.lookingUp = lookingUp;

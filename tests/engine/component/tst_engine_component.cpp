@@ -864,24 +864,28 @@ private slots:
         QVERIFY(sdk.ImageNotes().isEmpty());
     }
 
-    // A source file removed or cut short between the preparation and the burn: the burn fails as
-    // ReadFailed with the source's text, read through the buffer (a small file) or copied by the
-    // kernel (a large one), and leaves nothing half-written on the disc or beside the image.
+    // A source file removed, cut short or rewritten between the preparation and the burn: the burn
+    // fails as ReadFailed with the source's text, read through the buffer (a small file) or copied
+    // by the kernel (a large one), and leaves nothing half-written on the disc or beside the image.
     void burnWithAVanishedSourceIsReadFailed_data()
     {
         QTest::addColumn<bool>("toImage");
-        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("change");
         QTest::addColumn<int>("bigFileBytes");
         QTest::addColumn<QString>("needle");
-        QTest::newRow("disc, small file removed") << false << true << 0 << "low.txt";
-        QTest::newRow("disc, large file cut short") << false << false << 3000001 << "changed since the compilation was prepared";
-        QTest::newRow("image, large file removed") << true << true << 3000001 << "low.txt";
-        QTest::newRow("image, small file cut short") << true << false << 0 << "changed since the compilation was prepared";
+        const QString rewritten = "/docs/low.txt\" (" + tmp_.filePath("src/low.txt")
+                                  + ") changed since it was added: it was modified.";
+        QTest::newRow("disc, small file removed") << false << "remove" << 0 << "low.txt";
+        QTest::newRow("disc, large file cut short") << false << "cut" << 3000001 << "changed since it was added";
+        QTest::newRow("image, large file removed") << true << "remove" << 3000001 << "low.txt";
+        QTest::newRow("image, small file cut short") << true << "cut" << 0 << "changed since it was added";
+        QTest::newRow("disc, small file rewritten with its time put back") << false << "rewrite" << 0 << rewritten;
+        QTest::newRow("image, large file rewritten with its time put back") << true << "rewrite" << 3000001 << rewritten;
     }
     void burnWithAVanishedSourceIsReadFailed()
     {
         QFETCH(bool, toImage);
-        QFETCH(bool, removed);
+        QFETCH(QString, change);
         QFETCH(int, bigFileBytes);
         QFETCH(QString, needle);
         TFoxBurnerSDK sdk;
@@ -897,10 +901,12 @@ private slots:
         RunOnWorker([&] {
             prepared = sdk.Prepare();
             const QString low = tmp_.filePath("src/low.txt");
-            if (removed)
+            if (change == "remove")
                 QFile::remove(low);
-            else
+            else if (change == "cut")
                 QFile(low).resize(100);
+            else if (!RewriteInPlace(low, QByteArray(QFileInfo(low).size(), 'r')))
+                return;
             burned = sdk.Burn();
         });
         QVERIFY2(prepared, qPrintable(sdk.LastErrorText()));

@@ -468,18 +468,15 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("buffer");
         QTest::addColumn<QString>("text");
-        const QString name = "\"\\dir\\victim.bin\" (%1)";
-        const QString changed = "The file " + name + " changed since the compilation was prepared: ";
-        QTest::newRow("removed") << "remove" << 9000 << (1 << 20)
-                                 << "Cannot read the file " + name + ": " + QString::fromLocal8Bit(strerror(ENOENT)) + ".";
-        QTest::newRow("large file removed") << "remove" << 2000000 << (1 << 20)
-                                            << "Cannot read the file " + name + ": " + QString::fromLocal8Bit(strerror(ENOENT))
-                                                   + ".";
-        QTest::newRow("shorter") << "shrink" << 9000 << (1 << 20) << changed + "it ended after 100 of 9000 bytes.";
-        QTest::newRow("longer") << "grow" << 9000 << (1 << 20) << changed + "it no longer has 9000 bytes.";
-        QTest::newRow("longer, read sector by sector") << "grow" << 8192 << 2048 << changed + "it no longer has 8192 bytes.";
+        const QString changed = "The file \"/dir/victim.bin\" (%1) changed since it was added: ";
+        QTest::newRow("removed") << "remove" << 9000 << (1 << 20) << changed + "it no longer exists.";
+        QTest::newRow("large file removed") << "remove" << 2000000 << (1 << 20) << changed + "it no longer exists.";
+        QTest::newRow("shorter") << "shrink" << 9000 << (1 << 20) << changed + "it had 9000 bytes and now has 100.";
+        QTest::newRow("longer") << "grow" << 9000 << (1 << 20) << changed + "it had 9000 bytes and now has 20000.";
+        QTest::newRow("longer, read sector by sector")
+            << "grow" << 8192 << 2048 << changed + "it had 8192 bytes and now has 20000.";
         QTest::newRow("shorter, read sector by sector")
-            << "shrink" << 8192 << 2048 << changed + "it ended after 100 of 8192 bytes.";
+            << "shrink" << 8192 << 2048 << changed + "it had 8192 bytes and now has 100.";
         QTest::newRow("large file shorter") << "shrink" << 2000000 << (1 << 20)
                                             << changed + "it had 2000000 bytes and now has 100.";
     }
@@ -586,35 +583,45 @@ private slots:
         }
     }
 
-    void missingSourceFailsPrepare()
+    // A source removed after it was handed over: the layout takes it as it was then, without a
+    // look-up of its own, and the stream fails naming it.
+    void missingSourceFailsTheStream()
     {
         Project p;
         p.setProjectType(ptData);
         const QString src = file("gone.bin");
         QVERIFY(p.AddFile(src, "\\", ""));
         QFile::remove(src);
-        QVERIFY(!p.prepare({}));
-        QCOMPARE(p.lastError().code, Err::SourceChanged);
-        QVERIFY(p.lastError().text.contains("gone.bin"));
+        QVERIFY(p.prepare({}));
+        QByteArray buf(1 << 20, '\0');
+        qint64 got = 0;
+        Status err;
+        auto s = p.openStream();
+        while (s->read(buf.data(), buf.size(), got, err) && got > 0) {
+        }
+        QCOMPARE(err.code, Err::SourceChanged);
+        QVERIFY2(err.text.contains("gone.bin"), qPrintable(err.text));
     }
 
-    // A look-up made ahead of AddFile stands for AddFile's own: the source as it was then.
+    // A look-up made ahead of AddFile stands for AddFile's own: the source as it was then, which
+    // the stream compares with what it reads.
     void addFileTrustsALookUpMadeAhead_data()
     {
         QTest::addColumn<bool>("thereAhead");
-        QTest::addColumn<bool>("thereAtAddFile");
+        QTest::addColumn<QString>("since");   // what happens to the source between the look-up and AddFile
         QTest::addColumn<bool>("added");
-        QTest::addColumn<int>("prepareError");
-        QTest::newRow("there ahead, removed since: the layout fails") << true << false << true << int(Err::SourceChanged);
-        QTest::newRow("missing ahead, there since: refused") << false << true << false << 0;
-        QTest::newRow("there ahead and at AddFile") << true << true << true << 0;
+        QTest::addColumn<int>("streamError");
+        QTest::newRow("there ahead, removed since: the stream fails") << true << "remove" << true << int(Err::SourceChanged);
+        QTest::newRow("missing ahead, there since: refused") << false << "write" << false << 0;
+        QTest::newRow("there ahead, rewritten since: the stream fails") << true << "write" << true << int(Err::SourceChanged);
+        QTest::newRow("there ahead and unchanged") << true << "" << true << 0;
     }
     void addFileTrustsALookUpMadeAhead()
     {
         QFETCH(bool, thereAhead);
-        QFETCH(bool, thereAtAddFile);
+        QFETCH(QString, since);
         QFETCH(bool, added);
-        QFETCH(int, prepareError);
+        QFETCH(int, streamError);
         const QString src = tmp_.filePath("ahead.bin");
         QFile::remove(src);
         if (thereAhead)
@@ -623,9 +630,9 @@ private slots:
         check.Local = QFile::encodeName(src);
         check.Take();
         QCOMPARE(check.Error == 0, thereAhead);
-        if (thereAtAddFile)
+        if (since == "write")
             file("ahead.bin", QByteArray(7000, 'b'));
-        else
+        else if (since == "remove")
             QFile::remove(src);
         Project p;
         p.setProjectType(ptData);
@@ -635,8 +642,15 @@ private slots:
             QVERIFY(p.lastError().text.contains("does not exist"));
             return;
         }
-        QCOMPARE(p.prepare({}), prepareError == 0);
-        QCOMPARE(p.lastError().code, prepareError);
+        QVERIFY(p.prepare({}));   // laid out as the look-up found it: no look-up again
+        QCOMPARE(p.tree().node(p.tree().find(RootNode, "ahead.bin")).size, 5000);
+        QByteArray buf(1 << 20, '\0');
+        qint64 got = 0;
+        Status err;
+        auto s = p.openStream();
+        while (s->read(buf.data(), buf.size(), got, err) && got > 0) {
+        }
+        QCOMPARE(err.code, streamError);
     }
 
     void danglingLink_data()
@@ -806,7 +820,7 @@ private slots:
         QTest::addColumn<bool>("append");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        const QString changed = "changed since the compilation was prepared";
+        const QString changed = "changed since it was added";
         const QString tooLarge = QString::fromLocal8Bit(strerror(EFBIG));
         QTest::newRow("copied") << "" << false << 0 << "";
         QTest::newRow("read where copying is refused") << "" << true << 0 << "";
