@@ -221,13 +221,12 @@ bool Project::prepare(const PrepareSettings &s)
     if (const size_t at = lookUpSources(t, sourced); at < sourced.size()) {
         const NodeId id = sourced[at];
         const Node &n = t.node(id);
-        const QString src = QFile::decodeName(t.sourcePath(id));
         return fail(Err::SourceChanged,
                     n.linkTarget.isEmpty()
-                        ? QStringLiteral("The file \"%1\" (%2) no longer exists.").arg(t.path(id), src)
+                        ? QStringLiteral("The file %1 no longer exists.").arg(shownSource(t, id))
                         : QStringLiteral("The file \"%1\" is a link to \"%2\", which does not exist; without Rock Ridge "
                                          "a link cannot be stored as a link.")
-                              .arg(t.path(id), QFile::decodeName(n.linkTarget)));
+                              .arg(shownPath(t, id), QFile::decodeName(n.linkTarget)));
     }
     std::vector<NodeId> files;
     for (NodeId id : sourced)

@@ -51,11 +51,11 @@ QString sourceDifference(int fd, const SourceIdentity &was)
     return QStringLiteral("it was modified");
 }
 
+QString shownPath(const Tree &tree, NodeId id) { return tree.path(id).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
 QString shownSource(const Tree &tree, NodeId id)
 {
-    QString path = tree.path(id);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QStringLiteral("\"%1\" (%2)").arg(path, QFile::decodeName(tree.sourcePath(id)));
+    return QStringLiteral("\"%1\" (%2)").arg(shownPath(tree, id), QFile::decodeName(tree.sourcePath(id)));
 }
 
 Status sourceChanged(const QString &shown, const QString &reason, bool whileRead)

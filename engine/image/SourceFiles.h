@@ -28,6 +28,8 @@ void identify(Node &n, const struct stat &st);
 // has 100", "it was modified").
 QString sourceDifference(int fd, const SourceIdentity &was);
 
+// A tree file's path in the compilation as messages show it, with "/": /docs/a.txt.
+QString shownPath(const Tree &tree, NodeId id);
 // A tree file as messages name it: its path in the compilation with "/", then its source, as in
 // "/docs/a.txt" (/home/u/a.txt).
 QString shownSource(const Tree &tree, NodeId id);

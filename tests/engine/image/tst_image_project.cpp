@@ -669,13 +669,14 @@ private slots:
         QVERIFY(QFile::link(tmp_.filePath("no-such-target"), link));
         Project p;
         p.setProjectType(ptData);
-        QVERIFY(p.AddFile(link, "\\", ""));
+        QVERIFY(p.AddFile(link, "\\sub\\", ""));
         PrepareSettings s;
         s.options.Switches = rockRidge ? TBurnOptionSet{osRockRidgeFileSystem} : TBurnOptionSet{};
         QCOMPARE(p.prepare(s), code == 0);
         QCOMPARE(p.lastError().code, code);
-        if (code)
-            QVERIFY2(p.lastError().text.contains("no-such-target"), qPrintable(p.lastError().text));
+        if (code)   // the path as the user sees it, with '/'
+            QVERIFY2(p.lastError().text.contains("\"/sub/dangling\" is a link to") && p.lastError().text.contains("no-such-target"),
+                     qPrintable(p.lastError().text));
     }
 
     void streamOutlivesTheProject()
