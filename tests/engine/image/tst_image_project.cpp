@@ -675,7 +675,8 @@ private slots:
         QCOMPARE(p.prepare(s), code == 0);
         QCOMPARE(p.lastError().code, code);
         if (code)   // the path as the user sees it, with '/'
-            QVERIFY2(p.lastError().text.contains("\"/sub/dangling\" is a link to") && p.lastError().text.contains("no-such-target"),
+            QVERIFY2(p.lastError().text.contains("\"/sub/dangling\" is a link to")
+                         && p.lastError().text.contains("no-such-target"),
                      qPrintable(p.lastError().text));
     }
 
